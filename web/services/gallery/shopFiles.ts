@@ -1,0 +1,100 @@
+// The narrow slice of the shop file service that naming, manifests and listing need.
+// Production code binds it to ProjectFolderService; tests bind an in-memory folder.
+
+export interface RawFileEntry {
+  name: string;
+  size: number;
+  is_dir: boolean;
+}
+
+export interface ShopFiles {
+  /** Entries of a logical category path ("gallery/zhutu-haibao"); [] when it cannot be listed. */
+  listProjectFiles(root: string, category: string): Promise<RawFileEntry[]>;
+  /** Entries of an outside folder (the gallery's "other" tab). */
+  listFilesFromExternalPath(folder: string, sub?: string): Promise<RawFileEntry[]>;
+  readFile(root: string, category: string, name: string): Promise<Uint8Array>;
+  /** Writes the file; names without a media extension (our JSON manifests) are replaced in place. */
+  saveFile(root: string, category: string, name: string, bytes: Uint8Array): Promise<string>;
+  deleteFile(root: string, category: string, name: string): Promise<void>;
+}
+
+let bound: ShopFiles | null = null;
+let defaultFactory: (() => ShopFiles) | null = null;
+
+/** Installs the implementation used when callers pass none (tests, or the app's own binding). */
+export function setShopFiles(files: ShopFiles | null): void {
+  bound = files;
+}
+
+/** Registered once by the binding to the real file service. */
+export function setDefaultShopFilesFactory(factory: () => ShopFiles): void {
+  defaultFactory = factory;
+}
+
+export function getShopFiles(): ShopFiles {
+  if (bound) return bound;
+  if (defaultFactory) {
+    bound = defaultFactory();
+    return bound;
+  }
+  throw new Error('shop file service is not bound');
+}
+
+const encoder = new TextEncoder();
+const decoder = new TextDecoder('utf-8');
+
+export function encodeText(text: string): Uint8Array {
+  return encoder.encode(text);
+}
+
+export function decodeText(bytes: Uint8Array | ArrayBuffer | number[]): string {
+  if (Array.isArray(bytes)) return decoder.decode(Uint8Array.from(bytes));
+  return decoder.decode(bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes));
+}
+
+/** Reads and parses a JSON file; null when it is missing, unreadable or not JSON. */
+export async function readJsonFile<T = unknown>(
+  files: ShopFiles,
+  root: string,
+  category: string,
+  name: string,
+): Promise<T | null> {
+  let bytes: Uint8Array;
+  try {
+    bytes = await files.readFile(root, category, name);
+  } catch {
+    return null;
+  }
+  try {
+    return JSON.parse(decodeText(bytes)) as T;
+  } catch {
+    return null;
+  }
+}
+
+const UNSAFE_NAME_CHARS = /[\\/:*?"<>|\u0000-\u001f\u007f]/;
+
+/**
+ * A single file-name component that came from outside our own code (a manifest, the
+ * service): refuse anything that could leave its folder or that the file system refuses.
+ */
+export function isSafeNamePart(value: unknown): value is string {
+  if (typeof value !== 'string') return false;
+  if (value.length === 0 || value.length > 200) return false;
+  if (value === '.' || value === '..') return false;
+  if (value.trim() !== value || value.endsWith('.')) return false;
+  return !UNSAFE_NAME_CHARS.test(value);
+}
+
+/** A relative folder path of safe components ("mass-banchengpin", "xiangqingye-fuke/sub"). */
+export function isSafeRelativeFolder(value: unknown): value is string {
+  if (typeof value !== 'string' || value.length === 0) return false;
+  return value.split('/').every((part) => isSafeNamePart(part));
+}
+
+/** The last path segment of a name that may carry a folder part ("a/b\\c.png" -> "c.png"). */
+export function lastSegment(name: unknown): string {
+  if (typeof name !== 'string') return '';
+  const parts = name.split(/[\\/]/);
+  return parts[parts.length - 1] ?? '';
+}
