@@ -1,0 +1,20 @@
+#pragma once
+// The process-wide set of folders whose files the loopback file server and the local-file scheme
+// may serve. Filled by the dispatcher from the folders that commands name; it only grows.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace praven::bridge {
+
+void add_served_root(const std::filesystem::path& folder);
+// Copy of the set, in the order the folders were added.
+std::vector<std::filesystem::path> served_roots();
+// True when `path` (made canonical) lies in or at one of the canonical served roots.
+bool is_served(const std::filesystem::path& path);
+
+// The port the file server is bound to; 0 until it is bound.
+extern std::atomic<std::uint16_t> file_server_port;
+
+}  // namespace praven::bridge
