@@ -1,0 +1,2 @@
+export * from './promptVocabulary';
+export * from './fontConfig';
