@@ -32,15 +32,15 @@ std::vector<char*> c_argv(const std::vector<std::string>& argv) {
     return out;
 }
 
-// Resolves argv[0] ourselves so that a missing program is reported before anything is started.
+// A name with a '/' is used as given (the start itself reports what is wrong with it); a bare name
+// is looked up on PATH here, so a missing program is reported before anything is started.
 std::optional<std::string> resolve(const std::string& prog) {
     if (prog.empty()) return std::nullopt;
-    if (prog.find('/') != std::string::npos) {
-        if (is_executable_file(prog)) return prog;
-        return std::nullopt;
-    }
+    if (prog.find('/') != std::string::npos) return prog;
     return find_on_path(prog);
 }
+
+std::string start_error(const std::string& prog, int err) { return prog + ": " + std::strerror(err); }
 
 void close_pair(int fds[2]) {
     for (int i = 0; i < 2; ++i)
@@ -78,7 +78,7 @@ ProcessOutput run_capture(const std::vector<std::string>& argv) {
     }
     auto prog = resolve(argv[0]);
     if (!prog) {
-        res.err = "program not found: " + argv[0];
+        res.err = start_error(argv[0], ENOENT);
         return res;
     }
 
@@ -120,7 +120,7 @@ ProcessOutput run_capture(const std::vector<std::string>& argv) {
     ::close(err_pipe[1]);
     err_pipe[1] = -1;
     if (rc != 0) {
-        res.err = std::string("cannot start ") + argv[0] + ": " + std::strerror(rc);
+        res.err = start_error(argv[0], rc);
         close_pair(out_pipe);
         close_pair(err_pipe);
         return res;
@@ -171,7 +171,7 @@ bool spawn_detached(const std::vector<std::string>& argv, std::string* why) {
     }
     auto prog = resolve(argv[0]);
     if (!prog) {
-        if (why) *why = "program not found: " + argv[0];
+        if (why) *why = start_error(argv[0], ENOENT);
         return false;
     }
     // A status pipe closed on exec tells whether the grandchild really started.
@@ -229,7 +229,7 @@ bool spawn_detached(const std::vector<std::string>& argv, std::string* why) {
     } while (got < 0 && errno == EINTR);
     ::close(status_pipe[0]);
     if (got == static_cast<ssize_t>(sizeof child_errno)) {
-        if (why) *why = std::string("cannot start ") + argv[0] + ": " + std::strerror(child_errno);
+        if (why) *why = start_error(argv[0], child_errno);
         return false;
     }
     return true;

@@ -1,0 +1,258 @@
+// compose_final_video: normalise every shot, join them, lay narration and looped music under them.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <numeric>
+#include <optional>
+
+#include "video/inputs.hpp"
+#include "video/location.hpp"
+#include "video/media.hpp"
+#include "video/naming.hpp"
+#include "video/shop_paths.hpp"
+#include "video/text.hpp"
+#include "video/video_commands.hpp"
+
+namespace praven::video {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RemoveTreeOnExit {
+    fs::path path;
+    ~RemoveTreeOnExit() {
+        std::error_code ec;
+        if (!path.empty()) fs::remove_all(path, ec);
+    }
+};
+
+// compose_<ms> under video-compose; a folder of that name already present belongs to another run
+// and is left alone.
+std::optional<fs::path> make_temp_folder(const fs::path& parent, std::error_code& ec) {
+    fs::create_directories(parent, ec);
+    if (ec) return std::nullopt;
+    long long stamp = std::stoll(unix_millis());
+    for (int attempt = 0; attempt < 1000; ++attempt, ++stamp) {
+        fs::path dir = parent / ("compose_" + std::to_string(stamp));
+        if (fs::create_directory(dir, ec)) return dir;
+        if (ec) return std::nullopt;
+    }
+    ec = std::make_error_code(std::errc::file_exists);
+    return std::nullopt;
+}
+
+std::string three_digits(std::size_t k) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%03zu", k);
+    return buf;
+}
+
+// Brings a shot to the first shot's picture size and rate, keeping its aspect ratio.
+std::string fit_chain(const PictureFormat& f) {
+    const std::string& w = f.width;
+    const std::string& h = f.height;
+    return "scale=" + w + ":" + h + ":force_original_aspect_ratio=decrease,pad=" + w + ":" + h +
+           ":(ow-iw)/2:(oh-ih)/2,setsar=1,fps=" + f.rate;
+}
+
+std::vector<std::string> normalise_args(const fs::path& video, const std::optional<fs::path>& narration,
+                                        bool has_sound, const std::optional<std::string>& chain,
+                                        const std::string& narration_volume, const fs::path& out) {
+    const std::vector<std::string> encode{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                                          "-ar", "44100", "-ac", "2"};
+    std::vector<std::string> a{"-i", path_text(video)};
+    auto add = [&a](std::initializer_list<std::string> xs) { a.insert(a.end(), xs); };
+    auto add_encode = [&] { a.insert(a.end(), encode.begin(), encode.end()); };
+    std::string vchain = chain ? "[0:v:0]" + *chain + "[v];" : "";
+    std::string vmap = chain ? "[v]" : "0:v:0";
+
+    if (!narration) {
+        if (has_sound) {
+            add({"-map", "0:v:0", "-map", "0:a:0"});
+        } else {
+            add({"-f", "lavfi", "-i", "anullsrc=channel_layout=stereo:sample_rate=44100", "-map", "0:v:0", "-map",
+                 "1:a:0"});
+        }
+        if (chain) add({"-vf", *chain});
+        add_encode();
+        if (!has_sound) add({"-shortest"});
+    } else {
+        add({"-i", path_text(*narration)});
+        std::string graph;
+        if (has_sound) {
+            // The clip's own sound is re-timed from zero so that amix keeps it to its end.
+            graph = vchain + "[0:a:0]asetpts=PTS-STARTPTS[c];[1:a:0]volume=" + narration_volume +
+                    "[narr];[c][narr]amix=inputs=2:duration=first:dropout_transition=0[a]";
+        } else {
+            // A narration shorter than the picture is padded with silence; -shortest ends it with
+            // the picture.
+            graph = vchain + "[1:a:0]apad[a]";
+        }
+        add({"-filter_complex", graph, "-map", vmap, "-map", "[a]"});
+        add_encode();
+        add({"-shortest"});
+    }
+    add({"-movflags", "+faststart", path_text(out)});
+    return a;
+}
+
+}  // namespace
+
+Result<ComposeResult> compose_final_video(ComposeFinalVideoRequest req) {
+    const std::size_t count = req.shots.size();
+    if (count == 0) return fail("至少需要 1 个已保存到本地的分镜视频才能合成");
+    if (count > 50) return fail("单次最多合成 50 个视频片段");
+    {
+        std::vector<const std::string*> texts{&req.root_path};
+        for (const auto& s : req.shots) {
+            texts.push_back(&s.video_path);
+            if (s.narration_path) texts.push_back(&*s.narration_path);
+        }
+        if (req.global_narration_path) texts.push_back(&*req.global_narration_path);
+        if (req.background_music_path) texts.push_back(&*req.background_music_path);
+        for (const auto* t : texts)
+            if (auto s = refuse_control_chars(*t); !s) return fail(s.error());
+    }
+
+    fs::path root = shop_root(req.root_path);
+    fs::path out_dir = product_video_folder(root);
+    std::error_code ec;
+    fs::create_directories(out_dir, ec);
+    if (ec) return fail("创建输出目录失败: " + ec.message());
+    auto tmp_made = make_temp_folder(user_data_folder(root) / "video-compose", ec);
+    if (!tmp_made) return fail("创建合成临时目录失败: " + ec.message());
+    const fs::path tmp = *tmp_made;
+    RemoveTreeOnExit tmp_guard{tmp};
+
+    fs::path output = unique_output_path(out_dir, requested_output_name(req.output_file_name, "图生视频-完整成片"));
+    const std::string ffmpeg = locate_ffmpeg();
+    const std::string ffprobe = locate_ffprobe(ffmpeg);
+    const float bgm_volume = std::clamp(req.bgm_volume.value_or(0.22f), 0.0f, 1.0f);
+    const float narration_volume = std::clamp(req.narration_volume.value_or(1.0f), 0.0f, 3.0f);
+    const std::string narration_volume_text = shortest_decimal(narration_volume);
+
+    std::vector<std::size_t> order(count);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return req.shots[a].index < req.shots[b].index; });
+
+    static const MediaMessages video_msgs{"视频文件不存在: ", "视频文件不在项目目录内: ", "不支持的视频格式: ",
+                                          "解析视频路径失败: "};
+    bool shot_narration = false;
+    std::optional<PictureFormat> reference;
+    std::vector<fs::path> normalised;
+    for (std::size_t k = 1; k <= count; ++k) {
+        const auto& shot = req.shots[order[k - 1]];
+        auto video = check_media(shot.video_path, root, MediaKind::Video, video_msgs);
+        if (!video) return fail(video.error());
+        std::optional<fs::path> narration;
+        if (shot.narration_path && !is_blank(*shot.narration_path)) {
+            auto n = validate_audio_path(*shot.narration_path, root);
+            if (!n) return fail(n.error());
+            narration = std::move(n.value());
+            shot_narration = true;
+        }
+        bool has_sound = probe_has_audio(ffprobe, *video);
+
+        // Shots of another size or rate would break the stream-copy join; they are fitted to the
+        // first shot. Without ffprobe every shot is taken as it is.
+        std::optional<std::string> chain;
+        auto picture = probe_picture(ffprobe, *video);
+        if (k == 1) {
+            reference = picture;
+        } else if (reference && picture && *picture != *reference) {
+            chain = fit_chain(*reference);
+        }
+
+        fs::path out = tmp / ("shot_" + three_digits(k) + ".mp4");
+        auto r = run_ffmpeg(ffmpeg, normalise_args(*video, narration, has_sound, chain, narration_volume_text, out));
+        if (!r.started) return fail("启动 ffmpeg 标准化分镜失败: " + r.start_error);
+        if (r.exit_code != 0) {
+            std::string title = shot.title && !is_blank(*shot.title) ? *shot.title : "分镜";
+            return fail("分镜 " + std::to_string(shot.index) + "（" + title + "）合成失败: " + r.err);
+        }
+        normalised.push_back(out);
+    }
+
+    fs::path base;
+    if (count == 1) {
+        base = normalised.front();
+    } else {
+        fs::path list = tmp / "concat.txt";
+        {
+            std::ofstream out(list, std::ios::binary | std::ios::trunc);
+            if (!out) return fail("创建 concat list 失败: " + std::string(std::strerror(errno)));
+            for (const auto& n : normalised) out << "file " << concat_list_line(n) << '\n';
+            out.flush();
+            if (!out) return fail("写入 concat list 失败: " + std::string(std::strerror(errno)));
+        }
+        base = tmp / "base_concat.mp4";
+        auto r = run_ffmpeg(ffmpeg, {"-f", "concat", "-safe", "0", "-i", path_text(list), "-c", "copy", path_text(base)});
+        if (!r.started) return fail("启动 ffmpeg 拼接失败: " + r.start_error);
+        if (r.exit_code != 0) return fail("ffmpeg 拼接分镜失败: " + r.err);
+    }
+
+    std::optional<fs::path> global_narration;
+    if (!shot_narration && req.global_narration_path && !is_blank(*req.global_narration_path)) {
+        auto n = validate_audio_path(*req.global_narration_path, root);
+        if (!n) return fail(n.error());
+        global_narration = std::move(n.value());
+    }
+    std::optional<fs::path> music;
+    if (req.background_music_path && !is_blank(*req.background_music_path)) {
+        auto m = validate_audio_path(*req.background_music_path, root);
+        if (!m) return fail(m.error());
+        music = std::move(m.value());
+    }
+
+    ComposeResult result;
+    result.output_path = lenient_utf8(output.string());
+    result.input_count = count;
+    result.has_narration = shot_narration || global_narration.has_value();
+    result.has_background_music = music.has_value();
+
+    if (!global_narration && !music) {
+        fs::copy_file(base, output, fs::copy_options::none, ec);
+        if (ec) return fail("保存合成视频失败: " + ec.message());
+        result.mode = "concat_only";
+        return result;
+    }
+
+    std::vector<std::string> args{"-i", path_text(base)};
+    std::vector<std::string> graph;
+    std::string labels = "[0:a]";
+    int inputs = 1;
+    if (global_narration) {
+        args.insert(args.end(), {"-i", path_text(*global_narration)});
+        graph.push_back("[1:a]volume=" + narration_volume_text + "[narr]");
+        labels += "[narr]";
+        ++inputs;
+    }
+    if (music) {
+        auto duration = probe_duration(ffmpeg, base);
+        if (!duration) return fail(duration.error());
+        args.insert(args.end(), {"-stream_loop", "-1", "-i", path_text(*music)});
+        graph.push_back("[" + std::to_string(inputs) + ":a]" + bgm_filter(duration.value(), bgm_volume) + "[bgm]");
+        labels += "[bgm]";
+        ++inputs;
+    }
+    graph.push_back(labels + "amix=inputs=" + std::to_string(inputs) + ":duration=first:dropout_transition=0[a]");
+    std::string graph_text;
+    for (std::size_t i = 0; i < graph.size(); ++i) graph_text += (i ? ";" : "") + graph[i];
+    args.insert(args.end(), {"-filter_complex", graph_text, "-map", "0:v:0", "-map", "[a]", "-c:v", "copy", "-c:a",
+                             "aac", "-shortest", "-movflags", "+faststart", path_text(output)});
+    auto r = run_ffmpeg(ffmpeg, args);
+    if (!r.started) return fail("启动 ffmpeg 终混失败: " + r.start_error);
+    if (r.exit_code != 0) {
+        std::error_code rm;
+        fs::remove(output, rm);
+        return fail("ffmpeg 合成完整视频失败: " + r.err);
+    }
+    result.mode = music ? "compose_with_bgm" : "compose_with_narration";
+    return result;
+}
+
+}  // namespace praven::video

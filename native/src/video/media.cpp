@@ -1,0 +1,103 @@
+#include "video/media.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+#include "os/process.hpp"
+#include "video/location.hpp"
+#include "video/text.hpp"
+
+namespace praven::video {
+
+namespace {
+
+ToolRun run_tool(std::vector<std::string> argv) {
+    auto r = os::run_capture(argv);
+    ToolRun t;
+    t.started = r.started;
+    t.exit_code = r.exit_code;
+    if (!r.started) {
+        t.start_error = lenient_utf8(r.err);
+        return t;
+    }
+    t.out = std::move(r.out);
+    t.err = trim_unicode(lenient_utf8(r.err));
+    return t;
+}
+
+std::string fixed3(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.3f", v);
+    return buf;
+}
+
+}  // namespace
+
+ToolRun run_ffmpeg(const std::string& ffmpeg, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{ffmpeg, "-y", "-hide_banner", "-loglevel", "error"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_tool(std::move(argv));
+}
+
+ToolRun run_ffprobe(const std::string& ffprobe, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{ffprobe, "-v", "error"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_tool(std::move(argv));
+}
+
+Result<double> probe_duration(const std::string& ffmpeg, const std::filesystem::path& media) {
+    auto r = run_ffprobe(locate_ffprobe(ffmpeg), {"-show_entries", "format=duration", "-of",
+                                                   "default=noprint_wrappers=1:nokey=1", path_text(media)});
+    if (!r.started) return fail("启动 ffprobe 读取媒体时长失败: " + r.start_error);
+    if (r.exit_code != 0) return fail("读取媒体时长失败: " + r.err);
+    std::string text = trim_unicode(r.out);
+    double value = 0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || ptr != text.data() + text.size()) value = 0;
+    if (!(value > 0)) return fail("读取媒体时长失败: 时长无效 " + shortest_decimal(value));
+    return value;
+}
+
+bool probe_has_audio(const std::string& ffprobe, const std::filesystem::path& media) {
+    auto r = run_ffprobe(ffprobe, {"-select_streams", "a:0", "-show_entries", "stream=index", "-of", "csv=p=0",
+                                   path_text(media)});
+    return r.ok() && !is_blank(r.out);
+}
+
+std::optional<PictureFormat> probe_picture(const std::string& ffprobe, const std::filesystem::path& media) {
+    auto r = run_ffprobe(ffprobe, {"-select_streams", "v:0", "-show_entries", "stream=width,height,r_frame_rate",
+                                   "-of", "csv=p=0", path_text(media)});
+    if (!r.ok()) return std::nullopt;
+    std::string line = trim_unicode(r.out);
+    auto nl = line.find('\n');
+    if (nl != std::string::npos) line = trim_unicode(line.substr(0, nl));
+    PictureFormat f;
+    auto a = line.find(',');
+    if (a == std::string::npos) return std::nullopt;
+    auto b = line.find(',', a + 1);
+    if (b == std::string::npos) return std::nullopt;
+    f.width = line.substr(0, a);
+    f.height = line.substr(a + 1, b - a - 1);
+    f.rate = line.substr(b + 1);
+    auto digits = [](const std::string& s) {
+        return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    auto slash = f.rate.find('/');
+    bool rate_ok = slash != std::string::npos && digits(f.rate.substr(0, slash)) && digits(f.rate.substr(slash + 1)) &&
+                   f.rate.substr(slash + 1) != "0" && f.rate.substr(0, slash) != "0";
+    if (!digits(f.width) || !digits(f.height) || !rate_ok) return std::nullopt;
+    return f;
+}
+
+std::string bgm_filter(double duration, float volume) {
+    double d = std::max(duration, 0.01);
+    double fade = std::min(d, 1.0);
+    double start = std::max(d - fade, 0.0);
+    return "atrim=0:" + fixed3(d) + ",asetpts=PTS-STARTPTS,volume=" + shortest_decimal(volume) +
+           ",afade=t=out:st=" + fixed3(start) + ":d=" + fixed3(fade);
+}
+
+std::string path_text(const std::filesystem::path& p) { return p.string(); }
+
+}  // namespace praven::video

@@ -1,0 +1,42 @@
+#pragma once
+// Runs of ffmpeg and ffprobe and what the commands read from them.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bridge/result.hpp"
+
+namespace praven::video {
+
+struct ToolRun {
+    bool started = false;
+    int exit_code = -1;
+    std::string start_error;  // the system's reason when it could not be started
+    std::string out;
+    std::string err;  // standard error, decoded leniently and trimmed
+    bool ok() const { return started && exit_code == 0; }
+};
+
+// Runs ffmpeg with "-y -hide_banner -loglevel error" before `args`.
+ToolRun run_ffmpeg(const std::string& ffmpeg, const std::vector<std::string>& args);
+// Runs ffprobe with "-v error" before `args`.
+ToolRun run_ffprobe(const std::string& ffprobe, const std::vector<std::string>& args);
+
+// The container duration in seconds, through the ffprobe that belongs to `ffmpeg`.
+Result<double> probe_duration(const std::string& ffmpeg, const std::filesystem::path& media);
+// True when the file has a first audio stream; a missing or failing ffprobe answers false.
+bool probe_has_audio(const std::string& ffprobe, const std::filesystem::path& media);
+
+struct PictureFormat {
+    std::string width, height, rate;  // as ffprobe prints them ("1280", "720", "25/1")
+    bool operator==(const PictureFormat&) const = default;
+};
+std::optional<PictureFormat> probe_picture(const std::string& ffprobe, const std::filesystem::path& media);
+
+std::string bgm_filter(double duration, float volume);
+
+// The path as handed to ffmpeg: its bytes as they are, so that it names the same file.
+std::string path_text(const std::filesystem::path& p);
+
+}  // namespace praven::video
