@@ -1,0 +1,142 @@
+// The one HTTP client of the cloud service: base address, time-out, bearer token from storage,
+// expired sign-in handling. Callers receive the response body.
+import axios, { AxiosError, type AxiosInstance, type AxiosRequestConfig } from 'axios';
+import { getDesktopApiBase } from './settings';
+import { readStoredToken } from './session';
+
+export { readUserInfo, saveUserInfo, clearUserInfo } from './session';
+export { getDesktopApiBase } from './settings';
+
+export const API_TIMEOUT_MS = 180000;
+export const EXPIRY_TOAST_TEXT = '登录已过期,请重新登录';
+
+export interface RequestOptions {
+  params?: Record<string, unknown>;
+  timeout?: number;
+  headers?: Record<string, string>;
+  signal?: AbortSignal;
+}
+
+export type ApiError = AxiosError<{ detail?: unknown; message?: string } | undefined>;
+
+interface ToastApi {
+  warning?: (text: string) => unknown;
+}
+
+/** The store hands these in at creation, so the client needs no import of the store. */
+export interface SessionBridge {
+  getMessageApi: () => ToastApi | null | undefined;
+  clearSessionOn401: () => void;
+}
+
+let sessionBridge: SessionBridge | null = null;
+let lastExpiryWarningAt = 0;
+
+export function bindSession(bridge: SessionBridge | null): void {
+  sessionBridge = bridge;
+}
+
+/** Decided once, when the entry module loads. */
+export const API_BASE_URL: string = getDesktopApiBase() + '/api/v1';
+
+function pathWithoutQuery(url: string | undefined): string {
+  const text = url ?? '';
+  const cut = text.search(/[?#]/);
+  return cut >= 0 ? text.slice(0, cut) : text;
+}
+
+function handleExpiredSession(): void {
+  try {
+    const now = Date.now();
+    if (now - lastExpiryWarningAt > 3000) {
+      lastExpiryWarningAt = now;
+      sessionBridge?.getMessageApi()?.warning?.(EXPIRY_TOAST_TEXT);
+    }
+    try {
+      if (!sessionBridge) throw new Error('no session bridge');
+      sessionBridge.clearSessionOn401();
+    } catch {
+      localStorage.removeItem('qz_token');
+      localStorage.removeItem('qz_user_info');
+    }
+  } catch {
+    /* never let the expiry handling hide the original failure */
+  }
+}
+
+/** Test hook: forget when the last expiry warning was shown. */
+export function resetExpiryWarningClock(): void {
+  lastExpiryWarningAt = 0;
+}
+
+function createHttp(): AxiosInstance {
+  const http = axios.create({ baseURL: API_BASE_URL, timeout: API_TIMEOUT_MS });
+  http.interceptors.request.use((config) => {
+    const token = readStoredToken();
+    if (token) {
+      config.headers.set('Authorization', 'Bearer ' + token);
+      (config as { _withToken?: boolean })._withToken = true;
+    }
+    // Method and path only: bodies and query strings may hold secrets.
+    console.log('[API REQUEST]', (config.method ?? 'get').toUpperCase(), pathWithoutQuery(config.url));
+    return config;
+  });
+  http.interceptors.response.use(
+    (response) => response,
+    (error: AxiosError) => {
+      // A 401 to a request sent without a token (a refused sign-in, say) is not an expiry.
+      const sentToken = (error.config as { _withToken?: boolean } | undefined)?._withToken === true;
+      if (error.response?.status === 401 && sentToken) handleExpiredSession();
+      return Promise.reject(error);
+    },
+  );
+  return http;
+}
+
+export const http: AxiosInstance = createHttp();
+
+function toConfig(options?: RequestOptions): AxiosRequestConfig {
+  if (!options) return {};
+  const { params, timeout, headers, signal } = options;
+  return { params, timeout, headers, signal };
+}
+
+export const apiClient = {
+  async get<T = any>(path: string, options?: RequestOptions): Promise<T> {
+    return (await http.get<T>(path, toConfig(options))).data;
+  },
+  async post<T = any>(path: string, body?: unknown, options?: RequestOptions): Promise<T> {
+    return (await http.post<T>(path, body, toConfig(options))).data;
+  },
+  async put<T = any>(path: string, body?: unknown, options?: RequestOptions): Promise<T> {
+    return (await http.put<T>(path, body, toConfig(options))).data;
+  },
+  async patch<T = any>(path: string, body?: unknown, options?: RequestOptions): Promise<T> {
+    return (await http.patch<T>(path, body, toConfig(options))).data;
+  },
+  async delete<T = any>(path: string, options?: RequestOptions & { body?: unknown }): Promise<T> {
+    return (await http.delete<T>(path, { ...toConfig(options), data: options?.body })).data;
+  },
+};
+
+export type ApiClient = typeof apiClient;
+
+/**
+ * The service's reason from a failed request: `detail` as text, the first `msg` of a `detail`
+ * list, or `message`; otherwise the fallback.
+ */
+export function errorDetail(error: unknown, fallback: string): string {
+  const body = (error as ApiError)?.response?.data as { detail?: unknown; message?: unknown } | undefined;
+  const detail = body?.detail;
+  if (typeof detail === 'string' && detail) return detail;
+  if (Array.isArray(detail)) {
+    const msg = (detail[0] as { msg?: unknown } | undefined)?.msg;
+    return typeof msg === 'string' && msg ? msg : fallback;
+  }
+  if (typeof body?.message === 'string' && body.message) return body.message;
+  return fallback;
+}
+
+export function httpStatus(error: unknown): number | undefined {
+  return (error as ApiError)?.response?.status;
+}
