@@ -1,6 +1,6 @@
 // One naming scheme for generated sets, so that a set's files sort together and a new
 // set never reuses an old number.
-import { getShopFiles, readJsonFile, type ShopFiles } from './shopFiles';
+import { getShopFiles, readJsonFile, type RawFileEntry, type ShopFiles } from './shopFiles';
 
 const NAME_MAX = 60;
 
@@ -69,7 +69,7 @@ export async function nextSetSerial(
   files: ShopFiles = getShopFiles(),
 ): Promise<number> {
   if (!root) return 1;
-  let entries;
+  let entries: RawFileEntry[];
   try {
     entries = await files.listProjectFiles(root, `gallery/${kindFolder}`);
   } catch {
@@ -95,7 +95,7 @@ export async function nextFileSerial(
   files: ShopFiles = getShopFiles(),
 ): Promise<number> {
   if (!root) return 1;
-  let entries;
+  let entries: RawFileEntry[];
   try {
     entries = await files.listProjectFiles(root, `gallery/${kindFolder}`);
   } catch {
