@@ -1,5 +1,6 @@
 // The narrow slice of the shop file service that naming, manifests and listing need.
-// Production code binds it to ProjectFolderService; tests bind an in-memory folder.
+// By default it is ProjectFolderService; tests bind an in-memory folder.
+import { ProjectFolderService } from '../files/ProjectFolderService';
 
 export interface RawFileEntry {
   name: string;
@@ -19,25 +20,14 @@ export interface ShopFiles {
 }
 
 let bound: ShopFiles | null = null;
-let defaultFactory: (() => ShopFiles) | null = null;
 
-/** Installs the implementation used when callers pass none (tests, or the app's own binding). */
+/** Replaces the file service used when callers pass none (tests); null restores the default. */
 export function setShopFiles(files: ShopFiles | null): void {
   bound = files;
 }
 
-/** Registered once by the binding to the real file service. */
-export function setDefaultShopFilesFactory(factory: () => ShopFiles): void {
-  defaultFactory = factory;
-}
-
 export function getShopFiles(): ShopFiles {
-  if (bound) return bound;
-  if (defaultFactory) {
-    bound = defaultFactory();
-    return bound;
-  }
-  throw new Error('shop file service is not bound');
+  return bound ?? ProjectFolderService;
 }
 
 const encoder = new TextEncoder();
