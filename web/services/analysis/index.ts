@@ -1,0 +1,4 @@
+export * from './analysisParser';
+export * from './structuredAnalysis';
+export * from './imageAnalyzeResult';
+export * from './analysisPrompts';
