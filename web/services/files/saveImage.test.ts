@@ -1,0 +1,165 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { createFakeHost, type FakeHost } from '../testing/fakeHost';
+import { encodePng, solidImage } from '../testing/pngFixture';
+
+const hostState = vi.hoisted(() => ({ desktop: true, host: null as unknown as { invoke: FakeHost['invoke'] } }));
+vi.mock('../hostKit', () => ({
+  isDesktopShell: () => hostState.desktop,
+  invoke: (c: string, a?: Record<string, unknown>) => hostState.host.invoke(c, a),
+  hostApiBase: () => 'http://127.0.0.1:47600',
+  convertFileSrc: (p: string) => p,
+}));
+vi.mock('../../shell/settings', () => ({ getDesktopApiBase: () => 'http://127.0.0.1:47600' }));
+const convert = vi.hoisted(() => ({ fn: vi.fn(async (_b: Uint8Array): Promise<Uint8Array> => { throw new Error('图片解码失败'); }) }));
+vi.mock('./pngConvert', () => ({ convertToPng: (b: Uint8Array) => convert.fn(b) }));
+
+import { __resetProjectFolderStateForTests } from './ProjectFolderService';
+import { batchSaveImages, cleanNamePart, cleanPageLabel, saveImage, __resetSerialCounterForTests } from './saveImage';
+import { downloadFile } from './downloadFile';
+import { readPngMetadata } from './pngMetadata';
+import { readImageMetadata } from './metadataStore';
+import { getDisplayUrl, getLocalFileUrl, __resetDisplayUrlStateForTests } from './displayUrl';
+
+let host: FakeHost;
+const ROOT = '/shops/s1';
+const PNG = encodePng(solidImage(3, 3));
+const b64 = (b: Uint8Array) => Buffer.from(b).toString('base64');
+
+beforeEach(() => {
+  host = createFakeHost();
+  hostState.host = host;
+  hostState.desktop = true;
+  __resetProjectFolderStateForTests();
+  __resetSerialCounterForTests();
+  __resetDisplayUrlStateForTests();
+  localStorage.clear();
+  vi.restoreAllMocks();
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+});
+
+describe('names of saved images', () => {
+  it('builds set names from label, group, page and shop', async () => {
+    const path = await saveImage({
+      rootPath: ROOT,
+      imageData: PNG,
+      route: '/ecommerce/main-poster',
+      storeName: '我的 店/铺',
+      uniqueGroupPrefix: 'insp-abc!def',
+      pageIndex: 3,
+      pageLabel: '第3页 卖点｜细节',
+    });
+    expect(path).toBe(`${ROOT}/功能图/主图海报/主图海报-insp-abcdef-p03-卖点-我的店-铺.png`);
+  });
+
+  it.each([
+    [' a/b\\c ', 'a-b-c'],
+    ['--x::y--', 'x-y'],
+    ['', '未命名'],
+    ['长'.repeat(50), '长'.repeat(40)],
+  ])('cleans %j to %j', (input, out) => expect(cleanNamePart(input)).toBe(out));
+
+  it.each([
+    ['第12页  主图|x', undefined, '主图'],
+    ['!!!', 4, 'page4'],
+    ['a b-c_d', undefined, 'ab-c_d'],
+  ])('page label %j', (input, index, out) => expect(cleanPageLabel(input, index)).toBe(out));
+
+  it('numbers shop-name names with the serial and skips taken ones', async () => {
+    host.put(ROOT, 'gallery/baidi-tu', '白底图生成-001-店.png');
+    const p = await saveImage({ rootPath: ROOT, imageData: PNG, route: '/ecommerce/white-background', storeName: '店' });
+    expect(p.endsWith('/白底图生成-002-店.png')).toBe(true);
+  });
+
+  it('never overwrites an explicit name that exists', async () => {
+    host.put(ROOT, 'gallery/quanneng-huitu', 'x.png');
+    const p = await saveImage({ rootPath: ROOT, imageData: PNG, fileName: 'x.png' });
+    expect(p.endsWith('/全能绘图/x-001.png')).toBe(true);
+  });
+
+  it('keeps the cleaned name when the listing fails; the save probe still avoids overwriting', async () => {
+    host.put(ROOT, 'gallery/quanneng-huitu', 'y.png');
+    host.overrides.list_files = () => {
+      throw '读取目录失败: boom';
+    };
+    const p = await saveImage({ rootPath: ROOT, imageData: PNG, fileName: 'y.png' });
+    expect(p.endsWith('/y-001.png')).toBe(true);
+  });
+});
+
+describe('saving', () => {
+  it('writes metadata into PNG results and fires the gallery event', async () => {
+    const events: unknown[] = [];
+    window.addEventListener('ambercove:gallery-updated', (e) => events.push((e as CustomEvent).detail));
+    const p = await saveImage({ rootPath: ROOT, imageData: PNG, route: '/drawing', metadata: { prompt: '猫', model: 'm1' } });
+    const saved = host.files.get(p)!;
+    expect(readPngMetadata(saved)).toEqual({ prompt: '猫', model: 'm1' });
+    expect(events).toEqual([{ rootPath: ROOT, tab: 'gallery', category: 'quanneng-huitu', path: p }]);
+  });
+
+  it('saves an undecodable WebP as .jpg and keeps its metadata in local storage', async () => {
+    const webp = new Uint8Array([0x52, 0x49, 0x46, 0x46, 1, 2, 3, 4, 0x57, 0x45, 0x42, 0x50]);
+    const p = await saveImage({ rootPath: ROOT, imageData: webp, fileName: 'r.webp', metadata: { prompt: 'p' } });
+    // An explicit name is kept as given; without one the extension follows the bytes.
+    expect(p.endsWith('/r.webp')).toBe(true);
+    const p2 = await saveImage({ rootPath: ROOT, imageData: webp, metadata: { prompt: 'q' } });
+    expect(p2).toMatch(/\/img_\d+_[0-9a-z]{6}\.jpg$/);
+    expect(readImageMetadata(p2)).toMatchObject({ prompt: 'q', imagePath: p2 });
+  });
+
+  it('batch saves in order, leaves out failures and keeps going', async () => {
+    const paths = await batchSaveImages({
+      rootPath: ROOT,
+      inputs: ['data:image/png;base64,' + b64(PNG), 'not-an-image', PNG],
+      metadata: [{ prompt: 'one' }, { prompt: 'two' }, { prompt: 'three' }],
+      route: '/drawing',
+    });
+    expect(paths).toHaveLength(2);
+    expect(readPngMetadata(host.files.get(paths[0])!).prompt).toBe('one');
+    expect(readPngMetadata(host.files.get(paths[1])!).prompt).toBe('three');
+    expect(console.error).toHaveBeenCalledWith('[fs.batchSaveImages] 第1张保存失败:', expect.stringContaining('图片下载失败'));
+  });
+});
+
+describe('download chain', () => {
+  it('decodes data URLs and bare base64 media without a request', async () => {
+    const fetchMock = vi.fn();
+    vi.stubGlobal('fetch', fetchMock);
+    expect(await downloadFile('data:image/png;base64,' + b64(PNG))).toEqual(PNG);
+    expect(await downloadFile('/' + b64(PNG))).toEqual(PNG);
+    expect(fetchMock).not.toHaveBeenCalled();
+    vi.unstubAllGlobals();
+  });
+
+  it('uses the native download, then the proxy when it answers nothing; HTML is never taken for an image', async () => {
+    const url = 'https://media.example.com/r.png';
+    const html = new TextEncoder().encode('<html>error</html>');
+    const fetchMock = vi.fn(async (u: string) => {
+      if (u.startsWith('http://127.0.0.1:47600/api/v1/proxy/proxy-image?url=')) return new Response(PNG as BlobPart, { status: 200 });
+      return new Response(html as BlobPart, { status: 200 });
+    });
+    vi.stubGlobal('fetch', fetchMock);
+    host.overrides.download_bytes = () => PNG.buffer.slice(PNG.byteOffset, PNG.byteOffset + PNG.byteLength);
+    expect(await downloadFile(url)).toEqual(PNG);
+    expect(fetchMock).not.toHaveBeenCalled();
+
+    host.overrides.download_bytes = () => new ArrayBuffer(0);
+    expect(await downloadFile(url)).toEqual(PNG);
+    expect(fetchMock.mock.calls[0][0]).toBe('http://127.0.0.1:47600/api/v1/proxy/proxy-image?url=' + encodeURIComponent(url));
+
+    host.overrides.download_bytes = () => html.buffer;
+    fetchMock.mockImplementation(async () => new Response(html as BlobPart, { status: 200 }));
+    await expect(downloadFile(url)).rejects.toThrow('图片下载失败（所有方式均不可用）: ' + url);
+    vi.unstubAllGlobals();
+  });
+});
+
+describe('display addresses', () => {
+  it('encodes the whole path as one component', async () => {
+    expect(await getLocalFileUrl('C:\\a b\\x.png')).toBe('http://127.0.0.1:47531/C%3A%2Fa%20b%2Fx.png');
+    host.put(ROOT, 'gallery/baidi-tu', 'k.png');
+    const url = await getDisplayUrl({ rootPath: ROOT, tab: 'gallery', category: 'baidi-tu', fileName: 'k.png' });
+    expect(url).toBe('http://127.0.0.1:47531/' + encodeURIComponent(`${ROOT}/功能图/白底图生成/k.png`));
+    expect(host.calls.filter((c) => c.command === 'get_file_server_port')).toHaveLength(1);
+  });
+});

@@ -1,0 +1,181 @@
+import { describe, expect, it, vi } from 'vitest';
+import { listImages, type GalleryEntry } from './listImages';
+import { MemoryShopFiles } from './testing/memoryShopFiles';
+import { createVideoSet, updateVideoSetStatus } from './videoSetManifest';
+
+const ROOT = '/shops/A';
+const displayUrl = vi.fn(async (a: { tab: string; category: string; fileName: string; subPath?: string; extraRootPath?: string }) =>
+  `url:${a.extraRootPath ?? ''}${a.tab}/${a.category}${a.subPath ? '/' + a.subPath : ''}/${a.fileName}`,
+);
+const deps = (files: MemoryShopFiles) => ({ files, getDisplayUrl: displayUrl, hasBrowserRootHandle: () => false });
+const summary = (list: GalleryEntry[]) => list.map((e) => [e.id, e.name, e.setCount ?? null]);
+
+function posterFolder() {
+  const fs = new MemoryShopFiles();
+  const cat = 'gallery/zhutu-haibao';
+  fs.put(ROOT, cat, '_set_insp-1-a.json', JSON.stringify({
+    groupId: 'insp-1-a',
+    title: '海报-店-001',
+    images: [
+      { positionId: 'hero', positionLabel: '主视觉', fileName: 'h1.png', status: 'success' },
+      { positionId: 'detail', positionLabel: '细节', fileName: '', status: 'failed', error: '无结果' },
+      { positionId: 'sp', positionLabel: '卖点', fileName: 'gallery/zhutu-haibao/sp1.png' },
+    ],
+  }));
+  fs.put(ROOT, cat, 'h1.png');
+  fs.put(ROOT, `${cat}/old`, 'sp1.png');
+  fs.put(ROOT, cat, '_set_insp-2-b.json', JSON.stringify({ groupId: 'insp-2-b', productTitle: '杯子', images: [{ positionId: 'a', fileName: 'x2.png' }] }));
+  fs.put(ROOT, cat, 'x2.png');
+  fs.put(ROOT, cat, '_set_insp-3-c.json', JSON.stringify({ groupId: 'insp-3-c', title: '全删了', images: [{ positionId: 'a', fileName: 'gone.png' }] }));
+  fs.put(ROOT, cat, '_set_broken.json', '{not json');
+  fs.put(ROOT, cat, 'loose.jpg');
+  fs.put(ROOT, cat, 'clip.mp4');
+  fs.put(ROOT, cat, 'notes.txt');
+  return fs;
+}
+
+describe('listImages, image-set folder', () => {
+  it('groups two image sets into cards and lists loose images and folders after them', async () => {
+    const fs = posterFolder();
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const list = await listImages({ rootPath: ROOT, tab: 'gallery', selectedCategory: 'zhutu-haibao' }, deps(fs));
+    expect(warn).toHaveBeenCalledWith('[listImages] 读取套图元数据失败: _set_broken.json');
+    warn.mockRestore();
+    expect(summary(list)).toEqual([
+      ['set-zhutu-haibao-insp-1-a', '海报-店-001', 3],
+      ['set-zhutu-haibao-insp-2-b', '杯子', 1],
+      ['gallery-zhutu-haibao-loose.jpg', 'loose.jpg', null],
+      ['gallery-dir-zhutu-haibao-old-3', 'old', null],
+    ]);
+    const [first] = list;
+    expect(first.setKind).toBe('detail_set');
+    expect(first.mediaType).toBeUndefined();
+    expect(first.path).toBe('gallery/zhutu-haibao/h1.png');
+    const members = await first.getSetImages!();
+    expect(members.map((m) => [m.name, m.status, m.exists, m.path, m.url])).toEqual([
+      ['h1.png', 'success', true, 'gallery/zhutu-haibao/h1.png', 'url:gallery/zhutu-haibao/h1.png'],
+      ['空位-2', 'failed', false, '', ''],
+      ['sp1.png', 'success', true, 'gallery/zhutu-haibao/old/sp1.png', 'url:gallery/zhutu-haibao/old/sp1.png'],
+    ]);
+    expect(members[2].originalFilePath).toBe('/shops/A/gallery/zhutu-haibao/old/sp1.png');
+    expect(members[1].error).toBe('无结果');
+  });
+
+  it('shows the same images one by one in the all-folders view', async () => {
+    const fs = posterFolder();
+    const list = await listImages({ rootPath: ROOT, tab: 'gallery', selectedCategory: '全部' }, deps(fs));
+    const names = list.filter((e) => e.category === 'zhutu-haibao').map((e) => e.name);
+    expect(names).toEqual(['clip.mp4', 'h1.png', 'loose.jpg', 'old', 'x2.png']);
+    expect(list.some((e) => e.setKind)).toBe(false);
+  });
+
+  it('returns nothing without a root, and nothing for "other" without outside folders', async () => {
+    const fs = posterFolder();
+    expect(await listImages({ rootPath: '', tab: 'gallery', selectedCategory: '全部' }, deps(fs))).toEqual([]);
+    expect(await listImages({ rootPath: ROOT, tab: 'other', selectedCategory: '全部' }, deps(fs))).toEqual([]);
+  });
+});
+
+describe('listImages, video sets', () => {
+  async function massFolder() {
+    const fs = new MemoryShopFiles();
+    const cat = 'gallery/mass-banchengpin';
+    const ctx = { rootPath: ROOT, shopName: '店', files: fs, now: () => new Date(1_700_000_000_000) };
+    const [s1, s2] = await createVideoSet(
+      [
+        { id: 'd-v-1', index: 1, title: '开场', ttsText: '你好' },
+        { id: 'd-v-2', index: 2, title: '收尾' },
+      ],
+      { id: 'd', label: '产品演示', adCopy: '广告词' },
+      'v',
+      ctx,
+    );
+    fs.put(ROOT, cat, s1.videoSetFiles.storyboardImage);
+    fs.put(ROOT, `${cat}/clips`, s1.videoSetFiles.shotVideo);
+    fs.put(ROOT, 'gallery/tusheng-shipin', '套视频名-店-产品演示-001-完整成片.mp4');
+    await updateVideoSetStatus(s2.videoSetGroupId, 'd-v-2', 'storyboardImage', 'failed', { error: '绘制失败' }, ctx);
+    // loose files of a lost set: shot 01 has two roles, shot 02 one
+    fs.put(ROOT, cat, '店-分镜01-开场-关键帧.png');
+    fs.put(ROOT, cat, '店-分镜01-开场-视频片段.mp4');
+    fs.put(ROOT, cat, '店-分镜02-收尾-分镜口播.mp3');
+    fs.put(ROOT, cat, 'bgm.mp3');
+    fs.put(ROOT, cat, '_video_set_broken.json', '{');
+    fs.put(ROOT, 'gallery/quanneng-huitu', 'a.png');
+    return { fs, groupId: s1.videoSetGroupId, names: s1.videoSetFiles };
+  }
+
+  it('groups the set once, forms one virtual set per shot and lists the rest loose', async () => {
+    const { fs, groupId, names } = await massFolder();
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const list = await listImages({ rootPath: ROOT, tab: 'gallery', selectedCategory: '全部' }, deps(fs));
+    expect(warn).toHaveBeenCalledWith('[listImages] 读取套视频元数据失败: _video_set_broken.json');
+    warn.mockRestore();
+    expect(summary(list)).toEqual([
+      [`video-set-mass-banchengpin-${groupId}`, '套视频名-店-产品演示-001', 11],
+      ['virtual-video-set-mass-banchengpin|店-分镜01', '店（虚拟 1分镜）', 1],
+      ['virtual-video-set-mass-banchengpin|店-分镜02', '店（虚拟 1分镜）', 1],
+      ['gallery-quanneng-huitu-a.png-3', 'a.png', null],
+      ['gallery-mass-banchengpin-bgm.mp3-4', 'bgm.mp3', null],
+      ['gallery-dir-mass-banchengpin-clips-5', 'clips', null],
+    ].sort((a, b) => (String(a[0]).startsWith('gallery') && String(b[0]).startsWith('gallery') ? 0 : 0)));
+    const set = list[0];
+    expect(set.setKind).toBe('video_set');
+    expect(set.videoSetManifestFileName).toBe(`_video_set_${groupId}.json`);
+    expect(set.path).toBe(`gallery/mass-banchengpin/${names.storyboardImage}`);
+    const m = set.setImages!;
+    expect(m.map((x) => x.positionLabel)).toEqual([
+      '完整成片',
+      '01 开场｜关键帧', '01 开场｜视频片段', '01 开场｜口播音频', '01 开场｜带口播视频',
+      '02 收尾｜关键帧', '02 收尾｜视频片段', '02 收尾｜口播音频', '02 收尾｜带口播视频',
+      '全局口播音频', '全局背景音乐',
+    ]);
+    expect(m[0]).toMatchObject({ exists: true, category: 'tusheng-shipin', status: 'pending', path: 'gallery/tusheng-shipin/套视频名-店-产品演示-001-完整成片.mp4' });
+    expect(m[2]).toMatchObject({ exists: true, subPath: 'clips', status: 'pending' });
+    expect(m[5]).toMatchObject({ exists: false, status: 'failed', error: '绘制失败' });
+    expect(m[4]).toMatchObject({ exists: false, status: 'empty' });
+    const virtual = list[1];
+    expect(virtual.setImages!.map((x) => [x.positionLabel, x.mediaType])).toEqual([
+      ['01｜关键帧', 'image'],
+      ['01｜视频片段', 'video'],
+    ]);
+    expect(virtual.path).toBe('gallery/mass-banchengpin/店-分镜01-开场-关键帧.png');
+    expect(virtual.mediaType).toBe('image');
+    // files shown inside a set are not listed again
+    expect(list.some((e) => e.name === names.storyboardImage || e.name.startsWith('店-分镜'))).toBe(false);
+    expect(list.some((e) => e.name.endsWith('.json'))).toBe(false);
+  });
+
+  it('lists only sets and folders in the video-sets view', async () => {
+    const { fs } = await massFolder();
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const list = await listImages({ rootPath: ROOT, tab: 'gallery', selectedCategory: '__video_sets__' }, deps(fs));
+    warn.mockRestore();
+    expect(list.map((e) => e.setKind ?? (e.isDir ? 'dir' : 'file'))).toEqual(['video_set', 'video_set', 'video_set', 'dir']);
+  });
+
+  it('drops a video set none of whose files exists', async () => {
+    const fs = new MemoryShopFiles();
+    await createVideoSet([{ id: 'd-v-1', index: 1, title: 'x' }], { id: 'd', label: 'L' }, 'v', { rootPath: ROOT, files: fs });
+    const list = await listImages({ rootPath: ROOT, tab: 'gallery', selectedCategory: 'mass-banchengpin' }, deps(fs));
+    expect(list).toEqual([]);
+  });
+});
+
+describe('listImages, plain tabs', () => {
+  it('lists works and outside folders with their paths and addresses', async () => {
+    const fs = new MemoryShopFiles();
+    fs.put(ROOT, 'works/服装', 'w.png');
+    fs.put(ROOT, 'works/服装', 'w.json');
+    fs.mkdir(ROOT, 'works/主图/sub');
+    fs.put('/outside/pics', 'sub', 'o.webp');
+    const works = await listImages({ rootPath: ROOT, tab: 'works', selectedCategory: '全部' }, deps(fs));
+    expect(works.map((e) => [e.id, e.path, e.originalFilePath ?? null])).toEqual([
+      ['works-服装-w.png-0', 'works/服装/w.png', '/shops/A/works/服装/w.png'],
+      ['works-dir-主图-sub-2', 'works/主图/sub', null],
+    ]);
+    const other = await listImages({ rootPath: ROOT, tab: 'other', selectedCategory: '全部', extraPaths: ['/outside/pics'], subPaths: { '/outside/pics': 'sub' } }, deps(fs));
+    expect(other).toHaveLength(1);
+    expect(other[0]).toMatchObject({ path: '/outside/pics/sub/o.webp', originalFilePath: '/outside/pics/sub/o.webp', category: '/outside/pics', mediaType: 'image' });
+    expect(await other[0].getUrl!()).toBe('url:/outside/picsother/sub/o.webp');
+  });
+});
