@@ -114,10 +114,10 @@ describe('listImages, video sets', () => {
       [`video-set-mass-banchengpin-${groupId}`, '套视频名-店-产品演示-001', 11],
       ['virtual-video-set-mass-banchengpin|店-分镜01', '店（虚拟 1分镜）', 1],
       ['virtual-video-set-mass-banchengpin|店-分镜02', '店（虚拟 1分镜）', 1],
-      ['gallery-quanneng-huitu-a.png-3', 'a.png', null],
-      ['gallery-mass-banchengpin-bgm.mp3-4', 'bgm.mp3', null],
-      ['gallery-dir-mass-banchengpin-clips-5', 'clips', null],
-    ].sort((a, b) => (String(a[0]).startsWith('gallery') && String(b[0]).startsWith('gallery') ? 0 : 0)));
+      ['gallery-mass-banchengpin-bgm.mp3-3', 'bgm.mp3', null],
+      ['gallery-dir-mass-banchengpin-clips-4', 'clips', null],
+      ['gallery-quanneng-huitu-a.png-5', 'a.png', null],
+    ]);
     const set = list[0];
     expect(set.setKind).toBe('video_set');
     expect(set.videoSetManifestFileName).toBe(`_video_set_${groupId}.json`);

@@ -3,7 +3,7 @@ import type { DirHandle, FileHandle } from '../files/browserFs';
 
 class FakeFile implements FileHandle {
   kind = 'file' as const;
-  data = new Uint8Array(0);
+  data: Uint8Array = new Uint8Array(0);
   constructor(public name: string) {}
   async getFile(): Promise<File> {
     return new File([this.data as BlobPart], this.name, { type: this.name.endsWith('.png') ? 'image/png' : '' });
