@@ -170,7 +170,7 @@ describe('listImages, plain tabs', () => {
     fs.put('/outside/pics', 'sub', 'o.webp');
     const works = await listImages({ rootPath: ROOT, tab: 'works', selectedCategory: '全部' }, deps(fs));
     expect(works.map((e) => [e.id, e.path, e.originalFilePath ?? null])).toEqual([
-      ['works-服装-w.png-0', 'works/服装/w.png', '/shops/A/works/服装/w.png'],
+      ['works-服装-w.png-1', 'works/服装/w.png', '/shops/A/works/服装/w.png'],
       ['works-dir-主图-sub-2', 'works/主图/sub', null],
     ]);
     const other = await listImages({ rootPath: ROOT, tab: 'other', selectedCategory: '全部', extraPaths: ['/outside/pics'], subPaths: { '/outside/pics': 'sub' } }, deps(fs));
