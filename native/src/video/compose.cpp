@@ -58,8 +58,12 @@ std::string fit_chain(const PictureFormat& f) {
            ":(ow-iw)/2:(oh-ih)/2,setsar=1,fps=" + f.rate;
 }
 
+// Every shot leaves with an H.264 4:2:0 picture and one AAC 44.1 kHz stereo track. When the picture's
+// length is known the track is padded and cut to exactly that length: AAC rounds its end up to a
+// whole frame, and the join would otherwise add that overhang at every shot.
 std::vector<std::string> normalise_args(const fs::path& video, const std::optional<fs::path>& narration,
                                         bool has_sound, const std::optional<std::string>& chain,
+                                        const std::optional<std::string>& length,
                                         const std::string& narration_volume, const fs::path& out) {
     const std::vector<std::string> encode{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
                                           "-ar", "44100", "-ac", "2"};
@@ -72,6 +76,7 @@ std::vector<std::string> normalise_args(const fs::path& video, const std::option
     if (!narration) {
         if (has_sound) {
             add({"-map", "0:v:0", "-map", "0:a:0"});
+            if (length) add({"-af", "apad"});
         } else {
             add({"-f", "lavfi", "-i", "anullsrc=channel_layout=stereo:sample_rate=44100", "-map", "0:v:0", "-map",
                  "1:a:0"});
@@ -84,8 +89,8 @@ std::vector<std::string> normalise_args(const fs::path& video, const std::option
         std::string graph;
         if (has_sound) {
             // The clip's own sound is re-timed from zero so that amix keeps it to its end.
-            graph = vchain + "[0:a:0]asetpts=PTS-STARTPTS[c];[1:a:0]volume=" + narration_volume +
-                    "[narr];[c][narr]amix=inputs=2:duration=first:dropout_transition=0[a]";
+            graph = vchain + "[0:a:0]asetpts=PTS-STARTPTS" + (length ? ",apad" : "") + "[c];[1:a:0]volume=" +
+                    narration_volume + "[narr];[c][narr]amix=inputs=2:duration=first:dropout_transition=0[a]";
         } else {
             // A narration shorter than the picture is padded with silence; -shortest ends it with
             // the picture.
@@ -95,6 +100,7 @@ std::vector<std::string> normalise_args(const fs::path& video, const std::option
         add_encode();
         add({"-shortest"});
     }
+    if (length) add({"-t", *length});
     add({"-movflags", "+faststart", path_text(out)});
     return a;
 }
@@ -167,8 +173,11 @@ Result<ComposeResult> compose_final_video(ComposeFinalVideoRequest req) {
             chain = fit_chain(*reference);
         }
 
+        auto length = probe_picture_duration(ffprobe, *video);
+
         fs::path out = tmp / ("shot_" + three_digits(k) + ".mp4");
-        auto r = run_ffmpeg(ffmpeg, normalise_args(*video, narration, has_sound, chain, narration_volume_text, out));
+        auto r = run_ffmpeg(ffmpeg,
+                            normalise_args(*video, narration, has_sound, chain, length, narration_volume_text, out));
         if (!r.started) return fail("启动 ffmpeg 标准化分镜失败: " + r.start_error);
         if (r.exit_code != 0) {
             std::string title = shot.title && !is_blank(*shot.title) ? *shot.title : "分镜";

@@ -90,6 +90,17 @@ std::optional<PictureFormat> probe_picture(const std::string& ffprobe, const std
     return f;
 }
 
+std::optional<std::string> probe_picture_duration(const std::string& ffprobe, const std::filesystem::path& media) {
+    auto r = run_ffprobe(ffprobe, {"-select_streams", "v:0", "-show_entries", "stream=duration", "-of",
+                                   "default=noprint_wrappers=1:nokey=1", path_text(media)});
+    if (!r.ok()) return std::nullopt;
+    std::string text = trim_unicode(r.out);
+    double value = 0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || ptr != text.data() + text.size() || !(value > 0)) return std::nullopt;
+    return text;
+}
+
 std::string bgm_filter(double duration, float volume) {
     double d = std::max(duration, 0.01);
     double fade = std::min(d, 1.0);

@@ -34,6 +34,9 @@ struct PictureFormat {
 };
 std::optional<PictureFormat> probe_picture(const std::string& ffprobe, const std::filesystem::path& media);
 
+// The first picture stream's duration as ffprobe prints it ("1.000000"), when it gives a positive one.
+std::optional<std::string> probe_picture_duration(const std::string& ffprobe, const std::filesystem::path& media);
+
 std::string bgm_filter(double duration, float volume);
 
 // The path as handed to ffmpeg: its bytes as they are, so that it names the same file.
