@@ -1,0 +1,56 @@
+#pragma once
+// The one entry through which the page reaches every native command: a fixed table of 31 command
+// descriptors (name, argument keys and types, result kind, body), the reading of the arguments
+// from the JSON argument object, registration of the folders a command names with the file
+// server, and the encoding of the reply.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bridge/host_services.hpp"
+
+namespace praven::bridge {
+
+struct InvokeReply {
+    enum Kind { Json, Bytes, Rejected, NotHandled } kind;
+    // The JSON text (Json), the raw bytes (Bytes), the rejection text (Rejected), or for a name
+    // outside the set the text the host rejects with, "Command {} not found" (NotHandled).
+    std::string body;
+};
+
+// `json_args` is the argument object as JSON text (empty counts as {}). When `is_bytes_payload`
+// is true, or the text is not JSON at all, the call carried binary data instead of arguments:
+// commands that take arguments reject it, commands without arguments ignore it.
+InvokeReply dispatch_invoke(const std::string& command, std::string_view json_args, HostServices& host);
+InvokeReply dispatch_invoke(const std::string& command, std::string_view json_args, HostServices& host,
+                            bool is_bytes_payload);
+
+enum class ArgType { Text, TextList, OptionalU64, Record, App, Window };
+enum class ResultKind { Nothing, Text, OptionalText, TextList, Boolean, U16, ByteList, RawBytes, Record, RecordList };
+
+struct ArgSpec {
+    std::string_view key;
+    ArgType type;
+    std::string_view record = {};  // the record name for ArgType::Record
+};
+
+// Read-only view of the command table.
+struct CommandInfo {
+    std::string_view name;
+    std::vector<ArgSpec> args;
+    ResultKind result;
+};
+std::vector<CommandInfo> command_table();
+
+// Reads and converts the arguments of a known command without calling its body; the rejection
+// text, or nullopt when every argument reads. An unknown name gives "Command {} not found".
+std::optional<std::string> check_args(const std::string& command, std::string_view json_args);
+
+}  // namespace praven::bridge
+
+namespace praven {
+using bridge::dispatch_invoke;
+using bridge::InvokeReply;
+}  // namespace praven

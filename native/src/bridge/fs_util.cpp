@@ -1,0 +1,150 @@
+#include "bridge/fs_util.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include "bridge/text_util.hpp"
+
+namespace praven::bridge {
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f) : fd(f) {}
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int release() {
+        int f = fd;
+        fd = -1;
+        return f;
+    }
+};
+
+bool write_all(int fd, const void* data, std::size_t size, int& err) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = ::write(fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            return false;
+        }
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+Result<std::string> read_whole_file(const fs::path& p) {
+    Fd f(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
+    if (f.fd < 0) return fail(describe_errno(errno));
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0) return fail(describe_errno(errno));
+    if (S_ISDIR(st.st_mode)) return fail(describe_errno(EISDIR));
+    std::string out;
+    if (S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[1 << 16];
+    while (true) {
+        ssize_t n = ::read(f.fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(describe_errno(errno));
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    return out;
+}
+
+Status write_whole_file(const fs::path& p, const void* data, std::size_t size) {
+    Fd f(::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (f.fd < 0) return fail(describe_errno(errno));
+    int err = 0;
+    if (!write_all(f.fd, data, size, err)) return fail(describe_errno(err));
+    if (::close(f.release()) != 0) return fail(describe_errno(errno));
+    return ok();
+}
+
+Status replace_file_atomically(const fs::path& p, const void* data, std::size_t size) {
+    fs::path dir = p.parent_path();
+    if (dir.empty()) dir = ".";
+    static thread_local std::mt19937_64 rng{std::random_device{}()};
+    fs::path tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        char suffix[17];
+        std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(rng()));
+        tmp = dir / ("." + p.filename().string() + "." + suffix + ".tmp");
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return fail(describe_errno(errno));
+    }
+    if (fd < 0) return fail(describe_errno(EEXIST));
+    Fd f(fd);
+    int err = 0;
+    bool good = write_all(f.fd, data, size, err);
+    if (good && ::close(f.release()) != 0) {
+        err = errno;
+        good = false;
+    }
+    if (good && ::rename(tmp.c_str(), p.c_str()) != 0) {
+        err = errno;
+        good = false;
+    }
+    if (!good) {
+        ::unlink(tmp.c_str());
+        return fail(describe_errno(err));
+    }
+    return ok();
+}
+
+Result<std::vector<DirEntry>> list_dir(const fs::path& dir, bool with_status) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return fail(describe_errno(errno));
+    std::vector<DirEntry> out;
+    const int dfd = ::dirfd(d);
+    errno = 0;
+    while (struct dirent* e = ::readdir(d)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        DirEntry entry;
+        entry.name = e->d_name;
+        unsigned char type = e->d_type;
+        if (with_status || type == DT_UNKNOWN) {
+            struct stat st {};
+            if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            entry.is_dir = S_ISDIR(st.st_mode);
+            entry.is_link = S_ISLNK(st.st_mode);
+            entry.is_regular = S_ISREG(st.st_mode);
+            entry.size = (entry.is_regular && st.st_size > 0) ? static_cast<std::uint64_t>(st.st_size) : 0;
+        } else {
+            entry.is_dir = type == DT_DIR;
+            entry.is_link = type == DT_LNK;
+            entry.is_regular = type == DT_REG;
+        }
+        out.push_back(std::move(entry));
+        errno = 0;
+    }
+    const int err = errno;
+    ::closedir(d);
+    if (err != 0) return fail(describe_errno(err));
+    return out;
+}
+
+bool lexists(const fs::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0;
+}
+
+}  // namespace praven::bridge
