@@ -1,0 +1,101 @@
+#include "kit/page_script.hpp"
+
+#include <boost/json/serialize.hpp>
+#include <boost/json/string.hpp>
+
+namespace praven::kit {
+
+namespace {
+
+const char* kScript = R"JS((function () {
+  'use strict';
+  if (window.__PRAVEN_HOST__) return;
+  var IPC = 'ipc://localhost/';
+  var listeners = new Map();
+
+  function post(path, args) {
+    var body;
+    var type = 'text/plain;charset=UTF-8';
+    if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
+      body = args;
+      type = 'application/octet-stream';
+    } else {
+      body = JSON.stringify(args === undefined || args === null ? {} : args);
+    }
+    return fetch(IPC + path, { method: 'POST', body: body, headers: { 'Content-Type': type } })
+      .then(function (r) {
+        var ct = r.headers.get('Content-Type') || '';
+        if (r.ok) {
+          if (ct.indexOf('application/octet-stream') === 0) return r.arrayBuffer();
+          return r.text().then(function (t) { return t === '' ? null : JSON.parse(t); });
+        }
+        return r.text().then(function (t) {
+          var msg;
+          try { msg = JSON.parse(t); } catch (e) { msg = t; }
+          throw (typeof msg === 'string' ? msg : JSON.stringify(msg));
+        });
+      }, function (e) { throw String(e && e.message ? e.message : e); });
+  }
+
+  function invoke(command, args) { return post('cmd/' + encodeURIComponent(command), args); }
+  function kit(facility, op, args) {
+    return post('kit/' + encodeURIComponent(facility) + '/' + encodeURIComponent(op), args);
+  }
+
+  // Host -> page events. The host calls _deliver; handlers get {event, payload}.
+  function deliver(event, payload) {
+    var set = listeners.get(event);
+    if (!set) return;
+    set.forEach(function (h) {
+      try { h({ event: event, payload: payload }); } catch (e) { console.error(e); }
+    });
+  }
+  function listen(event, handler) {
+    var set = listeners.get(event);
+    if (!set) { set = new Set(); listeners.set(event, set); }
+    set.add(handler);
+    return kit('event', 'listen', { event: event }).then(function () {
+      return function () {
+        set.delete(handler);
+        if (set.size === 0) {
+          listeners.delete(event);
+          return kit('event', 'unlisten', { event: event });
+        }
+      };
+    }, function (e) { set.delete(handler); throw e; });
+  }
+
+  Object.defineProperty(window, '__PRAVEN_HOST__', {
+    value: Object.freeze({
+      apiBase: __API_BASE__,
+      localFileBase: 'asset://localhost/',
+      invoke: invoke,
+      kit: kit,
+      listen: listen,
+      _deliver: deliver
+    }),
+    writable: false, configurable: false, enumerable: false
+  });
+
+  // The dialog facility's replacements; the permission set grants neither, so alert shows nothing
+  // and confirm's promise rejects.
+  window.alert = function (message) {
+    kit('dialog', 'message', { message: String(message) }).catch(function () {});
+  };
+  window.confirm = function (message) {
+    return kit('dialog', 'confirm', { message: String(message) });
+  };
+})();
+)JS";
+
+}  // namespace
+
+std::string page_script(const std::string& api_base) {
+    std::string s = kScript;
+    std::string literal = boost::json::serialize(boost::json::string(api_base));
+    const std::string mark = "__API_BASE__";
+    s.replace(s.find(mark), mark.size(), literal);
+    return s;
+}
+
+}  // namespace praven::kit
