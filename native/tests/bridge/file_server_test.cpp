@@ -1,0 +1,146 @@
+// The loopback file server over real HTTP: containment in the served folders, MIME types, Host
+// check, ranges, keep-alive and the fallback port.
+#include <gtest/gtest.h>
+
+#include <boost/url/encode.hpp>
+#include <boost/url/rfc/unreserved_chars.hpp>
+#include <filesystem>
+#include <fstream>
+
+#include "bridge/file_server.hpp"
+#include "bridge/served_roots.hpp"
+#include "http_client.hpp"
+#include "temp_dir.hpp"
+
+namespace fs = std::filesystem;
+namespace http = boost::beast::http;
+using namespace praven::bridge;
+
+namespace {
+
+// The page's local file URL path: the absolute path encoded as one component.
+std::string url_path(const std::string& abs) {
+    return "/" + boost::urls::encode(abs, boost::urls::unreserved_chars);
+}
+
+void write_file(const fs::path& p, std::string_view content) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << content;
+}
+
+class FileServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shop = tmp.path() / "shop";
+        write_file(shop / "功能图" / "a.PNG", "png-bytes");
+        write_file(shop / "clip.mp4", "0123456789");
+        write_file(shop / "my.folder" / "readme", "r");
+        write_file(tmp.path() / "secret.png", "secret");
+        write_file(tmp.path() / "shop2" / "x.png", "x");
+        fs::create_directory_symlink(tmp.path(), shop / "up");
+        add_served_root(shop);
+        auto s = FileServer::start({0, "app://localhost"});
+        ASSERT_TRUE(s) << s.error();
+        server = std::move(*s);
+    }
+
+    praven::test::TempDir tmp;
+    fs::path shop;
+    std::unique_ptr<FileServer> server;
+};
+
+}  // namespace
+
+TEST_F(FileServerTest, ServesFilesInsideServedRootsOnly) {
+    praven::test::LoopbackClient client(server->port());
+    auto ok = client.request(url_path((shop / "功能图" / "a.PNG").string()));
+    EXPECT_EQ(ok.result(), http::status::ok);
+    EXPECT_EQ(ok.body(), "png-bytes");
+    EXPECT_EQ(ok[http::field::content_type], "image/png");
+    EXPECT_EQ(ok[http::field::access_control_allow_origin], "app://localhost");
+    EXPECT_EQ(ok[http::field::accept_ranges], "bytes");
+
+    const std::string refused[] = {
+        url_path((shop / ".." / "secret.png").string()),     // climbs out with ".."
+        url_path((tmp.path() / "secret.png").string()),      // a folder no command named
+        url_path((tmp.path() / "shop2" / "x.png").string()), // shares the root's prefix only
+        url_path((shop / "up" / "secret.png").string()),     // through a link out of the shop
+        url_path((shop / "功能图").string()),                // a folder
+        url_path((shop / "功能图" / "a.PNG").string()) + "?t=1",  // a query is part of the path
+        url_path(shop.string()) + "%2Fx%E4.png",             // lone %E4: used undecoded
+        url_path((shop / "missing.png").string()),
+    };
+    for (const auto& target : refused) {
+        auto r = client.request(target);
+        EXPECT_EQ(r.result(), http::status::not_found) << target;
+        EXPECT_TRUE(r.body().empty()) << target;
+    }
+    // The same connection still serves after the refusals.
+    EXPECT_EQ(client.request(url_path((shop / "clip.mp4").string())).result(), http::status::ok);
+}
+
+TEST_F(FileServerTest, EveryMethodIsAnsweredLikeGet) {
+    praven::test::LoopbackClient client(server->port());
+    auto r = client.request(url_path((shop / "功能图" / "a.PNG").string()), http::verb::post);
+    EXPECT_EQ(r.result(), http::status::ok);
+    EXPECT_EQ(r.body(), "png-bytes");
+    auto o = client.request(url_path((shop / "clip.mp4").string()), http::verb::options);
+    EXPECT_EQ(o.result(), http::status::ok);
+}
+
+TEST_F(FileServerTest, RefusesOtherHostNames) {
+    praven::test::LoopbackClient client(server->port());
+    const std::string target = url_path((shop / "功能图" / "a.PNG").string());
+    for (std::string host : {std::string("evil.example:") + std::to_string(server->port()), std::string("localhost"),
+                             std::string("127.0.0.1:1")}) {
+        auto r = client.request(target, http::verb::get, host);
+        EXPECT_EQ(r.result(), http::status::not_found) << host;
+    }
+}
+
+TEST_F(FileServerTest, RangesForMediaPlayback) {
+    praven::test::LoopbackClient client(server->port());
+    const std::string target = url_path((shop / "clip.mp4").string());
+    auto part = client.request(target, http::verb::get, {}, "bytes=2-5");
+    EXPECT_EQ(part.result(), http::status::partial_content);
+    EXPECT_EQ(part.body(), "2345");
+    EXPECT_EQ(part[http::field::content_range], "bytes 2-5/10");
+    EXPECT_EQ(part[http::field::content_type], "video/mp4");
+    EXPECT_EQ(client.request(target, http::verb::get, {}, "bytes=7-").body(), "789");
+    EXPECT_EQ(client.request(target, http::verb::get, {}, "bytes=-3").body(), "789");
+    auto bad = client.request(target, http::verb::get, {}, "bytes=10-");
+    EXPECT_EQ(bad.result(), http::status::range_not_satisfiable);
+    EXPECT_EQ(bad[http::field::content_range], "bytes */10");
+}
+
+TEST_F(FileServerTest, BusyPreferredPortFallsBackToAFreeOne) {
+    // The running server holds its port; a second one asking for it must get another.
+    auto second = FileServer::start({server->port(), "app://localhost"});
+    ASSERT_TRUE(second) << second.error();
+    EXPECT_NE((*second)->port(), server->port());
+    EXPECT_NE((*second)->port(), 0);
+    praven::test::LoopbackClient client((*second)->port());
+    EXPECT_EQ(client.request(url_path((shop / "clip.mp4").string())).body(), "0123456789");
+}
+
+TEST(FileServerRules, MimeAndPathDecoding) {
+    EXPECT_EQ(file_server_mime("/s/a.PNG"), "image/png");
+    EXPECT_EQ(file_server_mime("/s/a.jpeg"), "image/jpeg");
+    EXPECT_EQ(file_server_mime("/s/my.folder/readme"), "application/octet-stream");
+    EXPECT_EQ(file_server_mime("/s/noext"), "application/octet-stream");
+    EXPECT_EQ(file_server_mime("/s/v.webm"), "video/webm");
+    EXPECT_EQ(file_server_path("/%2Fshop%2F%E5%9B%BE.png"), "/shop/图.png");
+    EXPECT_EQ(file_server_path("//%2Fa%2Fb+c%zz%4"), "/a/b+c%zz%4");
+    EXPECT_EQ(file_server_path("/%2Fa%E4.png"), "%2Fa%E4.png");
+}
+
+TEST(FileServerStartup, SetsThePortAndAnnouncesIt) {
+    testing::internal::CaptureStderr();
+    auto port = start_file_server({0, "app://localhost"});
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(port) << port.error();
+    EXPECT_EQ(file_server_port.load(), *port);
+    EXPECT_EQ(err, "[file-server] 启动于 127.0.0.1:" + std::to_string(*port) + "\n");
+    praven::test::LoopbackClient client(*port);
+    EXPECT_EQ(client.request("/%2Fnowhere").result(), http::status::not_found);
+}
