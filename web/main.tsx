@@ -1,3 +1,50 @@
+// Entry module. The order of the steps below matters: the client and the stores exist (and have
+// restored themselves) before the reload check clears the stored page state.
+import './shell/apiClient';
+import './shell/store';
+import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import { BrowserRouter } from 'react-router-dom';
+import { pageReset } from './shell/pageMemory';
+import { App } from './shell/App';
+import logoUrl from './shell/assets/logo.png';
+import './shell/global.css';
 
-createRoot(document.getElementById('root')!).render(<div>琥珀湾图创</div>);
+export { looksLikeStructuredAnalysis } from './shell/structuredText';
+
+// A reload (F5) starts every page empty; the stores keep what they restored in memory.
+try {
+  const entry = performance.getEntriesByType('navigation')[0] as PerformanceNavigationTiming | undefined;
+  if (entry && entry.type === 'reload') {
+    pageReset();
+    console.log('[App] F5 检测，已清除所有页面持久化（统一 pageReset）');
+  }
+} catch {
+  /* no navigation timing: nothing to reset */
+}
+
+// Known noise of the component kit under strict mode.
+const printError = console.error.bind(console);
+console.error = (...args: unknown[]) => {
+  const noisy = args.some((a) => {
+    const text = typeof a === 'string' ? a : a instanceof Error ? a.message : String(a);
+    return text.includes('findDOMNode') || text.includes('DomWrapper') || text.includes('Static function can not consume context');
+  });
+  if (!noisy) printError(...args);
+};
+
+if (!document.querySelector('link[rel="icon"]')) {
+  const icon = document.createElement('link');
+  icon.rel = 'icon';
+  icon.type = 'image/png';
+  icon.href = logoUrl;
+  document.head.appendChild(icon);
+}
+
+createRoot(document.getElementById('root')!).render(
+  <StrictMode>
+    <BrowserRouter future={{ v7_relativeSplatPath: true, v7_startTransition: true }}>
+      <App />
+    </BrowserRouter>
+  </StrictMode>,
+);

@@ -1,6 +1,6 @@
 // Settings of the web interface. The service address has a build default (where the run script
 // starts the stand-in); inside the desktop host the host's own setting wins.
-import { hostApiBase, isDesktopShell } from './host';
+import { desktopDir, hostApiBase, isDesktopShell } from './host';
 
 const env = (import.meta as unknown as { env?: Record<string, string | undefined> }).env ?? {};
 
@@ -35,3 +35,9 @@ export const PROVIDER_BASE_URLS: Record<string, string> = {
   volcengine: env.VITE_PROVIDER_VOLCENGINE || 'https://ark.volcengine.example.com/api/v3',
   aliyun: env.VITE_PROVIDER_ALIYUN || 'https://dashscope.aliyun.example.com',
 };
+
+/** The F10 dump file: "debug_log.txt" in the user's desktop folder. */
+export async function debugDumpPath(): Promise<string> {
+  const dir = await desktopDir();
+  return trimSlash(dir) + '/debug_log.txt';
+}

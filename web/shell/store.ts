@@ -434,25 +434,6 @@ export const useStore = create<StoreState>()((set, get) => {
     set({ [field]: { tasks: [] } } as Partial<StoreState>);
   };
 
-  const initApi = (): InitStoreApi => {
-    const s = get();
-    return {
-      token: s.token,
-      selectedDrawingModel: s.selectedDrawingModel,
-      taskTypeConfigs: s.taskTypeConfigs,
-      setInitError: s.setInitError,
-      setSystemModelConfigs: s.setSystemModelConfigs,
-      setCapabilityMatrix: s.setCapabilityMatrix,
-      setSystemConfig: s.setSystemConfig,
-      setSystemInitialized: s.setSystemInitialized,
-      setPointsBalance: s.setPointsBalance,
-      setModelConfigs: s.setModelConfigs,
-      setTaskTypeConfigs: s.setTaskTypeConfigs,
-      setSelectedDrawingModel: s.setSelectedDrawingModel,
-      setInitTimestamp: (ts: number) => set({ initTimestamp: ts }),
-    };
-  };
-
   // Order matters: the model list is read after the schema rule may have removed it.
   const taskTypeConfigs = initialTaskTypeConfigs();
   const modelConfigs = initialList(STORAGE_KEYS.MODEL_CONFIGS);
@@ -650,8 +631,8 @@ export const useStore = create<StoreState>()((set, get) => {
       const list = get().capabilityMatrix[modelName];
       return Array.isArray(list) ? list : [];
     },
-    fullSystemInit: () => runFullSystemInit(initApi),
-    reloadTaskTypeConfigs: () => runReloadTaskTypeConfigs(initApi),
+    fullSystemInit: () => runFullSystemInit(initStoreApi),
+    reloadTaskTypeConfigs: () => runReloadTaskTypeConfigs(initStoreApi),
     calculateEstimatedPoints: (taskType, modelId, width, height, resolution, duration, count = 1) =>
       calculateEstimatedPoints(get(), taskType, modelId, width, height, resolution, duration, count),
     setTryonState: (partial) => {
@@ -672,6 +653,26 @@ export const useStore = create<StoreState>()((set, get) => {
     clearWhiteBgTasks: pageTasksClearer('whiteBgState', WHITE_BG_KEY),
   };
 });
+
+/** The store seen by the configuration loaders. */
+export function initStoreApi(): InitStoreApi {
+  const s = useStore.getState();
+  return {
+    token: s.token,
+    selectedDrawingModel: s.selectedDrawingModel,
+    taskTypeConfigs: s.taskTypeConfigs,
+    setInitError: s.setInitError,
+    setSystemModelConfigs: s.setSystemModelConfigs,
+    setCapabilityMatrix: s.setCapabilityMatrix,
+    setSystemConfig: s.setSystemConfig,
+    setSystemInitialized: s.setSystemInitialized,
+    setPointsBalance: s.setPointsBalance,
+    setModelConfigs: s.setModelConfigs,
+    setTaskTypeConfigs: s.setTaskTypeConfigs,
+    setSelectedDrawingModel: s.setSelectedDrawingModel,
+    setInitTimestamp: (ts: number) => useStore.setState({ initTimestamp: ts }),
+  };
+}
 
 // The API client reaches the store through this bridge (no import cycle).
 bindSession({

@@ -1,0 +1,4 @@
+import { consumeNavReload } from './pageMemory';
+
+/** True once after a page reset (consumes the flag). */
+export const isPageReloaded = (): boolean => consumeNavReload();

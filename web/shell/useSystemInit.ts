@@ -1,0 +1,21 @@
+import { useCallback, useEffect } from 'react';
+import { useStore } from './store';
+
+/** Runs the system initialisation whenever a token exists and it has not succeeded yet. */
+export function useSystemInit() {
+  const token = useStore((s) => s.token);
+  const initialized = useStore((s) => s.systemInitialized);
+  const initError = useStore((s) => s.initError);
+  const doInit = useCallback(() => useStore.getState().fullSystemInit(), []);
+
+  useEffect(() => {
+    if (token && !initialized) void doInit();
+  }, [token, initialized, doInit]);
+
+  return {
+    isInitialized: initialized,
+    isLoading: Boolean(token) && !initialized && !initError,
+    error: initError,
+    doInit,
+  };
+}
