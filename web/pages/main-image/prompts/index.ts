@@ -1,0 +1,5 @@
+export * from './vocabulary';
+export * from './types';
+export * from './mainImagePrompt';
+export * from './autoChoices';
+export * from './analysisRequest';
