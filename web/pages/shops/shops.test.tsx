@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { MemoryRouter, Route, Routes } from 'react-router-dom';
+import '../../services/gallery/testing/domShims';
 
 // The host's command road, faked per test: each command name maps to a handler.
 const host = vi.hoisted(() => ({ desktop: true, commands: {} as Record<string, (args: any) => unknown>, calls: [] as Array<[string, any]> }));
@@ -47,20 +48,6 @@ function nativeShop() {
     is_valid_project_root: ({ path }: any) => path === '/home/u/shops/杯子_家居',
   };
   return saved;
-}
-
-// jsdom has no media queries; the grid asks for them.
-if (!window.matchMedia) {
-  window.matchMedia = ((query: string) => ({
-    matches: false,
-    media: query,
-    onchange: null,
-    addListener: () => {},
-    removeListener: () => {},
-    addEventListener: () => {},
-    removeEventListener: () => {},
-    dispatchEvent: () => false,
-  })) as unknown as typeof window.matchMedia;
 }
 
 beforeEach(() => {
