@@ -1,6 +1,6 @@
 // The prompt box with a template picker: choose a system or custom template, mark a
 // default, save the prompt as a custom template and manage the custom ones.
-import { useMemo, useState } from 'react';
+import { useMemo, useState, type ReactNode } from 'react';
 import { Button, Input, List, Modal, Popconfirm, Select, Space, Tag, Tooltip, Typography, message } from 'antd';
 import { DownOutlined, EditOutlined, DeleteOutlined, StarFilled, StarOutlined, UpOutlined } from '@ant-design/icons';
 import {
@@ -129,7 +129,7 @@ export function TemplatePromptEditor({
     changed();
   };
 
-  const options = templates.length
+  const options: Array<{ value: string; label: ReactNode; disabled?: boolean }> = templates.length
     ? templates.map((t) => ({
         value: t.id,
         label: (
