@@ -14,7 +14,7 @@ Status setup_app(kit::WebHost& host) {
 #ifdef PRAVEN_HAS_FILE_SERVER
     auto port = bridge::start_file_server();
     if (!port) {
-        host.fatal("无法启动文件服务器: " + port.error());
+        host.fatal(port.error());  // "无法启动文件服务器: <reason>"
         return fail(port.error());
     }
 #endif

@@ -9,15 +9,14 @@ namespace praven::kit {
 
 #ifdef PRAVEN_HAS_DISPATCH
 CommandReply run_command(const std::string& name, std::string_view body, bool bytes_payload, HostServices& host) {
-    (void)bytes_payload;
-    auto r = bridge::dispatch_invoke(name, body, host);
+    auto r = bridge::dispatch_invoke(name, body, host, bytes_payload);
     switch (r.kind) {
         case bridge::InvokeReply::Json: return {CommandReply::Json, std::move(r.body)};
         case bridge::InvokeReply::Bytes: return {CommandReply::Bytes, std::move(r.body)};
         case bridge::InvokeReply::Rejected: return {CommandReply::Rejected, std::move(r.body)};
         case bridge::InvokeReply::NotHandled: break;
     }
-    return {CommandReply::Rejected, "Command " + name + " not found"};
+    return {CommandReply::Rejected, r.body.empty() ? "Command " + name + " not found" : std::move(r.body)};
 }
 #else
 // Until the dispatcher is linked in: the host's own commands only.

@@ -158,7 +158,8 @@ struct HostGlue {
             (WebHost::is_packaged_uri(uri) || uri == "about:blank" || uri == "about:srcdoc"))
             return FALSE;
         // Leaving the packaged origin never happens inside the view: web and mail addresses that
-        // the user clicked (or that the page opens as a new window) go to the system's handler.
+        // the user clicked, or that the page opens as a new window, go to the system's handler. A
+        // navigation by script alone is only cancelled, so a steered page cannot open addresses.
         webkit_policy_decision_ignore(d);
         bool external = starts_with(uri, "http://") || starts_with(uri, "https://") || starts_with(uri, "mailto:");
         bool asked = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || webkit_navigation_action_is_user_gesture(nav);
@@ -168,7 +169,16 @@ struct HostGlue {
         }
         return TRUE;
     }
-    static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+    // No second web view ever: a window the page opens goes to the system's handler instead.
+    static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* nav, gpointer data) {
+        auto* h = static_cast<WebHost*>(data);
+        std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(nav));
+        if (starts_with(uri, "http://") || starts_with(uri, "https://") || starts_with(uri, "mailto:")) {
+            auto st = h->shell_open(uri);
+            if (!st) std::cerr << "[kit] 无法打开外部地址: " << st.error() << "\n";
+        }
+        return nullptr;
+    }
     static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog*, gpointer) { return TRUE; }
     static gboolean on_inspector_closed(WebKitWebInspector*, gpointer data) {
         static_cast<WebHost*>(data)->devtools_open_ = false;
@@ -204,8 +214,10 @@ struct HostGlue {
     // asset://localhost/<percent-encoded absolute path>: files inside the served folders.
     static void on_local_file(WebKitURISchemeRequest* req, gpointer) {
         const std::string origin(kPageOrigin);
-        std::vector<std::pair<std::string, std::string>> cors = {{"Access-Control-Allow-Origin", origin},
-                                                                 {"Accept-Ranges", "bytes"}};
+        std::vector<std::pair<std::string, std::string>> cors = {
+            {"Access-Control-Allow-Origin", origin},
+            {"Access-Control-Expose-Headers", "Content-Range, Accept-Ranges, Content-Length"},
+            {"Accept-Ranges", "bytes"}};
         const char* p = webkit_uri_scheme_request_get_path(req);
         const char* range = header(req, "Range");
         LocalFileAnswer a = answer_local_file(p ? p : "", range ? range : "",
@@ -428,7 +440,8 @@ void WebHost::build_web_view() {
 
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(settings, ctx_.window.devtools ? TRUE : FALSE);
-    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    // window.open must reach the policy below, which sends it to the system browser.
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
 
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", ucm,

@@ -1,0 +1,319 @@
+// The real desktop host under Xvfb: the packaged page, the command channel, the local-file scheme,
+// the kit's permission set and navigation rule, storage across restarts, and the exit codes.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { createServer } from 'node:http';
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync, chmodSync } from 'node:fs';
+import { join } from 'node:path';
+import { ROOT, createWorld, sleep, waitFor } from './host_harness.mjs';
+
+const SHOTS = process.env.PRAVEN_SHOTS_DIR || join(ROOT, 'build', 'test-logs', 'host-shots');
+
+// The whole X screen, window frame and all, for a person to look at.
+async function screenshot(host, name) {
+  mkdirSync(SHOTS, { recursive: true });
+  await sleep(500);
+  spawnSync('import', ['-window', 'root', join(SHOTS, name)]);
+}
+
+describe('the packaged page and the command channel', () => {
+  let world;
+  let host;
+  let server;
+  let serverPort;
+  let opened;
+
+  before(async () => {
+    world = await createWorld();
+    // A stand-in "system browser": the default handler of http addresses writes what it was given.
+    opened = join(world.dir, 'opened.txt');
+    const apps = join(world.env.XDG_DATA_HOME, 'applications');
+    mkdirSync(apps, { recursive: true });
+    const fake = join(world.dir, 'fake-browser.sh');
+    writeFileSync(fake, `#!/bin/sh\necho "$1" >> "${opened}"\n`);
+    chmodSync(fake, 0o755);
+    writeFileSync(
+      join(apps, 'fake-browser.desktop'),
+      `[Desktop Entry]\nType=Application\nName=Fake\nExec=${fake} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n`,
+    );
+    mkdirSync(world.env.XDG_CONFIG_HOME, { recursive: true });
+    writeFileSync(
+      join(world.env.XDG_CONFIG_HOME, 'mimeapps.list'),
+      '[Default Applications]\nx-scheme-handler/http=fake-browser.desktop\nx-scheme-handler/https=fake-browser.desktop\n',
+    );
+    server = createServer((req, res) => {
+      res.writeHead(200, { 'Content-Type': 'application/octet-stream' });
+      res.end(Buffer.from([0, 255, 7]));
+    });
+    await new Promise((r) => server.listen(0, '127.0.0.1', r));
+    serverPort = server.address().port;
+    host = await world.startHost({ env: { PRAVEN_API_BASE: 'http://127.0.0.1:59999' } });
+    await waitFor(() => host.run('return document.readyState === "complete"'), { what: 'page load' });
+  });
+
+  after(async () => {
+    await host?.close();
+    server?.close();
+    world?.dispose();
+  });
+
+  test('shows the packaged start page with its Chinese title, marker and injected service address', async () => {
+    assert.equal(await host.url(), 'app://localhost/index.html');
+    const page = await host.run(`return {
+      title: document.title, lang: document.documentElement.lang,
+      root: !!document.getElementById('root'), text: document.body.innerText,
+      apiBase: window.__PRAVEN_HOST__.apiBase, kitGlobal: '__TAURI__' in window,
+      secure: window.isSecureContext }`);
+    assert.match(page.title, /琥珀湾图创/);
+    assert.equal(page.lang, 'zh-CN');
+    assert.ok(page.root);
+    assert.match(page.text, /[\u4e00-\u9fff]/, 'the page shows Chinese text');
+    assert.equal(page.apiBase, 'http://127.0.0.1:59999');
+    assert.equal(page.kitGlobal, false);
+    assert.equal(page.secure, true);
+    const fonts = spawnSync('fc-list', [':lang=zh', 'family'], { encoding: 'utf8' }).stdout;
+    assert.ok(fonts.trim().length > 0, 'a CJK font is installed');
+    await screenshot(host, 'start-page.png');
+  });
+
+  test('named commands answer, reject with the exact text, and download_bytes arrives as bytes', async () => {
+    assert.deepEqual(await host.invoke('app_version', { anything: 1 }), { ok: true, value: '0.1.0' });
+    assert.deepEqual(await host.invoke('list_files', { root_path: world.dir }), {
+      ok: false,
+      error: 'invalid args `category` for command `list_files`: command list_files missing required key category',
+    });
+    assert.deepEqual(await host.invoke('List_files', {}), { ok: false, error: 'Command List_files not found' });
+    const bytes = await host.invoke('download_bytes', { url: `http://127.0.0.1:${serverPort}/x.bin` });
+    assert.deepEqual(bytes, { ok: true, bytes: [0, 255, 7] });
+    const port = await host.invoke('get_file_server_port');
+    assert.ok(port.ok && Number.isInteger(port.value) && port.value > 0);
+  });
+
+  test('client-side routes and unknown script paths get the start page', async () => {
+    const answers = await host.run(`
+      const out = {};
+      for (const p of ['/projects', '/assets/missing-0000.js', '/']) {
+        const r = await fetch(p);
+        out[p] = { status: r.status, type: r.headers.get('Content-Type'), root: (await r.text()).includes('id="root"') };
+      }
+      return out;`);
+    for (const p of ['/projects', '/assets/missing-0000.js', '/']) {
+      assert.equal(answers[p].status, 200, p);
+      assert.match(answers[p].type, /^text\/html; charset=utf-8/, p);
+      assert.ok(answers[p].root, p);
+    }
+    await host.navigate('app://localhost/projects');
+    await waitFor(() => host.run('return document.readyState === "complete" && !!window.__PRAVEN_HOST__'), { what: 'route load' });
+    assert.equal(await host.url(), 'app://localhost/projects');
+    assert.ok(await host.run('return !!document.getElementById("root")'));
+    await screenshot(host, 'projects-route.png');
+  });
+
+  test('kit operations outside the permission set are refused; hide and queries are granted', async () => {
+    for (const op of ['show', 'close', 'destroy', 'minimize', 'set_size']) {
+      const r = await host.kit('window', op);
+      assert.deepEqual(r, { ok: false, error: `window.${op} not allowed by the permission set` });
+    }
+    for (const [f, op] of [['dialog', 'message'], ['dialog', 'save'], ['shell', 'execute'], ['webview', 'create']]) {
+      assert.equal((await host.kit(f, op)).ok, false, `${f}.${op}`);
+    }
+    assert.deepEqual(await host.kit('window', 'is_visible'), { ok: true, value: true });
+    const size = await host.kit('window', 'inner_size');
+    assert.ok(size.ok && size.value.width >= 960 && size.value.height >= 600);
+    assert.deepEqual(await host.kit('app', 'version'), { ok: true, value: '0.1.0' });
+    // The dialog facility's replacements: alert shows nothing, confirm's promise rejects.
+    const dialogs = await host.run(`
+      const a = window.alert('x');
+      let c;
+      try { await window.confirm('sure?'); c = 'resolved'; } catch (e) { c = 'rejected: ' + e; }
+      return { a: a === undefined, c };`);
+    assert.deepEqual(dialogs, { a: true, c: 'rejected: dialog.confirm not allowed by the permission set' });
+    const shell = await host.kit('shell', 'open', { path: 'file:///etc/passwd' });
+    assert.equal(shell.ok, false);
+  });
+
+  test('a page of another origin inside the view gets no command answered', async () => {
+    const r = await host.run(`
+      return await new Promise((resolve) => {
+        const f = document.createElement('iframe');
+        f.setAttribute('sandbox', 'allow-scripts');
+        f.srcdoc = '<script>fetch("ipc://localhost/cmd/app_version", {method: "POST", body: "{}"})' +
+          '.then(r => r.text()).then(t => parent.postMessage(t, "*"), e => parent.postMessage("failed: " + e, "*"))<\\/script>';
+        window.addEventListener('message', (e) => { f.remove(); resolve(e.data); }, { once: true });
+        document.body.appendChild(f);
+      });`);
+    assert.ok(!r.includes('0.1.0'), `answered: ${r}`);
+  });
+
+  test('navigations away from the packaged origin stay out of the view; clicked links go to the browser', async () => {
+    await host.run(`location.href = 'http://127.0.0.1:${serverPort}/away'; return true;`);
+    await sleep(700);
+    assert.match(await host.url(), /^app:\/\/localhost\//);
+    const opened1 = await host.run(`return window.open('http://127.0.0.1:${serverPort}/popup') === null`);
+    assert.equal(opened1, true);
+    await host.run(`
+      const a = document.createElement('a');
+      a.id = 'ext-link'; a.href = 'http://127.0.0.1:${serverPort}/clicked'; a.textContent = 'link';
+      a.style.cssText = 'position:fixed;left:10px;top:10px;font-size:30px;z-index:99999;background:#fff';
+      document.body.appendChild(a); return true;`);
+    const el = await host.call('POST', `/session/${host.id}/element`, { using: 'css selector', value: '#ext-link' });
+    const elId = Object.values(el)[0];
+    await host.call('POST', `/session/${host.id}/element/${elId}/click`, {});
+    await waitFor(() => existsSync(opened) && readFileSync(opened, 'utf8').includes('/clicked'), {
+      what: 'the system browser to receive the clicked link',
+    });
+    const lines = readFileSync(opened, 'utf8');
+    assert.ok(lines.includes('/popup'), 'window.open goes to the system browser');
+    assert.ok(!lines.includes('/away'), 'a navigation by script alone opens nothing');
+    assert.match(await host.url(), /^app:\/\/localhost\//);
+  });
+
+  test('local-file URLs: inside a served root served (with ranges), outside or escaping with ".." refused with 403', async () => {
+    const shop = join(world.dir, 'shop');
+    const outside = join(world.dir, 'outside');
+    mkdirSync(join(shop, 'img'), { recursive: true });
+    mkdirSync(outside, { recursive: true });
+    writeFileSync(join(shop, 'img', 'a 图.png'), Buffer.from('0123456789'));
+    writeFileSync(join(outside, 'b.png'), Buffer.from('secret'));
+    mkdirSync(join(world.dir, 'shop2'), { recursive: true });
+    writeFileSync(join(world.dir, 'shop2', 'c.png'), Buffer.from('other'));
+    // Any shop command registers its root.
+    await host.invoke('file_exists', { root_path: shop, category: 'img', file_name: 'a 图.png' });
+    const r = await host.run(
+      `const [shop, outside, dir] = arguments;
+       const url = (p) => 'asset://localhost/' + encodeURIComponent(p);
+       const get = async (p, headers) => {
+         const res = await fetch(url(p), { headers });
+         return { status: res.status, type: res.headers.get('Content-Type'), range: res.headers.get('Content-Range'),
+                  body: res.status < 300 ? await res.text() : '' };
+       };
+       return {
+         inside: await get(shop + '/img/a 图.png'),
+         range: await get(shop + '/img/a 图.png', { Range: 'bytes=2-4' }),
+         outside: await get(outside + '/b.png'),
+         escape: await get(shop + '/img/../../outside/b.png'),
+         prefix: await get(dir + '/shop2/c.png'),
+         missing: await get(shop + '/img/none.png'),
+         img: await new Promise((res) => { const i = new Image(); i.onload = () => res('load'); i.onerror = () => res('error');
+                                           i.src = url(outside + '/b.png'); }),
+       };`,
+      [shop, outside, world.dir],
+    );
+    assert.deepEqual(r.inside, { status: 200, type: 'image/png', range: null, body: '0123456789' });
+    assert.deepEqual(r.range, { status: 206, type: 'image/png', range: 'bytes 2-4/10', body: '234' });
+    assert.equal(r.outside.status, 403);
+    assert.equal(r.escape.status, 403);
+    assert.equal(r.prefix.status, 403);
+    assert.equal(r.missing.status, 404);
+    assert.equal(r.img, 'error');
+  });
+});
+
+describe('restarts, single instance and exit codes', () => {
+  let world;
+  before(async () => {
+    world = await createWorld();
+  });
+  after(() => world?.dispose());
+
+  test('localStorage and an IndexedDB "keyval-store" entry survive a restart; quit_app exits 0', async () => {
+    const first = await world.startHost();
+    await waitFor(() => first.run('return document.readyState === "complete"'), { what: 'page load' });
+    await first.run(`
+      localStorage.setItem('qz_token', 'token-123');
+      const db = await new Promise((res, rej) => {
+        const r = indexedDB.open('keyval-store');
+        r.onupgradeneeded = () => r.result.createObjectStore('keyval');
+        r.onsuccess = () => res(r.result); r.onerror = () => rej(r.error);
+      });
+      await new Promise((res, rej) => {
+        const tx = db.transaction('keyval', 'readwrite');
+        tx.objectStore('keyval').put({ shops: ['甲'] }, 'qz_projects_cache');
+        tx.oncomplete = res; tx.onerror = () => rej(tx.error);
+      });
+      db.close();
+      return true;`);
+    assert.equal(await first.quitAndWait(), 0);
+
+    const second = await world.startHost();
+    await waitFor(() => second.run('return document.readyState === "complete"'), { what: 'page load' });
+    const kept = await second.run(`
+      const db = await new Promise((res, rej) => {
+        const r = indexedDB.open('keyval-store');
+        r.onupgradeneeded = () => r.result.createObjectStore('keyval');
+        r.onsuccess = () => res(r.result); r.onerror = () => rej(r.error);
+      });
+      const v = await new Promise((res, rej) => {
+        const g = db.transaction('keyval').objectStore('keyval').get('qz_projects_cache');
+        g.onsuccess = () => res(g.result); g.onerror = () => rej(g.error);
+      });
+      return { token: localStorage.getItem('qz_token'), idb: v };`);
+    assert.deepEqual(kept, { token: 'token-123', idb: { shops: ['甲'] } });
+    assert.equal(await second.quitAndWait(), 0);
+  });
+
+  test('a second start while the first runs exits 0 at the guard; without the pid file it hands over', async () => {
+    const first = await world.startHost();
+    await waitFor(() => first.run('return document.readyState === "complete"'), { what: 'page load' });
+    const firstPid = first.pid();
+    assert.equal(readFileSync(world.pidFile, 'utf8'), String(firstPid));
+
+    const blocked = await world.spawnHost();
+    assert.equal(blocked.code, 0);
+    assert.equal(blocked.stdout, '');
+    assert.ok(!blocked.stderr.includes('[file-server]'), 'the second start never reached the setup hook');
+    assert.equal(readFileSync(world.pidFile, 'utf8'), String(firstPid), 'the guard left the pid file alone');
+
+    // Hidden by the page (the close dialog's "hide"), then a start that the guard lets through.
+    assert.deepEqual(await first.kit('window', 'hide'), { ok: true, value: null });
+    assert.deepEqual(await first.kit('window', 'is_visible'), { ok: true, value: false });
+    rmSync(world.pidFile);
+    const handed = await world.spawnHost();
+    assert.equal(handed.code, 0);
+    assert.ok(!handed.stderr.includes('[file-server]'), 'the handed-over start opened nothing of its own');
+    assert.equal(readFileSync(world.pidFile, 'utf8'), String(handed.pid));
+    await waitFor(async () => (await first.kit('window', 'is_visible')).value === true, {
+      what: 'the first window to be presented',
+    });
+    assert.equal(await first.quitAndWait(), 0);
+  });
+
+  test('the page still loads with the web build folder moved away', async () => {
+    // The folder is hidden from the host alone (a private mount over it), so other users of the
+    // tree are not disturbed.
+    const dist = join(ROOT, 'web', 'dist');
+    const host = await world.startHost({ hideDir: dist });
+    await waitFor(() => host.run('return document.readyState === "complete"'), { what: 'page load' });
+    const seen = await host.run(`return {
+      ok: !!document.getElementById("root") && document.title.includes("琥珀湾图创"),
+      scripts: [...document.scripts].map((s) => s.src) }`);
+    assert.ok(seen.ok);
+    assert.ok(seen.scripts.length > 0);
+    const ls = spawnSync('sh', ['-c', `ls -A /proc/${host.pid()}/root${dist} | wc -l`], { encoding: 'utf8' });
+    assert.equal(ls.stdout.trim(), '0', 'the host saw an empty web build folder');
+    assert.deepEqual(await host.invoke('app_version'), { ok: true, value: '0.1.0' });
+    assert.equal(await host.quitAndWait(), 0);
+  });
+
+  test('a forced file-server bind failure ends the start with 101 and the message on standard error', async () => {
+    const src = join(world.dir, 'failbind.c');
+    const lib = join(world.dir, 'failbind.so');
+    writeFileSync(
+      src,
+      `#define _GNU_SOURCE\n#include <errno.h>\n#include <sys/socket.h>\n#include <netinet/in.h>\n#include <dlfcn.h>\n` +
+        `int bind(int fd, const struct sockaddr *a, socklen_t l) {\n` +
+        `  static int (*real)(int, const struct sockaddr *, socklen_t);\n` +
+        `  if (!real) real = dlsym(RTLD_NEXT, "bind");\n` +
+        `  if (a && a->sa_family == AF_INET) { errno = EADDRINUSE; return -1; }\n` +
+        `  return real(fd, a, l);\n}\n`,
+    );
+    const cc = spawnSync('cc', ['-shared', '-fPIC', '-o', lib, src, '-ldl'], { encoding: 'utf8' });
+    assert.equal(cc.status, 0, cc.stderr);
+    rmSync(world.pidFile, { force: true });
+    const r = await world.spawnHost({ env: { LD_PRELOAD: lib } });
+    assert.equal(r.code, 101);
+    assert.match(r.stderr, /无法启动文件服务器/);
+    assert.equal(r.stdout, '');
+  });
+});
