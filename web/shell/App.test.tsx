@@ -1,0 +1,62 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { cleanup, render, screen } from '@testing-library/react';
+import { MemoryRouter, useLocation } from 'react-router-dom';
+import { App } from './App';
+import { useStore } from './store';
+
+let seenLocation = '';
+function Spy() {
+  const l = useLocation();
+  seenLocation = l.pathname + l.hash;
+  return null;
+}
+
+function renderApp(entry: string) {
+  return render(
+    <MemoryRouter initialEntries={[entry]}>
+      <App />
+      <Spy />
+    </MemoryRouter>,
+  );
+}
+
+// jsdom has no media queries; the component kit asks for them.
+if (!window.matchMedia) {
+  Object.defineProperty(window, 'matchMedia', {
+    configurable: true,
+    value: (query: string) => ({ matches: false, media: query, onchange: null, addListener() {}, removeListener() {}, addEventListener() {}, removeEventListener() {}, dispatchEvent: () => false }),
+  });
+}
+
+beforeEach(() => {
+  sessionStorage.clear();
+  useStore.setState({ token: null, userInfo: null, currentProject: null });
+  vi.spyOn(console, 'log').mockImplementation(() => {});
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
+});
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+});
+
+describe('session guard of the frame', () => {
+  it('keeps the asked page (without query) and shows the sign-in page', async () => {
+    renderApp('/ecommerce/main-image?x=1');
+    expect(sessionStorage.getItem('qz_login_redirect')).toBe('/ecommerce/main-image');
+    expect(seenLocation).toBe('/login');
+    expect(await screen.findByPlaceholderText('请输入手机号或邮箱')).toBeTruthy();
+  });
+
+  it('forwards a password-reset link to the sign-in page with the fragment unchanged', async () => {
+    renderApp('/#/reset-password?token=a%2Bb');
+    expect(seenLocation).toBe('/login#/reset-password?token=a%2Bb');
+    expect(await screen.findByText('重置密码')).toBeTruthy();
+    expect(sessionStorage.getItem('qz_login_redirect')).toBeNull();
+  });
+
+  it.each(['/login', '/projects'])('renders %s without a token', (path) => {
+    renderApp(path);
+    expect(seenLocation).toBe(path);
+    expect(sessionStorage.getItem('qz_login_redirect')).toBeNull();
+  });
+});

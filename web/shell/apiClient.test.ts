@@ -1,0 +1,132 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { AxiosAdapter, InternalAxiosRequestConfig } from 'axios';
+
+interface Seen {
+  url?: string;
+  authorization?: string;
+}
+
+async function setup(answer: (config: InternalAxiosRequestConfig) => { status: number; data?: unknown }) {
+  vi.resetModules();
+  const client = await import('./apiClient');
+  const { useStore } = await import('./store');
+  const seen: Seen[] = [];
+  const adapter: AxiosAdapter = async (config) => {
+    seen.push({ url: (config.baseURL ?? '') + config.url, authorization: config.headers.get('Authorization') as string | undefined });
+    const { status, data } = answer(config);
+    const response = { status, data, statusText: '', headers: {}, config, request: {} };
+    if (status >= 400) {
+      const error = Object.assign(new Error('Request failed with status code ' + status), { isAxiosError: true, config, response });
+      throw error;
+    }
+    return response;
+  };
+  client.http.defaults.adapter = adapter;
+  const warning = vi.fn();
+  useStore.getState().setMessageApi({ warning, success: vi.fn(), error: vi.fn(), info: vi.fn() });
+  return { client, useStore, seen, warning };
+}
+
+beforeEach(() => {
+  localStorage.clear();
+  localStorage.setItem('qzSchemaVersion', '2026-07-24-tasktype-no-fallback-multiplier-v1');
+  vi.spyOn(console, 'log').mockImplementation(() => {});
+});
+afterEach(() => vi.restoreAllMocks());
+
+describe('apiClient', () => {
+  it('resolves to the body, sends the stored token and logs method and path only', async () => {
+    localStorage.setItem('qz_token', 'tok-1');
+    const { client, seen } = await setup(() => ({ status: 200, data: { valid: true } }));
+    const log = vi.mocked(console.log);
+    const body = await client.apiClient.get('/auth/forgot-password/verify-token?token=' + encodeURIComponent('s3cr3t+/'));
+    expect(body).toEqual({ valid: true });
+    expect(seen[0]).toMatchObject({ url: '/api/v1/auth/forgot-password/verify-token?token=s3cr3t%2B%2F', authorization: 'Bearer tok-1' });
+    const lines = log.mock.calls.map((c) => c.join(' '));
+    expect(lines).toContain('[API REQUEST] GET /auth/forgot-password/verify-token');
+    expect(lines.join('\n')).not.toContain('s3cr3t');
+    expect(lines.join('\n')).not.toContain('tok-1');
+  });
+
+  it('sends no Authorization header after sign-out', async () => {
+    localStorage.setItem('qz_token', 'tok-1');
+    const { client, useStore, seen } = await setup(() => ({ status: 200, data: {} }));
+    const original = window.location;
+    Object.defineProperty(window, 'location', { value: { ...original, pathname: '/login', assign: vi.fn() }, configurable: true });
+    try {
+      useStore.getState().logout();
+    } finally {
+      Object.defineProperty(window, 'location', { value: original, configurable: true });
+    }
+    await client.apiClient.get('/auth/me');
+    expect(seen[0].authorization).toBeUndefined();
+  });
+
+  it('ten parallel expired answers warn once and clear the token', async () => {
+    localStorage.setItem('qz_token', 'tok-1');
+    localStorage.setItem('qz_user_info', '{"id":1}');
+    const { client, useStore, warning } = await setup(() => ({ status: 401, data: { detail: 'expired' } }));
+    const results = await Promise.allSettled(Array.from({ length: 10 }, () => client.apiClient.get('/auth/me')));
+    expect(results.every((r) => r.status === 'rejected' && (r.reason as { response: { status: number } }).response.status === 401)).toBe(true);
+    expect(warning).toHaveBeenCalledTimes(1);
+    expect(warning).toHaveBeenCalledWith('登录已过期,请重新登录');
+    expect(useStore.getState().token).toBeNull();
+    expect(localStorage.getItem('qz_token')).toBeNull();
+    // The user record stays: only the token is dropped on expiry.
+    expect(localStorage.getItem('qz_user_info')).toBe('{"id":1}');
+  });
+
+  it('a 401 to a request without a token is the caller’s answer, not an expiry', async () => {
+    const { client, warning } = await setup(() => ({ status: 401, data: { detail: '用户名或密码错误' } }));
+    const error = await client.apiClient.post('/auth/login', { username: 'a', password: 'b' }).catch((e) => e);
+    expect(warning).not.toHaveBeenCalled();
+    expect(client.errorDetail(error, '登录失败')).toBe('用户名或密码错误');
+  });
+
+  it('a 500 rejects and leaves the session alone', async () => {
+    localStorage.setItem('qz_token', 'tok-1');
+    const { client, useStore, warning } = await setup(() => ({ status: 500, data: { message: 'boom' } }));
+    await expect(client.apiClient.get('/x')).rejects.toMatchObject({ response: { status: 500 } });
+    expect(warning).not.toHaveBeenCalled();
+    expect(useStore.getState().token).toBe('tok-1');
+  });
+
+  it.each([
+    [{ detail: '密码长度至少8位' }, '密码长度至少8位'],
+    [{ detail: [{ loc: ['body', 'x'], msg: '字段错误' }] }, '字段错误'],
+    [{ detail: [{}] }, '默认'],
+    [{ message: '服务忙' }, '服务忙'],
+    [{ detail: { code: 1 } }, '默认'],
+    [undefined, '默认'],
+  ])('errorDetail of %j is %s', async (data, text) => {
+    const { errorDetail } = await import('./apiClient');
+    expect(errorDetail({ response: { data } }, '默认')).toBe(text);
+  });
+});
+
+describe('base address', () => {
+  afterEach(() => {
+    delete (window as { __PRAVEN_HOST__?: unknown }).__PRAVEN_HOST__;
+  });
+
+  it('is the page origin in a browser and the host’s service address in the desktop host', async () => {
+    const browser = await setup(() => ({ status: 200, data: {} }));
+    await browser.client.apiClient.get('/auth/me');
+    expect(browser.seen[0].url).toBe('/api/v1/auth/me');
+
+    (window as { __PRAVEN_HOST__?: unknown }).__PRAVEN_HOST__ = { apiBase: 'http://10.0.0.5:9000/', localFileBase: '' };
+    const desktop = await setup(() => ({ status: 200, data: {} }));
+    await desktop.client.apiClient.get('/auth/me');
+    expect(desktop.seen[0].url).toBe('http://10.0.0.5:9000/api/v1/auth/me');
+  });
+});
+
+describe('user record storage', () => {
+  it('readUserInfo gives null for broken JSON', async () => {
+    const { readUserInfo, saveUserInfo } = await import('./session');
+    localStorage.setItem('qz_user_info', '{broken');
+    expect(readUserInfo()).toBeNull();
+    saveUserInfo({ id: 2, username: 'u' });
+    expect(readUserInfo()).toEqual({ id: 2, username: 'u' });
+  });
+});

@@ -1,0 +1,100 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, render } from '@testing-library/react';
+import { useState } from 'react';
+import { clearPagePersistence, consumeNavReload, isNavReload, pageReset, pmKey, usePageMemory } from './pageMemory';
+import { useStore } from './store';
+
+beforeEach(() => {
+  sessionStorage.clear();
+  localStorage.clear();
+  vi.spyOn(console, 'log').mockImplementation(() => {});
+});
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+});
+
+describe('page reset', () => {
+  it('pmKey adds the prefix once', () => {
+    expect(pmKey('crop')).toBe('pm_crop');
+    expect(pmKey('pm_crop')).toBe('pm_crop');
+  });
+
+  it('a non-global reset removes only the named page memory', () => {
+    sessionStorage.setItem('pm_crop', '{}');
+    sessionStorage.setItem('pm_compare', '{}');
+    sessionStorage.setItem('mainPoster:x', '1');
+    localStorage.setItem('qz_buyer_show_tasks', '{}');
+    clearPagePersistence({ global: false, pageKeys: ['crop'] });
+    expect(sessionStorage.getItem('pm_crop')).toBeNull();
+    expect(sessionStorage.getItem('pm_compare')).toBe('{}');
+    expect(sessionStorage.getItem('mainPoster:x')).toBe('1');
+    expect(localStorage.getItem('qz_buyer_show_tasks')).toBe('{}');
+  });
+
+  it('a global reset clears every page but keeps the running tasks stored', () => {
+    useStore.setState({ runningTasks: [{ id: 7, taskNo: 'X', taskType: 'drawing', status: 'running', prompt: '', submittedAt: 1 }] });
+    sessionStorage.setItem('pm_crop', '{}');
+    sessionStorage.setItem('detailPage:a', '1');
+    sessionStorage.setItem('other', '1');
+    localStorage.setItem('qz_running_tasks', '[]');
+    localStorage.setItem('qz_main_image_state', '{}');
+    localStorage.setItem('qz_token', 't');
+    pageReset({ pageKeys: ['crop'], localKeys: ['extra_key'] });
+    expect(sessionStorage.getItem('pm_crop')).toBeNull();
+    expect(sessionStorage.getItem('detailPage:a')).toBeNull();
+    expect(sessionStorage.getItem('other')).toBe('1');
+    expect(localStorage.getItem('qz_main_image_state')).toBeNull();
+    expect(localStorage.getItem('qz_token')).toBe('t');
+    expect(JSON.parse(localStorage.getItem('qz_running_tasks')!).map((t: { id: number }) => t.id)).toEqual([7]);
+    expect(isNavReload()).toBe(true);
+    expect(consumeNavReload()).toBe(true);
+    expect(consumeNavReload()).toBe(false);
+  });
+});
+
+function Page({ initialPrompt = '', onRender }: { initialPrompt?: string; onRender?: (v: { prompt: string; images: unknown[]; opts: Record<string, unknown> }) => void }) {
+  const [prompt, setPrompt] = useState(initialPrompt);
+  const [images, setImages] = useState<unknown[]>([]);
+  const [opts, setOpts] = useState<Record<string, unknown>>({ ratio: '1:1', quality: 'high' });
+  usePageMemory('crop', { prompt: [prompt, setPrompt], images: [images, setImages], opts: [opts, setOpts] }, { resetToInitial: { prompt: 'fresh' } });
+  onRender?.({ prompt, images, opts });
+  return (
+    <div>
+      <button onClick={() => setPrompt('')}>clear</button>
+      <button onClick={() => setImages([{ url: 'blob:x', localPath: '用户数据/staging/crop/x.png' }, { url: 'blob:y' }])}>images</button>
+      <span data-testid="prompt">{prompt}</span>
+    </div>
+  );
+}
+
+describe('usePageMemory', () => {
+  it('comes back with the last non-empty values and merges stored objects into current ones', () => {
+    const first = render(<Page initialPrompt="abc" />);
+    act(() => first.getByText('images').click());
+    act(() => first.getByText('clear').click());
+    first.unmount();
+    const stored = JSON.parse(sessionStorage.getItem('pm_crop')!);
+    expect(stored.prompt).toBe('abc');
+    expect(stored.images).toEqual([{ localPath: '用户数据/staging/crop/x.png' }, { url: 'blob:y' }]);
+
+    sessionStorage.setItem('pm_crop', JSON.stringify({ ...stored, opts: { ratio: '3:4' } }));
+    let seen: { prompt: string; opts: Record<string, unknown> } | undefined;
+    const second = render(<Page onRender={(v) => (seen = v)} />);
+    expect(second.getByTestId('prompt').textContent).toBe('abc');
+    expect(seen?.opts).toEqual({ ratio: '3:4', quality: 'high' });
+    second.unmount();
+  });
+
+  it('after a reset the next page starts from its initial values, the visit after restores again', () => {
+    sessionStorage.setItem('pm_crop', JSON.stringify({ prompt: 'old' }));
+    pageReset({ pageKeys: ['other'] });
+    const afterReset = render(<Page />);
+    expect(afterReset.getByTestId('prompt').textContent).toBe('fresh');
+    afterReset.unmount();
+    expect(isNavReload()).toBe(false);
+    const next = render(<Page />);
+    expect(next.getByTestId('prompt').textContent).toBe('fresh');
+    next.unmount();
+  });
+});
