@@ -1,0 +1,267 @@
+// What a task will cost before it is submitted, from the task-type and model configuration.
+import { useMemo } from 'react';
+import { useStore } from '../../shell/store';
+import {
+  type ModelConfig,
+  type TaskTypeConfig,
+  modelIsDefault,
+  modelType,
+  taskConfigLevelMultiplierRaw,
+  taskConfigLlmModelId,
+  taskConfigModelKind,
+  taskConfigName,
+  taskConfigTaskId,
+} from '../cloud/taskTypes';
+
+export interface CostEstimate {
+  total: number;
+  primaryCost: number;
+  llmCost: number;
+  detail?: string;
+  error?: string;
+}
+
+export interface BillingModels {
+  taskName: string;
+  drawingModelId?: number | string;
+  drawingModelName?: string;
+  llmModelId?: number | string;
+  llmModelName?: string;
+  error?: string;
+}
+
+export interface CostOptions {
+  drawingModelId?: number | string | null;
+  llmModelIdOverride?: number | string | null;
+  width?: number;
+  height?: number;
+  resolution?: string | number | null;
+  count?: number;
+  duration?: number;
+}
+
+export const BILLING_TASK_ALIASES: Readonly<Record<string, string>> = Object.freeze({
+  text2img: 'drawing',
+  img2img: 'drawing',
+  upscaler: 'drawing',
+});
+
+export const TASK_LABELS: Readonly<Record<string, string>> = Object.freeze({
+  all_power_drawing: '全能绘图|提交绘图',
+  drawing: '全能绘图|绘图生成',
+  creative: '绘图引擎|创意拓展',
+  main_image: '超能主图|生成主图',
+  main_poster: '主图海报|生成主图海报',
+  model_tryon: '模特与展示|生成展示图',
+  product_fusion: '智能融图|生成智能融图',
+  feature_image: '买家秀|生成买家秀',
+  model_library: '模特系统|生成模特',
+  image_analysis: '图片分析',
+  white_background: '白底图生成|生成白底图',
+  inpaint: '局部修复|重绘',
+  detail_page_analyze: '超能详情|AI自动分析',
+  detail_page_generate: '超能详情|生成详情页套图',
+  detail_page_inspiration: '详情页-灵感|生成详情页',
+  detail_replica: '详情页-复刻|生成复刻详情页',
+  detail_replace: '详情页-替换|生成替换详情页',
+  image_to_video: '商品视频|生成视频',
+  video_clone_analysis: '商品视频|视频复刻分析',
+  tts_speech: '商品视频|生成语音',
+  music_generation: '商品视频|生成背景音乐',
+  outpaint: '智能拓图|智能拓图',
+});
+
+export const TASK_TYPE_NOTES: Readonly<Record<string, string>> = Object.freeze({
+  text2img: '自动识别·走 drawing',
+  img2img: '自动识别·走 drawing',
+});
+
+const billingType = (t: string) => BILLING_TASK_ALIASES[t] ?? t;
+
+export function getModelDisplayName(m: Partial<ModelConfig> | null | undefined): string {
+  for (const c of [m?.alias, m?.display_name ?? m?.displayName, m?.brand_alias ?? m?.brandAlias]) {
+    if (typeof c === 'string' && c.trim()) return c.trim();
+  }
+  return '';
+}
+
+const finite = (v: unknown): number | undefined => {
+  const n = typeof v === 'number' ? v : typeof v === 'string' && v.trim() !== '' ? Number(v) : NaN;
+  return Number.isFinite(n) ? n : undefined;
+};
+
+interface CostState {
+  taskTypeConfigs: TaskTypeConfig[];
+  modelConfigs: ModelConfig[];
+  billingConfig: { llm_points_per_call?: number };
+  systemModelConfigs?: unknown[];
+  calculateEstimatedPoints: (
+    taskType: string,
+    modelId?: number | string | null,
+    width?: number,
+    height?: number,
+    resolution?: string | number | null,
+    duration?: number,
+    count?: number,
+  ) => number;
+}
+
+const byId = (models: ModelConfig[], id: unknown) => models.find((m) => m.id === id);
+const ofKind = (models: ModelConfig[], kind: string) => models.filter((m) => modelType(m) === kind);
+const defaultOf = (models: ModelConfig[], kind: string) => {
+  const list = ofKind(models, kind);
+  return list.find(modelIsDefault) ?? list[0];
+};
+
+export function resolveBillingModels(taskType: string, options: CostOptions = {}, state: CostState = useStore.getState()): BillingModels {
+  const B = billingType(taskType);
+  const configs = state.taskTypeConfigs ?? [];
+  const models = state.modelConfigs ?? [];
+  if (!configs.length) return { taskName: taskType, error: '任务配置尚未加载' };
+  const config = configs.find((c) => taskConfigTaskId(c) === B);
+  if (!config) {
+    const note = B !== taskType ? `（已重定向 ${taskType} → ${B}）` : '';
+    return {
+      taskName: taskType,
+      error: `未找到任务类型配置: ${B}${note}。请在「任务类型配置」中新增该任务类型并设置 levelMultiplier，或在 commandRegistry 检查 taskType 字段。`,
+    };
+  }
+  const K = taskConfigModelKind(config);
+  const taskName = taskConfigName(config) || taskType;
+  const out: BillingModels = { taskName };
+  const llmId = options.llmModelIdOverride ?? taskConfigLlmModelId(config);
+
+  if (K === 'language') {
+    const model = llmId !== null && llmId !== undefined ? byId(models, llmId) : defaultOf(models, 'language');
+    if (!model) {
+      out.error = llmId !== null && llmId !== undefined ? `计费语言模型(ID=${llmId})在配置中不存在` : '未找到 language 类型的计费模型';
+      return out;
+    }
+    out.drawingModelId = model.id;
+    out.drawingModelName = getModelDisplayName(model) || `模型#${model.id}`;
+    return out;
+  }
+
+  if (llmId !== null && llmId !== undefined) {
+    const llm = byId(models, llmId);
+    if (!llm) {
+      out.error = `计费语言模型(ID=${llmId})在配置中不存在`;
+      return out;
+    }
+    if (modelType(llm) === 'language') {
+      out.llmModelId = llm.id;
+      out.llmModelName = getModelDisplayName(llm) || `模型#${llm.id}`;
+    }
+  }
+
+  const chosen = options.drawingModelId;
+  if (chosen !== null && chosen !== undefined && chosen !== '') {
+    const model = byId(models, chosen);
+    if (model) {
+      out.drawingModelId = model.id;
+      out.drawingModelName = getModelDisplayName(model) || `模型#${model.id}`;
+    } else if (models.length) {
+      out.error = `选定的模型(ID=${chosen})在配置中不存在`;
+      return out;
+    }
+  } else if (K) {
+    const model = defaultOf(models, K);
+    if (model) {
+      out.drawingModelId = model.id;
+      out.drawingModelName = getModelDisplayName(model) || `模型#${model.id}`;
+    }
+  }
+  if (out.drawingModelId === undefined && out.llmModelId === undefined) {
+    out.error = K ? `未找到 ${K} 类型的计费模型` : `任务「${taskName}」未配置 primary_model_type`;
+  }
+  return out;
+}
+
+export function calculateTaskCost(taskType: string, options: CostOptions = {}, state: CostState = useStore.getState()): CostEstimate {
+  const billed = resolveBillingModels(taskType, options, state);
+  if (billed.error) return { total: 0, primaryCost: 0, llmCost: 0, error: billed.error };
+  const width = options.width ?? 1024;
+  const height = options.height ?? 1024;
+  const count = options.count ?? 1;
+  const duration = options.duration ?? 1;
+  const models = state.modelConfigs ?? [];
+
+  const primaryId = billed.drawingModelId ?? defaultOf(models, 'drawing')?.id;
+  const primaryCost =
+    primaryId !== undefined ? state.calculateEstimatedPoints(taskType, primaryId, width, height, options.resolution, duration, count) : 0;
+
+  let llmCost = 0;
+  if (billed.llmModelId !== undefined) {
+    const own = (state.taskTypeConfigs ?? []).find((c) => taskConfigTaskId(c) === taskType);
+    const M = finite(taskConfigLevelMultiplierRaw(own));
+    if (M !== undefined && M > 0) {
+      const llm = byId(models, billed.llmModelId);
+      const perCall = finite(llm?.base_cost) ?? finite(state.billingConfig?.llm_points_per_call) ?? 5;
+      llmCost = Math.floor(perCall * M * count);
+    } else {
+      console.warn(`[costEstimator] LLM 任务的 taskConfig.level_multiplier 未配置，跳过 LLM 加算（taskType=${taskType}）`);
+    }
+  }
+
+  const total = primaryCost + llmCost;
+  if (total <= 0) {
+    const loading =
+      options.drawingModelId !== undefined && options.drawingModelId !== null && models.length === 0 && (state.systemModelConfigs ?? []).length === 0;
+    if (loading) return { total: 0, primaryCost: 0, llmCost: 0 };
+    return { total: 0, primaryCost, llmCost, error: '计费计算返回 0（模型计费参数可能未配置）' };
+  }
+  const parts: string[] = [];
+  if (primaryCost > 0 && billed.drawingModelName) parts.push(`${billed.drawingModelName}: ${primaryCost}`);
+  if (llmCost > 0 && billed.llmModelName) parts.push(`${billed.llmModelName}: ${llmCost}`);
+  return { total, primaryCost, llmCost, ...(parts.length ? { detail: parts.join(' + ') } : {}) };
+}
+
+/** The estimate for a component, recomputed when its inputs or the configuration change. */
+export function useTaskCost(taskType: string, options: CostOptions = {}): CostEstimate {
+  const taskTypeCount = useStore((s) => s.taskTypeConfigs.length);
+  const modelCount = useStore((s) => s.modelConfigs.length);
+  const { drawingModelId, llmModelIdOverride, width, height, resolution, count, duration } = options;
+  return useMemo(
+    () => calculateTaskCost(taskType, { drawingModelId, llmModelIdOverride, width, height, resolution, count, duration }),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [taskType, drawingModelId, llmModelIdOverride, width, height, resolution, count, duration, taskTypeCount, modelCount],
+  );
+}
+
+export function formatCost(points: number, error?: string): string {
+  if (error) return `⚠ ${error}`;
+  return points > 0 ? `${points} 珀币` : '⚠ 无法计算费用';
+}
+
+export const formatCostShort = (points: number): string => (points <= 0 ? '~?珀币' : `${points}珀币`);
+
+const NAME_FIELDS = ['model_name', 'modelName', 'display_name', 'displayName', 'alias', 'brand_alias', 'brandAlias', 'id'] as const;
+
+export function resolveModelId(name: string, type?: string): number | string | undefined {
+  const s = useStore.getState();
+  const list = s.modelConfigs.length ? s.modelConfigs : ((s.systemModelConfigs ?? []) as ModelConfig[]);
+  const want = String(name ?? '').trim();
+  const found = list.find(
+    (m) =>
+      (!type || modelType(m) === type) &&
+      NAME_FIELDS.some((f) => {
+        const v = (m as Record<string, unknown>)[f];
+        return v !== undefined && v !== null && String(v).trim() === want;
+      }),
+  );
+  return found?.id;
+}
+
+export const getCurrentPointsBalance = () => useStore.getState().pointsBalance;
+
+export function addQueuedRunningTask(id: number | string, taskType: string, taskNo?: string, prompt?: string, points?: number) {
+  useStore.getState().addRunningTask({
+    id,
+    taskType,
+    taskNo: taskNo || `${taskType.toUpperCase()}-${id}`,
+    status: 'queued',
+    prompt: prompt ?? '',
+    submittedAt: Date.now(),
+    pointsConsumed: points ?? 0,
+  });
+}

@@ -1,0 +1,156 @@
+// Drawing submissions with the drawing pages' size rules.
+import { SIZE_MODES, getModelOption } from '../models/modelsConfig';
+import { RATIO_SIZE_TABLE, ratioTableSize } from './sizeFields';
+import { submitTask, type SizeValue } from './submitTask';
+
+export const RATIO_BASE_SIZES: Readonly<Record<string, readonly [number, number]>> = Object.freeze({
+  '1:1': [1024, 1024],
+  '16:9': [1920, 1080],
+  '9:16': [1080, 1920],
+  '4:3': [1024, 768],
+  '3:4': [768, 1024],
+  '3:2': [1536, 1024],
+  '2:3': [1024, 1536],
+  '5:4': [1280, 1024],
+  '4:5': [1024, 1280],
+  '21:9': [2560, 1080],
+  '9:21': [1080, 2560],
+  '1:3': [512, 1536],
+  '3:1': [1536, 512],
+  '2:1': [2048, 1024],
+  '1:2': [1024, 2048],
+});
+
+export function resolutionMultiplier(resolution: unknown): number {
+  const w = String(resolution ?? '').trim().toUpperCase();
+  return w === '2K' ? 2 : w === '4K' ? 4 : 1;
+}
+
+export interface ResolvedSize {
+  width: number;
+  height: number;
+  size?: string;
+}
+
+export function resolveDrawingSize(model: string | number | undefined | null, sv: SizeValue = {}): ResolvedSize {
+  const option = model === undefined || model === null || model === '' ? undefined : getModelOption(model);
+  if (!option) return { width: 1024, height: 1024 };
+  if (sv.customWidth && sv.customHeight) return { width: sv.customWidth, height: sv.customHeight };
+  if (sv.sizeOption && option.sizeConfig?.mode === SIZE_MODES.FIXED_OPTIONS) {
+    const [w, h] = String(sv.sizeOption).split('x').map((v) => Number(v));
+    return { width: Number.isFinite(w) && w > 0 ? w : 1024, height: Number.isFinite(h) && h > 0 ? h : 1024 };
+  }
+  if (sv.ratio && sv.ratio !== 'auto') {
+    if (sv.resolution && RATIO_SIZE_TABLE[sv.ratio]) {
+      const entry = ratioTableSize(sv.ratio, sv.resolution)!;
+      return { width: entry.width, height: entry.height, size: entry.size };
+    }
+    const base = RATIO_BASE_SIZES[sv.ratio] ?? [1024, 1024];
+    const m = resolutionMultiplier(sv.resolution);
+    return { width: base[0] * m, height: base[1] * m };
+  }
+  return { width: 1024, height: 1024 };
+}
+
+export function toSubmitSize(sv: SizeValue | undefined, size: ResolvedSize): { width?: number; height?: number; aspectRatio?: string } {
+  if (sv?.ratio === 'auto') return { aspectRatio: 'auto' };
+  return { width: size?.width || 1024, height: size?.height || 1024, ...(sv?.ratio ? { aspectRatio: sv.ratio } : {}) };
+}
+
+export function loadImageSize(url: string): Promise<{ width: number; height: number } | undefined> {
+  return new Promise((resolve) => {
+    const img = new Image();
+    img.onload = () => resolve({ width: img.naturalWidth, height: img.naturalHeight });
+    img.onerror = () => resolve(undefined);
+    img.crossOrigin = 'anonymous';
+    img.src = url;
+  });
+}
+
+const gcd = (a: number, b: number): number => (b === 0 ? a : gcd(b, a % b));
+
+export function ratioOfSize(width: number, height: number): string {
+  const w = Math.round(width);
+  const h = Math.round(height);
+  const g = gcd(w, h) || 1;
+  return `${w / g}:${h / g}`;
+}
+
+export function buildDrawingRequest(
+  prompt: string,
+  model: string | number | undefined,
+  sizeValue: SizeValue = {},
+  extra: Record<string, unknown> = {},
+): Record<string, unknown> {
+  const s = resolveDrawingSize(model, sizeValue);
+  return { prompt, model, width: s.width, height: s.height, aspect_ratio: sizeValue.ratio, resolution: sizeValue.resolution, ...extra };
+}
+
+export interface DrawingOptions {
+  modelId?: string | number;
+  sizeValue?: SizeValue;
+  assets?: Array<{ url: string; type?: string }>;
+  negativePrompt?: string;
+  quality?: string;
+  primaryImageMode?: 'first_asset' | 'none';
+  taskType?: string;
+  billing_task_id?: string;
+}
+
+const withoutUndefined = (o: Record<string, unknown>) =>
+  Object.fromEntries(Object.entries(o).filter(([, v]) => v !== undefined));
+
+/** Submits n drawing tasks for one prompt; answers the accepted task ids in order. */
+export async function submitDrawing(prompt: string, options: DrawingOptions = {}, n = 1): Promise<number[]> {
+  const taskType = options.taskType || 'drawing';
+  const sv = options.sizeValue ?? {};
+  const size = toSubmitSize(sv, resolveDrawingSize(options.modelId, sv));
+  const assets = options.assets ?? [];
+  const primary = options.primaryImageMode !== 'none' && assets.length ? assets[0].url : undefined;
+  const references = assets.length ? assets.map((a) => ({ url: a.url, type: a.type || 'style', weight: 0.7 })) : undefined;
+
+  let ratio = sv.ratio;
+  let width = size.width;
+  let height = size.height;
+  if (sv.ratio === 'auto') {
+    width = undefined;
+    height = undefined;
+    if (primary) {
+      const natural = await Promise.race([
+        loadImageSize(primary),
+        new Promise<undefined>((r) => setTimeout(() => r(undefined), 4000)),
+      ]);
+      if (natural && natural.width > 0 && natural.height > 0) ratio = ratioOfSize(natural.width, natural.height);
+    }
+  }
+
+  const submissions = Array.from({ length: n }, (_, i) =>
+    submitTask({
+      taskType,
+      prompt: n > 1 ? `${prompt} (variation ${i + 1})` : prompt,
+      model: options.modelId,
+      width,
+      height,
+      images: primary ? [primary] : undefined,
+      sizeValue: { ...sv, ratio },
+      billing_task_id: options.billing_task_id,
+      extra: withoutUndefined({
+        negative_prompt: options.negativePrompt,
+        image_url: primary,
+        reference_images: references,
+        imageSize: sv.resolution,
+        resolution: sv.resolution,
+        aspectRatio: sv.ratio,
+        aspect_ratio: sv.ratio,
+        quality: options.quality,
+      }),
+    }),
+  );
+  const settled = await Promise.allSettled(submissions);
+  const ids: number[] = [];
+  settled.forEach((s, i) => {
+    if (s.status === 'fulfilled') ids.push(s.value.taskId);
+    else console.warn(`[submitDrawing] 任务 ${i + 1} 提交失败:`, s.reason);
+  });
+  return ids;
+}

@@ -1,0 +1,23 @@
+// Whether a failure happened in the network (the service may still have received the request).
+const NETWORK_WORDS = [
+  'failed to fetch',
+  'network error',
+  'networkerror',
+  'load failed',
+  'connection reset',
+  'connection closed',
+  'connection refused',
+  'socket hang up',
+  'econnreset',
+  'etimedout',
+  'timeout of',
+];
+
+export function isNetworkError(error: unknown): boolean {
+  if (!error) return false;
+  const e = error as { name?: string; message?: string };
+  if (error instanceof TypeError) return true; // the fetch layer's own failure
+  if (e.name === 'AbortError' || e.name === 'TimeoutError') return true;
+  const text = (typeof error === 'string' ? error : e.message ?? '').toLowerCase();
+  return NETWORK_WORDS.some((w) => text.includes(w));
+}
