@@ -1,0 +1,170 @@
+import './testing/domShims';
+import { afterEach, describe, expect, it, vi, beforeEach } from 'vitest';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { EcommerceLayout } from './EcommerceLayout';
+import { GlobalSizeSelector, buildSizeSubmitFields } from './GlobalSizeSelector';
+import { AdvancedOptionsPanel } from './AdvancedOptionsPanel';
+import { defaultAdvancedOptions, type AdvancedOptions } from './advancedOptions';
+import { modelSizeOptions } from './ModelSizeOptions';
+
+function storeModels(models: unknown[]) {
+  localStorage.setItem('modelConfigs', JSON.stringify(models));
+}
+
+const ratioModel = {
+  id: 7,
+  model_name: 'draw-pro',
+  display_name: 'Draw Pro',
+  model_type: 'drawing',
+  visibility_mode: 'public',
+  param_definitions: [
+    { name: 'ratio', options: ['3:4', 'auto'] },
+    { name: 'resolution', options: ['1K', '2K', '4K'] },
+  ],
+  request_mapping: { ratio: 'aspect_ratio', resolution: 'image_size', size: 'size' },
+};
+
+const fixedModel = {
+  id: 8,
+  model_name: 'fixed-one',
+  model_type: 'drawing',
+  param_definitions: [{ name: 'size', options: [{ label: '方图', value: '1024x1024' }, '768x1344'] }],
+  request_mapping: { size: 'img_size' },
+};
+
+beforeEach(() => localStorage.clear());
+afterEach(cleanup);
+
+describe('buildSizeSubmitFields', () => {
+  it.each([
+    [{ ratio: '1:3', resolution: '4K' }, { aspect_ratio: '1:3', image_size: '4K', size: '1280x3840' }],
+    [{ ratio: '16:9', resolution: 'foo' }, { aspect_ratio: '16:9', image_size: 'foo', size: '2048x1152' }],
+    [{ ratio: '16:9', resolution: 'small' }, { aspect_ratio: '16:9', image_size: 'small', size: '1280x720' }],
+    [{ ratio: '7:5', resolution: '2K' }, { aspect_ratio: '7:5', image_size: '2K' }],
+    [{ ratio: '1:1' }, { aspect_ratio: '1:1' }],
+  ])('ratio-resolution %j', (value, expected) => {
+    storeModels([ratioModel]);
+    expect(buildSizeSubmitFields('draw-pro', value)).toEqual(expected);
+  });
+
+  it('maps fixed options and gives nothing for unknown models', () => {
+    storeModels([ratioModel, fixedModel]);
+    expect(buildSizeSubmitFields('fixed-one', { sizeOption: '768x1344', ratio: '1:1' })).toEqual({ img_size: '768x1344' });
+    expect(buildSizeSubmitFields('nope', { ratio: '1:1', resolution: '2K' })).toEqual({});
+  });
+});
+
+describe('GlobalSizeSelector', () => {
+  it('starts a ratio model at auto when the default ratio is not offered', () => {
+    storeModels([ratioModel]);
+    const onSizeChange = vi.fn();
+    render(<GlobalSizeSelector modelId="draw-pro" defaultRatio="16:9" onSizeChange={onSizeChange} />);
+    expect(onSizeChange).toHaveBeenLastCalledWith({ ratio: 'auto', resolution: '1K' });
+  });
+
+  it('keeps the default ratio when the model offers it, and reports fixed options', () => {
+    storeModels([ratioModel, fixedModel]);
+    const onSizeChange = vi.fn();
+    const { rerender } = render(<GlobalSizeSelector modelId="draw-pro" defaultRatio="3:4" onSizeChange={onSizeChange} />);
+    expect(onSizeChange).toHaveBeenLastCalledWith({ ratio: '3:4', resolution: '1K' });
+    rerender(<GlobalSizeSelector modelId="fixed-one" onSizeChange={onSizeChange} />);
+    expect(onSizeChange).toHaveBeenLastCalledWith({ sizeOption: '1024x1024' });
+  });
+
+  it('reports nothing for a model it does not know', () => {
+    const onSizeChange = vi.fn();
+    render(<GlobalSizeSelector modelId="ghost" onSizeChange={onSizeChange} />);
+    expect(onSizeChange).not.toHaveBeenCalled();
+  });
+});
+
+describe('model size options', () => {
+  it('cases resolutions and appends extra ratios', () => {
+    const o = modelSizeOptions('GRSAI/gpt-image-1', ['7:3'], 'upper');
+    expect(o.forcedResolution).toBe('1K');
+    expect(o.resolutionOptions).toEqual([
+      { label: '1K', value: '1K', disabled: false },
+      { label: '2K', value: '2K', disabled: true },
+      { label: '4K', value: '4K', disabled: true },
+    ]);
+    expect(o.ratioOptions.at(-1)).toEqual({ label: '7:3', value: '7:3' });
+    expect(modelSizeOptions('draw-pro').resolutionOptions[1].value).toBe('2k');
+  });
+});
+
+describe('EcommerceLayout', () => {
+  it('shows only the custom content in the top section', () => {
+    render(<EcommerceLayout customContent={<div>自定义内容</div>} operationPanel={<div>操作</div>} />);
+    expect(screen.getByText('自定义内容')).toBeTruthy();
+    expect(screen.queryByTestId('operation-card')).toBeNull();
+    expect(screen.queryByTestId('preview-card')).toBeNull();
+  });
+
+  it('uses the gallery browser for materials when a shop folder is given', () => {
+    render(<EcommerceLayout rootPath="/shops/a" materialsUpload={<button>上传素材</button>} />);
+    expect(screen.queryByText('上传素材')).toBeNull();
+    expect(within(screen.getByTestId('materials-card')).queryByText('素材区')).toBeNull();
+  });
+
+  it('filters works to the current function and counts shown / total', () => {
+    const works = [
+      { id: '1', title: 'A', images: [], status: 'success' as const, tag: 'main' },
+      { id: '2', title: 'B', images: [], status: 'failed' as const, tag: 'poster' },
+      { id: '3', title: 'C', images: [], status: 'running' as const, tag: 'main' },
+    ];
+    const { rerender } = render(<EcommerceLayout works={works} />);
+    expect(screen.getByText('作品库（3/3）')).toBeTruthy();
+    expect(screen.queryByText('仅显示当前功能')).toBeNull();
+    rerender(<EcommerceLayout works={works} featureTag="main" />);
+    fireEvent.click(screen.getByRole('switch', { name: '仅显示当前功能' }));
+    expect(screen.getByText('作品库（2/3）')).toBeTruthy();
+    expect(screen.getAllByTestId('work-item')).toHaveLength(2);
+  });
+
+  it('offers the work context menu', () => {
+    const onWorkSetReference = vi.fn();
+    const onWorkClick = vi.fn();
+    const work = { id: '1', title: 'A', images: ['http://x/a.png'], status: 'success' as const };
+    render(<EcommerceLayout works={[work]} onWorkSetReference={onWorkSetReference} onWorkClick={onWorkClick} />);
+    fireEvent.contextMenu(screen.getByTestId('work-item'));
+    fireEvent.click(screen.getByText('作为参考图'));
+    expect(onWorkSetReference).toHaveBeenCalledWith(work);
+    fireEvent.contextMenu(screen.getByTestId('work-item'));
+    fireEvent.click(screen.getByText('查看大图'));
+    expect(onWorkClick).toHaveBeenCalledWith(work);
+    expect(screen.queryByRole('menu')).toBeNull();
+  });
+
+  it('shows the empty preview and materials states', () => {
+    render(<EcommerceLayout title="页面" />);
+    expect(screen.getByText('预览区域')).toBeTruthy();
+    expect(screen.getByText('暂无素材')).toBeTruthy();
+    expect(screen.getByText('暂无作品')).toBeTruthy();
+  });
+});
+
+describe('AdvancedOptionsPanel', () => {
+  it('never turns a legacy switch off when references change', () => {
+    let value: AdvancedOptions = { ...defaultAdvancedOptions(), scaleControl: { enabled: false, humanScale: false, dailyObjectScale: false, furnitureScale: false, doorHeightScale: false } };
+    const onChange = (next: AdvancedOptions) => {
+      value = next;
+      view.rerender(<AdvancedOptionsPanel value={value} onChange={onChange} />);
+    };
+    const view = render(<AdvancedOptionsPanel value={value} onChange={onChange} />);
+    fireEvent.click(screen.getByText('体量比例控制'));
+    act(() => {
+      fireEvent.click(screen.getByText('家具尺度'));
+    });
+    expect(value.scaleRefs).toEqual(['furniture']);
+    expect(value.scaleControl.furnitureScale).toBe(true);
+    act(() => {
+      fireEvent.click(screen.getByText('家具尺度'));
+    });
+    expect(value.scaleRefs).toEqual([]);
+    expect(value.scaleControl.furnitureScale).toBe(true);
+    fireEvent.click(screen.getByText('全选'));
+    expect(value.scaleRefs).toHaveLength(6);
+    expect(screen.getByText('全不选')).toBeTruthy();
+    expect(screen.getByText('已启用： 文字保护 尺度参照(6项)')).toBeTruthy();
+  });
+});
