@@ -1,0 +1,323 @@
+// The kit's window, tray, close request, developer tools and folder dialog, in process under Xvfb,
+// on a page packed from the fixture folder. Each test builds its own host (its own application id,
+// no session bus), runs it until the test's script quits it, and checks the exit code.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <boost/json.hpp>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "app/startup.hpp"
+#include "bridge/served_roots.hpp"
+#include "kit/web_host.hpp"
+
+extern const praven::kit::PackTable praven_fixture_files;
+
+namespace fs = std::filesystem;
+namespace json = boost::json;
+using namespace praven;
+
+namespace {
+
+struct Env : ::testing::Environment {
+    void SetUp() override {
+        // No bus: the host runs on its own, and parallel test processes cannot hand over to each other.
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/praven-test-bus", 1);
+        setenv("NO_AT_BRIDGE", "1", 1);
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+    }
+};
+const auto* env = ::testing::AddGlobalTestEnvironment(new Env);
+
+bool have_display() { return std::getenv("DISPLAY") != nullptr; }
+
+struct Sandbox {
+    fs::path dir;
+    Sandbox() {
+        std::string t = (fs::temp_directory_path() / "hostwin-XXXXXX").string();
+        dir = mkdtemp(t.data());
+    }
+    ~Sandbox() { fs::remove_all(dir); }
+    kit::HostOptions options() const {
+        kit::HostOptions o;
+        o.data_dir = dir / "data";
+        o.cache_dir = dir / "cache";
+        o.api_base = "http://127.0.0.1:9";
+        return o;
+    }
+};
+
+kit::AppContext context() {
+    auto ctx = kit::build_app_context(praven_fixture_files);
+    ctx.identity.identifier = "com.praven.ai.test" + std::to_string(getpid());
+    return ctx;
+}
+
+// Runs the main loop until `done()` or the time is up.
+bool spin_until(const std::function<bool()>& done, int ms = 10000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    guint tick = g_timeout_add(10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    bool ok = true;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) {
+            ok = false;
+            break;
+        }
+        g_main_context_iteration(nullptr, TRUE);
+    }
+    g_source_remove(tick);
+    return ok;
+}
+
+void spin_for(int ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    spin_until([&] { return std::chrono::steady_clock::now() > end; }, ms + 1000);
+}
+
+// Runs an async function body in the page and answers its JSON result.
+json::value page_eval(kit::WebHost& h, const std::string& body) {
+    struct Out {
+        bool done = false;
+        std::string json;
+        std::string error;
+    } out;
+    webkit_web_view_call_async_javascript_function(
+        h.web_view(), body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* src, GAsyncResult* res, gpointer p) {
+            auto* o = static_cast<Out*>(p);
+            GError* err = nullptr;
+            JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(src), res, &err);
+            if (v) {
+                char* j = jsc_value_to_json(v, 0);
+                o->json = j ? j : "null";
+                g_free(j);
+                g_object_unref(v);
+            } else {
+                o->error = err ? err->message : "error";
+                g_clear_error(&err);
+            }
+            o->done = true;
+        },
+        &out);
+    EXPECT_TRUE(spin_until([&] { return out.done; })) << "page script did not finish: " << body;
+    EXPECT_EQ(out.error, "") << body;
+    return out.json.empty() ? json::value(nullptr) : json::parse(out.json);
+}
+
+bool visible(kit::WebHost& h) { return h.window() && gtk_widget_get_visible(GTK_WIDGET(h.window())); }
+
+// A host with the real setup hook (file server, tray) whose test body runs once the page loaded;
+// answers the exit code of run().
+int run_host(const std::function<void(kit::WebHost&)>& body, bool with_setup = true) {
+    Sandbox sb;
+    kit::WebHost host(context(), sb.options());
+    if (with_setup) host.setup = app::setup_app;
+    host.on_second_instance = app::on_second_instance;
+    bool started = false;
+    host.on_page_loaded = [&](kit::WebHost& h) {
+        if (started) return;
+        started = true;
+        // Leave the load handler before driving the page.
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT,
+            [](gpointer p) -> gboolean {
+                auto* pair = static_cast<std::pair<kit::WebHost*, const std::function<void(kit::WebHost&)>*>*>(p);
+                (*pair->second)(*pair->first);
+                delete pair;
+                return G_SOURCE_REMOVE;
+            },
+            new std::pair<kit::WebHost*, const std::function<void(kit::WebHost&)>*>(&h, &body), nullptr);
+    };
+    g_timeout_add_seconds(60, [](gpointer p) -> gboolean {
+        ADD_FAILURE() << "host test timed out";
+        static_cast<kit::WebHost*>(p)->quit(99);
+        return G_SOURCE_REMOVE;
+    }, &host);
+    return host.run();
+}
+
+}  // namespace
+
+TEST(HostWindow, ConfigurationTitleAndMinimumSize) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    int rc = run_host([](kit::WebHost& h) {
+        GtkWindow* w = h.window("main");
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(h.window("other"), nullptr);
+        int width = 0, height = 0;
+        gtk_window_get_size(w, &width, &height);
+        EXPECT_EQ(width, 1280);
+        EXPECT_EQ(height, 800);
+        // The page's own document title replaces the configured one.
+        EXPECT_TRUE(spin_until([&] { return std::string(gtk_window_get_title(w)) == "测试页"; }));
+        gtk_window_resize(w, 300, 200);
+        spin_for(300);
+        gtk_window_get_size(w, &width, &height);
+        EXPECT_GE(width, 960);
+        EXPECT_GE(height, 600);
+        EXPECT_TRUE(gtk_window_get_resizable(w));
+        EXPECT_TRUE(gtk_window_get_decorated(w));
+        auto page = page_eval(h, "return [window.__fixtureLoaded === true, await window.__PRAVEN_HOST__.invoke('app_version')];");
+        EXPECT_EQ(page, json::parse(R"([true, "0.1.0"])"));
+        h.quit(0);
+    });
+    EXPECT_EQ(rc, 0);
+}
+
+TEST(HostWindow, TrayLeftReleaseAndShowItemBringTheWindowBack) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    int rc = run_host([](kit::WebHost& h) {
+        ASSERT_NE(h.tray_icon(), nullptr);
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        EXPECT_STREQ(gtk_status_icon_get_tooltip_text(h.tray_icon()), "琥珀湾图创");
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        GList* items = gtk_container_get_children(GTK_CONTAINER(h.tray_menu()));
+        ASSERT_EQ(g_list_length(items), 2u);
+        EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(g_list_nth_data(items, 0))), "显示窗口");
+        EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(g_list_nth_data(items, 1))), "退出");
+        g_list_free(items);
+
+        using E = kit::TrayEvent;
+        h.hide_window();
+        EXPECT_FALSE(visible(h));
+        for (E e : {E{E::Click, E::Right, E::Released}, E{E::Click, E::Left, E::Pressed}, E{E::DoubleClick, E::Left, E::Released},
+                    E{E::Enter, E::Left, E::Released}, E{E::Move, E::Left, E::Released}, E{E::Leave, E::Left, E::Released}}) {
+            app::on_tray_icon_click(h, e);
+            EXPECT_FALSE(visible(h)) << "event kind " << e.kind << " button " << e.button;
+        }
+        app::on_tray_icon_click(h, E{E::Click, E::Left, E::Released});
+        EXPECT_TRUE(visible(h));
+
+        h.hide_window();
+        app::on_tray_menu_event(h, "other");
+        EXPECT_FALSE(visible(h));
+        gtk_menu_item_activate(h.tray_item("show"));  // through the real menu item
+        EXPECT_TRUE(visible(h));
+
+        // The page's hide (granted) and the hand-over of a later start.
+        auto r = page_eval(h, "await window.__PRAVEN_HOST__.kit('window', 'hide'); return true;");
+        EXPECT_EQ(r, json::value(true));
+        EXPECT_FALSE(visible(h));
+        app::on_second_instance(h);
+        EXPECT_TRUE(visible(h));
+        h.quit(0);
+    });
+    EXPECT_EQ(rc, 0);
+}
+
+TEST(HostWindowDeathTest, TrayQuitEndsTheProcessWithZeroEvenWithTheCloseDialogOpen) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    EXPECT_EXIT(
+        {
+            int rc = run_host([](kit::WebHost& h) {
+                // The page holds the close (its dialog is "open"), then the tray's quit comes.
+                page_eval(h, "window.__held = 0; await window.__PRAVEN_HOST__.listen('praven://close-requested', () => { window.__held++; }); return true;");
+                gtk_window_close(h.window());
+                spin_until([&] { return page_eval(h, "return window.__held;") == json::value(1); });
+                gtk_menu_item_activate(h.tray_item("quit"));
+            });
+            std::exit(rc == 0 ? 0 : 10 + rc);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(HostWindow, CloseRequestIsHeldForThePageWhichDecides) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    bool window_gone = false;
+    int rc = run_host([&](kit::WebHost& h) {
+        page_eval(h, R"(
+            window.__closeRequests = 0;
+            window.__answer = false;
+            await window.__PRAVEN_HOST__.listen('praven://close-requested', async () => {
+              window.__closeRequests++;
+              await window.__PRAVEN_HOST__.kit('event', 'close_request_done', { proceed: window.__answer });
+            });
+            return true;)");
+        // The page keeps the window (its dialog's "取消").
+        gtk_window_close(h.window());
+        EXPECT_TRUE(spin_until([&] { return page_eval(h, "return window.__closeRequests;") == json::value(1); }));
+        spin_for(200);
+        EXPECT_TRUE(visible(h));
+        // A page cannot close the window on its own: without a held close the answer does nothing.
+        page_eval(h, "await window.__PRAVEN_HOST__.kit('event', 'close_request_done', { proceed: true }); return 1;");
+        spin_for(200);
+        EXPECT_TRUE(visible(h));
+        // Now the page lets the close go on: the last window closes and the application ends.
+        page_eval(h, "window.__answer = true; return 1;");
+        gtk_window_close(h.window());
+        EXPECT_TRUE(spin_until([&] { return h.window() == nullptr; }));
+        window_gone = h.window() == nullptr;
+    });
+    EXPECT_TRUE(window_gone);
+    EXPECT_EQ(rc, 0);
+}
+
+TEST(HostWindow, WithoutACloseListenerTheWindowClosesAndTheApplicationEnds) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    int rc = run_host([](kit::WebHost& h) { gtk_window_close(h.window()); });
+    EXPECT_EQ(rc, 0);
+}
+
+TEST(HostWindow, ToggleDevtoolsOpensThenCloses) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    int rc = run_host([](kit::WebHost& h) {
+        WebKitWebInspector* insp = webkit_web_view_get_inspector(h.web_view());
+        EXPECT_FALSE(h.devtools_open());
+        EXPECT_EQ(page_eval(h, "return await window.__PRAVEN_HOST__.invoke('toggle_devtools');"), json::value(nullptr));
+        EXPECT_TRUE(h.devtools_open());
+        EXPECT_TRUE(spin_until([&] { return webkit_web_inspector_get_web_view(insp) != nullptr; }));
+        page_eval(h, "return await window.__PRAVEN_HOST__.invoke('toggle_devtools');");
+        EXPECT_FALSE(h.devtools_open());
+        EXPECT_TRUE(spin_until([&] { return webkit_web_inspector_get_web_view(insp) == nullptr; }));
+        h.quit(0);
+    });
+    EXPECT_EQ(rc, 0);
+}
+
+TEST(HostWindow, PickFolderAnswersThePickedFolderOrNullAndServesIt) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    Sandbox picked;
+    fs::path folder = fs::canonical(picked.dir);
+    int rc = run_host([&](kit::WebHost& h) {
+        // Answers the folder dialog as a user would, once it is on screen.
+        struct Answer {
+            std::string folder;
+            int response;
+            int ticks = 0;
+        };
+        auto answer_dialog = [](Answer* a) {
+            g_timeout_add(100, [](gpointer p) -> gboolean {
+                auto* a = static_cast<Answer*>(p);
+                GList* tops = gtk_window_list_toplevels();
+                GtkWidget* dlg = nullptr;
+                for (GList* l = tops; l; l = l->next)
+                    if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) dlg = GTK_WIDGET(l->data);
+                g_list_free(tops);
+                if (!dlg) return G_SOURCE_CONTINUE;
+                EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(dlg)), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
+                // The chooser loads a folder asynchronously: go there, then answer a moment later.
+                if (a->response == GTK_RESPONSE_ACCEPT && a->ticks++ == 0) {
+                    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dlg), a->folder.c_str());
+                    return G_SOURCE_CONTINUE;
+                }
+                gtk_dialog_response(GTK_DIALOG(dlg), a->response);
+                return G_SOURCE_REMOVE;
+            }, a);
+        };
+        Answer cancel{"", GTK_RESPONSE_CANCEL, 0};
+        answer_dialog(&cancel);
+        EXPECT_EQ(page_eval(h, "return await window.__PRAVEN_HOST__.invoke('pick_folder');"), json::value(nullptr));
+
+        Answer accept{folder.string(), GTK_RESPONSE_ACCEPT, 0};
+        answer_dialog(&accept);
+        auto got = page_eval(h, "return await window.__PRAVEN_HOST__.invoke('pick_folder');");
+        EXPECT_EQ(got, json::value(folder.string()));
+        EXPECT_TRUE(bridge::is_served(folder));
+        h.quit(0);
+    });
+    EXPECT_EQ(rc, 0);
+}
