@@ -119,7 +119,7 @@ export function App() {
 
   return (
     <ConfigProvider locale={zhCN} theme={{ token: { colorPrimary: '#1677ff' } }}>
-      <AntApp>
+      <AntApp style={{ height: '100%' }}>
         <AppLayout>
           <ErrorBoundary>
             <Suspense fallback={<PageSpinner />}>

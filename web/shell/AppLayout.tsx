@@ -11,6 +11,9 @@ import { SystemStatusBadge } from './SystemStatusBadge';
 
 const { Header, Sider, Content } = Layout;
 
+// Sub-menus that stay closed (they are disabled) until a shop is chosen.
+const GROUPS_NEEDING_SHOP = ['ecommerce-quick', 'assets-manage', 'system', 'dev-tools'];
+
 export function useMenuNavigation() {
   const navigate = useNavigate();
   const { message } = AntApp.useApp();
@@ -62,7 +65,7 @@ function SideMenu() {
         <Menu
           mode="inline"
           selectedKeys={[location.pathname]}
-          openKeys={collapsed ? undefined : openKeys}
+          openKeys={collapsed ? undefined : ready ? openKeys : openKeys.filter((k) => !GROUPS_NEEDING_SHOP.includes(k))}
           onOpenChange={(keys) => setOpenKeys(keys as string[])}
           items={items}
           onClick={({ key }) => go(String(key))}
@@ -176,7 +179,7 @@ export function AppLayout({ children }: { children: ReactNode }) {
           )}
         </Space>
       </Header>
-      <Layout>
+      <Layout style={{ flex: 1, minHeight: 0 }}>
         <SideMenu />
         <Content style={{ padding: 24, background: '#f0f2f5', overflow: 'auto' }}>{children}</Content>
       </Layout>

@@ -661,7 +661,7 @@ export function LoginPage() {
   return (
     <div
       style={{
-        minHeight: '100%',
+        minHeight: 'calc(100% + 48px)',
         display: 'flex',
         alignItems: 'center',
         justifyContent: 'center',
