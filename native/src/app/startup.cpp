@@ -31,7 +31,8 @@ void* build_context(void* p) {
 
 }  // namespace
 
-int run_app(const kit::PackTable& packaged, const kit::HostOptions& options) {
+int run_app(const kit::PackTable& packaged, const kit::HostOptions& options,
+            const std::function<void(kit::WebHost&)>& on_page_loaded) {
     if (auto folder = os::pid_folder()) {
         if (os::pid_file_guard(*folder) == os::GuardResult::AlreadyRunning) {
             os::show_notice("PRAVEN", "琥珀湾图创已在运行中");
@@ -62,6 +63,7 @@ int run_app(const kit::PackTable& packaged, const kit::HostOptions& options) {
     kit::WebHost host(std::move(*job.ctx), options);
     host.setup = setup_app;
     host.on_second_instance = on_second_instance;
+    if (on_page_loaded) host.on_page_loaded = on_page_loaded;
     return host.run();
 }
 

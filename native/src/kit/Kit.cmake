@@ -49,3 +49,10 @@ install(TARGETS praven RUNTIME DESTINATION bin)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/src/app/com.praven.ai.desktop DESTINATION share/applications)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/src/app/icons/praven.png
   DESTINATION share/icons/hicolor/256x256/apps RENAME com.praven.ai.png)
+
+# Host benchmarks (scripts/bench-host): start-up and command round trip against in-run baselines.
+if(PRAVEN_BUILD_BENCH)
+  add_executable(bench_host ${CMAKE_CURRENT_SOURCE_DIR}/bench/host_bench/bench_host.cpp ${PRAVEN_WEB_TABLE})
+  target_link_libraries(bench_host PRIVATE praven_kit)
+  set_target_properties(bench_host PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+endif()
