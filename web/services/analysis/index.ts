@@ -2,3 +2,4 @@ export * from './analysisParser';
 export * from './structuredAnalysis';
 export * from './imageAnalyzeResult';
 export * from './analysisPrompts';
+export * from './useImageAnalyze';
