@@ -8,6 +8,7 @@ import { useStore, cleanupStaleStorageKeys } from './store';
 import { loadFeatureSwitches, useFeatureSwitches } from './featureSwitches';
 import { buildMenuItems } from './menu';
 import { SystemStatusBadge } from './SystemStatusBadge';
+import { startTaskPoller, stopTaskPoller } from '../services/tasks/TaskPoller';
 
 const { Header, Sider, Content } = Layout;
 
@@ -124,6 +125,8 @@ export function AppLayout({ children }: { children: ReactNode }) {
 
   useEffect(() => {
     cleanupStaleStorageKeys();
+    startTaskPoller();
+    return () => stopTaskPoller();
   }, []);
 
   useEffect(() => {

@@ -152,3 +152,26 @@ describe('analysis text detection', () => {
     expect(looksLikeStructuredAnalysis(text)).toBe(expected);
   });
 });
+
+describe('model capabilities', () => {
+  it('resolves the selected id to its model name, and accepts a name as it is', async () => {
+    const { renderHook, cleanup } = await import('@testing-library/react');
+    const { useStore } = await import('./store');
+    const { useModelCapabilities } = await import('./useModelCapabilities');
+    useStore.setState({
+      selectedDrawingModel: '1001',
+      modelConfigs: [{ id: 1001, model_name: 'nano-banana-2' }] as never[],
+      capabilityMatrix: { 'nano-banana-2': ['text2img', 'img2img'], edit: ['inpainting', 'img2video'] },
+    });
+    const byId = renderHook(() => useModelCapabilities());
+    expect(byId.result.current.modelName).toBe('nano-banana-2');
+    expect(byId.result.current.supportsText2img).toBe(true);
+    expect(byId.result.current.supportsInpainting).toBe(false);
+    const byName = renderHook(() => useModelCapabilities('edit'));
+    expect(byName.result.current.checkCapabilities(['inpainting', 'upscale'])).toEqual({ inpainting: true, upscale: false });
+    expect(byName.result.current.supportsVideo).toBe(true);
+    useStore.setState({ selectedDrawingModel: 'edit' });
+    expect(renderHook(() => useModelCapabilities()).result.current.supportsInpainting).toBe(true);
+    cleanup();
+  });
+});

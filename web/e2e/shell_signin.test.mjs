@@ -1,0 +1,127 @@
+// Sign-in, kept session, expiry and administrator guards in headless Chromium against the
+// stand-in in browser mode.
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { startStack } from './harness.mjs';
+
+let stack;
+
+before(async () => {
+  stack = await startStack();
+});
+
+after(async () => {
+  await stack?.stop();
+});
+
+const path = (page) => new URL(page.url()).pathname;
+const token = (page) => page.evaluate(() => localStorage.getItem('qz_token'));
+
+async function waitForPath(page, expected, timeout = 15000) {
+  await page.waitForFunction((p) => window.location.pathname === p, expected, { timeout });
+}
+
+describe('sign-in', () => {
+  it('a new user signs in, lands on the shop list and stays signed in after a reload', async () => {
+    const user = await stack.registerUser();
+    const page = await stack.newPage();
+    await stack.signInUi(page, user);
+    await waitForPath(page, '/projects');
+    await page.getByText('登录成功').waitFor();
+    assert.ok(await token(page), 'token stored');
+    const userInfo = JSON.parse(await page.evaluate(() => localStorage.getItem('qz_user_info')));
+    assert.equal(userInfo.email, user.email);
+
+    await page.reload();
+    await page.waitForLoadState('networkidle');
+    assert.equal(path(page), '/projects');
+    assert.ok(await token(page), 'token kept across the reload');
+    await page.getByTestId('user-menu').waitFor();
+    assert.deepEqual(page.pageErrors, []);
+  });
+
+  it('returns to the page that was asked for before signing in', async () => {
+    const user = await stack.registerUser();
+    const page = await stack.newPage();
+    await page.goto(stack.baseUrl + '/account?tab=1');
+    await waitForPath(page, '/login');
+    assert.equal(await page.evaluate(() => sessionStorage.getItem('qz_login_redirect')), '/account');
+    await page.getByPlaceholder('请输入手机号或邮箱').fill(user.username);
+    await page.getByPlaceholder('请输入密码').fill(user.password);
+    await page.getByRole('button', { name: /登\s*录/ }).click();
+    await waitForPath(page, '/account');
+    assert.equal(await page.evaluate(() => sessionStorage.getItem('qz_login_redirect')), null);
+  });
+
+  it('a refused sign-in shows the service reason, not the expiry text, and logs no secret', async () => {
+    const user = await stack.registerUser();
+    const page = await stack.newPage();
+    await stack.signInUi(page, { username: user.username, password: 'Wrong-Pass-1' });
+    const toast = page.locator('.ant-message-notice');
+    await toast.first().waitFor();
+    const text = await toast.first().innerText();
+    assert.doesNotMatch(text, /登录已过期/);
+    assert.ok(text.trim().length > 0);
+    assert.equal(path(page), '/login');
+    assert.ok(!page.consoleLines.some((l) => l.includes('Wrong-Pass-1')), 'password never logged');
+  });
+});
+
+describe('expired session', () => {
+  it('a 401 from the service leads back to sign-in with the toast and keeps the page', async () => {
+    const user = await stack.registerUser();
+    const page = await stack.newPage();
+    const answer = await stack.openSignedIn(page, user, '/account');
+    await waitForPath(page, '/account');
+    await page.waitForLoadState('networkidle');
+    assert.ok(!page.consoleLines.some((l) => l.includes(answer.access_token)), 'token never logged');
+
+    await stack.control('unauthorized', { count: 50 });
+    await page.reload();
+    await page.getByText('登录已过期,请重新登录').waitFor();
+    await waitForPath(page, '/login');
+    assert.equal(await token(page), null);
+    assert.equal(await page.evaluate(() => sessionStorage.getItem('qz_login_redirect')), '/account');
+    await stack.control('unauthorized', { count: 0 });
+  });
+});
+
+describe('administrator guards', () => {
+  const shop = { id: 'e2e-shop', name: '测试店铺', rootPath: '/tmp/praven-e2e-shop' };
+
+  async function withShop(page) {
+    await page.evaluate((p) => localStorage.setItem('qz_current_project', JSON.stringify(p)), shop);
+  }
+
+  it('an ordinary user sees no administrator menu and cannot open its routes', async () => {
+    const user = await stack.registerUser();
+    const page = await stack.newPage();
+    await stack.openSignedIn(page, user, '/projects');
+    await withShop(page);
+    await page.goto(stack.baseUrl + '/projects');
+    await page.getByText('店铺列表').first().waitFor();
+    assert.equal(await page.locator('.ant-menu').getByText('开发工具').count(), 0);
+    assert.equal(await page.locator('.ant-menu').getByText('账户充值').count(), 0);
+
+    for (const route of ['/admin/points', '/model-config', '/drawing-engine']) {
+      await page.goto(stack.baseUrl + route);
+      await page.getByText('无权访问：该功能仅限管理员使用').first().waitFor();
+      await waitForPath(page, '/projects');
+    }
+    // The right is checked where the data is, too.
+    const login = await stack.login(user);
+    const refused = await stack.api('GET', '/admin/task-types', { token: login.access_token });
+    assert.equal(refused.status, 403);
+  });
+
+  it('an administrator sees the administrator menu and opens its routes', async () => {
+    const page = await stack.newPage();
+    await stack.openSignedIn(page, stack.admin(), '/projects');
+    await withShop(page);
+    await page.goto(stack.baseUrl + '/admin/points');
+    await page.locator('.ant-menu').getByText('开发工具').waitFor();
+    await page.waitForLoadState('networkidle');
+    assert.equal(path(page), '/admin/points');
+    assert.equal(await page.getByText('无权访问：该功能仅限管理员使用').count(), 0);
+  });
+});
