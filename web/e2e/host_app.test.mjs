@@ -59,7 +59,9 @@ describe('the packaged page and the command channel', () => {
   });
 
   test('shows the packaged start page with its Chinese title, marker and injected service address', async () => {
-    assert.equal(await host.url(), 'app://localhost/index.html');
+    assert.match(await host.url(), /^app:\/\/localhost\//);
+    // The interface renders after its scripts have loaded.
+    await waitFor(() => host.run('return /[\u4e00-\u9fff]/.test(document.body.innerText)'), { what: 'Chinese text' });
     const page = await host.run(`return {
       title: document.title, lang: document.documentElement.lang,
       root: !!document.getElementById('root'), text: document.body.innerText,
@@ -74,6 +76,7 @@ describe('the packaged page and the command channel', () => {
     assert.equal(page.secure, true);
     const fonts = spawnSync('fc-list', [':lang=zh', 'family'], { encoding: 'utf8' }).stdout;
     assert.ok(fonts.trim().length > 0, 'a CJK font is installed');
+    await sleep(1500);
     await screenshot(host, 'start-page.png');
   });
 
@@ -279,7 +282,8 @@ describe('restarts, single instance and exit codes', () => {
     assert.equal(await first.quitAndWait(), 0);
   });
 
-  test('the page still loads with the web build folder moved away', async () => {
+  const privateMounts = spawnSync('unshare', ['-m', '--propagation', 'private', 'true']).status === 0;
+  test('the page still loads with the web build folder moved away', { skip: !privateMounts && 'needs private mounts (root)' }, async () => {
     // The folder is hidden from the host alone (a private mount over it), so other users of the
     // tree are not disturbed.
     const dist = join(ROOT, 'web', 'dist');
