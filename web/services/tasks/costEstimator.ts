@@ -179,7 +179,13 @@ export function resolveBillingModels(taskType: string, options: CostOptions = {}
 
 export function calculateTaskCost(taskType: string, options: CostOptions = {}, state: CostState = useStore.getState()): CostEstimate {
   const billed = resolveBillingModels(taskType, options, state);
-  if (billed.error) return { total: 0, primaryCost: 0, llmCost: 0, error: billed.error };
+  const loading =
+    options.drawingModelId !== undefined &&
+    options.drawingModelId !== null &&
+    (state.modelConfigs ?? []).length === 0 &&
+    (state.systemModelConfigs ?? []).length === 0;
+  // While the model lists are still loading a chosen model shows no error.
+  if (billed.error) return loading ? { total: 0, primaryCost: 0, llmCost: 0 } : { total: 0, primaryCost: 0, llmCost: 0, error: billed.error };
   const width = options.width ?? 1024;
   const height = options.height ?? 1024;
   const count = options.count ?? 1;
@@ -205,8 +211,6 @@ export function calculateTaskCost(taskType: string, options: CostOptions = {}, s
 
   const total = primaryCost + llmCost;
   if (total <= 0) {
-    const loading =
-      options.drawingModelId !== undefined && options.drawingModelId !== null && models.length === 0 && (state.systemModelConfigs ?? []).length === 0;
     if (loading) return { total: 0, primaryCost: 0, llmCost: 0 };
     return { total: 0, primaryCost, llmCost, error: '计费计算返回 0（模型计费参数可能未配置）' };
   }

@@ -1,0 +1,268 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { fakeApi, apiClientModule } from '../testing/fakeApi';
+
+vi.mock('../../shell/apiClient', () => apiClientModule);
+const saves = vi.hoisted(() => ({ fn: vi.fn(async (_o: unknown) => ['/shop/功能图/全能绘图/a.png']) }));
+vi.mock('../files/saveImage', () => ({ batchSaveImages: (o: unknown) => saves.fn(o) }));
+
+import { useStore } from '../../shell/store';
+import type { RunningTask } from '../cloud/taskTypes';
+import { GIVE_UP_MESSAGE, __resetPollerForTests, applyAccount, mapPollStatus, promptKey, reconcile, runPollCycle } from './TaskPoller';
+import { __resetClaimsForTests, markSavedByPage } from './resultSaveClaims';
+
+const toasts: Array<{ type: string; content: string; key?: string; duration?: number }> = [];
+const messageApi = {
+  open: (o: { type: string; content: string; key?: string; duration?: number }) => toasts.push(o),
+  warning: () => {},
+  success: () => {},
+  error: () => {},
+  info: () => {},
+};
+
+const task = (over: Partial<RunningTask>): RunningTask => ({
+  id: 1,
+  taskNo: 'T-1',
+  taskType: 'drawing',
+  status: 'queued',
+  prompt: '',
+  submittedAt: Date.now(),
+  ...over,
+});
+
+const tasks = () => useStore.getState().runningTasks;
+const flush = () => new Promise((r) => setTimeout(r, 0));
+
+beforeEach(() => {
+  __resetPollerForTests();
+  __resetClaimsForTests();
+  toasts.length = 0;
+  fakeApi.calls.length = 0;
+  saves.fn.mockClear();
+  useStore.setState({
+    runningTasks: [],
+    pointsBalance: 100,
+    resourcePack: 0,
+    monthlyQuota: 0,
+    monthlyConsumed: 0,
+    pointsHistory: [],
+    messageApi: messageApi as never,
+    currentProject: { id: 's1', name: '店', rootPath: '/shop' },
+  });
+  vi.spyOn(console, 'log').mockImplementation(() => {});
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
+});
+afterEach(() => vi.restoreAllMocks());
+
+describe('status words', () => {
+  it.each([
+    ['success', 'success'], ['COMPLETED', 'success'], ['failed', 'failed'], ['Error', 'failed'],
+    ['running', 'running'], ['processing', 'running'], ['pending', 'queued'], ['queued', 'queued'],
+    ['cancelled', 'cancelled'], ['retrying', 'queued'], [undefined, 'queued'],
+  ])('%s -> %s', (word, status) => expect(mapPollStatus(word)).toBe(status));
+});
+
+describe('poller cycle', () => {
+  it('polls only numeric open tasks, never batch records, and sends nothing when there are none', async () => {
+    useStore.setState({
+      runningTasks: [
+        task({ id: 'batch-1', taskType: 'batch' }),
+        task({ id: 7, taskType: 'batch' }),
+        task({ id: 'pending-1-1', status: 'pending', submittedAt: Date.now() }),
+        task({ id: 3, status: 'success' }),
+      ],
+    });
+    fakeApi.handler = () => ({ tasks: [] });
+    await runPollCycle();
+    expect(fakeApi.calls.filter((c) => c.path === '/tasks/batch-poll')).toHaveLength(0);
+
+    useStore.getState().addRunningTask(task({ id: 12 }));
+    useStore.getState().addRunningTask(task({ id: '13' }));
+    fakeApi.handler = (_m, path) => (path === '/tasks/batch-poll' ? { results: [] } : { tasks: [] });
+    await runPollCycle();
+    const poll = fakeApi.calls.find((c) => c.path === '/tasks/batch-poll')!;
+    expect(poll.body).toEqual({ ids: [12] });
+  });
+
+  it('writes results, saves drawing results once, and skips results a page saves itself', async () => {
+    useStore.setState({
+      runningTasks: [
+        task({ id: 1, prompt: '一只猫', taskType: 'drawing' }),
+        task({ id: 2, prompt: 'p2', taskType: 'drawing' }),
+        task({ id: 3, taskType: 'main_image' }),
+      ],
+    });
+    markSavedByPage(2);
+    fakeApi.handler = (_m, path) =>
+      path === '/tasks/batch-poll'
+        ? {
+            results: [
+              { task_id: 1, status: 'completed', resultLocalPaths: '["http://m/a.png"]', base64Data: 'iVBOR' },
+              { task_id: 2, status: 'success', result_local_paths: ['http://m/b.png'] },
+              { task_id: 3, status: 'success', resultLocalPaths: ['http://m/c.png'] },
+              { task_id: 99, status: 'success' },
+            ],
+          }
+        : { tasks: [] };
+    await runPollCycle();
+    await flush();
+    const t1 = tasks().find((t) => t.id === 1)!;
+    expect(t1.status).toBe('success');
+    expect(t1.resultUrl).toBe('http://m/a.png');
+    expect(t1.resultData).toMatchObject({ imageUrls: ['http://m/a.png'], base64Data: ['iVBOR'], analysis: 'http://m/a.png', saved: true });
+    expect(saves.fn).toHaveBeenCalledTimes(1);
+    expect(saves.fn.mock.calls[0][0]).toMatchObject({
+      rootPath: '/shop',
+      inputs: ['http://m/a.png', 'iVBOR'],
+      route: '/drawing',
+      metadata: { prompt: '一只猫', taskType: 'drawing' },
+    });
+    expect(tasks().find((t) => t.id === 2)!.resultData?.saved).toBeUndefined();
+    // A second cycle finds nothing open and saves nothing again.
+    await runPollCycle();
+    await flush();
+    expect(saves.fn).toHaveBeenCalledTimes(1);
+  });
+
+  it('marks failures, shows the refund toast and keeps cancelled tasks closed', async () => {
+    useStore.setState({ runningTasks: [task({ id: 5, pointsConsumed: 30 }), task({ id: 6 })] });
+    fakeApi.handler = (_m, path) =>
+      path === '/tasks/batch-poll'
+        ? { results: [{ task_id: 5, status: 'FAILED', error: '内容违规' }, { task_id: 6, status: 'cancelled' }] }
+        : { tasks: [] };
+    await runPollCycle();
+    expect(tasks().find((t) => t.id === 5)).toMatchObject({ status: 'failed', errorMessage: '内容违规' });
+    expect(toasts).toContainEqual({ type: 'warning', content: '任务失败，已自动退还 30 珀币（内容违规）', key: 'refund-5', duration: 5 });
+    expect(tasks().find((t) => t.id === 6)!.status).toBe('cancelled');
+    fakeApi.calls.length = 0;
+    await runPollCycle();
+    expect(fakeApi.calls.some((c) => c.path === '/tasks/batch-poll')).toBe(false);
+  });
+
+  it('marks old open tasks as timed out and leaves records alone when the poll fails', async () => {
+    useStore.setState({ runningTasks: [task({ id: 8, submittedAt: Date.now() - 121000, status: 'running' })] });
+    fakeApi.handler = (_m, path) => {
+      if (path === '/tasks/batch-poll') throw new Error('Network Error');
+      return { tasks: [] };
+    };
+    await runPollCycle();
+    expect(tasks()[0]).toMatchObject({ timedout: true, status: 'running' });
+  });
+});
+
+describe('points toasts', () => {
+  const acct = (o: Partial<Record<'balance' | 'resourcePack' | 'monthlyQuota' | 'monthlyConsumed', number>>) => ({
+    balance: o.balance ?? null,
+    pointsBalance: null,
+    resourcePack: o.resourcePack ?? null,
+    monthlyQuota: o.monthlyQuota ?? null,
+    monthlyConsumed: o.monthlyConsumed ?? null,
+  });
+
+  it('announces a lower monthly remainder as a charge even when the balance is unchanged', () => {
+    useStore.setState({ pointsBalance: 500, monthlyQuota: 1000, monthlyConsumed: 100 });
+    applyAccount(acct({ balance: 500, monthlyQuota: 1000, monthlyConsumed: 140 }));
+    expect(toasts).toEqual([{ type: 'warning', content: '消耗 40 珀币', key: 'points-toast', duration: 2 }]);
+    expect(useStore.getState().pointsHistory[0]).toMatchObject({ delta: -40, target: 'monthly', source: 'charge', reason: '消耗 40 珀币' });
+    expect(localStorage.getItem('qz_points_balance')).toBe('500');
+  });
+
+  it('announces refunds, and ignores changes of 5000 or more', () => {
+    applyAccount(acct({ balance: 130 }));
+    expect(toasts.pop()).toEqual({ type: 'success', content: '退还 30 珀币', key: 'points-toast', duration: 3 });
+    applyAccount(acct({ balance: 6130 }));
+    expect(toasts).toHaveLength(0);
+    expect(useStore.getState().pointsBalance).toBe(6130);
+    expect(useStore.getState().pointsHistory).toHaveLength(1);
+  });
+
+  it('does nothing without a balance in the answer', () => {
+    applyAccount(acct({ resourcePack: 50 }));
+    expect(useStore.getState().resourcePack).toBe(0);
+    expect(toasts).toHaveLength(0);
+  });
+});
+
+describe('reconciliation', () => {
+  const iso = (ms: number) => new Date(ms).toISOString();
+  const longPrompt = '一只坐在窗台上的橘猫，阳光，胶片质感，高清细节';
+
+  it('gives a lost submit the id of the task it became, with the server status', async () => {
+    const t0 = Date.now() - 20000;
+    useStore.setState({ runningTasks: [task({ id: 'pending-1-1', status: 'unconfirmed', prompt: longPrompt, submittedAt: t0 })] });
+    fakeApi.handler = (_m, path, _b, params) => {
+      expect(path).toBe('/tasks/list');
+      expect(params).toEqual({ page: 1, page_size: 30 });
+      return {
+        tasks: [
+          { id: 41, taskType: 'drawing', status: 'running', prompt: 'other prompt that is long enough', createdAt: iso(t0 + 9000) },
+          { id: 42, taskType: 'drawing', status: 'processing', prompt: longPrompt, createdAt: iso(t0 + 10000) },
+        ],
+      };
+    };
+    await reconcile();
+    expect(tasks()).toEqual([expect.objectContaining({ id: 42, reconciledFrom: 'pending-1-1', status: 'running' })]);
+    expect(console.log).toHaveBeenCalledWith('[reconcile] 占位任务 pending-1-1 → 后端 #42 (running)，距离 10.0s');
+  });
+
+  it('pairs two identical prompts by the smallest time distance and skips taken ids and other types', async () => {
+    const t0 = Date.now() - 60000;
+    useStore.setState({
+      runningTasks: [
+        task({ id: 'pending-1-1', status: 'unconfirmed', prompt: longPrompt, submittedAt: t0 }),
+        task({ id: 'pending-1-2', status: 'pending', prompt: longPrompt, submittedAt: t0 + 20000 }),
+        task({ id: 50, status: 'queued' }),
+      ],
+    });
+    fakeApi.handler = () => ({
+      tasks: [
+        { id: 50, taskType: 'drawing', status: 'queued', prompt: longPrompt, createdAt: iso(t0 + 1000) },
+        { id: 51, taskType: 'main_image', status: 'queued', prompt: longPrompt, createdAt: iso(t0 + 1000) },
+        { id: 52, taskType: 'drawing', status: 'queued', prompt: longPrompt, createdAt: iso(t0 + 21000) },
+        { id: 53, taskType: 'drawing', status: 'queued', prompt: longPrompt, createdAt: iso(t0 + 2000) },
+      ],
+    });
+    await reconcile();
+    const ids = tasks().map((t) => [t.id, t.reconciledFrom]);
+    expect(ids).toContainEqual([53, 'pending-1-1']);
+    expect(ids).toContainEqual([52, 'pending-1-2']);
+  });
+
+  it('matches short prompts by type and time alone, reads times without a zone as local, and ignores far ones', async () => {
+    const t0 = Date.now() - 5000;
+    useStore.setState({ runningTasks: [task({ id: 'pending-9-1', status: 'unconfirmed', prompt: 'cat', submittedAt: t0 })] });
+    const localText = (ms: number) => {
+      const d = new Date(ms);
+      const p = (n: number) => String(n).padStart(2, '0');
+      return `${d.getFullYear()}-${p(d.getMonth() + 1)}-${p(d.getDate())}T${p(d.getHours())}:${p(d.getMinutes())}:${p(d.getSeconds())}+0800`;
+    };
+    fakeApi.handler = () => ({
+      tasks: [
+        { id: 60, taskType: 'drawing', status: 'queued', prompt: 'dog', createdAt: iso(t0 - 31000) },
+        { id: 61, taskType: 'drawing', status: 'success', prompt: 'dog', createdAt: localText(t0 + 3000), resultLocalPaths: ['http://m/x.png'] },
+      ],
+    });
+    await reconcile();
+    await flush();
+    expect(tasks()[0]).toMatchObject({ id: 61, status: 'success', resultUrl: 'http://m/x.png' });
+    // Already finished: it is saved now, since no poll will see it again.
+    expect(saves.fn).toHaveBeenCalledTimes(1);
+  });
+
+  it('gives up after 300 s without a match, and leaves refused placeholders alone', async () => {
+    useStore.setState({
+      runningTasks: [
+        task({ id: 'pending-2-1', status: 'unconfirmed', prompt: longPrompt, submittedAt: Date.now() - 301000 }),
+        task({ id: 'pending-2-2', status: 'failed', errorMessage: '积分不足', submittedAt: Date.now() - 301000 }),
+      ],
+    });
+    fakeApi.handler = () => ({ tasks: [] });
+    await reconcile();
+    expect(tasks()[0]).toMatchObject({ status: 'failed', errorMessage: GIVE_UP_MESSAGE });
+    expect(tasks()[1]).toMatchObject({ status: 'failed', errorMessage: '积分不足' });
+  });
+
+  it('builds prompt keys from collapsed white space, only for 20 characters or more', () => {
+    expect(promptKey('  short  ')).toBe('');
+    expect(promptKey('a  b\n\tc' + 'x'.repeat(200))).toBe(('a b c' + 'x'.repeat(200)).slice(0, 120));
+  });
+});

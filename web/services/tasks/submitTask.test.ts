@@ -1,0 +1,198 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { fakeApi, apiClientModule, refusal } from '../testing/fakeApi';
+
+vi.mock('../../shell/apiClient', () => apiClientModule);
+vi.mock('../files/displayUrl', () => ({ knownFileServerPort: async () => 47531 }));
+vi.mock('../files/imageExif', () => ({ fileToPngDataUrl: async () => 'data:image/png;base64,QUJD' }));
+
+import { useStore } from '../../shell/store';
+import { submitTask, sizeFieldsOf, configureHostPatterns } from './submitTask';
+import { submitDrawing, resolveDrawingSize, ratioOfSize } from './drawingSubmit';
+
+const toasts: string[] = [];
+const tasks = () => useStore.getState().runningTasks;
+const posts = () => fakeApi.calls.filter((c) => c.method === 'POST');
+
+beforeEach(() => {
+  toasts.length = 0;
+  fakeApi.calls.length = 0;
+  localStorage.clear();
+  useStore.setState({
+    runningTasks: [],
+    messageApi: { error: (t: string) => toasts.push(t), warning: (t: string) => toasts.push(t), success: () => {}, info: () => {} } as never,
+  });
+  configureHostPatterns({ runningHub: [], storage: ['media.example.com'] });
+  vi.spyOn(console, 'log').mockImplementation(() => {});
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
+});
+afterEach(() => vi.restoreAllMocks());
+
+describe('single submit', () => {
+  it('turns the placeholder into the service task', async () => {
+    fakeApi.handler = (_m, path, body) => {
+      expect(path).toBe('/tasks/drawing');
+      expect(body).toMatchObject({ prompt: 'p', taskType: 'drawing', count: 1, width: 800, height: 600 });
+      return { task_id: 77, points_consumed: 12 };
+    };
+    const r = await submitTask({ taskType: 'drawing', prompt: 'p', width: 800, height: 600 });
+    expect(r).toEqual({ taskId: 77, pointsConsumed: 12 });
+    expect(tasks()).toEqual([expect.objectContaining({ id: 77, status: 'queued', pointsConsumed: 12, taskType: 'drawing' })]);
+  });
+
+  it('leaves a network failure unconfirmed and tags the error with the placeholder id', async () => {
+    fakeApi.handler = () => {
+      throw new Error('Network Error');
+    };
+    const err = await submitTask({ taskType: 'drawing', prompt: 'p' }).catch((e) => e);
+    expect(tasks()).toHaveLength(1);
+    expect(tasks()[0].status).toBe('unconfirmed');
+    expect(err.__qzpTempId).toBe(tasks()[0].id);
+    expect(String(tasks()[0].id)).toMatch(/^pending-\d+-\d+$/);
+  });
+
+  it.each([
+    [{ detail: '积分不足' }, '积分不足'],
+    [{ detail: [{ loc: ['body', 'prompt'], msg: 'required' }, { loc: ['body', 'w'], msg: 'bad' }] }, '参数验证失败: body.prompt: required; body.w: bad'],
+    [{ detail: { code: 7 } }, '请求失败: {"code":7}'],
+    [{ message: 'm' }, 'm'],
+    ['plain text', 'plain text'],
+    [null, '请求失败: 500'],
+  ])('refusal %j fails the placeholder with %j', async (data, text) => {
+    fakeApi.handler = () => {
+      throw refusal(500, data);
+    };
+    await expect(submitTask({ taskType: 'drawing', prompt: 'p' })).rejects.toThrow(text);
+    expect(tasks()[0]).toMatchObject({ status: 'failed', errorMessage: text });
+  });
+
+  it('fails an unknown task type after preparing, with the registry text', async () => {
+    await expect(submitTask({ taskType: 'text2img', prompt: 'p' })).rejects.toThrow('[unifiedSubmit] 未知任务类型: "text2img"，请在 TASK_API_MAP 中注册');
+    expect(tasks()[0].status).toBe('failed');
+  });
+
+  it('refuses images inside extra, removes the placeholder and shows the preparation toast', async () => {
+    await expect(submitTask({ taskType: 'drawing', prompt: 'p', extra: { images: ['a'] } })).rejects.toThrow();
+    expect(tasks()).toHaveLength(0);
+    expect(toasts).toEqual(['图片准备失败：[unifiedSubmit] images 是核心图片字段，请使用 submitTask({ images })，禁止放入 extra.images']);
+  });
+
+  it('sends image_analysis with count 3 as one request with count 1 and the images as a list', async () => {
+    fakeApi.handler = (_m, path) => (path === '/materials/upload-base64' ? { url: 'https://media.example.com/u1.png' } : { task_id: 5 });
+    await submitTask({ taskType: 'image_analysis', prompt: 'p', count: 3, images: ['data:image/png;base64,QUJD'] });
+    const submit = posts().find((c) => c.path === '/prompts/image-analysis')!;
+    expect(submit.body).toMatchObject({ count: 1, images: ['https://media.example.com/u1.png'], image_data_urls: ['data:image/png;base64,QUJD'] });
+    expect(posts().filter((c) => c.path === '/tasks/submit/batch')).toHaveLength(0);
+  });
+
+  it('uploads one blob once when two submissions prepare it at the same moment', async () => {
+    fakeApi.handler = async (_m, path) => {
+      if (path === '/materials/upload-base64') {
+        await new Promise((r) => setTimeout(r, 5));
+        return { url: 'https://media.example.com/once.png' };
+      }
+      return { task_id: Math.floor(Math.random() * 1e6) };
+    };
+    vi.stubGlobal('fetch', vi.fn(async () => new Response(new Uint8Array([1, 2]))));
+    await Promise.all([
+      submitTask({ taskType: 'drawing', prompt: 'a', model: 'm', images: ['blob:x/1'] }),
+      submitTask({ taskType: 'drawing', prompt: 'b', model: 'm', images: ['blob:x/1'] }),
+    ]);
+    vi.unstubAllGlobals();
+    expect(posts().filter((c) => c.path === '/materials/upload-base64')).toHaveLength(1);
+    const bodies = posts().filter((c) => c.path === '/tasks/drawing').map((c) => c.body as Record<string, unknown>);
+    expect(bodies.map((b) => b.reference_images)).toEqual([
+      [{ url: 'https://media.example.com/once.png', type: 'style', weight: 0.7 }],
+      [{ url: 'https://media.example.com/once.png', type: 'style', weight: 0.7 }],
+    ]);
+  });
+
+  it('renews an expired storage address from the upload cache and refuses one without a cached picture', async () => {
+    fakeApi.handler = (_m, path, body) => {
+      if (path === '/materials/upload-base64') return { url: 'https://media.example.com/first.png' };
+      if (path === '/materials/check-cas') return { alive: (body as { cos_url: string }).cos_url === 'never' };
+      return { task_id: 1 };
+    };
+    await submitTask({ taskType: 'drawing', prompt: 'a', images: ['data:image/png;base64,QUJD'] });
+    fakeApi.handler = (_m, path) => {
+      if (path === '/materials/check-cas') return { alive: false };
+      if (path === '/materials/upload-base64') return { url: 'https://media.example.com/renewed.png' };
+      return { task_id: 2 };
+    };
+    await submitTask({ taskType: 'drawing', prompt: 'b', images: ['https://media.example.com/first.png'] });
+    const body = posts().filter((c) => c.path === '/tasks/drawing').pop()!.body as Record<string, unknown>;
+    expect(body.reference_images).toEqual([{ url: 'https://media.example.com/renewed.png', type: 'style', weight: 0.7 }]);
+    await expect(submitTask({ taskType: 'drawing', prompt: 'c', images: ['https://media.example.com/unknown.png'] })).rejects.toThrow(
+      '商品图已失效,请重新添加商品图 (https://media.example.com/unknown.png...)',
+    );
+  });
+
+  it('reshapes inpaint bodies', async () => {
+    fakeApi.handler = (_m, path) => (path === '/materials/upload-base64' ? { url: 'https://media.example.com/x.png' } : { task_id: 3 });
+    await submitTask({ taskType: 'inpaint', prompt: '去掉水印', images: ['data:image/png;base64,QUJD'], mask: 'TUFTSw==' });
+    const body = posts().find((c) => c.path === '/tasks/submit/inpaint')!.body as Record<string, unknown>;
+    expect(body.mask_prompt).toBe('去掉水印');
+    expect(body).not.toHaveProperty('prompt');
+    expect(body).not.toHaveProperty('count');
+    expect(body).not.toHaveProperty('reference_images');
+    expect(body.image_url).toBe('data:image/png;base64,QUJD');
+    expect(body.mask_image).toBe('TUFTSw==');
+  });
+});
+
+describe('batch submit', () => {
+  it('keeps the placeholder as a batch record and adds the batch tasks', async () => {
+    fakeApi.handler = (_m, path, body) => {
+      expect(path).toBe('/tasks/submit/batch');
+      expect((body as { items: unknown[] }).items).toHaveLength(3);
+      return { batch_id: 'batch-9', task_ids: [11, 12, 13], points_consumed: 30 };
+    };
+    const r = await submitTask({ taskType: 'drawing', prompt: 'p', count: 3 });
+    expect(r).toEqual({ taskId: 11, pointsConsumed: 30, batchId: 'batch-9', taskIds: [11, 12, 13] });
+    expect(tasks().map((t) => [t.id, t.taskType, t.taskNo])).toEqual([
+      ['batch-9', 'batch', 'BATCH-batch-9'],
+      [11, 'drawing', 'DRAWING-11'],
+      [12, 'drawing', 'DRAWING-12'],
+      [13, 'drawing', 'DRAWING-13'],
+    ]);
+  });
+});
+
+describe('size fields', () => {
+  it.each([
+    [{ ratio: '16:9', resolution: '4k' }, false, { width: 3840, height: 2160, size: '3840x2160', imageSize: '4K', resolution: '4K', aspect_ratio: '16:9' }],
+    [{ ratio: '1:3', resolution: '4K' }, false, { size: '1280x3840' }],
+    [{ ratio: '16:9', resolution: '4K' }, true, { size: '1280x720', resolution: '1K' }],
+    [{ ratio: 'auto', resolution: '2K' }, false, { imageSize: '2K' }],
+    [{ ratio: '1:1', resolution: '2K', customWidth: 500, customHeight: 400 }, false, { width: 500, height: 400 }],
+  ])('%j (1K only: %s)', (sv, oneK, expected) => {
+    const out = sizeFieldsOf(sv, oneK);
+    expect(out).toMatchObject(expected);
+    if (sv.ratio === 'auto') expect(out).not.toHaveProperty('size');
+  });
+
+  it('resolves drawing sizes for a configured model', () => {
+    localStorage.setItem(
+      'modelConfigs',
+      JSON.stringify([{ id: 1, model_name: 'draw-1', model_type: 'drawing', param_definitions: [{ name: 'ratio', options: ['1:1'] }] }]),
+    );
+    expect(resolveDrawingSize('draw-1', { ratio: '3:4', resolution: '2K' })).toEqual({ width: 1728, height: 2304, size: '1728x2304' });
+    expect(resolveDrawingSize('draw-1', { ratio: '7:3', resolution: '2K' })).toEqual({ width: 2048, height: 2048 });
+    expect(resolveDrawingSize('nope', { ratio: '3:4' })).toEqual({ width: 1024, height: 1024 });
+    expect(ratioOfSize(1200, 1600)).toBe('3:4');
+  });
+});
+
+describe('submitDrawing', () => {
+  it('submits n variations and keeps the accepted ids', async () => {
+    let n = 0;
+    fakeApi.handler = (_m, _p, body) => {
+      n++;
+      if ((body as { prompt: string }).prompt.endsWith('(variation 2)')) throw refusal(400, { detail: '积分不足' });
+      return { task_id: 100 + n };
+    };
+    const ids = await submitDrawing('p', { sizeValue: { ratio: '1:1', resolution: '1K' } }, 3);
+    const prompts = posts().map((c) => (c.body as { prompt: string }).prompt);
+    expect(prompts.sort()).toEqual(['p (variation 1)', 'p (variation 2)', 'p (variation 3)']);
+    expect(ids).toHaveLength(2);
+  });
+});
