@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 
-const codec = vi.hoisted(() => ({ size: { width: 0, height: 0 }, bytesAt: (_w: number, _h: number) => 0, drawn: [] as number[][] }));
+const codec = vi.hoisted(() => ({ size: { width: 0, height: 0 }, bytesAt: ((_w: number, _h: number) => 0) as (w: number, h: number) => number, drawn: [] as number[][] }));
 vi.mock('../files/canvasCodec', () => ({
   NoCanvasError: class extends Error {},
   decodeBlob: async () => ({ ...codec.size, source: {}, release: () => {} }),
