@@ -1,7 +1,6 @@
 #include "kit/web_host.hpp"
 
 #include <gio/gio.h>
-#include <glib/gstdio.h>
 #include <libsoup/soup.h>
 #include <sys/stat.h>
 
@@ -52,12 +51,6 @@ void make_private_dir(const fs::path& p) {
     g_mkdir_with_parents(p.c_str(), 0700);
     ::chmod(p.c_str(), 0700);
 }
-
-struct Reply {
-    int status = 200;
-    std::string content_type = "application/json";
-    std::string body;
-};
 
 void finish(WebKitURISchemeRequest* req, GInputStream* stream, gint64 length, int status, const std::string& type,
             const std::vector<std::pair<std::string, std::string>>& headers) {
@@ -365,7 +358,7 @@ WebHost::WebHost(AppContext ctx, HostOptions opts) : ctx_(std::move(ctx)), opts_
     g_set_prgname(ctx_.identity.program_name.c_str());
     g_set_application_name(ctx_.identity.product_name.c_str());
     // Without a session bus there is nobody to hand a second start to; run on our own.
-    GApplicationFlags flags = G_APPLICATION_FLAGS_NONE;
+    GApplicationFlags flags = G_APPLICATION_DEFAULT_FLAGS;
     GError* err = nullptr;
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &err);
     if (bus) g_object_unref(bus);
@@ -391,8 +384,6 @@ int WebHost::run() {
     if (exit_code_ != 0) return exit_code_;
     return status;
 }
-
-void WebHost::on_startup_cb(GApplication*, gpointer) {}
 
 void WebHost::on_activate_cb(GApplication*, gpointer data) {
     auto* h = static_cast<WebHost*>(data);

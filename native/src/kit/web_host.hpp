@@ -104,7 +104,6 @@ public:
 
 private:
     static void on_activate_cb(GApplication*, gpointer);
-    static void on_startup_cb(GApplication*, gpointer);
     void first_activation();
     void build_web_view();
 

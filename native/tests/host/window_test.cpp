@@ -321,3 +321,22 @@ TEST(HostWindow, PickFolderAnswersThePickedFolderOrNullAndServesIt) {
     });
     EXPECT_EQ(rc, 0);
 }
+
+TEST(HostStart, AFailedContextCheckEndsWith101OnStandardError) {
+    Sandbox sb;
+    setenv("XDG_RUNTIME_DIR", sb.dir.c_str(), 1);
+    static const unsigned char junk[] = {1, 2, 3};
+    static const kit::PackEntry only_js[] = {{"/a.js", junk, sizeof junk, 3}};
+    static const int slots[2] = {0, 0};
+    kit::PackTable no_start_page{only_js, 1, slots, 2, 0};
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    int rc = app::run_app(no_start_page, sb.options());
+    std::string out = ::testing::internal::GetCapturedStdout();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(rc, 101);
+    EXPECT_NE(err.find("failed to create the application context: "), std::string::npos) << err;
+    EXPECT_EQ(out, "");
+    // The guard ran first and wrote this start's pid.
+    EXPECT_TRUE(fs::exists(sb.dir / "ambercove-praven.pid"));
+}
