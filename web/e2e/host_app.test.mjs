@@ -136,6 +136,24 @@ describe('the packaged page and the command channel', () => {
     assert.equal(shell.ok, false);
   });
 
+  test('events emitted by the page come back through the host to its listeners until unlistened', async () => {
+    const got = await host.run(`
+      const H = window.__PRAVEN_HOST__;
+      const seen = [];
+      const stop = await H.listen('shop-changed', (e) => seen.push(e));
+      await H.kit('event', 'emit', { event: 'shop-changed', payload: { root: '/店铺' } });
+      await H.kit('event', 'emit_to', { target: 'main', event: 'shop-changed', payload: 2 });
+      await new Promise((r) => setTimeout(r, 200));
+      await stop();
+      await H.kit('event', 'emit', { event: 'shop-changed', payload: 3 });
+      await new Promise((r) => setTimeout(r, 200));
+      return seen;`);
+    assert.deepEqual(got, [
+      { event: 'shop-changed', payload: { root: '/店铺' } },
+      { event: 'shop-changed', payload: 2 },
+    ]);
+  });
+
   test('a page of another origin inside the view gets no command answered', async () => {
     const r = await host.run(`
       return await new Promise((resolve) => {
