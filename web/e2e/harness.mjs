@@ -16,7 +16,7 @@ import { chromium } from 'playwright-core';
 
 export const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const CLOUD_BINARY = process.env.PRAVEN_CLOUD_BIN || join(ROOT, 'build', 'cloud', 'praven-cloud');
-export const WEB_DIST = join(ROOT, 'web', 'dist');
+export const WEB_DIST = process.env.PRAVEN_WEB_DIST || join(ROOT, 'web', 'dist');
 export const CHROMIUM = process.env.PRAVEN_CHROMIUM || '/usr/bin/chromium';
 export const ADMIN_PASSWORD = 'Admin-Test-Pass-1';
 
@@ -138,6 +138,15 @@ export async function startStack(options = {}) {
       } catch {
         return text;
       }
+    },
+
+    /** Sets a fault of the stand-in: mode and its options (see cloud/README.md). */
+    fault(mode, options = {}) {
+      return stack.control('faults', { mode, ...options });
+    },
+
+    clearFaults() {
+      return stack.control('faults', undefined, 'DELETE');
     },
 
     /** Registers a fresh user through the normal endpoint (the test-mode captcha is whitelisted). */

@@ -76,13 +76,13 @@ describe('expired session', () => {
     await page.waitForLoadState('networkidle');
     assert.ok(!page.consoleLines.some((l) => l.includes(answer.access_token)), 'token never logged');
 
-    await stack.control('unauthorized', { count: 50 });
+    await stack.fault('unauthorized', { count: 50 });
     await page.reload();
     await page.getByText('登录已过期,请重新登录').waitFor();
     await waitForPath(page, '/login');
     assert.equal(await token(page), null);
     assert.equal(await page.evaluate(() => sessionStorage.getItem('qz_login_redirect')), '/account');
-    await stack.control('unauthorized', { count: 0 });
+    await stack.clearFaults();
   });
 });
 

@@ -103,30 +103,34 @@ export function App() {
     if (token) void loadTaskTypesAndModels(initStoreApi);
   }, [token]);
 
+  // Without a token only the sign-in page, the shop list and the root are open. The providers stay
+  // mounted across the redirect so that a toast shown on the way (the expiry warning) survives it.
+  let redirect: JSX.Element | null = null;
   if (!token) {
     if (location.hash.startsWith('#/reset-password') && location.pathname !== '/login') {
-      return <Navigate to={{ pathname: '/login', hash: location.hash }} replace />;
-    }
-    if (!OPEN_WITHOUT_TOKEN.includes(location.pathname)) {
+      redirect = <Navigate to={{ pathname: '/login', hash: location.hash }} replace />;
+    } else if (!OPEN_WITHOUT_TOKEN.includes(location.pathname)) {
       try {
         sessionStorage.setItem(LOGIN_REDIRECT_KEY, location.pathname);
       } catch {
         /* ignored */
       }
-      return <Navigate to="/login" replace state={{ from: location.pathname }} />;
+      redirect = <Navigate to="/login" replace state={{ from: location.pathname }} />;
     }
   }
 
   return (
     <ConfigProvider locale={zhCN} theme={{ token: { colorPrimary: '#1677ff' } }}>
       <AntApp style={{ height: '100%' }}>
-        <AppLayout>
-          <ErrorBoundary>
-            <Suspense fallback={<PageSpinner />}>
-              <AppRoutes />
-            </Suspense>
-          </ErrorBoundary>
-        </AppLayout>
+        {redirect ?? (
+          <AppLayout>
+            <ErrorBoundary>
+              <Suspense fallback={<PageSpinner />}>
+                <AppRoutes />
+              </Suspense>
+            </ErrorBoundary>
+          </AppLayout>
+        )}
         <CloseDialog open={closeOpen} onClose={() => setCloseOpen(false)} />
       </AntApp>
     </ConfigProvider>
