@@ -1,0 +1,101 @@
+#pragma once
+// A thin SQLite layer: one connection guarded by a mutex, prepared statements only.
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace cloud {
+
+class Db;
+
+// A bound value: NULL, integer, real or text.
+using DbValue = std::variant<std::nullptr_t, std::int64_t, double, std::string>;
+
+class Stmt {
+public:
+    Stmt(sqlite3* db, std::string_view sql);
+    ~Stmt();
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+
+    Stmt& bind(int index, std::nullptr_t);
+    Stmt& bind(int index, std::int64_t v);
+    Stmt& bind(int index, int v) { return bind(index, static_cast<std::int64_t>(v)); }
+    Stmt& bind(int index, long long v) { return bind(index, static_cast<std::int64_t>(v)); }
+    Stmt& bind(int index, unsigned long v) { return bind(index, static_cast<std::int64_t>(v)); }
+    Stmt& bind(int index, std::uint16_t v) { return bind(index, static_cast<std::int64_t>(v)); }
+    Stmt& bind(int index, bool v) { return bind(index, static_cast<std::int64_t>(v ? 1 : 0)); }
+    Stmt& bind(int index, double v);
+    Stmt& bind(int index, std::string_view v);
+    Stmt& bind(int index, const char* v) { return bind(index, std::string_view(v)); }
+    Stmt& bind(int index, const std::string& v) { return bind(index, std::string_view(v)); }
+    Stmt& bind(int index, const DbValue& v);
+    template <typename T>
+    Stmt& bind(int index, const std::optional<T>& v) {
+        return v ? bind(index, *v) : bind(index, nullptr);
+    }
+
+    // Binds all arguments in order from index 1.
+    template <typename... A>
+    Stmt& args(const A&... a) {
+        int i = 1;
+        (bind(i++, a), ...);
+        return *this;
+    }
+
+    bool step();  // true while a row is available
+    void run();   // steps to completion
+    void reset();
+
+    std::int64_t i64(int col) const;
+    double real(int col) const;
+    std::string text(int col) const;
+    bool is_null(int col) const;
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+class Db {
+public:
+    explicit Db(const std::filesystem::path& file);
+    ~Db();
+    Db(const Db&) = delete;
+    Db& operator=(const Db&) = delete;
+
+    // Every use of the connection holds this lock.
+    std::unique_lock<std::recursive_mutex> lock() { return std::unique_lock(mutex_); }
+    sqlite3* handle() { return db_; }
+    Stmt prepare(std::string_view sql) { return Stmt(db_, sql); }
+    // Runs a fixed statement without parameters (schema, pragmas, BEGIN/COMMIT).
+    void exec(std::string_view sql);
+    std::int64_t last_id() { return sqlite3_last_insert_rowid(db_); }
+    int changes() { return sqlite3_changes(db_); }
+
+private:
+    sqlite3* db_ = nullptr;
+    std::recursive_mutex mutex_;
+};
+
+// Holds the lock and an IMMEDIATE transaction; rolls back unless committed.
+class Tx {
+public:
+    explicit Tx(Db& db);
+    ~Tx();
+    void commit();
+
+private:
+    Db& db_;
+    std::unique_lock<std::recursive_mutex> lock_;
+    bool done_ = false;
+};
+
+}  // namespace cloud

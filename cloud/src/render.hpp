@@ -1,0 +1,42 @@
+#pragma once
+// Deterministic PNG pictures: drawing results, keyframes, captcha puzzles and payment QR placeholders.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace cloud {
+
+struct DrawSpec {
+    int width = 1024;
+    int height = 1024;
+    std::string prompt;
+    std::string task_type;
+    std::optional<std::string> reference;  // image bytes to fit in
+    bool white_background = false;
+};
+
+// A PNG of exactly width x height; the same spec gives the same bytes.
+std::string render_drawing(const DrawSpec& spec);
+
+struct CaptchaImages {
+    std::string background;  // 320 x 160 PNG
+    std::string slider;      // 50 x 50 PNG
+};
+CaptchaImages render_captcha(int x, int y, std::uint32_t seed);
+
+// A square PNG pattern standing in for a payment QR code of the given text.
+std::string render_qr_placeholder(const std::string& text, int size);
+
+// Width and height of encoded image bytes; nullopt when they do not decode.
+std::optional<std::pair<int, int>> probe_image(const std::string& bytes);
+// Re-encodes image bytes as PNG (nullopt when they do not decode).
+std::optional<std::string> to_png(const std::string& bytes);
+
+// The colour a prompt names (first colour word), else one derived from the prompt.
+struct Rgb {
+    double r, g, b;
+};
+Rgb prompt_colour(const std::string& prompt);
+
+}  // namespace cloud
