@@ -25,7 +25,7 @@ const char* kScript = R"JS((function () {
     return fetch(IPC + path, { method: 'POST', body: body, headers: { 'Content-Type': type } })
       .then(function (r) {
         var ct = r.headers.get('Content-Type') || '';
-        if (r.ok) {
+        if (r.ok && r.headers.get('X-Praven-Reply') !== 'rejected') {
           if (ct.indexOf('application/octet-stream') === 0) return r.arrayBuffer();
           return r.text().then(function (t) { return t === '' ? null : JSON.parse(t); });
         }

@@ -272,8 +272,13 @@ struct HostGlue {
             parts.push_back(pct_decode(std::string_view(path).substr(i, j - i)));
             i = j + 1;
         }
+        // A rejection is an ordinary answer of the channel, not a failed load (which the web
+        // view would log to the console for every refused call).
+        cors.emplace_back("Access-Control-Expose-Headers", "X-Praven-Reply");
         auto reject = [&](const std::string& text) {
-            finish_bytes(req, 400, "application/json", json::serialize(json::string(text)), cors);
+            auto headers = cors;
+            headers.emplace_back("X-Praven-Reply", "rejected");
+            finish_bytes(req, 200, "application/json", json::serialize(json::string(text)), headers);
         };
         bool is_cmd = parts.size() == 2 && parts[0] == "cmd";
         bool is_kit = parts.size() == 3 && parts[0] == "kit";
