@@ -1,7 +1,12 @@
 // compose_final_video on real clips, measured with ffprobe.
 #include <gmock/gmock.h>
 
+#include <cmath>
+#include <fstream>
+#include <functional>
+
 #include "media_fixture.hpp"
+#include "os/process.hpp"
 #include "video/video_commands.hpp"
 
 namespace videotest {
@@ -84,6 +89,259 @@ TEST_F(Compose, EveryModeGivesTheLengthStreamsRateAndSizeTheInputsCallFor) {
         EXPECT_NEAR(au->duration, 3.0, kFrame);
         EXPECT_TRUE(leftover_files().empty());
     }
+}
+
+// No decoding errors anywhere in the film's sound (a join of unlike tracks decodes as garbage).
+void expect_clean_audio(const fs::path& film) {
+    auto r = praven::os::run_capture({"/usr/bin/ffmpeg", "-v", "error", "-i", film.string(), "-map", "0:a", "-f",
+                                      "null", "-"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "") << film;
+}
+
+TEST_F(Compose, JoiningSilentAndSoundingShotsKeepsTheSoundAtItsSpeed) {
+    auto a = clip("a.mp4", {.seconds = 1.0, .sample_rate = 22050, .channels = 1});
+    auto b = clip("b.mp4", {.seconds = 1.0, .sound = false});
+    auto c = clip("c.mp4", {.seconds = 1.0, .sample_rate = 48000});
+    auto r = compose_final_video(request({shot(1, a), shot(2, b), shot(3, c)}));
+    ASSERT_TRUE(r.ok()) << r.error();
+    auto info = probe(r->output_path);
+    ASSERT_TRUE(info.first("audio"));
+    EXPECT_NEAR(info.first("audio")->duration, 3.0, kFrame);
+    expect_clean_audio(r->output_path);
+    // Tone, silence, tone: each where its shot is.
+    EXPECT_GT(audio_rms_db(r->output_path, 0.2, 0.8), -30);
+    EXPECT_LT(audio_rms_db(r->output_path, 1.2, 1.8), -80);
+    EXPECT_GT(audio_rms_db(r->output_path, 2.2, 2.8), -30);
+}
+
+TEST_F(Compose, SilentShotWithAShortNarrationKeepsItsWholePicture) {
+    // Longer than the encoder's look-ahead, so that a cut at the narration's end would show.
+    auto silent = clip("s.mp4", {.seconds = 4.0, .sound = false});
+    auto narration = tone("n.wav", 0.5, 24000);
+    auto r = compose_final_video(request({shot(1, silent, narration)}));
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_TRUE(r->has_narration);
+    EXPECT_EQ(r->mode, "concat_only");
+    auto info = probe(r->output_path);
+    ASSERT_TRUE(info.first("video") && info.first("audio"));
+    EXPECT_EQ(info.first("video")->frames, 100);
+    EXPECT_NEAR(info.duration, 4.0, kFrame);
+    EXPECT_NEAR(info.first("audio")->duration, 4.0, kFrame);
+    EXPECT_GT(audio_rms_db(r->output_path, 0.1, 0.4), -30);
+    EXPECT_LT(audio_rms_db(r->output_path, 1.0, 3.9), -80);
+}
+
+TEST_F(Compose, ShotWithSoundAndNarrationKeepsItsOwnSoundToTheEnd) {
+    // MP4 reports the picture's length; Matroska does not, and takes the other road.
+    for (const char* name : {"s.mp4", "s.mkv"}) {
+        SCOPED_TRACE(name);
+        auto sounding = clip(name, {.seconds = 2.0});
+        auto narration = tone("n.wav", 0.5, 24000);
+        auto r = compose_final_video(request({shot(1, sounding, narration)}));
+        ASSERT_TRUE(r.ok()) << r.error();
+        auto info = probe(r->output_path);
+        ASSERT_TRUE(info.first("audio"));
+        EXPECT_GT(info.first("audio")->duration, 2.0 - kFrame);
+        EXPECT_GT(audio_rms_db(r->output_path, 1.5, 1.9), -30);
+    }
+}
+
+TEST_F(Compose, ShotsAreJoinedByIndexKeepingTheRequestOrderOfEqualOnes) {
+    auto quiet_a = clip("qa.mp4", {.seconds = 0.8, .sound = false});
+    auto loud_b = clip("lb.mp4", {.seconds = 0.8});
+    auto loud_c = clip("lc.mp4", {.seconds = 0.8});
+    auto quiet_d = clip("qd.mp4", {.seconds = 0.8, .sound = false});
+    // By index, stable: b c d a = loud loud quiet quiet.
+    auto r = compose_final_video(request({shot(3, quiet_a), shot(1, loud_b), shot(2, loud_c), shot(2, quiet_d)}));
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->input_count, 4u);
+    EXPECT_GT(audio_rms_db(r->output_path, 0.1, 0.7), -30);
+    EXPECT_GT(audio_rms_db(r->output_path, 0.9, 1.5), -30);
+    EXPECT_LT(audio_rms_db(r->output_path, 1.7, 2.3), -80);
+    EXPECT_LT(audio_rms_db(r->output_path, 2.5, 3.1), -80);
+}
+
+TEST_F(Compose, ShotsOfAnotherSizeOrRateAreFittedToTheFirst) {
+    auto a = clip("a.mp4", {.seconds = 1.0});
+    auto b = clip("b.mp4", {.seconds = 1.0, .width = 320, .height = 180, .rate = 30});
+    auto r = compose_final_video(request({shot(1, a), shot(2, b)}));
+    ASSERT_TRUE(r.ok()) << r.error();
+    auto info = probe(r->output_path);
+    const auto* v = info.first("video");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->width, 160);
+    EXPECT_EQ(v->height, 120);
+    EXPECT_EQ(v->frames, 50);
+    EXPECT_NEAR(info.duration, 2.0, kFrame);
+}
+
+TEST_F(Compose, ShotNarrationOverridesTheGlobalOneWithoutCheckingIt) {
+    auto a = clip("a.mp4", {.seconds = 1.0, .sound = false});
+    auto narration = tone("n.wav", 0.5);
+    auto req = request({shot(1, a, narration)});
+    req.global_narration_path = "/nowhere/at/all.mp3";
+    auto r = compose_final_video(req);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->mode, "concat_only");
+    EXPECT_TRUE(r->has_narration);
+    EXPECT_FALSE(r->has_background_music);
+
+    // Blank narration paths count as none.
+    auto blank = request({shot(1, a)});
+    blank.shots[0].narration_path = "  ";
+    blank.global_narration_path = " ";
+    blank.background_music_path = "";
+    auto r2 = compose_final_video(blank);
+    ASSERT_TRUE(r2.ok()) << r2.error();
+    EXPECT_EQ(r2->mode, "concat_only");
+    EXPECT_FALSE(r2->has_narration);
+}
+
+TEST_F(Compose, MusicLoopsUnderTheFilmAtTheClampedVolume) {
+    auto silent = clip("s.mp4", {.seconds = 2.0, .sound = false});
+    auto music = tone("m.wav", 0.3, 44100, 2, 220);
+    auto level = [&](std::optional<float> volume, double from, double to) {
+        auto req = request({shot(1, silent)});
+        req.background_music_path = music.string();
+        req.bgm_volume = volume;
+        auto r = compose_final_video(req);
+        EXPECT_TRUE(r.ok()) << r.error();
+        if (!r.ok()) return 0.0;
+        EXPECT_EQ(r->mode, "compose_with_bgm");
+        EXPECT_NEAR(probe(r->output_path).duration, 2.0, kFrame);
+        return audio_rms_db(r->output_path, from, to);
+    };
+    // Still playing after the 0.3 s tune has run three times (the fade begins at 1 s).
+    double looped = level(1.0f, 0.65, 0.95);
+    EXPECT_GT(looped, -40);
+    EXPECT_NEAR(level(5.0f, 0.65, 0.95), looped, 0.5);         // 5 is taken as 1
+    EXPECT_LT(level(-1.0f, 0.2, 1.5), -80);                    // -1 is taken as 0
+    EXPECT_NEAR(level(std::nullopt, 0.65, 0.95), looped + 20 * std::log10(0.22), 1.0);
+    // The last second fades out.
+    EXPECT_LT(level(1.0f, 1.8, 2.0), looped - 6);
+}
+
+TEST_F(Compose, NarrationVolumeIsClampedToThree) {
+    auto silent = clip("s.mp4", {.seconds = 1.0, .sound = false});
+    auto narration = tone("n.wav", 1.0, 44100, 1, 300);
+    auto level = [&](float volume) {
+        auto req = request({shot(1, silent)});
+        req.global_narration_path = narration.string();
+        req.narration_volume = volume;
+        auto r = compose_final_video(req);
+        EXPECT_TRUE(r.ok()) << r.error();
+        if (!r.ok()) return 0.0;
+        EXPECT_EQ(r->mode, "compose_with_narration");
+        EXPECT_TRUE(r->has_narration);
+        return audio_rms_db(r->output_path, 0.2, 0.8);
+    };
+    double at_three = level(3.0f);
+    EXPECT_NEAR(level(7.0f), at_three, 0.5);
+    EXPECT_NEAR(level(1.0f), at_three - 20 * std::log10(3.0), 1.0);
+}
+
+TEST_F(Compose, ASecondFilmOfTheSameNameGetsTheNextSerial) {
+    auto a = clip("a.mp4", {.seconds = 0.5});
+    auto first = compose_final_video(request({shot(1, a)}));
+    ASSERT_TRUE(first.ok()) << first.error();
+    auto size = fs::file_size(first->output_path);
+    auto stamp = fs::last_write_time(first->output_path);
+    auto second = compose_final_video(request({shot(1, a), shot(2, a)}));
+    ASSERT_TRUE(second.ok()) << second.error();
+    EXPECT_EQ(fs::path(first->output_path).filename(), "成片.mp4");
+    EXPECT_EQ(fs::path(second->output_path).filename(), "成片-001.mp4");
+    EXPECT_EQ(fs::file_size(first->output_path), size);
+    EXPECT_EQ(fs::last_write_time(first->output_path), stamp);
+    ASSERT_TRUE(probe(a).first("video"));
+    EXPECT_NEAR(probe(second->output_path).duration, 2 * probe(a).first("video")->duration, kFrame);
+}
+
+// Every refusal and failure: the command's text, no film, and no scratch under 用户数据.
+TEST_F(Compose, FailuresGiveTheCommandsTextAndLeaveNothingBehind) {
+    auto a = clip("a.mp4", {.seconds = 0.5});
+    auto narration = tone("n.wav", 0.3);
+    fs::create_directories(root_ / "素材");
+    std::ofstream(root_ / "素材" / "x.avi") << "x";
+    auto outside_dir = root_.parent_path() / (root_.filename().string() + "-outside");
+    fs::create_directories(outside_dir);
+    fs::copy_file(a, outside_dir / "o.mp4");
+    fs::copy_file(narration, outside_dir / "o.wav");
+    auto failing = failing_tool("ffmpeg");
+
+    struct Case {
+        const char* name;
+        std::function<void(ComposeFinalVideoRequest&)> change;
+        std::optional<std::string> ffmpeg;
+        std::string error;  // prefix
+    } cases[] = {
+        {"missing video", [&](auto& r) { r.shots[0].video_path = "~/nowhere.mp4"; }, {}, "视频文件不存在: ~/nowhere.mp4"},
+        {"video outside", [&](auto& r) { r.shots[1].video_path = (outside_dir / "o.mp4").string(); }, {},
+         "视频文件不在项目目录内: " + (outside_dir / "o.mp4").string()},
+        {"video format", [&](auto& r) { r.shots[0].video_path = (root_ / "素材/x.avi").string(); }, {},
+         "不支持的视频格式: "},
+        {"narration missing", [&](auto& r) { r.shots[0].narration_path = (root_ / "n.mp3").string(); }, {},
+         "音频文件不存在: " + (root_ / "n.mp3").string()},
+        {"narration outside", [&](auto& r) { r.global_narration_path = (outside_dir / "o.wav").string(); }, {},
+         "音频文件不在项目目录内: "},
+        {"music format", [&](auto& r) { r.background_music_path = a.string(); }, {}, "不支持的音频格式: "},
+        {"line feed", [&](auto& r) { r.shots[1].video_path = a.string() + "\nfile '/etc/passwd'"; }, {},
+         "路径包含换行或控制字符: "},
+        {"control character in root", [&](auto& r) { r.root_path += "\x7f"; }, {}, "路径包含换行或控制字符: "},
+        {"missing ffmpeg", [](auto&) {}, std::string("/nonexistent/ffmpeg"), "启动 ffmpeg 标准化分镜失败: "},
+        {"failing ffmpeg", [](auto& r) {
+             r.shots[0].title = "开箱";
+             r.shots[0].index = 4;
+             r.shots[1].index = 5;
+         }, failing.string(),
+         "分镜 4（开箱）合成失败: simulated failure"},
+        {"blank title", [](auto& r) { r.shots[0].title = " "; }, failing.string(), "分镜 1（分镜）合成失败: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnvGuard ff("AMBERCOVE_FFMPEG", c.ffmpeg);
+        auto req = request({shot(1, a), shot(2, a)});
+        c.change(req);
+        auto r = compose_final_video(req);
+        ASSERT_FALSE(r.ok());
+        EXPECT_THAT(r.error(), StartsWith(c.error));
+        EXPECT_TRUE(outputs().empty());
+        EXPECT_TRUE(leftover_files().empty());
+    }
+    fs::remove_all(outside_dir);
+}
+
+TEST_F(Compose, ShotCountsOutsideOneToFiftyAreRefusedBeforeAnyFolderIsMade) {
+    auto a = clip("a.mp4", {.seconds = 0.2});
+    auto none = compose_final_video(request({}));
+    ASSERT_FALSE(none.ok());
+    EXPECT_EQ(none.error(), "至少需要 1 个已保存到本地的分镜视频才能合成");
+    auto many = compose_final_video(request(std::vector<ComposeFinalVideoShotRequest>(51, shot(1, a))));
+    ASSERT_FALSE(many.ok());
+    EXPECT_EQ(many.error(), "单次最多合成 50 个视频片段");
+    EXPECT_FALSE(fs::exists(root_ / "功能图"));
+    EXPECT_FALSE(fs::exists(user_data()));
+}
+
+TEST_F(Compose, WithoutFfprobeClipsCountAsSilentAndOnlyMusicFails) {
+    // ffmpeg is the real one; the ffprobe beside it fails.
+    fs::create_directories(root_ / "tools");
+    fs::create_symlink("/usr/bin/ffmpeg", root_ / "tools" / "ffmpeg");
+    failing_tool("ffprobe");
+    EnvGuard ff("AMBERCOVE_FFMPEG", (root_ / "tools" / "ffmpeg").string());
+    auto a = clip("a.mp4", {.seconds = 0.5});
+    auto r = compose_final_video(request({shot(1, a), shot(2, a)}));
+    ASSERT_TRUE(r.ok()) << r.error();
+    auto info = probe(r->output_path);
+    EXPECT_EQ(info.count("audio"), 1);
+    EXPECT_LT(audio_rms_db(r->output_path, 0.1, 0.9), -80);  // the clips' own tone is not heard
+
+    auto req = request({shot(1, a)});
+    req.background_music_path = tone("m.wav", 0.3).string();
+    auto with_music = compose_final_video(req);
+    ASSERT_FALSE(with_music.ok());
+    EXPECT_EQ(with_music.error(), "读取媒体时长失败: simulated failure");
+    EXPECT_TRUE(leftover_files().empty());
 }
 
 }  // namespace
