@@ -1,0 +1,661 @@
+// 超能主图: one product photo in, one main image per strategy direction and ratio out.
+
+import { ReloadOutlined, SettingOutlined } from '@ant-design/icons';
+import { Button, Space, Tooltip, Typography } from 'antd';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { apiClient, errorDetail } from '../../shell/apiClient';
+import { useReferenceImageStore, useStore } from '../../shell/store';
+import { useImageAnalyze } from '../../services/analysis/useImageAnalyze';
+import { uploadReferenceImage } from '../../services/files/uploadReferenceImage';
+import { normalizeToPersistableUrl } from '../../services/files/stagingImageStore';
+import { batchSaveImages } from '../../services/files/saveImage';
+import { downloadFile } from '../../services/files/downloadFile';
+import { getCanonicalModelName } from '../../services/models/modelsConfig';
+import { useTaskCost } from '../../services/tasks/costEstimator';
+import { useGlobalTaskSync } from '../../services/tasks/useGlobalTaskSync';
+import { clearPollGroup, getPollGroupsByPage, registerPollGroup } from '../../services/tasks/pollPersistence';
+import { markResultSaved, markSavedByPage } from '../../services/tasks/resultSaveClaims';
+import { useTaskCancelledEvent } from '../../services/tasks/taskCancelled';
+import type { RunningTask } from '../../services/cloud/taskTypes';
+import { applyFontPreset } from '../../presets/fontConfig';
+import { FontTemplateSelector } from '../generation/FontTemplateSelector';
+import { GalleryBrowser } from '../generation/gallerySlot';
+import { defaultAdvancedOptions, type AdvancedOptions } from '../generation/advancedOptions';
+import type { SizeSelection } from '../generation/GlobalSizeSelector';
+import { buildMainImageAnalysisPrompt } from './prompts/analysisRequest';
+import { deriveDirector, pickBrandStyle, pickFontPreset } from './prompts/autoChoices';
+import {
+  buildMainImageNegative,
+  buildStrategyCard,
+  composeMainImagePrompt,
+  formatStrategyCard,
+  hasProductImage,
+  type MainImagePromptContext,
+} from './prompts/mainImagePrompt';
+import type { CopySettings, ProductState, StrategySettings } from './prompts/types';
+import { mainImageRatioSize, type BenefitMapping } from './prompts/vocabulary';
+import {
+  cardTextFor,
+  materializeTaskResult,
+  negativeFor,
+  planGeneration,
+  replaceTaskEntries,
+  resultMetadata,
+  runRatios,
+  runningEntry,
+  submitPlan,
+  unsavedByPrompt,
+  type SaveContext,
+} from './generation';
+import {
+  ANALYSIS_COST_KEY,
+  EXTERNAL_PRODUCT_IMAGE_KEY,
+  GALLERY_DIR,
+  MAX_SELLING_POINTS,
+  PAGE_ROUTE,
+  POLL_PAGE,
+  STAGING_PAGE_KEY,
+  clearAllPageStorage,
+  clearOnNavigationReload,
+  defaultState,
+  loadState,
+  saveState,
+  type MainImageState,
+  type OutputSettings,
+} from './state';
+import { readStrategyTemplates, readUserMappings, storedAnalysisTemplate, writeUserMappings } from './templateStore';
+import { analysisModelOptions, chooseAnalysisModel, chooseDrawingModel, configuredModelId, drawingModelOptions } from './models';
+import { toast } from './toast';
+import { ProductColumn } from './components/ProductColumn';
+import { StrategyColumn } from './components/StrategyColumn';
+import { OutputColumn } from './components/OutputColumn';
+import { PromptPanels } from './components/PromptPanels';
+import { TemplateManager } from './components/TemplateManager';
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+const messageOf = (e: unknown, fallback: string) => (e instanceof Error && e.message) || (typeof e === 'string' && e) || fallback;
+
+/** Cards of the selected strategies: kept, generated for new keys, dropped for removed ones. */
+function syncCards(state: MainImageState, keys: string[], fresh = false): Record<string, string> {
+  const out: Record<string, string> = {};
+  for (const k of keys) {
+    const own = fresh ? undefined : state.output.strategyPrompts[k];
+    out[k] = own ?? formatStrategyCard(buildStrategyCard(state.product, state.strategy, k, state.output.posterMode));
+  }
+  return out;
+}
+
+function offerDownload(bytes: Uint8Array, name: string) {
+  const blob = new Blob([bytes as BlobPart], { type: 'image/png' });
+  const url = URL.createObjectURL(blob);
+  const a = document.createElement('a');
+  a.href = url;
+  a.download = name;
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 10000);
+}
+
+export function EcommerceMainImage() {
+  const [state, setState] = useState<MainImageState>(() => {
+    clearOnNavigationReload();
+    return loadState();
+  });
+  const stateRef = useRef(state);
+  stateRef.current = state;
+  useEffect(() => saveState(state), [state]);
+
+  const [advanced, setAdvanced] = useState<AdvancedOptions>(defaultAdvancedOptions);
+  const [userMappings, setUserMappingsState] = useState<BenefitMapping[]>(readUserMappings);
+  const [templatesVersion, setTemplatesVersion] = useState(0);
+  const [processing, setProcessing] = useState(false);
+  const [copywriting, setCopywriting] = useState(false);
+  const [managerOpen, setManagerOpen] = useState(false);
+  const { analyze, loading: analyzing } = useImageAnalyze();
+
+  const rootPath = useStore((s) => s.currentProject?.rootPath ?? null);
+  const balance = useStore((s) => s.pointsBalance);
+  const modelConfigs = useStore((s) => s.modelConfigs);
+  const selectedLanguageModel = useStore((s) => s.selectedLanguageModel);
+  const selectedDrawingModel = useStore((s) => s.selectedDrawingModel);
+  const setSelectedDrawingModel = useStore((s) => s.setSelectedDrawingModel);
+  const addReference = useReferenceImageStore((s) => s.addReference);
+
+  const { product, strategy, output } = state;
+  const setProduct = useCallback((patch: Partial<ProductState>) => setState((s) => ({ ...s, product: { ...s.product, ...patch } })), []);
+  const setStrategy = useCallback((patch: Partial<StrategySettings>) => setState((s) => ({ ...s, strategy: { ...s.strategy, ...patch } })), []);
+  const setOutput = useCallback((patch: Partial<OutputSettings>) => setState((s) => ({ ...s, output: { ...s.output, ...patch } })), []);
+  const setGenerating = (generating: boolean) => setState((s) => ({ ...s, generating }));
+
+  // --- models ---------------------------------------------------------------------------
+  const analysisOptions = useMemo(() => analysisModelOptions(), [modelConfigs]); // eslint-disable-line react-hooks/exhaustive-deps
+  const drawingOptions = useMemo(() => drawingModelOptions(), [modelConfigs]); // eslint-disable-line react-hooks/exhaustive-deps
+  useEffect(() => {
+    const analysisModel = chooseAnalysisModel(product.analysisModel, analysisOptions, selectedLanguageModel);
+    const drawingModel = chooseDrawingModel(product.drawingModel, drawingOptions, selectedDrawingModel);
+    if (analysisModel !== product.analysisModel || drawingModel !== product.drawingModel) setProduct({ analysisModel, drawingModel });
+  }, [analysisOptions, drawingOptions, selectedLanguageModel, selectedDrawingModel, product.analysisModel, product.drawingModel, setProduct]);
+
+  // --- prompt context -------------------------------------------------------------------
+  const strategyTemplates = useMemo(() => readStrategyTemplates(), [templatesVersion]); // eslint-disable-line react-hooks/exhaustive-deps
+  const promptCtx: MainImagePromptContext = useMemo(
+    () => ({
+      product,
+      strategy,
+      posterMode: output.posterMode,
+      userPrompt: output.userPrompt,
+      fontConfig: state.fontConfig,
+      advancedOptions: advanced,
+      extras: { userMappings, activeVisualKeys: state.activeVisualKeys, strategyTemplates },
+    }),
+    [product, strategy, output.posterMode, output.userPrompt, state.fontConfig, advanced, userMappings, state.activeVisualKeys, strategyTemplates],
+  );
+
+  // cards for strategies restored without one
+  useEffect(() => {
+    const s = stateRef.current;
+    if (s.output.abKeys.some((k) => s.output.strategyPrompts[k] === undefined)) {
+      setState((cur) => ({ ...cur, output: { ...cur.output, strategyPrompts: syncCards(cur, cur.output.abKeys) } }));
+    }
+  }, []);
+
+  // --- estimates ------------------------------------------------------------------------
+  const ratios = runRatios(output.multiSizeEnabled, output.multiSizeRatios, output.sizeValue.ratio);
+  const currentSize = mainImageRatioSize(output.sizeValue.ratio || '1:1');
+  const analysisCost = useTaskCost('image_analysis', {
+    llmModelIdOverride: configuredModelId(modelConfigs, product.analysisModel),
+    width: 1024,
+    height: 1024,
+    count: 1,
+  });
+  const generationCost = useTaskCost('main_image', {
+    drawingModelId: configuredModelId(modelConfigs, product.drawingModel || selectedDrawingModel),
+    width: currentSize.width,
+    height: currentSize.height,
+    resolution: output.sizeValue.resolution,
+    count: Math.max(1, output.abKeys.length * ratios.length),
+  });
+  useEffect(() => {
+    try {
+      localStorage.setItem(ANALYSIS_COST_KEY, String(analysisCost.total));
+    } catch {
+      /* ignored */
+    }
+  }, [analysisCost.total]);
+
+  // --- tasks left over from an interrupted submit ----------------------------------------
+  const noticed = useRef(false);
+  useEffect(() => {
+    if (noticed.current) return;
+    noticed.current = true;
+    const groups = getPollGroupsByPage(POLL_PAGE);
+    if (groups.length) {
+      toast('warning', '检测到 ' + groups.length + ' 组未完成的生成任务，请重新点击「生成」按钮');
+      for (const g of groups) clearPollGroup(g.id);
+    }
+  }, []);
+
+  // --- results of running tasks -----------------------------------------------------------
+  const { bind } = useGlobalTaskSync();
+  const bound = useRef(new Set<string>());
+  const saving = useRef(new Set<string>());
+  useEffect(() => () => bound.current.clear(), []);
+
+  const saveContext = (s: MainImageState): SaveContext => ({
+    rootPath: useStore.getState().currentProject?.rootPath ?? null,
+    drawingModel: getCanonicalModelName(s.product.drawingModel) ?? s.product.drawingModel,
+    customNegative: s.customNegative,
+    fontConfig: s.fontConfig,
+  });
+
+  const onTaskSuccess = useRef<(task: RunningTask) => Promise<void>>(async () => {});
+  onTaskSuccess.current = async (task: RunningTask) => {
+    const key = String(task.id);
+    if (saving.current.has(key)) return;
+    saving.current.add(key);
+    try {
+      const s = stateRef.current;
+      const next = await materializeTaskResult(task, s.results, saveContext(s));
+      if (!next) return;
+      const saved = next.map((e) => e.localPath).filter((p) => p !== '');
+      if (saved.length) markResultSaved(task.id, saved);
+      setState((cur) => {
+        const results = replaceTaskEntries(cur.results, task.id, next);
+        const selectedOk = cur.results[cur.selectedIndex]?.status === 'success';
+        const first = results.findIndex((r) => String(r.taskId) === key);
+        return { ...cur, results, selectedIndex: selectedOk ? results.indexOf(cur.results[cur.selectedIndex]) : Math.max(0, first) };
+      });
+    } finally {
+      saving.current.delete(key);
+    }
+  };
+  const onTaskFail = useRef<(task: RunningTask) => void>(() => {});
+  onTaskFail.current = (task: RunningTask) => {
+    setState((cur) => ({
+      ...cur,
+      generating: false,
+      results: cur.results.map((r) => (String(r.taskId) === String(task.id) ? { ...r, status: 'failed', errorMessage: '生成失败' } : r)),
+    }));
+  };
+
+  useEffect(() => {
+    for (const r of state.results) {
+      if (r.status !== 'running') continue;
+      const key = String(r.taskId);
+      if (bound.current.has(key)) continue;
+      bound.current.add(key);
+      bind(r.taskId, {
+        taskType: 'main_image',
+        prompt: r.prompt,
+        onSuccess: (t) => void onTaskSuccess.current(t),
+        onFail: (t) => onTaskFail.current(t),
+      });
+    }
+  }, [state.results, bind]);
+
+  const lastSubmitted = useRef<Array<number | string>>([]);
+  const onCancelled = useCallback(() => setGenerating(false), []);
+  useTaskCancelledEvent(lastSubmitted, onCancelled);
+
+  // --- product intake -------------------------------------------------------------------
+  const takeProductUrl = (url: string, id: string) => {
+    setState((s) => {
+      const next = { ...s, product: { ...s.product, image: { id, url, type: 'product' as const, weight: 1 }, analysis: null, sellingPoints: [] } };
+      return { ...next, output: { ...next.output, strategyPrompts: syncCards(next, next.output.abKeys, true) } };
+    });
+  };
+
+  const takeFile = async (file: File) => {
+    if (!file.type.startsWith('image/')) {
+      toast('error', '请选择图片文件');
+      return;
+    }
+    setProcessing(true);
+    try {
+      const intake = await uploadReferenceImage(file, 'product');
+      // the intake has already shown its own message for a refused picture
+      if (!intake.success) return;
+      let url = intake.image.url;
+      try {
+        const blob = await (await fetch(url)).blob();
+        url = await normalizeToPersistableUrl(url, blob, useStore.getState().currentProject?.rootPath ?? '', STAGING_PAGE_KEY);
+      } catch (e) {
+        console.warn('[MainImage] 商品图暂存失败，使用原图数据:', e);
+      }
+      takeProductUrl(url, intake.image.id);
+      toast('success', '商品图已载入');
+    } catch (e) {
+      toast('error', messageOf(e, '上传失败'));
+    } finally {
+      setProcessing(false);
+    }
+  };
+
+  const takeDroppedUrls = async (urls: string[]) => {
+    for (const u of urls) {
+      try {
+        const blob = await (await fetch(u)).blob();
+        if (!blob.type.startsWith('image/')) continue;
+        await takeFile(new File([blob], u.split('/').pop() || 'product.png', { type: blob.type }));
+        return;
+      } catch (e) {
+        console.warn('[MainImage] 拖入地址读取失败:', u, e);
+      }
+    }
+    toast('error', '请选择图片文件');
+  };
+
+  const takeFromGallery = async (url: string) => {
+    const persistable = await normalizeToPersistableUrl(url, null, useStore.getState().currentProject?.rootPath ?? '', STAGING_PAGE_KEY);
+    try {
+      sessionStorage.setItem(EXTERNAL_PRODUCT_IMAGE_KEY, persistable);
+    } catch {
+      /* ignored */
+    }
+    const id = 'gallery-' + Date.now();
+    addReference({ id, url: persistable, type: 'product', weight: 1, rawMatch: '![ref](' + persistable + ')' });
+    takeProductUrl(persistable, id);
+    toast('success', '商品图已载入');
+  };
+
+  const removeImage = () => setProduct({ image: null, analysis: null, sellingPoints: [] });
+
+  // --- analysis -------------------------------------------------------------------------
+  const runAnalysis = async () => {
+    const s = stateRef.current;
+    if (!s.product.image) {
+      toast('warning', '请先上传商品图');
+      return;
+    }
+    setProduct({ sellingPoints: [] });
+    const prompt = buildMainImageAnalysisPrompt(s.output.userPrompt, storedAnalysisTemplate());
+    try {
+      const result = await analyze({ imageUrl: s.product.image.url, model: s.product.analysisModel || undefined, prompt });
+      const points = [...new Set(result.sellingPoints)].slice(0, MAX_SELLING_POINTS);
+      const brand = pickBrandStyle(result);
+      const fontPreset = pickFontPreset(result.category);
+      setState((cur) => {
+        const next: MainImageState = {
+          ...cur,
+          product: { ...cur.product, analysis: result, sellingPoints: points },
+          strategy: { ...cur.strategy, director: deriveDirector(result), brandDNA: brand ? brand.key : cur.strategy.brandDNA },
+          fontConfig: fontPreset ? applyFontPreset(cur.fontConfig, fontPreset) : cur.fontConfig,
+        };
+        return { ...next, output: { ...next.output, strategyPrompts: syncCards(next, next.output.abKeys, true) } };
+      });
+      toast('success', '商品分析完成，已提取 ' + points.length + ' 个核心卖点');
+    } catch (e) {
+      toast('error', messageOf(e, '分析失败'));
+    }
+  };
+
+  // --- strategies and cards ---------------------------------------------------------------
+  const setAbKeys = (keys: string[]) =>
+    setState((s) => ({ ...s, output: { ...s.output, abKeys: keys, strategyPrompts: syncCards(s, keys) } }));
+  const setPosterMode = (posterMode: boolean) =>
+    setState((s) => {
+      const next = { ...s, output: { ...s.output, posterMode } };
+      return { ...next, output: { ...next.output, strategyPrompts: syncCards(next, next.output.abKeys, true) } };
+    });
+  const setCardText = (key: string, text: string) =>
+    setState((s) => ({ ...s, output: { ...s.output, strategyPrompts: { ...s.output.strategyPrompts, [key]: text } } }));
+  const refreshCard = (key: string) =>
+    setState((s) => ({
+      ...s,
+      output: { ...s.output, strategyPrompts: { ...s.output.strategyPrompts, [key]: formatStrategyCard(buildStrategyCard(s.product, s.strategy, key, s.output.posterMode)) } },
+    }));
+
+  // --- copywriting ------------------------------------------------------------------------
+  const generateCopy = async () => {
+    const s = stateRef.current;
+    const a = s.product.analysis;
+    setCopywriting(true);
+    try {
+      const answer = await apiClient.post<{ copywriting?: Partial<CopySettings> }>('/main-image/copywriting', {
+        product_name: a?.category || s.product.sellingPoints[0] || '电商商品',
+        product_description: [a?.material ?? '', (a?.colors ?? []).join('/')].filter((x) => x !== '').join('；'),
+        selling_points: s.product.sellingPoints,
+        platform: s.strategy.platforms[0] || 'generic',
+        main_image_type: s.strategy.mainImageType,
+        mood: s.strategy.director.emotion,
+        language: s.strategy.language,
+        model: getCanonicalModelName(s.product.analysisModel) ?? s.product.analysisModel,
+      });
+      const cw = answer?.copywriting ?? {};
+      const pick = <K extends keyof CopySettings>(k: K, ok: (v: unknown) => boolean) => (ok(cw[k]) ? { [k]: cw[k] } : {});
+      const isText = (v: unknown) => typeof v === 'string';
+      setStrategy({
+        copy: {
+          ...s.strategy.copy,
+          ...pick('mainTitle', isText),
+          ...pick('subTitle', isText),
+          ...pick('cta', isText),
+          ...pick('mood', isText),
+          ...pick('position', isText),
+          ...(Array.isArray(cw.sellingTags) ? { sellingTags: cw.sellingTags.map(String).slice(0, 5) } : {}),
+          enabled: true,
+        },
+      });
+      toast('success', '文案已由语言模型生成');
+    } catch (e) {
+      toast('error', errorDetail(e, messageOf(e, '文案生成失败')));
+    } finally {
+      setCopywriting(false);
+    }
+  };
+
+  // --- generate -------------------------------------------------------------------------
+  const generate = async () => {
+    const s = stateRef.current;
+    if (!s.product.image) {
+      toast('warning', '请先上传商品图');
+      return;
+    }
+    if (s.output.abKeys.length === 0) {
+      toast('warning', '至少选择 1 个策略方向');
+      return;
+    }
+    const runRatioList = runRatios(s.output.multiSizeEnabled, s.output.multiSizeRatios, s.output.sizeValue.ratio);
+    let plan;
+    try {
+      plan = planGeneration({
+        ctx: promptCtx,
+        abKeys: s.output.abKeys,
+        ratios: runRatioList,
+        editedCards: s.output.strategyPrompts,
+        drawingModel: s.product.drawingModel,
+        resolution: s.output.sizeValue.resolution,
+        negative: negativeFor(promptCtx, s.customNegative),
+        productUrl: s.product.image.url,
+      });
+    } catch (e) {
+      toast('error', messageOf(e, '提交失败'));
+      return;
+    }
+    setGenerating(true);
+    try {
+      const submitted = await submitPlan(plan, s.product.drawingModel, s.product.image.url);
+      if (submitted.length === 0) {
+        toast('error', '提交失败：没有任务成功创建');
+        return;
+      }
+      toast('success', '已并行提交 ' + submitted.length + ' 个任务，单张完成即自动显示');
+      const ids = submitted.map((x) => x.taskId);
+      const group = registerPollGroup(POLL_PAGE, ids, { abKeys: s.output.abKeys, labels: submitted.map((x) => x.task.label) });
+      for (const id of ids) markSavedByPage(id);
+      lastSubmitted.current = ids;
+      setState((cur) => ({ ...cur, results: submitted.map(runningEntry), selectedIndex: 0 }));
+      clearPollGroup(group);
+      toast('info', '已提交 ' + submitted.length + ' 个任务，完成后自动显示');
+    } finally {
+      setGenerating(false);
+    }
+  };
+
+  // --- save and download ------------------------------------------------------------------
+  const download = async () => {
+    const list = stateRef.current.results.filter((r) => r.status === 'success' && r.url);
+    if (list.length === 0) {
+      toast('warning', '没有可下载的结果');
+      return;
+    }
+    let n = 0;
+    for (const r of list) {
+      try {
+        const bytes = await downloadFile(r.url);
+        const index = r.id.slice(String(r.taskId).length + 1) || '0';
+        offerDownload(bytes, 'main-image-' + r.taskId + '-' + index + '.png');
+        n++;
+        await sleep(300);
+      } catch (e) {
+        console.warn('[MainImage] 下载失败:', r.url, e);
+      }
+    }
+    toast('success', '已下载 ' + n + ' 张主图');
+  };
+
+  const saveAll = async () => {
+    const s = stateRef.current;
+    const shown = s.results.filter((r) => r.status === 'success' && r.url);
+    if (shown.length === 0) {
+      toast('warning', '没有可保存的生成结果');
+      return;
+    }
+    if (shown.every((r) => r.localPath)) {
+      toast('info', '缓存中的 ' + shown.length + ' 张图片已在功能库中');
+      return;
+    }
+    const root = useStore.getState().currentProject?.rootPath;
+    if (!root) {
+      await download();
+      return;
+    }
+    try {
+      const ctx = saveContext(s);
+      const savedById = new Map<string, string>();
+      for (const [prompt, group] of unsavedByPrompt(s.results)) {
+        for (const entry of group) {
+          const [path] = await batchSaveImages({ rootPath: root, inputs: [entry.url], route: PAGE_ROUTE, metadata: resultMetadata(prompt, entry.size, ctx) });
+          if (path) savedById.set(entry.id, path);
+        }
+      }
+      setState((cur) => ({
+        ...cur,
+        results: cur.results.map((r) => (savedById.has(r.id) ? { ...r, localPath: savedById.get(r.id)!, sourcePath: savedById.get(r.id)! } : r)),
+      }));
+      toast('success', '已保存 ' + savedById.size + ' 张到功能库');
+    } catch (e) {
+      toast('error', messageOf(e, '保存失败'));
+    }
+  };
+
+  // --- size -----------------------------------------------------------------------------
+  const onSizeChange = (value: SizeSelection) =>
+    setState((s) => {
+      const sizeValue = { ...s.output.sizeValue, ...value };
+      let multiSizeRatios = s.output.multiSizeRatios;
+      if (s.output.multiSizeEnabled && sizeValue.ratio && sizeValue.ratio !== 'auto' && !multiSizeRatios.includes(sizeValue.ratio)) {
+        multiSizeRatios = [...multiSizeRatios, sizeValue.ratio];
+      }
+      return { ...s, output: { ...s.output, sizeValue, multiSizeRatios } };
+    });
+  const onOutput = (patch: Partial<OutputSettings>) =>
+    setState((s) => {
+      const next = { ...s.output, ...patch };
+      const r = next.sizeValue.ratio;
+      if (patch.multiSizeEnabled && r && r !== 'auto' && !next.multiSizeRatios.includes(r)) next.multiSizeRatios = [...next.multiSizeRatios, r];
+      return { ...s, output: next };
+    });
+
+  // --- reset ----------------------------------------------------------------------------
+  const reset = () => {
+    clearAllPageStorage();
+    setAdvanced(defaultAdvancedOptions());
+    setState(defaultState());
+    window.location.reload();
+  };
+
+  // --- previews -------------------------------------------------------------------------
+  const firstKey = output.abKeys[0];
+  let promptPreview = '';
+  let promptError = '';
+  if (firstKey) {
+    try {
+      promptPreview = composeMainImagePrompt(promptCtx, firstKey, cardTextFor(promptCtx, firstKey, output.strategyPrompts));
+    } catch (e) {
+      promptError = messageOf(e, '');
+    }
+  }
+  const baseNegative = buildMainImageNegative(strategy, hasProductImage(product));
+
+  const setUserMappings = (list: BenefitMapping[]) => {
+    writeUserMappings(list);
+    setUserMappingsState(list);
+  };
+
+  return (
+    <div data-testid="main-image-page" style={{ display: 'flex', flexDirection: 'column', gap: 12 }}>
+      <Space style={{ justifyContent: 'space-between', width: '100%' }}>
+        <Space>
+          <Typography.Title level={4} style={{ margin: 0 }}>
+            超能主图
+          </Typography.Title>
+          <Tooltip title="重置页面（清除所有持久化状态）">
+            <Button icon={<ReloadOutlined />} onClick={reset}>
+              刷新
+            </Button>
+          </Tooltip>
+        </Space>
+        <Button icon={<SettingOutlined />} onClick={() => setManagerOpen(true)}>
+          管理提示词模板
+        </Button>
+      </Space>
+
+      <div style={{ display: 'flex', gap: 12, alignItems: 'flex-start' }}>
+        <div style={{ flex: 7, minWidth: 0, display: 'flex', flexDirection: 'column', gap: 12 }}>
+          <ProductColumn
+            product={product}
+            mainImageType={strategy.mainImageType}
+            processing={processing}
+            analyzing={analyzing}
+            analysisEstimate={analysisCost.total}
+            analysisOptions={analysisOptions}
+            userMappings={userMappings}
+            onPickFile={(f) => void takeFile(f)}
+            onDropUrls={(u) => void takeDroppedUrls(u)}
+            onRemoveImage={removeImage}
+            onAnalysisModel={(analysisModel) => setProduct({ analysisModel })}
+            onAnalyze={() => void runAnalysis()}
+            onSellingPoints={(sellingPoints) => setProduct({ sellingPoints })}
+            onMainImageType={(mainImageType) => setStrategy({ mainImageType })}
+          />
+          <FontTemplateSelector value={state.fontConfig} onChange={(fontConfig) => setState((s) => ({ ...s, fontConfig }))} />
+        </div>
+        <div style={{ flex: 8, minWidth: 0 }}>
+          <StrategyColumn
+            strategy={strategy}
+            category={product.analysis?.category ?? ''}
+            abKeys={output.abKeys}
+            posterMode={output.posterMode}
+            cards={output.strategyPrompts}
+            copywriting={copywriting}
+            onStrategy={setStrategy}
+            onCopy={(patch) => setState((s) => ({ ...s, strategy: { ...s.strategy, copy: { ...s.strategy.copy, ...patch } } }))}
+            onAbKeys={setAbKeys}
+            onPosterMode={setPosterMode}
+            onCardText={setCardText}
+            onRefreshCard={refreshCard}
+            onGenerateCopy={() => void generateCopy()}
+          />
+        </div>
+        <div style={{ flex: 9, minWidth: 0 }}>
+          <OutputColumn
+            output={output}
+            results={state.results}
+            selectedIndex={state.selectedIndex}
+            generating={state.generating}
+            drawingModel={product.drawingModel}
+            drawingOptions={drawingOptions}
+            estimate={generationCost.total}
+            balance={balance}
+            advancedOptions={advanced}
+            onSelect={(selectedIndex) => setState((s) => ({ ...s, selectedIndex }))}
+            onConfirm={() => toast('success', '已选定当前方案')}
+            onSave={() => void saveAll()}
+            onDownload={() => void download()}
+            onDrawingModel={(drawingModel) => {
+              setProduct({ drawingModel });
+              setSelectedDrawingModel(drawingModel);
+            }}
+            onSizeChange={onSizeChange}
+            onOutput={onOutput}
+            onGenerate={() => void generate()}
+            onAdvancedOptions={setAdvanced}
+          />
+        </div>
+      </div>
+
+      <PromptPanels
+        promptPreview={promptPreview}
+        promptError={promptError}
+        baseNegative={baseNegative}
+        customNegative={state.customNegative}
+        sellingPoints={product.sellingPoints}
+        userMappings={userMappings}
+        activeVisualKeys={state.activeVisualKeys}
+        onCustomNegative={(customNegative) => setState((s) => ({ ...s, customNegative }))}
+        onUserMappings={setUserMappings}
+        onActiveVisualKeys={(activeVisualKeys) => setState((s) => ({ ...s, activeVisualKeys }))}
+      />
+
+      <div style={{ height: '35vh', minHeight: 280 }}>
+        <GalleryBrowser rootPath={rootPath ?? undefined} currentFunctionDir={GALLERY_DIR} height="35vh" onSendToReference={(url: string) => void takeFromGallery(url)} />
+      </div>
+
+      <TemplateManager open={managerOpen} onClose={() => setManagerOpen(false)} onChanged={() => setTemplatesVersion((v) => v + 1)} />
+    </div>
+  );
+}
+
+export default EcommerceMainImage;

@@ -1,0 +1,205 @@
+// The generate road of the main-image page, apart from the component: one drawing task per
+// strategy and ratio, submitted in parallel, and the saving of finished results.
+
+import { buildDrawingRequest } from '../../services/tasks/drawingSubmit';
+import { submitTask } from '../../services/tasks/submitTask';
+import { batchSaveImages } from '../../services/files/saveImage';
+import { base64ToBytes } from '../../services/files/downloadFile';
+import type { RunningTask } from '../../services/cloud/taskTypes';
+import type { FontConfig } from '../../presets/fontConfig';
+import {
+  buildMainImageNegative,
+  buildStrategyCard,
+  composeMainImagePrompt,
+  formatStrategyCard,
+  hasProductImage,
+  type MainImagePromptContext,
+} from './prompts/mainImagePrompt';
+import { getAbStrategy } from './prompts/vocabulary';
+import { PAGE_ROUTE, type ResultEntry } from './state';
+
+export interface PlannedTask {
+  strategyKey: string;
+  ratio: string;
+  label: string;
+  prompt: string;
+  request: Record<string, unknown>;
+}
+
+/** The ratios a run uses: the multi-size list when on and not empty, else the current one. */
+export function runRatios(multiSizeEnabled: boolean, multiSizeRatios: string[], currentRatio: string | undefined): string[] {
+  if (multiSizeEnabled && multiSizeRatios.length > 0) return [...multiSizeRatios];
+  return [currentRatio || '1:1'];
+}
+
+export function cardTextFor(ctx: MainImagePromptContext, key: string, edited: Record<string, string>): string {
+  const own = edited[key];
+  if (typeof own === 'string' && own.trim() !== '') return own;
+  return formatStrategyCard(buildStrategyCard(ctx.product, ctx.strategy, key, ctx.posterMode));
+}
+
+export function negativeFor(ctx: MainImagePromptContext, customNegative: string): string {
+  const base = buildMainImageNegative(ctx.strategy, hasProductImage(ctx.product));
+  return customNegative.trim() ? base + ', ' + customNegative.trim() : base;
+}
+
+/**
+ * Every task of a run, in selection order and ratio order. A refused prompt (analysis-layer
+ * clauses) throws before anything is submitted.
+ */
+export function planGeneration(args: {
+  ctx: MainImagePromptContext;
+  abKeys: string[];
+  ratios: string[];
+  editedCards: Record<string, string>;
+  drawingModel: string;
+  resolution: string | undefined;
+  negative: string;
+  productUrl: string;
+}): PlannedTask[] {
+  const many = args.ratios.length > 1;
+  const plan: PlannedTask[] = [];
+  for (const key of args.abKeys) {
+    const prompt = composeMainImagePrompt(args.ctx, key, cardTextFor(args.ctx, key, args.editedCards));
+    const label = getAbStrategy(key)?.label ?? key;
+    for (const ratio of args.ratios) {
+      const request = buildDrawingRequest(prompt, args.drawingModel, { ratio, resolution: args.resolution }, {
+        negative_prompt: args.negative,
+        image_url: args.productUrl,
+      });
+      plan.push({ strategyKey: key, ratio, label: many ? label + '-' + ratio : label, prompt, request });
+    }
+  }
+  return plan;
+}
+
+export interface SubmittedTask {
+  task: PlannedTask;
+  taskId: number;
+}
+
+/** Submits all tasks at once; refused submissions are dropped silently. */
+export async function submitPlan(plan: PlannedTask[], drawingModel: string, productUrl: string): Promise<SubmittedTask[]> {
+  const settled = await Promise.allSettled(
+    plan.map((task) =>
+      submitTask({
+        taskType: 'main_image',
+        billing_task_id: 'main_image',
+        prompt: task.prompt,
+        model: (task.request.model as string | undefined) || drawingModel,
+        width: task.request.width as number | undefined,
+        height: task.request.height as number | undefined,
+        count: 1,
+        images: productUrl ? [productUrl] : [],
+        sizeValue: { ratio: task.request.aspect_ratio as string | undefined, resolution: task.request.resolution as string | undefined },
+        extra: { negative_prompt: task.request.negative_prompt, image_url: task.request.image_url },
+      }),
+    ),
+  );
+  const out: SubmittedTask[] = [];
+  settled.forEach((s, i) => {
+    if (s.status === 'fulfilled') out.push({ task: plan[i], taskId: s.value.taskId });
+  });
+  return out;
+}
+
+export function runningEntry(s: SubmittedTask): ResultEntry {
+  const { width, height } = s.task.request as { width?: number; height?: number };
+  return {
+    id: String(s.taskId) + '-0',
+    taskId: s.taskId,
+    url: '',
+    sourcePath: '',
+    localPath: '',
+    label: s.task.label,
+    prompt: s.task.prompt,
+    status: 'running',
+    errorMessage: '',
+    size: width && height ? `${width}x${height}` : undefined,
+  };
+}
+
+export interface SaveContext {
+  rootPath: string | null;
+  drawingModel: string;
+  customNegative: string;
+  fontConfig: FontConfig;
+}
+
+export function resultMetadata(prompt: string, size: string | undefined, ctx: SaveContext): Record<string, string> {
+  const meta: Record<string, string> = { prompt, model: ctx.drawingModel };
+  if (ctx.customNegative.trim()) meta.negative_prompt = ctx.customNegative.trim();
+  if (size) meta.size = size;
+  if (ctx.fontConfig?.enabled) meta.font_config = JSON.stringify(ctx.fontConfig);
+  return meta;
+}
+
+const toBytes = (b64: string) => base64ToBytes(b64.includes(',') && b64.startsWith('data:') ? b64.slice(b64.indexOf(',') + 1) : b64);
+
+/**
+ * Turns a finished task into result entries, saving its images into the shop first. Answers
+ * undefined when nothing is to be done (already saved, or no image).
+ */
+export async function materializeTaskResult(
+  task: RunningTask,
+  entries: ResultEntry[],
+  ctx: SaveContext,
+  save: typeof batchSaveImages = batchSaveImages,
+): Promise<ResultEntry[] | undefined> {
+  const mine = entries.filter((e) => String(e.taskId) === String(task.id));
+  if (mine.some((e) => e.status === 'success' && e.localPath)) return undefined;
+  const urls = task.resultData?.imageUrls ?? [];
+  const inline = (task.resultData?.base64Data ?? []).filter((b) => typeof b === 'string' && b !== '');
+  const shown = inline.length ? inline.map((b) => (b.startsWith('data:') ? b : 'data:image/png;base64,' + b)) : urls;
+  if (shown.length === 0) return undefined;
+
+  const template = mine[0];
+  const prompt = template?.prompt || task.prompt || '';
+  let saved: string[] = [];
+  if (ctx.rootPath) {
+    try {
+      saved = await save({
+        rootPath: ctx.rootPath,
+        inputs: inline.length ? inline.map(toBytes) : urls,
+        route: PAGE_ROUTE,
+        metadata: resultMetadata(prompt, template?.size, ctx),
+      });
+    } catch (e) {
+      console.error('[MainImage] 全局物化保存失败:', e);
+      saved = [];
+    }
+  }
+  return shown.map((url, i) => ({
+    id: String(task.id) + '-' + i,
+    taskId: task.id,
+    url,
+    sourcePath: saved[i] || url,
+    localPath: saved[i] || '',
+    label: template?.label ?? '',
+    prompt,
+    status: 'success' as const,
+    errorMessage: '',
+    size: template?.size,
+  }));
+}
+
+/** Replaces a task's entries with new ones, keeping the others in place. */
+export function replaceTaskEntries(entries: ResultEntry[], taskId: number | string, next: ResultEntry[]): ResultEntry[] {
+  const at = entries.findIndex((e) => String(e.taskId) === String(taskId));
+  const others = entries.filter((e) => String(e.taskId) !== String(taskId));
+  if (at < 0) return [...others, ...next];
+  const before = entries.slice(0, at).filter((e) => String(e.taskId) !== String(taskId));
+  return [...before, ...next, ...others.slice(before.length)];
+}
+
+/** Groups unsaved results by prompt for the "收藏/入库" button. */
+export function unsavedByPrompt(entries: ResultEntry[]): Map<string, ResultEntry[]> {
+  const groups = new Map<string, ResultEntry[]>();
+  for (const e of entries) {
+    if (e.status !== 'success' || !e.url || e.localPath) continue;
+    const list = groups.get(e.prompt) ?? [];
+    list.push(e);
+    groups.set(e.prompt, list);
+  }
+  return groups;
+}

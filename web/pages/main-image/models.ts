@@ -1,0 +1,36 @@
+// Model lists of the main-image page and the translation of a picked option to the id the
+// cost estimate compares by value and type.
+
+import { getModelOptionsByCapability, getModelOptionsByType, type ModelSelectOption } from '../../services/models/modelsConfig';
+import type { ModelConfig } from '../../services/cloud/taskTypes';
+
+export function analysisModelOptions(): ModelSelectOption[] {
+  const capable = new Set(getModelOptionsByCapability('image_analysis').map((o) => o.value));
+  return getModelOptionsByType('language').filter((o) => capable.has(o.value));
+}
+
+export function drawingModelOptions(): ModelSelectOption[] {
+  return getModelOptionsByType('image');
+}
+
+const offered = (options: ModelSelectOption[], v: string | undefined | null) =>
+  v ? options.find((o) => o.value === String(v) || o._modelName === String(v)) : undefined;
+
+/** A stored analysis model that is no longer offered is replaced: the store's pick, else the first. */
+export function chooseAnalysisModel(current: string, options: ModelSelectOption[], storeSelected: string): string {
+  if (current && options.some((o) => o.value === current)) return current;
+  return offered(options, storeSelected)?.value ?? options[0]?.value ?? '';
+}
+
+/** An empty drawing model becomes the store's pick (by id or model name), else the first. */
+export function chooseDrawingModel(current: string, options: ModelSelectOption[], storeSelected: string): string {
+  if (current) return current;
+  return offered(options, storeSelected)?.value ?? options[0]?.value ?? '';
+}
+
+/** The configured id of a model chosen by its option value or model name. */
+export function configuredModelId(models: ModelConfig[], value: string | undefined | null): number | string | undefined {
+  if (!value) return undefined;
+  const m = models.find((x) => String(x.id) === String(value)) ?? models.find((x) => x.model_name === value);
+  return m?.id;
+}

@@ -1,0 +1,189 @@
+// The main-image page's stored state: one record under "qz_main_image_state", rewritten on
+// every change, read section by section so an older or damaged record still loads.
+
+import { DEFAULT_FONT_CONFIG, type FontConfig } from '../../presets/fontConfig';
+import { consumeNavReload } from '../../shell/pageMemory';
+import type { ProductState, StrategySettings } from './prompts/types';
+import { DEFAULT_AB_KEYS, DEFAULT_DIRECTOR, DEFAULT_MAIN_IMAGE_LANGUAGE, DEFAULT_MAIN_IMAGE_TYPE } from './prompts/vocabulary';
+
+export const STATE_KEY = 'qz_main_image_state';
+export const ANALYSIS_COST_KEY = 'qz_analysis_cost';
+export const REFERENCE_IMAGES_KEY = 'qz_reference_images';
+export const TEMPLATE_KEY_PREFIX = 'main_image_';
+export const EXTERNAL_PRODUCT_IMAGE_KEY = 'mainImage:externalProductImage';
+export const PAGE_ROUTE = '/ecommerce/main-image';
+export const GALLERY_DIR = 'zhutu-shengcheng';
+export const STAGING_PAGE_KEY = 'ecommerce-main-image';
+export const POLL_PAGE = 'main-image';
+export const MAX_SELLING_POINTS = 8;
+
+export interface SizeChoice {
+  ratio?: string;
+  resolution?: string;
+  sizeOption?: string;
+  customWidth?: number;
+  customHeight?: number;
+}
+
+export interface OutputSettings {
+  abKeys: string[];
+  multiSizeEnabled: boolean;
+  multiSizeRatios: string[];
+  posterMode: boolean;
+  userPrompt: string;
+  strategyPrompts: Record<string, string>;
+  sizeValue: SizeChoice;
+}
+
+export interface ResultEntry {
+  id: string;
+  taskId: number | string;
+  url: string;
+  sourcePath: string;
+  localPath: string;
+  label: string;
+  prompt: string;
+  status: 'running' | 'success' | 'failed';
+  errorMessage: string;
+  /** requested pixel size, "WxH", written into the saved file's metadata */
+  size?: string;
+}
+
+export interface MainImageState {
+  product: ProductState;
+  strategy: StrategySettings;
+  output: OutputSettings;
+  results: ResultEntry[];
+  selectedIndex: number;
+  activeVisualKeys: string[];
+  customNegative: string;
+  fontConfig: FontConfig;
+  generating: boolean;
+}
+
+export function defaultProduct(): ProductState {
+  return { image: null, analysis: null, analysisModel: '', drawingModel: '', sellingPoints: [] };
+}
+
+export function defaultStrategy(): StrategySettings {
+  return {
+    platforms: ['generic'],
+    mainImageType: DEFAULT_MAIN_IMAGE_TYPE,
+    language: DEFAULT_MAIN_IMAGE_LANGUAGE,
+    director: { ...DEFAULT_DIRECTOR },
+    copy: { enabled: false, mainTitle: '', subTitle: '', sellingTags: [], cta: '', mood: '', position: 'auto' },
+    brandDNA: null,
+    scaleRefs: [],
+    scaleStrictness: 'strict',
+  };
+}
+
+export function defaultOutput(): OutputSettings {
+  return {
+    abKeys: [...DEFAULT_AB_KEYS],
+    multiSizeEnabled: false,
+    multiSizeRatios: [],
+    posterMode: false,
+    userPrompt: '',
+    strategyPrompts: {},
+    sizeValue: {},
+  };
+}
+
+export function defaultState(): MainImageState {
+  return {
+    product: defaultProduct(),
+    strategy: defaultStrategy(),
+    output: defaultOutput(),
+    results: [],
+    selectedIndex: 0,
+    activeVisualKeys: [],
+    customNegative: '',
+    fontConfig: { ...DEFAULT_FONT_CONFIG, enabled: true },
+    generating: false,
+  };
+}
+
+const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
+
+/**
+ * No stored value: the default. A list default with a stored non-list: the default. A record
+ * default with a stored record: the default overlaid with the stored fields that are defined.
+ * Otherwise the stored value.
+ */
+export function loadSection<T>(fallback: T, stored: unknown): T {
+  if (stored === undefined || stored === null) return fallback;
+  if (Array.isArray(fallback)) return (Array.isArray(stored) ? stored : fallback) as T;
+  if (isRecord(fallback) && isRecord(stored)) {
+    const out: Record<string, unknown> = { ...fallback };
+    for (const [k, v] of Object.entries(stored)) if (v !== undefined) out[k] = v;
+    return out as T;
+  }
+  if (isRecord(fallback) && !isRecord(stored)) return fallback;
+  return (typeof stored === typeof fallback ? stored : fallback) as T;
+}
+
+export function loadState(): MainImageState {
+  const d = defaultState();
+  let raw: unknown;
+  try {
+    raw = JSON.parse(localStorage.getItem(STATE_KEY) ?? 'null');
+  } catch {
+    raw = null;
+  }
+  const s = isRecord(raw) ? raw : {};
+  const strategy = loadSection(d.strategy, s.strategy);
+  return {
+    product: loadSection(d.product, s.product),
+    strategy: {
+      ...strategy,
+      director: loadSection(d.strategy.director, (isRecord(s.strategy) ? s.strategy.director : undefined) ?? strategy.director),
+      copy: loadSection(d.strategy.copy, (isRecord(s.strategy) ? s.strategy.copy : undefined) ?? strategy.copy),
+    },
+    output: loadSection(d.output, s.output),
+    results: loadSection(d.results, s.results),
+    selectedIndex: loadSection(d.selectedIndex, s.selectedIndex),
+    activeVisualKeys: loadSection(d.activeVisualKeys, s.activeVisualKeys),
+    customNegative: loadSection(d.customNegative, s.customNegative),
+    fontConfig: loadSection(d.fontConfig, s.fontConfig),
+    // a flag saved before a crash must not block the button after a restart
+    generating: false,
+  };
+}
+
+export function saveState(state: MainImageState): void {
+  try {
+    localStorage.setItem(STATE_KEY, JSON.stringify(state));
+  } catch {
+    /* full storage: the page keeps working from memory */
+  }
+}
+
+const removeLocal = (key: string) => {
+  try {
+    localStorage.removeItem(key);
+  } catch {
+    /* ignored */
+  }
+};
+
+/** After a navigation reload the page starts fresh; the template library is kept. */
+export function clearOnNavigationReload(): boolean {
+  if (!consumeNavReload()) return false;
+  for (const k of [STATE_KEY, ANALYSIS_COST_KEY, REFERENCE_IMAGES_KEY]) removeLocal(k);
+  return true;
+}
+
+/** The page's own reset button: every stored trace of the page, templates included. */
+export function clearAllPageStorage(): void {
+  const keys: string[] = [];
+  try {
+    for (let i = 0; i < localStorage.length; i++) {
+      const k = localStorage.key(i);
+      if (k && k.startsWith(TEMPLATE_KEY_PREFIX)) keys.push(k);
+    }
+  } catch {
+    /* ignored */
+  }
+  for (const k of [...keys, STATE_KEY, ANALYSIS_COST_KEY, REFERENCE_IMAGES_KEY]) removeLocal(k);
+}
