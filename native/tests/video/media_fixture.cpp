@@ -53,7 +53,8 @@ void make_clip(const fs::path& out, const ClipSpec& spec) {
         a.insert(a.end(), {"-f", "lavfi", "-i",
                            "sine=frequency=660:sample_rate=" + std::to_string(spec.sample_rate) +
                                ":duration=" + num(sound),
-                           "-ac", std::to_string(spec.channels), "-c:a", "aac"});
+                           "-ac", std::to_string(spec.channels), "-c:a",
+                           out.extension() == ".webm" ? "libvorbis" : "aac"});
     }
     a.insert(a.end(), {"-c:v", spec.codec, "-pix_fmt", "yuv420p"});
     if (spec.codec == "libx264") a.insert(a.end(), {"-preset", "ultrafast"});
