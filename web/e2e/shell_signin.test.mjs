@@ -67,6 +67,47 @@ describe('sign-in', () => {
   });
 });
 
+describe('registration', () => {
+  it('registers through the page after solving the slider puzzle, then signs in', async () => {
+    await stack.control('captcha', { whitelisted: false });
+    try {
+      const page = await stack.newPage();
+      await page.goto(stack.baseUrl + '/login');
+      const captchaAnswer = page.waitForResponse((r) => r.url().endsWith('/api/v1/auth/captcha'));
+      await page.getByRole('tab', { name: '注册' }).click();
+      const captcha = await (await captchaAnswer).json();
+      assert.equal(captcha.whitelisted, false);
+      const { x } = await stack.control(`captcha/${encodeURIComponent(captcha.captcha_key)}`, undefined, 'GET');
+
+      const email = `ui${Date.now()}@example.com`;
+      await page.getByPlaceholder(/可选,与手机号至少填一个/).fill(email);
+      await page.getByPlaceholder('8-32位，必须包含大小写字母和数字').fill('Strong-Pass-7');
+      await page.getByPlaceholder('请再次输入密码').fill('Strong-Pass-7');
+      await page.getByTestId('password-strength').getByText('非常强').waitFor();
+
+      await page.getByTestId('captcha-rail').scrollIntoViewIfNeeded();
+      const rail = await page.getByTestId('captcha-rail').boundingBox();
+      await page.mouse.move(rail.x + x, rail.y + rail.height / 2);
+      await page.mouse.down();
+      await page.mouse.move(rail.x + x + 1, rail.y + rail.height / 2);
+      await page.mouse.move(rail.x + x, rail.y + rail.height / 2);
+      await page.mouse.up();
+      await page.getByText('已通过验证').waitFor();
+
+      await page.getByText('我已阅读并同意').click();
+      await page.getByRole('button', { name: /注\s*册/ }).click();
+      await page.getByText('注册成功，请登录').waitFor();
+      assert.equal(await page.getByPlaceholder('请输入手机号或邮箱').inputValue(), email);
+
+      await page.getByPlaceholder('请输入密码').fill('Strong-Pass-7');
+      await page.getByRole('button', { name: /登\s*录/ }).click();
+      await waitForPath(page, '/projects');
+    } finally {
+      await stack.control('captcha', { whitelisted: true });
+    }
+  });
+});
+
 describe('expired session', () => {
   it('a 401 from the service leads back to sign-in with the toast and keeps the page', async () => {
     const user = await stack.registerUser();
