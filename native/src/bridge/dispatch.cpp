@@ -219,10 +219,14 @@ Result<Args> read_args(const Descriptor& d, std::string_view json_args, bool is_
                        json::storage_ptr storage) {
     json::value parsed;
     bool bytes = is_bytes_payload;
+    std::string syntax_error;
     if (!bytes && !blank(json_args)) {
         boost::system::error_code ec;
         parsed = json::parse(json_args, ec, std::move(storage));
-        if (ec) bytes = true;  // not JSON: the body carried binary data
+        // Not JSON: binary data is a bytes payload; text that does not parse (a lone UTF-16
+        // surrogate escape, say) is refused with the reader's reason.
+        if (ec && !is_valid_utf8(json_args)) bytes = true;
+        else if (ec) syntax_error = ec.message();
     }
     static const json::object kEmpty;
     const json::object& obj = parsed.is_object() ? parsed.get_object() : kEmpty;
@@ -238,6 +242,7 @@ Result<Args> read_args(const Descriptor& d, std::string_view json_args, bool is_
             return fail(rejection(spec, d.name,
                                   "command " + cmd + " expected a value for key " + key +
                                       " but the IPC call used a bytes payload"));
+        if (!syntax_error.empty()) return fail(rejection(spec, d.name, syntax_error));
         auto it = obj.find(spec.key);
         if (it == obj.end()) {
             if (spec.type == ArgType::OptionalU64) {

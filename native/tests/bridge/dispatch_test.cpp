@@ -97,6 +97,8 @@ TEST(Dispatch, RejectionTexts) {
          "invalid args `req` for command `compose_final_video`: invalid type: integer `7`, expected struct ComposeFinalVideoRequest"},
         {"read_file", "\x89PNG\r\n", InvokeReply::Rejected,
          "invalid args `root_path` for command `read_file`: command read_file expected a value for key root_path but the IPC call used a bytes payload"},
+        {"save_text_file", R"({"path":"/x","content":"a\ud800"})", InvokeReply::Rejected,
+         "invalid args `path` for command `save_text_file`: syntax error"},
     };
     for (const auto& c : cases) {
         auto r = invoke(c.cmd, c.args);
