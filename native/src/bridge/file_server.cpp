@@ -137,6 +137,7 @@ private:
     void read() {
         parser_.emplace();
         parser_->body_limit(1024 * 1024);  // bodies are not used; a small one is read and dropped
+        parser_->header_limit(64 * 1024);  // a deep path of Chinese names is long once encoded
         stream_.expires_after(std::chrono::seconds(60));
         http::async_read(stream_, buffer_, *parser_,
                          [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_read(ec); });
