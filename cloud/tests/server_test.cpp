@@ -1,0 +1,147 @@
+// The HTTP layer: routing, refusal shapes, CORS, auth levels, static files and media.
+#include "support.hpp"
+
+using namespace test;
+
+TEST(Server, UnknownPathsAndMethodsAnswerJsonRefusals) {
+    Service s;
+    auto r = s.get("/api/v1/no/such/thing");
+    EXPECT_EQ(r.status, 404u);
+    EXPECT_TRUE(r.json().as_object().contains("detail"));
+    auto m = s.call(http::verb::delete_, "/api/v1/auth/login");
+    EXPECT_EQ(m.status, 405u);
+    auto bad = s.call(http::verb::post, "/api/v1/auth/login", nullptr, "", {});
+    EXPECT_EQ(bad.status, 400u);  // empty credentials
+    auto notjson = request(s.port(), http::verb::post, "/api/v1/auth/login", "{not json", {});
+    EXPECT_EQ(notjson.status, 400u);
+    EXPECT_EQ(str(notjson.json(), "detail"), "请求体不是有效的 JSON");
+}
+
+TEST(Server, CorsReflectsOnlyAllowedOrigins) {
+    Service s;
+    struct Case {
+        const char* origin;
+        bool allowed;
+    } cases[] = {{"app://localhost", true},         {"http://127.0.0.1:5173", true}, {"http://localhost:3000", true},
+                 {"http://localhost", true},         {"https://evil.example", false}, {"http://127.0.0.1.evil.com", false},
+                 {"null", false},                    {"app://other", false}};
+    for (auto& c : cases) {
+        auto pre = request(s.port(), http::verb::options, "/api/v1/tasks/drawing", "",
+                           {{"Origin", c.origin}, {"Access-Control-Request-Method", "POST"},
+                            {"Access-Control-Request-Headers", "authorization,content-type"}});
+        EXPECT_EQ(pre.status, 204u) << c.origin;
+        EXPECT_EQ(pre.header("access-control-allow-origin"), c.allowed ? c.origin : "") << c.origin;
+        if (c.allowed) {
+            EXPECT_NE(pre.header("access-control-allow-headers").find("Authorization"), std::string::npos);
+            EXPECT_NE(pre.header("access-control-allow-methods").find("PATCH"), std::string::npos);
+        }
+        auto get = request(s.port(), http::verb::get, "/api/v1/auth/captcha", "", {{"Origin", c.origin}});
+        EXPECT_EQ(get.header("access-control-allow-origin"), c.allowed ? c.origin : "") << c.origin;
+    }
+    // Retry-After must be readable by the page.
+    auto r = request(s.port(), http::verb::get, "/api/v1/auth/captcha", "", {{"Origin", "app://localhost"}});
+    EXPECT_NE(r.header("access-control-expose-headers").find("Retry-After"), std::string::npos);
+}
+
+TEST(Server, AuthLevels) {
+    Service s;
+    auto user = s.user("u1@example.com");
+    auto admin = s.admin();
+    EXPECT_EQ(s.get("/api/v1/auth/me").status, 401u);
+    EXPECT_EQ(s.get("/api/v1/auth/me", "not-a-token").status, 401u);
+    EXPECT_EQ(s.get("/api/v1/auth/me", user).status, 200u);
+    // Administrator paths refuse ordinary users with 403 {detail}.
+    for (const char* path : {"/api/v1/admin/api-keys", "/api/v1/admin/task-types", "/api/v1/admin/points/stats",
+                             "/api/v1/admin/announcements/admin-alerts", "/api/v1/tasks/admin/recent",
+                             "/api/v1/admin/subscription-plans", "/api/v1/admin/function-entries"}) {
+        auto r = s.get(path, user);
+        EXPECT_EQ(r.status, 403u) << path;
+        EXPECT_TRUE(r.json().as_object().contains("detail")) << path;
+        EXPECT_EQ(s.get(path, admin).status, 200u) << path;
+    }
+    EXPECT_EQ(s.post("/api/v1/system/restart/all", nullptr, user).status, 403u);
+    EXPECT_EQ(s.post("/api/v1/system/clear/redis-cache", nullptr, user).status, 403u);
+    EXPECT_EQ(s.post("/api/v1/tasks/admin/cleanup-all", nullptr, user).status, 403u);
+    // The four paths every signed-in user calls stay open.
+    for (const char* path : {"/api/v1/admin/models/system/init", "/api/v1/admin/models?is_active=true",
+                             "/api/v1/admin/announcements/active", "/api/v1/system/status"})
+        EXPECT_EQ(s.get(path, user).status, 200u) << path;
+}
+
+TEST(Server, ServesWebRootWithRouteFallbackAndConfinement) {
+    auto root = fresh_dir("web");
+    fs::create_directories(root / "assets");
+    std::ofstream(root / "index.html") << "<!doctype html><title>app</title>";
+    std::ofstream(root / "assets" / "main.js") << "console.log(1)";
+    std::ofstream(fresh_dir("x").parent_path() / "praven-secret.txt") << "secret";
+    setenv("PRAVEN_ADMIN_PASSWORD", kAdminPassword, 1);
+    cloud::Config cfg;
+    cfg.port = 0;
+    cfg.data_dir = fresh_dir("webdata");
+    cfg.web_root = root;
+    cfg.quiet = true;
+    cloud::App app(cfg);
+    auto port = app.start();
+    auto js = request(port, http::verb::get, "/assets/main.js");
+    EXPECT_EQ(js.status, 200u);
+    EXPECT_EQ(js.body, "console.log(1)");
+    EXPECT_NE(js.header("content-type").find("javascript"), std::string::npos);
+    auto route = request(port, http::verb::get, "/ecommerce/detail-page");
+    EXPECT_EQ(route.status, 200u);
+    EXPECT_NE(route.body.find("<title>app</title>"), std::string::npos);
+    EXPECT_EQ(route.header("content-type"), "text/html; charset=utf-8");
+    for (const char* evil : {"/../praven-secret.txt", "/%2e%2e/praven-secret.txt", "/assets/..%2f..%2fpraven-secret.txt"}) {
+        auto r = request(port, http::verb::get, evil);
+        EXPECT_EQ(r.body.find("secret"), std::string::npos) << evil;
+    }
+    // The API stays JSON under the web root.
+    EXPECT_EQ(request(port, http::verb::get, "/api/v1/nothing").status, 404u);
+    app.stop();
+    app.wait();
+}
+
+TEST(Server, UploadsAreStoredAndServedBackWithCors) {
+    Service s;
+    auto token = s.user("up@example.com");
+    // A small PNG made by the service itself.
+    std::string png = cloud::render_drawing({64, 48, "蓝色", "drawing", std::nullopt, false});
+    auto up = s.post("/api/v1/materials/upload-base64",
+                     json::object{{"data_url", "data:image/png;base64," + cloud::base64_encode(png)}}, token);
+    ASSERT_EQ(up.status, 200u) << up.body;
+    std::string url = str(up.json(), "url");
+    ASSERT_EQ(url.rfind("http://127.0.0.1:" + std::to_string(s.port()) + "/media/", 0), 0u) << url;
+    auto path = url.substr(url.find("/media/"));
+    auto got = request(s.port(), http::verb::get, path, "", {{"Origin", "app://localhost"}});
+    EXPECT_EQ(got.status, 200u);
+    EXPECT_EQ(got.body, png);
+    EXPECT_EQ(got.header("content-type"), "image/png");
+    EXPECT_EQ(got.header("access-control-allow-origin"), "app://localhost");
+    auto part = request(s.port(), http::verb::get, path, "", {{"Range", "bytes=0-7"}});
+    EXPECT_EQ(part.status, 206u);
+    EXPECT_EQ(part.body, png.substr(0, 8));
+
+    auto alive = s.post("/api/v1/materials/check-cas", json::object{{"cos_url", url}}, token).json();
+    EXPECT_TRUE(alive.at("alive").as_bool());
+    auto gone_url = "http://127.0.0.1:" + std::to_string(s.port()) + "/media/" + std::string(32, 'a') + ".png";
+    EXPECT_FALSE(s.post("/api/v1/materials/check-cas", json::object{{"cos_url", gone_url}}, token).json().at("alive").as_bool());
+
+    // Only image, video or audio data URLs; no upload without a token.
+    EXPECT_EQ(s.post("/api/v1/materials/upload-base64", json::object{{"data_url", "data:text/html;base64,PGI+"}}, token).status, 400u);
+    EXPECT_EQ(s.post("/api/v1/materials/upload-base64", json::object{{"data_url", "not a data url"}}, token).status, 422u);
+    EXPECT_EQ(s.post("/api/v1/materials/upload-base64", json::object{{"data_url", "data:image/png;base64,AAAA"}}).status, 401u);
+    // Media names are ours only: nothing else is reachable under /media/.
+    EXPECT_EQ(request(s.port(), http::verb::get, "/media/../cloud.sqlite3").status, 404u);
+    EXPECT_EQ(request(s.port(), http::verb::get, "/media/secret.key").status, 404u);
+}
+
+TEST(Server, LargeJsonBodiesAreAccepted) {
+    Service s;
+    auto token = s.user("big@example.com");
+    // About 20 MB of inline data beside the prompt, as whole data URLs travel in submit bodies.
+    std::string blob(20 * 1024 * 1024, 'A');
+    auto r = s.post("/api/v1/tasks/drawing",
+                    json::object{{"taskType", "drawing"}, {"prompt", "大请求"}, {"width", 64}, {"height", 64},
+                                 {"image_data_urls", json::array{"data:image/png;base64," + blob}}},
+                    token);
+    EXPECT_EQ(r.status, 200u) << r.body.substr(0, 200);
+}
