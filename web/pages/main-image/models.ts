@@ -1,12 +1,12 @@
 // Model lists of the main-image page and the translation of a picked option to the id the
 // cost estimate compares by value and type.
 
-import { getModelOptionsByCapability, getModelOptionsByType, type ModelSelectOption } from '../../services/models/modelsConfig';
-import type { ModelConfig } from '../../services/cloud/taskTypes';
+import { findModelConfig, getModelOptionsByType, hasCapability, type ModelSelectOption } from '../../services/models/modelsConfig';
+import { capabilityNames, type ModelConfig } from '../../services/cloud/taskTypes';
 
+/** Language models that can read images; capability aliases ("image_understanding") count. */
 export function analysisModelOptions(): ModelSelectOption[] {
-  const capable = new Set(getModelOptionsByCapability('image_analysis').map((o) => o.value));
-  return getModelOptionsByType('language').filter((o) => capable.has(o.value));
+  return getModelOptionsByType('language').filter((o) => hasCapability(capabilityNames(findModelConfig(o.value)), 'image_analysis'));
 }
 
 export function drawingModelOptions(): ModelSelectOption[] {

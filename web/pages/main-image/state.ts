@@ -116,7 +116,13 @@ export function loadSection<T>(fallback: T, stored: unknown): T {
   if (Array.isArray(fallback)) return (Array.isArray(stored) ? stored : fallback) as T;
   if (isRecord(fallback) && isRecord(stored)) {
     const out: Record<string, unknown> = { ...fallback };
-    for (const [k, v] of Object.entries(stored)) if (v !== undefined) out[k] = v;
+    // fields follow the same rules, so a damaged list inside a record cannot reach the page
+    for (const [k, v] of Object.entries(stored)) {
+      if (v === undefined) continue;
+      out[k] = Object.prototype.hasOwnProperty.call(fallback, k) && (fallback as Record<string, unknown>)[k] !== null
+        ? loadSection((fallback as Record<string, unknown>)[k], v)
+        : v;
+    }
     return out as T;
   }
   if (isRecord(fallback) && !isRecord(stored)) return fallback;
@@ -132,14 +138,9 @@ export function loadState(): MainImageState {
     raw = null;
   }
   const s = isRecord(raw) ? raw : {};
-  const strategy = loadSection(d.strategy, s.strategy);
   return {
     product: loadSection(d.product, s.product),
-    strategy: {
-      ...strategy,
-      director: loadSection(d.strategy.director, (isRecord(s.strategy) ? s.strategy.director : undefined) ?? strategy.director),
-      copy: loadSection(d.strategy.copy, (isRecord(s.strategy) ? s.strategy.copy : undefined) ?? strategy.copy),
-    },
+    strategy: loadSection(d.strategy, s.strategy),
     output: loadSection(d.output, s.output),
     results: loadSection(d.results, s.results),
     selectedIndex: loadSection(d.selectedIndex, s.selectedIndex),
