@@ -12,6 +12,11 @@ import './shell/global.css';
 
 export { looksLikeStructuredAnalysis } from './shell/structuredText';
 
+// The desktop host opens the packaged start page by its file name; the interface's root is "/".
+if (window.location.pathname === '/index.html') {
+  window.history.replaceState(window.history.state, '', '/' + window.location.search + window.location.hash);
+}
+
 // A reload (F5) starts every page empty; the stores keep what they restored in memory.
 try {
   const entry = performance.getEntriesByType('navigation')[0] as PerformanceNavigationTiming | undefined;
