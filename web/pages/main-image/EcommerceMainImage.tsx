@@ -3,7 +3,6 @@
 import { ReloadOutlined, SettingOutlined } from '@ant-design/icons';
 import { Button, Space, Tooltip, Typography } from 'antd';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { apiClient, errorDetail } from '../../shell/apiClient';
 import { useReferenceImageStore, useStore } from '../../shell/store';
 import { useImageAnalyze } from '../../services/analysis/useImageAnalyze';
 import { uploadReferenceImage } from '../../services/files/uploadReferenceImage';
@@ -32,7 +31,7 @@ import {
   hasProductImage,
   type MainImagePromptContext,
 } from './prompts/mainImagePrompt';
-import type { CopySettings, ProductState, StrategySettings } from './prompts/types';
+import type { ProductState, StrategySettings } from './prompts/types';
 import { mainImageRatioSize, type BenefitMapping } from './prompts/vocabulary';
 import {
   cardTextFor,
@@ -66,6 +65,7 @@ import {
 import { readStrategyTemplates, readUserMappings, storedAnalysisTemplate, writeUserMappings } from './templateStore';
 import { analysisModelOptions, chooseAnalysisModel, chooseDrawingModel, configuredModelId, drawingModelOptions } from './models';
 import { toast } from './toast';
+import { copywritingFailureText, requestCopywriting } from './copywriting';
 import { ProductColumn } from './components/ProductColumn';
 import { StrategyColumn } from './components/StrategyColumn';
 import { OutputColumn } from './components/OutputColumn';
@@ -368,38 +368,13 @@ export function EcommerceMainImage() {
 
   // --- copywriting ------------------------------------------------------------------------
   const generateCopy = async () => {
-    const s = stateRef.current;
-    const a = s.product.analysis;
     setCopywriting(true);
     try {
-      const answer = await apiClient.post<{ copywriting?: Partial<CopySettings> }>('/main-image/copywriting', {
-        product_name: a?.category || s.product.sellingPoints[0] || '电商商品',
-        product_description: [a?.material ?? '', (a?.colors ?? []).join('/')].filter((x) => x !== '').join('；'),
-        selling_points: s.product.sellingPoints,
-        platform: s.strategy.platforms[0] || 'generic',
-        main_image_type: s.strategy.mainImageType,
-        mood: s.strategy.director.emotion,
-        language: s.strategy.language,
-        model: getCanonicalModelName(s.product.analysisModel) ?? s.product.analysisModel,
-      });
-      const cw = answer?.copywriting ?? {};
-      const pick = <K extends keyof CopySettings>(k: K, ok: (v: unknown) => boolean) => (ok(cw[k]) ? { [k]: cw[k] } : {});
-      const isText = (v: unknown) => typeof v === 'string';
-      setStrategy({
-        copy: {
-          ...s.strategy.copy,
-          ...pick('mainTitle', isText),
-          ...pick('subTitle', isText),
-          ...pick('cta', isText),
-          ...pick('mood', isText),
-          ...pick('position', isText),
-          ...(Array.isArray(cw.sellingTags) ? { sellingTags: cw.sellingTags.map(String).slice(0, 5) } : {}),
-          enabled: true,
-        },
-      });
+      const copy = await requestCopywriting(stateRef.current);
+      setStrategy({ copy });
       toast('success', '文案已由语言模型生成');
     } catch (e) {
-      toast('error', errorDetail(e, messageOf(e, '文案生成失败')));
+      toast('error', copywritingFailureText(e));
     } finally {
       setCopywriting(false);
     }

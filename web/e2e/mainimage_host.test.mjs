@@ -1,0 +1,217 @@
+// The main-image road in the real desktop host under Xvfb against the stand-in: sign in, create
+// a shop, upload a product photo, analyse it, generate two strategies at two ratios; every image
+// lands once in 功能图/超能主图 as a PNG carrying its prompt and model, and the balance falls by
+// exactly the estimate the button showed.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { ROOT, createWorld, sleep, waitFor } from './host_harness.mjs';
+import { apiRequest, startCloud } from './harness.mjs';
+
+const SHOTS = process.env.PRAVEN_SHOTS_DIR || join(ROOT, 'build', 'test-logs', 'host-shots');
+
+async function screenshot(name) {
+  mkdirSync(SHOTS, { recursive: true });
+  await sleep(400);
+  spawnSync('import', ['-window', 'root', join(SHOTS, name)]);
+}
+
+/** A small real PNG (a blue disc on white) made with ffmpeg, as a product photo. */
+function productPhoto(dir) {
+  const file = join(dir, 'product.png');
+  const r = spawnSync('ffmpeg', [
+    '-loglevel', 'error', '-y', '-f', 'lavfi', '-i', 'color=c=white:s=640x640',
+    '-vf', "geq=r='if(lt(hypot(X-320,Y-320),200),60,255)':g='if(lt(hypot(X-320,Y-320),200),110,255)':b='if(lt(hypot(X-320,Y-320),200),200,255)'",
+    '-frames:v', '1', file,
+  ]);
+  if (r.status !== 0) throw new Error('ffmpeg could not make the photo: ' + r.stderr);
+  return file;
+}
+
+/** Keyword -> text of the iTXt and tEXt chunks of a PNG. */
+function pngTexts(bytes) {
+  const out = {};
+  let at = 8;
+  while (at + 8 <= bytes.length) {
+    const len = bytes.readUInt32BE(at);
+    const type = bytes.toString('latin1', at + 4, at + 8);
+    const data = bytes.subarray(at + 8, at + 8 + len);
+    if (type === 'tEXt') {
+      const z = data.indexOf(0);
+      out[data.toString('latin1', 0, z)] = data.toString('latin1', z + 1);
+    } else if (type === 'iTXt') {
+      const z = data.indexOf(0);
+      const key = data.toString('latin1', 0, z);
+      let p = z + 3; // compression flag and method
+      p = data.indexOf(0, p) + 1; // language tag
+      p = data.indexOf(0, p) + 1; // translated keyword
+      out[key] = data.toString('utf8', p);
+    }
+    if (type === 'IEND') break;
+    at += 12 + len;
+  }
+  return out;
+}
+
+function helpers(host) {
+  const text = () => host.run('return document.body.innerText');
+  return {
+    text,
+    waitText(fragment, timeout = 30000) {
+      return waitFor(async () => (await text()).includes(fragment), { timeout, what: fragment });
+    },
+    clickButton(match) {
+      return host.run(
+        `const want = arguments[0];
+         const b = [...document.querySelectorAll('button')].find((x) => x.offsetParent !== null && x.innerText.replace(/\\s/g, '').startsWith(want));
+         if (!b) throw new Error('no button ' + want);
+         b.click(); return b.innerText;`,
+        [match],
+      );
+    },
+    click(selector) {
+      return host.run(`const el = document.querySelector(arguments[0]); if (!el) throw new Error('no ' + arguments[0]); el.click(); return true;`, [selector]);
+    },
+    async typeInto(selector, value) {
+      const el = await host.call('POST', `/session/${host.id}/element`, { using: 'css selector', value: selector });
+      const id = Object.values(el)[0];
+      await host.call('POST', `/session/${host.id}/element/${id}/clear`, {});
+      await host.call('POST', `/session/${host.id}/element/${id}/value`, { text: value });
+    },
+    storage(key) {
+      return host.run('return localStorage.getItem(arguments[0])', [key]);
+    },
+  };
+}
+
+describe('main image road in the desktop host', () => {
+  let cloud;
+  let world;
+  let host;
+  const user = { username: `mi-${process.pid}-${Date.now()}@example.com`, password: 'Secret-Pass-9' };
+  const api = (method, path, opts) => apiRequest(cloud.baseUrl, method, path, opts);
+  const balance = async () => {
+    const login = await api('POST', '/auth/login', { body: user });
+    const p = login.data.points;
+    return typeof p === 'number' ? p : p.balance;
+  };
+
+  before(async () => {
+    cloud = await startCloud({ taskDelayMs: 300, webRoot: '' });
+    const captcha = await api('GET', '/auth/captcha');
+    const reg = await api('POST', '/auth/register', { body: { password: user.password, captcha_key: captcha.data.captcha_key, email: user.username } });
+    assert.ok(reg.ok, 'registered: ' + JSON.stringify(reg.data));
+    const setPoints = await fetch(cloud.baseUrl + '/__control/points', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ username: user.username, balance: 5000, resource_pack: 0, monthly_quota: 0, monthly_consumed: 0 }),
+    });
+    assert.ok(setPoints.ok);
+    world = await createWorld();
+  });
+
+  after(async () => {
+    await host?.close();
+    world?.dispose();
+    await cloud?.stop();
+  });
+
+  test('photo in, analysis, two strategies at two ratios out, saved once each with metadata, charged as estimated', async () => {
+    host = await world.startHost({ env: { PRAVEN_API_BASE: cloud.baseUrl } });
+    const page = helpers(host);
+    await waitFor(() => host.run('return document.readyState === "complete" && !!window.__PRAVEN_HOST__'), { what: 'page load' });
+
+    // sign in
+    await host.navigate('app://localhost/login');
+    await page.waitText('登');
+    await page.typeInto('input[placeholder="请输入手机号或邮箱"]', user.username);
+    await page.typeInto('input[placeholder="请输入密码"]', user.password);
+    await page.clickButton('登录');
+    await waitFor(async () => !/\/login$/.test(await host.url()), { timeout: 20000, what: 'leaving the sign-in page' });
+    await screenshot('mainimage-1-signed-in.png');
+
+    // create a shop
+    const parent = join(world.env.HOME, 'shops');
+    mkdirSync(parent, { recursive: true });
+    const shopRoot = join(parent, '耳机旗舰店');
+    await host.navigate('app://localhost/projects');
+    await page.waitText('新建店铺');
+    await page.clickButton('新建店铺');
+    await waitFor(() => host.run('return !!document.querySelector(\'input[placeholder="例如：苹果 iPhone 15 主图"]\')'), { what: 'new-shop dialog' });
+    await page.typeInto('input[placeholder="例如：苹果 iPhone 15 主图"]', '耳机旗舰店');
+    await page.typeInto('input[placeholder="点击「选择」或手工输入店铺存放目录的完整路径"]', parent);
+    await page.clickButton('创建');
+    await page.waitText('店铺创建成功！');
+    assert.equal(JSON.parse(await page.storage('qz_current_project')).rootPath, shopRoot);
+    await screenshot('mainimage-2-shop.png');
+
+    // the page, with a product photo
+    await host.navigate('app://localhost/ecommerce/main-image');
+    await page.waitText('商品上下文');
+    const photo = readFileSync(productPhoto(world.dir)).toString('base64');
+    await host.run(
+      `const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
+       const file = new File([bytes], 'product.png', { type: 'image/png' });
+       const input = document.querySelector('[data-testid="product-file-input"]');
+       const dt = new DataTransfer(); dt.items.add(file); input.files = dt.files;
+       input.dispatchEvent(new Event('change', { bubbles: true })); return true;`,
+      [photo],
+    );
+    await page.waitText('商品图已载入');
+    await screenshot('mainimage-3-photo.png');
+
+    // analysis
+    await page.clickButton('一键分析');
+    await page.waitText('商品分析完成', 60000);
+    await page.waitText('品类: ');
+    await screenshot('mainimage-4-analysed.png');
+
+    // two strategies (premium, ctr) and two ratios (1:1, 3:4)
+    await page.click('[data-testid="strategy-selling_point"]');
+    await page.click('[data-testid="strategy-emotion"]');
+    await host.run(
+      `const sw = [...document.querySelectorAll('[data-testid="output-column"] button[role="switch"]')].find((b) => b.innerText.includes('尺寸'));
+       sw.click(); return true;`,
+    );
+    await page.waitText('批量生成尺寸');
+    await host.run(
+      `const label = [...document.querySelectorAll('[data-testid="output-column"] label')].find((l) => l.innerText.trim() === '3:4');
+       label.click(); return true;`,
+    );
+    await page.waitText('（共 2 × 2 = 4 张）');
+    const buttonText = await host.run('return document.querySelector(\'[data-testid="generate-button"]\').innerText');
+    const m = /生成\s*2×2=4\s*张（(\d+)\s*珀币）/.exec(buttonText);
+    assert.ok(m, 'the button shows the estimate: ' + buttonText);
+    const estimate = Number(m[1]);
+    assert.ok(estimate > 0);
+    await screenshot('mainimage-5-ready.png');
+
+    const before = await balance();
+    await page.clickButton('生成');
+    await page.waitText('已并行提交 4 个任务');
+
+    const folder = join(shopRoot, '功能图', '超能主图');
+    const pngs = () => (existsSync(folder) ? readdirSync(folder).filter((n) => n.endsWith('.png')) : []);
+    await waitFor(() => pngs().length >= 4, { timeout: 90000, step: 500, what: 'four saved main images' });
+    await sleep(3000); // a second save would show up now
+    const files = pngs();
+    assert.equal(files.length, 4, 'each image saved once: ' + files.join(', '));
+    const prompts = new Set();
+    for (const name of files) {
+      const bytes = readFileSync(join(folder, name));
+      assert.equal(bytes.subarray(1, 4).toString('latin1'), 'PNG');
+      const meta = pngTexts(bytes);
+      assert.match(meta.prompt ?? '', /^professional e-commerce main product image/);
+      assert.ok(meta.model, 'model in the metadata of ' + name);
+      prompts.add(meta.prompt);
+    }
+    assert.equal(prompts.size, 2, 'one prompt per strategy');
+    await page.waitText('强 CTR-3:4');
+    await screenshot('mainimage-6-results.png');
+
+    const afterBalance = await balance();
+    assert.equal(before - afterBalance, estimate, `balance ${before} -> ${afterBalance}, estimate ${estimate}`);
+  });
+});
