@@ -1,14 +1,20 @@
-// The application frame: side menu, header (shop, status badge, user menu) and the content area.
-// Kept small here; the header's account figures, notices and task chips build on it.
+// The application frame: side menu, header (shop, plan, balance, notices, status and task chips, user
+// menu) and the content area; it also owns the account refresh, the task poller and the dialogs.
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { useLocation, useNavigate } from 'react-router-dom';
-import { App as AntApp, Avatar, Dropdown, Layout, Menu, Space, Tag, Tooltip } from 'antd';
-import { ShopOutlined, UserOutlined } from '@ant-design/icons';
+import { App as AntApp, Layout, Menu, Tooltip } from 'antd';
 import { useStore, cleanupStaleStorageKeys } from './store';
 import { loadFeatureSwitches, useFeatureSwitches } from './featureSwitches';
 import { buildMenuItems } from './menu';
-import { SystemStatusBadge } from './SystemStatusBadge';
 import { startTaskPoller, stopTaskPoller } from '../services/tasks/TaskPoller';
+import { AppHeader } from './layout/AppHeader';
+import { UpdateBanner } from './layout/UpdateBanner';
+import { ContactDialog } from './layout/ContactDialog';
+import { COUNTER_PULSE_CSS } from './layout/chips';
+import { ACCOUNT_REFRESH_MS, refreshAccount } from './layout/accountRefresh';
+import { TaskMonitor } from '../pages/monitor/panels/TaskMonitor';
+import { ServerTaskMonitor } from '../pages/monitor/panels/ServerTaskMonitor';
+import { RechargeModal } from '../pages/account/components/RechargeModal';
 
 const { Header, Sider, Content } = Layout;
 
@@ -107,11 +113,23 @@ function SideMenu() {
 
 export function AppLayout({ children }: { children: ReactNode }) {
   const { message } = AntApp.useApp();
-  const navigate = useNavigate();
   const token = useStore((s) => s.token);
-  const userInfo = useStore((s) => s.userInfo);
-  const currentProject = useStore((s) => s.currentProject);
+  const hasUser = useStore((s) => s.userInfo != null);
+  const lastNotice = useStore((s) => s.lastNotice);
   const setMessageApi = useStore((s) => s.setMessageApi);
+  const [rechargeOpen, setRechargeOpen] = useState(false);
+  const [contactOpen, setContactOpen] = useState(false);
+  const [localMonitorOpen, setLocalMonitorOpen] = useState(false);
+  const [serverMonitorOpen, setServerMonitorOpen] = useState(false);
+
+  // Points notices set by others become toasts once.
+  useEffect(() => {
+    if (!lastNotice) return;
+    const amountText = lastNotice.amount + ' 珀币';
+    if (lastNotice.type === 'refund') message.success({ content: '已退回 ' + amountText + ' — ' + (lastNotice.reason ?? ''), duration: 4 });
+    else if (lastNotice.type === 'charge') message.info({ content: '已扣款 ' + amountText + ' — ' + (lastNotice.reason ?? ''), duration: 3 });
+    useStore.getState().clearNotice();
+  }, [lastNotice, message]);
 
   useEffect(() => {
     setMessageApi({
@@ -133,10 +151,27 @@ export function AppLayout({ children }: { children: ReactNode }) {
     if (token) void loadFeatureSwitches();
   }, [token]);
 
-  const displayName = userInfo?.nickname || userInfo?.username || '琥珀宫会员';
+  // Account figures: at once and every 30 s while signed in.
+  useEffect(() => {
+    if (!token || !hasUser) return;
+    void refreshAccount();
+    const timer = setInterval(() => void refreshAccount(), ACCOUNT_REFRESH_MS);
+    return () => clearInterval(timer);
+  }, [token, hasUser]);
+
+  const actions = useMemo(
+    () => ({
+      openRecharge: () => setRechargeOpen(true),
+      openContact: () => setContactOpen(true),
+      openLocalMonitor: () => setLocalMonitorOpen(true),
+      openServerMonitor: () => setServerMonitorOpen(true),
+    }),
+    [],
+  );
 
   return (
     <Layout style={{ height: '100%' }}>
+      <style>{COUNTER_PULSE_CSS}</style>
       <Header
         style={{
           height: 64,
@@ -146,46 +181,23 @@ export function AppLayout({ children }: { children: ReactNode }) {
           display: 'flex',
           alignItems: 'center',
           justifyContent: 'space-between',
+          gap: 12,
           lineHeight: 'normal',
         }}
       >
-        <div style={{ fontSize: 20, fontWeight: 'bold', color: '#1677ff' }}>琥珀湾图创</div>
-        <Space size={12}>
-          {currentProject ? (
-            <Tag color="success" icon={<ShopOutlined />}>
-              {currentProject.name}
-            </Tag>
-          ) : (
-            <Tag color="warning">⚠️ 请先选择一个店铺</Tag>
-          )}
-          <SystemStatusBadge />
-          {token && (
-            <Dropdown
-              trigger={['click']}
-              placement="bottomRight"
-              menu={{
-                items: [
-                  { key: 'account', label: '账户设置' },
-                  { key: 'logout', label: '退出登录' },
-                ],
-                onClick: ({ key }) => {
-                  if (key === 'account') navigate('/account');
-                  else useStore.getState().logout();
-                },
-              }}
-            >
-              <Space style={{ cursor: 'pointer' }} data-testid="user-menu">
-                <Avatar size="small" icon={<UserOutlined />} />
-                <span>{displayName}</span>
-              </Space>
-            </Dropdown>
-          )}
-        </Space>
+        <AppHeader actions={actions} />
       </Header>
       <Layout style={{ flex: 1, minHeight: 0 }}>
         <SideMenu />
-        <Content style={{ padding: 24, background: '#f0f2f5', overflow: 'auto' }}>{children}</Content>
+        <Content style={{ padding: 24, background: '#f0f2f5', overflow: 'auto' }}>
+          <UpdateBanner />
+          {children}
+        </Content>
       </Layout>
+      <TaskMonitor open={localMonitorOpen} onClose={() => setLocalMonitorOpen(false)} />
+      <ServerTaskMonitor open={serverMonitorOpen} onClose={() => setServerMonitorOpen(false)} />
+      <RechargeModal visible={rechargeOpen} onClose={() => setRechargeOpen(false)} onSuccess={() => void refreshAccount()} />
+      <ContactDialog open={contactOpen} onClose={() => setContactOpen(false)} />
     </Layout>
   );
 }
