@@ -40,7 +40,15 @@ const api = {
     store.setModelConfigs(models as never);
     store.setPointsDetail(points as never);
     useStore.setState({ currentProject: { id: 'e2e', name: '测试店铺', rootPath: SHOP_FOLDER } });
-    store.setMessageApi(message as never);
+    const seen: string[] = ((window as unknown as { __toasts: string[] }).__toasts = []);
+    const record = (t: unknown) => seen.push(typeof t === 'string' ? t : String((t as { content?: unknown })?.content ?? ''));
+    store.setMessageApi({
+      open: (o: Parameters<typeof message.open>[0]) => (record(o), message.open(o)),
+      warning: (t: string) => (record(t), message.warning(t)),
+      success: (t: string) => (record(t), message.success(t)),
+      error: (t: string) => (record(t), message.error(t)),
+      info: (t: string) => (record(t), message.info(t)),
+    } as never);
     startTaskPoller();
     return true;
   },
@@ -67,7 +75,7 @@ const api = {
       metadata: { prompt: String(sub.prompt), model },
     });
     markResultSaved(r.taskId, paths);
-    return { ok: true, taskId: r.taskId, paths, channelClosedAfter: null };
+    return { ok: true, taskId: r.taskId, paths };
   },
   waitFor: pollTask,
   tasks: () => useStore.getState().runningTasks,
@@ -95,7 +103,7 @@ const api = {
     }
     return out;
   },
-  toastTexts: () => Array.from(document.querySelectorAll('.ant-message-notice')).map((n) => n.textContent ?? ''),
+  toastsSeen: () => (window as unknown as { __toasts: string[] }).__toasts,
   listShop: () => ProjectFolderService.listGalleryFiles(SHOP_FOLDER),
 };
 

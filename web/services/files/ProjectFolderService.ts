@@ -37,10 +37,18 @@ function setRootHandle(h: DirHandle | null) {
   if (h) rootWaiters.splice(0).forEach((w) => w());
 }
 
+/** The bytes as the list of numbers the bridge carries; a filled preallocated array is far
+ *  quicker than Array.from on a typed array of many megabytes. */
+export function bytesToNumberList(bytes: Uint8Array): number[] {
+  const out = new Array<number>(bytes.length);
+  for (let i = 0; i < bytes.length; i++) out[i] = bytes[i];
+  return out;
+}
+
 function toBytes(answer: unknown): Uint8Array {
   if (answer instanceof Uint8Array) return answer;
   if (answer instanceof ArrayBuffer) return new Uint8Array(answer);
-  if (Array.isArray(answer)) return Uint8Array.from(answer as number[]);
+  if (Array.isArray(answer)) return new Uint8Array(answer as number[]);
   throw new Error('read_file 返回了无法识别的类型');
 }
 
@@ -292,7 +300,7 @@ async function saveFile(root: string, category: string, name: string, bytes: Uin
     if (isDesktopShell()) {
       try {
         return await invoke<string>('save_file', {
-          req: { root_path: root, category, file_name: finalName, data: Array.from(bytes) },
+          req: { root_path: root, category, file_name: finalName, data: bytesToNumberList(bytes) },
         });
       } catch (e) {
         throw asError(e);
