@@ -84,8 +84,14 @@ Result<std::string> set_ffmpeg_path(const std::string& path) {
     std::error_code ec;
     if (!fs::is_regular_file(expanded, ec)) return fail("ffmpeg 文件不存在: " + trimmed);
     if (ascii_lower(expanded.filename().string()) != "ffmpeg") return fail("请指定 ffmpeg 可执行文件路径");
-    std::string folder = expanded.parent_path().string();
-    if (folder.empty() || !is_valid_utf8(folder)) return fail("无法获取 ffmpeg 所在目录路径");
+    if (expanded.parent_path().empty() || !is_valid_utf8(expanded.parent_path().string()))
+        return fail("无法获取 ffmpeg 所在目录路径");
+    // The login PATH gets the absolute folder: a relative entry would be looked up from whatever
+    // folder a later program happens to run in.
+    std::string folder = fs::absolute(expanded, ec).parent_path().lexically_normal().string();
+    if (ec || folder.empty()) return fail("无法获取 ffmpeg 所在目录路径");
+    folder = strip_trailing_slashes(folder);
+    if (folder.empty()) folder = "/";
 
     ::setenv(kEnvVar, expanded.c_str(), 1);
 

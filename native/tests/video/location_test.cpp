@@ -132,6 +132,22 @@ TEST_F(Location, SettingUsesTheFileAndAddsItsFolderToTheLoginPathOnce) {
     EXPECT_THAT(read_file(env_file()), HasSubstr((root_ / "other").string()));
 }
 
+TEST_F(Location, ARelativePathPutsTheAbsoluteFolderOnTheLoginPath) {
+    tool("rel/bin/ffmpeg");
+    tool("rel/ffmpeg");
+    auto old_cwd = fs::current_path();
+    fs::current_path(root_ / "rel");
+    auto r = set_ffmpeg_path("bin/ffmpeg");
+    auto bare = set_ffmpeg_path("ffmpeg");
+    fs::current_path(old_cwd);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(*r, "bin/ffmpeg");
+    EXPECT_EQ(read_file(env_file()), "PATH=${PATH}:" + (root_ / "rel/bin").string() + "\n");
+    // A bare name names no folder.
+    ASSERT_FALSE(bare.ok());
+    EXPECT_EQ(bare.error(), "无法获取 ffmpeg 所在目录路径");
+}
+
 TEST_F(Location, AFolderListedWithATrailingSlashCountsAsPresent) {
     auto ff = tool("bin/ffmpeg");
     fs::create_directories(env_file().parent_path());
