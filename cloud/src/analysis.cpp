@@ -1,7 +1,6 @@
 // Answer texts of analysis and text tasks. The caller is recognised by its body, and the answer
 // takes the shape that caller reads: "【STRUCTURED_DATA】" plus one JSON object, bracketed lines,
 // or free Markdown.
-#include <regex>
 
 #include "render.hpp"
 #include "results.hpp"
@@ -151,11 +150,19 @@ std::string structured(const json::object& o, const std::string& lead) {
 
 // The item keys after "方向 key 必须全覆盖：" (or "方向key必须全覆盖："), up to the line end.
 std::vector<std::string> direction_keys(const std::string& text) {
-    static const std::regex re(R"(方向\s*key\s*必须全覆盖[:：]\s*([^\n。]*))");
-    std::smatch m;
+    // Plain searches: byte-wise regex classes would split the multi-byte colon.
     std::vector<std::string> keys;
-    if (!std::regex_search(text, m, re)) return keys;
-    std::string list = m[1];
+    auto at = text.find("必须全覆盖");
+    if (at == std::string::npos) return keys;
+    auto head = text.rfind("方向", at);
+    if (head == std::string::npos || at - head > 16) return keys;
+    std::size_t start = at + std::string("必须全覆盖").size();
+    if (text.compare(start, 3, "：") == 0) start += 3;
+    else if (start < text.size() && text[start] == ':') start += 1;
+    else return keys;
+    std::size_t end = text.find('\n', start);
+    std::string list = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (auto stop = list.find("。"); stop != std::string::npos) list = list.substr(0, stop);
     std::string cur;
     auto flush = [&] {
         auto t = trim(cur);

@@ -233,7 +233,7 @@ const SizeRow kRatioSizes[] = {
 };
 
 std::optional<std::pair<int, int>> parse_wxh(const std::string& s) {
-    static const std::regex re(R"(^\s*(\d{1,5})\s*[xX×*]\s*(\d{1,5})\s*$)");
+    static const std::regex re(R"(^\s*(\d{1,5})\s*(?:[xX*]|×)\s*(\d{1,5})\s*$)");
     std::smatch m;
     if (!std::regex_match(s, m, re)) return std::nullopt;
     return std::pair{std::stoi(m[1]), std::stoi(m[2])};
@@ -433,9 +433,8 @@ static std::optional<std::string> read_reference(App& app, std::int64_t id) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-static int effective_delay(App& app, const Prepared& p) {
-    return p.faults.delay_ms ? *p.faults.delay_ms : app.task_delay_ms.load();
-}
+// A task's own delay from its marker, else -1: the service's current delay at each scheduling.
+static int effective_delay(App&, const Prepared& p) { return p.faults.delay_ms ? *p.faults.delay_ms : -1; }
 
 // Refusal and failure faults set through the control layer apply to the next submits.
 static void apply_control_faults(App& app, Prepared& p, bool& drop) {
@@ -473,6 +472,7 @@ Submitted TaskEngine::submit(const User& user, const std::string& endpoint, cons
 }
 
 void TaskEngine::schedule(std::int64_t id, int delay_ms) {
+    if (delay_ms < 0) delay_ms = app_.task_delay_ms.load();
     {
         auto lock = app_.db->lock();
         auto row = load_row(*app_.db, id);
