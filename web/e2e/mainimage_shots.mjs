@@ -25,6 +25,15 @@ try {
   await page.getByText(/已并行提交/).waitFor({ timeout: 60000 });
   await page.waitForTimeout(8000);
   await page.screenshot({ path: out + '/4-generated.png', fullPage: true });
+  await page.getByText('📝 完整 Prompt 预览').click();
+  await page.getByText(/卖点视觉化映射表/).click();
+  await page.getByText('📝 完整 Prompt 预览').scrollIntoViewIfNeeded();
+  await page.waitForTimeout(500);
+  await page.screenshot({ path: out + '/5-panels.png' });
+  await page.getByRole('button', { name: /管理提示词模板/ }).click();
+  await page.getByText(/提示词模板管理/).waitFor();
+  await page.waitForTimeout(500);
+  await page.screenshot({ path: out + '/6-templates.png' });
   console.log(page.pageErrors.join('\n'));
   console.log(page.consoleLines.filter((l) => l.startsWith('error')).join('\n'));
 } finally {
