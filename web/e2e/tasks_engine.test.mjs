@@ -89,8 +89,9 @@ describe('task engine against the stand-in', () => {
     const record = tasks.find((t) => t.id === res.taskId);
     assert.ok(record.pointsConsumed > 0, 'the submit was charged');
     // The poller's next cycle sees the lower balance and announces the charge.
-    await waitUntil('charge toast', async () => (await engine('toastsSeen')).includes(`消耗 ${record.pointsConsumed} 珀币`));
-    await page.waitForSelector(`.ant-message-notice :text("消耗 ${record.pointsConsumed} 珀币")`, { timeout: 5000 }).catch(() => {});
+    const charge = `消耗 ${record.pointsConsumed} 珀币`;
+    await page.waitForFunction((text) => document.querySelector('.ant-message')?.textContent?.includes(text), charge, { timeout: 15000 });
+    assert.ok((await engine('toastsSeen')).includes(charge));
 
     await waitUntil('the poller to see the success', async () => (await engine('tasks')).find((t) => t.id === res.taskId)?.status === 'success');
     // Give an automatic save every chance to happen, then count.
@@ -139,7 +140,9 @@ describe('task engine against the stand-in', () => {
   });
 
   it('reconciles a submit whose answer was lost to the real task id', async () => {
-    await stack.fault('drop-after-create', { count: 1 });
+    // Chromium repeats a request once when a reused connection closes without an answer, so
+    // both attempts lose their answer here.
+    await stack.fault('drop-after-create', { count: 2 });
     const prompt = '回执丢失的任务：一只蓝色陶瓷花瓶，极简背景，柔光';
     const sub = await engine('submit', { taskType: 'drawing', prompt, model: model.id });
     assert.equal(sub.ok, false);
@@ -149,11 +152,12 @@ describe('task engine against the stand-in', () => {
 
     const login = await stack.login(user);
     const list = await stack.api('GET', '/tasks/list?page=1&page_size=30', { token: login.access_token });
-    const server = list.data.tasks.find((t) => t.prompt === prompt);
-    assert.ok(server, 'the task exists on the service');
+    const serverIds = list.data.tasks.filter((t) => t.prompt === prompt).map((t) => t.id);
+    assert.ok(serverIds.length >= 1, 'the task exists on the service');
 
     const reconciled = await waitUntil('reconciliation', async () => (await engine('tasks')).find((t) => t.reconciledFrom === sub.tempId), 20000);
-    assert.equal(reconciled.id, server.id);
-    await waitUntil('the result saved', async () => (await engine('tasks')).find((t) => t.id === server.id)?.resultData?.saved);
+    assert.equal(typeof reconciled.id, 'number');
+    assert.ok(serverIds.includes(reconciled.id), `reconciled to ${reconciled.id}, one of ${serverIds}`);
+    await waitUntil('the result saved', async () => (await engine('tasks')).find((t) => t.id === reconciled.id)?.resultData?.saved);
   });
 });
