@@ -81,9 +81,16 @@ after(async () => {
 describe('task engine against the stand-in', () => {
   it('charges, delivers through the channel and saves the result once with its prompt and model', async () => {
     const prompt = '一只坐在窗台上的橘猫，午后阳光，胶片质感';
+    const singlePolls = [];
+    const onRequest = (req) => {
+      if (/\/api\/v1\/tasks\/\d+\/poll$/.test(req.url())) singlePolls.push(req.url());
+    };
+    page.on('request', onRequest);
     const res = await engine('submitWaitAndSave', { taskType: 'drawing', prompt, model: model.id, width: 640, height: 480 }, model.model_name);
     assert.equal(res.ok, true, res.error);
     assert.equal(res.paths.length, 1);
+    page.off('request', onRequest);
+    assert.deepEqual(singlePolls, [], 'the answer came through the channel, not by polling');
 
     const tasks = await engine('tasks');
     const record = tasks.find((t) => t.id === res.taskId);
