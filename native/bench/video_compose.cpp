@@ -1,7 +1,8 @@
 // Composing a film: compose_final_video against the very same ffmpeg and ffprobe commands run
 // from a shell script, and against a plain stream-copy join of the same clips (the floor).
 // Six shots of 5 s at 1280x720 (half with their own sound), a global narration and a music.
-// Prints the median of each and the ratios; `--reps N` sets the number of rounds (default 3).
+// Prints the median and the best round of each with their ratios (the best is the steadier figure
+// on a busy machine); `--reps N` sets the number of rounds (default 5).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,7 +57,7 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int reps = 3;
+    int reps = 5;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::string(argv[i]) == "--reps") reps = std::max(1, std::atoi(argv[i + 1]));
 
@@ -190,12 +191,17 @@ int main(int argc, char** argv) {
         std::cout << "round " << r + 1 << ": compose " << t_compose.back() << " s, shell " << t_shell.back()
                   << " s, stream copy " << t_floor.back() << " s\n";
     }
+    auto best = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
     double c = median(t_compose), s = median(t_shell), f = median(t_floor);
-    std::printf("compose_final_video, 6 shots x 5 s 1280x720, narration and music (%zu program runs), median of %d\n",
+    double cb = best(t_compose), sb = best(t_shell), fb = best(t_floor);
+    std::printf("compose_final_video, 6 shots x 5 s 1280x720, narration and music (%zu program runs), %d rounds\n",
                 runs, reps);
-    std::printf("  compose_final_video        %8.3f s\n", c);
-    std::printf("  same commands from a shell %8.3f s   ratio compose/shell       %.3f\n", s, c / s);
-    std::printf("  stream-copy join (floor)   %8.3f s   ratio compose/stream-copy %.1f\n", f, c / f);
+    std::printf("                              median      best\n");
+    std::printf("  compose_final_video        %8.3f s %8.3f s\n", c, cb);
+    std::printf("  same commands from a shell %8.3f s %8.3f s\n", s, sb);
+    std::printf("  stream-copy join (floor)   %8.3f s %8.3f s\n", f, fb);
+    std::printf("  ratio compose/shell        %8.3f   %8.3f\n", c / s, cb / sb);
+    std::printf("  ratio compose/stream-copy  %8.1f   %8.1f\n", c / f, cb / fb);
 
     std::error_code ec;
     fs::remove_all(work, ec);
