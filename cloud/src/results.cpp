@@ -145,7 +145,7 @@ std::string make_music(App& app, double seconds, const std::string& seed_text) {
                   root, root / 2);
     std::string af = "afade=t=in:d=1,afade=t=out:st=" + std::to_string(std::max(0.0, dur - 1.5)) + ":d=1.5";
     std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-y", "-f", "lavfi", "-i",
-                                     std::string("aevalsrc=") + expr + ":s=44100:d=" + std::to_string(dur), "-af", af,
+                                     std::string("aevalsrc='") + expr + "':s=44100:d=" + std::to_string(dur), "-af", af,
                                      "-ac", "2", "-c:a", "libmp3lame", "-b:a", "128k"};
     argv.insert(argv.end(), kBitexact.begin(), kBitexact.end());
     argv.push_back((dir.path / "music.mp3").string());

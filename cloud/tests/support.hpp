@@ -65,12 +65,19 @@ inline Reply request(std::uint16_t port, http::verb method, const std::string& t
     for (auto& [k, v] : headers) req.set(k, v);
     req.body() = body;
     req.prepare_payload();
-    http::write(stream, req);
+    // Asynchronous steps, so the time-out applies (the stream's expiry does not cover blocking calls).
     beast::flat_buffer buf;
     http::response_parser<http::string_body> parser;
     parser.body_limit(512ull * 1024 * 1024);
-    beast::error_code ec;
-    http::read(stream, buf, parser, ec);
+    beast::error_code ec = asio::error::timed_out;
+    http::async_write(stream, req, [&](beast::error_code wec, std::size_t) {
+        if (wec) {
+            ec = wec;
+            return;
+        }
+        http::async_read(stream, buf, parser, [&](beast::error_code rec, std::size_t) { ec = rec; });
+    });
+    ioc.run_for(std::chrono::milliseconds(timeout_ms));
     Reply r;
     if (ec) return r;
     auto res = parser.release();

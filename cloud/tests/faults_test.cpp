@@ -1,0 +1,198 @@
+// Fault injection (control endpoints and prompt markers) and restart recovery.
+#include "support.hpp"
+
+using namespace test;
+
+namespace {
+
+json::object drawing(const std::string& prompt) {
+    return json::object{{"taskType", "drawing"}, {"prompt", prompt}, {"width", 256}, {"height", 256}};
+}
+
+void expect_refusal_shape(const Reply& r, const std::string& kind) {
+    auto body = r.json();
+    if (kind == "list") {
+        EXPECT_EQ(r.status, 422u);
+        auto& d = body.at("detail").as_array();
+        ASSERT_EQ(d.size(), 1u);
+        EXPECT_TRUE(d[0].at("loc").is_array());
+        EXPECT_TRUE(d[0].at("msg").is_string());
+    } else if (kind == "object") {
+        EXPECT_EQ(r.status, 400u);
+        EXPECT_TRUE(body.at("detail").is_object());
+    } else {
+        EXPECT_EQ(r.status, 400u);
+        EXPECT_TRUE(body.at("detail").is_string());
+    }
+}
+
+}  // namespace
+
+TEST(Faults, SubmitRefusalsInEveryShapeChargeNothing) {
+    Service s;
+    auto token = s.user("refuse@example.com");
+    for (std::string kind : {"text", "list", "object"}) {
+        // By control, for the next submit only.
+        s.post("/__control/faults", json::object{{"mode", "refuse-" + kind}});
+        expect_refusal_shape(s.post("/api/v1/tasks/drawing", drawing("x"), token), kind);
+        EXPECT_EQ(s.post("/api/v1/tasks/drawing", drawing("x"), token).status, 200u) << kind;
+        // By marker.
+        expect_refusal_shape(s.post("/api/v1/tasks/drawing", drawing("[[fault:refuse-" + kind + "]] y"), token), kind);
+    }
+    // Three successful submits of 40 points each; the refusals cost nothing.
+    auto bp = s.post("/api/v1/tasks/batch-poll", json::object{{"ids", json::array{1}}}, token).json();
+    EXPECT_EQ(num(bp, "balance"), 1000 - 3 * 40);
+}
+
+TEST(Faults, FailedTaskIsRefundedWithItsMessage) {
+    Service s;
+    auto token = s.user("fail@example.com");
+    s.post("/__control/faults", json::object{{"mode", "fail-task"}});
+    auto id = num(s.post("/api/v1/tasks/drawing", drawing("x"), token).json(), "task_id");
+    Channel ch(s.port(), "/api/v1/tasks/ws/" + std::to_string(id));
+    auto done = s.wait_task(id, token);
+    EXPECT_EQ(str(done, "status"), "failed");
+    EXPECT_FALSE(str(done, "errorMessage").empty());
+    EXPECT_TRUE(done.at("refunded").as_bool());
+    auto bp = s.post("/api/v1/tasks/batch-poll", json::object{{"ids", json::array{id}}}, token).json();
+    EXPECT_EQ(num(bp, "balance"), 1000);
+    // The channel ends on the failed status with the same message.
+    std::string last;
+    while (auto m = ch.next(3000)) {
+        last = *m;
+        if (str(json::parse(*m), "status") == "failed") break;
+    }
+    EXPECT_EQ(str(json::parse(last), "errorMessage"), str(done, "errorMessage"));
+    // The next task runs normally.
+    EXPECT_EQ(str(s.wait_task(num(s.post("/api/v1/tasks/drawing", drawing("y"), token).json(), "task_id"), token), "status"), "success");
+}
+
+TEST(Faults, DropAfterCreateLeavesATaskForReconciliation) {
+    Service s;
+    auto token = s.user("drop@example.com");
+    for (bool marker : {false, true}) {
+        if (!marker) s.post("/__control/faults", json::object{{"mode", "drop-after-create"}});
+        std::string prompt = marker ? "[[fault:drop]] 回执丢失的任务二" : "回执丢失的任务一";
+        auto r = s.post("/api/v1/tasks/drawing", drawing(prompt), token);
+        EXPECT_EQ(r.status, 0u);  // connection closed without an answer
+        auto list = s.get("/api/v1/tasks/list?page=1&page_size=30", token).json().at("tasks").as_array();
+        ASSERT_FALSE(list.empty());
+        EXPECT_EQ(str(list[0], "prompt"), prompt);  // found by prompt and type, newest first
+        EXPECT_EQ(str(list[0], "taskType"), "drawing");
+        EXPECT_EQ(num(list[0], "costPoints"), 40);  // it exists and was charged
+    }
+}
+
+TEST(Faults, SlowBatchPollAnswersLate) {
+    Service s;
+    auto token = s.user("slow@example.com");
+    auto id = num(s.post("/api/v1/tasks/drawing", drawing("x"), token).json(), "task_id");
+    s.post("/__control/faults", json::object{{"mode", "slow-batch-poll"}, {"delay_ms", 1200}});
+    auto t0 = std::chrono::steady_clock::now();
+    auto r = s.post("/api/v1/tasks/batch-poll", json::object{{"ids", json::array{id}}}, token);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(r.status, 200u);
+    EXPECT_GE(ms, 1200);
+    // Only the armed poll is slow, and other requests are not held up meanwhile.
+    t0 = std::chrono::steady_clock::now();
+    s.post("/api/v1/tasks/batch-poll", json::object{{"ids", json::array{id}}}, token);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count(), 1200);
+    // The marker form delays past the client's 15 s: the client gives up first.
+    auto slow = num(s.post("/api/v1/tasks/drawing", drawing("[[fault:slow-poll]]"), token).json(), "task_id");
+    auto cut = request(s.port(), http::verb::post, "/api/v1/tasks/batch-poll",
+                       json::serialize(json::object{{"ids", json::array{slow}}}), {{"Authorization", "Bearer " + token}}, 2000);
+    EXPECT_EQ(cut.status, 0u);
+}
+
+TEST(Faults, TaskGoneAnswers404) {
+    Service s;
+    auto token = s.user("gone@example.com");
+    auto a = num(s.post("/api/v1/tasks/drawing", drawing("[[fault:gone]]"), token).json(), "task_id");
+    auto b = num(s.post("/api/v1/tasks/drawing", drawing("ok"), token).json(), "task_id");
+    EXPECT_EQ(s.post("/api/v1/tasks/" + std::to_string(a) + "/poll", nullptr, token).status, 404u);
+    EXPECT_EQ(s.get("/api/v1/tasks/" + std::to_string(a), token).status, 404u);
+    s.post("/__control/faults", json::object{{"mode", "task-404"}, {"task_id", b}});
+    EXPECT_EQ(s.post("/api/v1/tasks/" + std::to_string(b) + "/poll", nullptr, token).status, 404u);
+    auto bp = s.post("/api/v1/tasks/batch-poll", json::object{{"ids", json::array{a, b}}}, token).json();
+    EXPECT_EQ(bp.at("results").as_array().size(), 0u);
+    s.call(http::verb::delete_, "/__control/faults");
+    EXPECT_EQ(s.post("/api/v1/tasks/" + std::to_string(b) + "/poll", nullptr, token).status, 200u);
+}
+
+TEST(Faults, ChannelsCanBeClosed) {
+    Service s(fresh_dir("close"), 60000);
+    auto token = s.user("close@example.com");
+    auto a = num(s.post("/api/v1/tasks/drawing", drawing("[[fault:close-channel]]"), token).json(), "task_id");
+    Channel first(s.port(), "/api/v1/tasks/ws/" + std::to_string(a));
+    ASSERT_TRUE(first.next(3000).has_value());  // one status message, then the close
+    EXPECT_FALSE(first.next(3000).has_value());
+    auto b = num(s.post("/api/v1/tasks/drawing", drawing("keep"), token).json(), "task_id");
+    Channel second(s.port(), "/api/v1/tasks/ws/" + std::to_string(b));
+    ASSERT_TRUE(second.next(3000).has_value());
+    s.post("/__control/faults", json::object{{"mode", "close-channel"}, {"task_id", b}});
+    EXPECT_FALSE(second.next(3000).has_value());
+}
+
+TEST(Faults, Unauthorized) {
+    Service s;
+    auto token = s.user("unauth@example.com");
+    s.post("/__control/faults", json::object{{"mode", "unauthorized"}});
+    EXPECT_EQ(s.get("/api/v1/auth/me", token).status, 401u);
+    EXPECT_EQ(s.get("/api/v1/auth/me", token).status, 200u);
+    s.post("/__control/sessions/expire", json::object{{"username", "unauth@example.com"}});
+    EXPECT_EQ(s.get("/api/v1/auth/me", token).status, 401u);
+}
+
+TEST(Faults, ControlEndpointsExistOnlyInTestMode) {
+    setenv("PRAVEN_ADMIN_PASSWORD", kAdminPassword, 1);
+    cloud::Config cfg;
+    cfg.port = 0;
+    cfg.data_dir = fresh_dir("nocontrol");
+    cfg.quiet = true;
+    cloud::App app(cfg);
+    auto port = app.start();
+    EXPECT_EQ(request(port, http::verb::get, "/__control/health").status, 404u);
+    EXPECT_EQ(request(port, http::verb::post, "/__control/faults", R"({"mode":"unauthorized"})").status, 404u);
+    // Markers are inert too, and the captcha is not whitelisted.
+    auto cap = json::parse(request(port, http::verb::get, "/api/v1/auth/captcha").body);
+    EXPECT_FALSE(cap.at("whitelisted").as_bool());
+    auto login = json::parse(request(port, http::verb::post, "/api/v1/auth/login",
+                                     R"({"username":"admin","password":"Admin12345"})").body);
+    std::string token(login.at("access_token").as_string());
+    auto r = request(port, http::verb::post, "/api/v1/tasks/drawing",
+                     R"({"taskType":"drawing","prompt":"[[fault:refuse-text]]","width":64,"height":64})",
+                     {{"Authorization", "Bearer " + token}});
+    EXPECT_EQ(r.status, 200u);
+    app.stop();
+    app.wait();
+}
+
+TEST(Restart, RunningTaskIsRefundedAndQueuedTaskResumes) {
+    Service s(fresh_dir("restart"));
+    auto token = s.user("restart@example.com");
+    auto running = num(s.post("/api/v1/tasks/drawing", drawing("[[fault:hold]] 运行中被中断"), token).json(), "task_id");
+    auto queued = num(s.post("/api/v1/tasks/drawing", drawing("[[fault:wait]] 排队中"), token).json(), "task_id");
+    auto done = s.wait_task(num(s.post("/api/v1/tasks/drawing", drawing("已完成"), token).json(), "task_id"), token);
+    ASSERT_EQ(str(done, "status"), "success");
+    for (int i = 0; i < 100 && str(s.post("/api/v1/tasks/" + std::to_string(running) + "/poll", nullptr, token).json(), "status") != "running"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    auto before = s.post("/api/v1/tasks/batch-poll", json::object{{"ids", json::array{running, queued}}}, token).json();
+    EXPECT_EQ(num(before, "balance"), 1000 - 3 * 40);
+
+    s.restart();
+    token = s.login("restart@example.com", "Passw0rdX");
+    auto r = s.wait_task(running, token);
+    EXPECT_EQ(str(r, "status"), "failed");
+    EXPECT_NE(str(r, "errorMessage").find("服务重启"), std::string::npos);
+    EXPECT_TRUE(r.at("refunded").as_bool());
+    EXPECT_EQ(str(s.wait_task(queued, token), "status"), "success");
+    auto after = s.post("/api/v1/tasks/batch-poll", json::object{{"ids", json::array{running, queued}}}, token).json();
+    EXPECT_EQ(num(after, "balance"), 1000 - 2 * 40);
+    // Nothing lost: the finished task and its picture are still there.
+    auto kept = s.post("/api/v1/tasks/" + std::to_string(num(done, "task_id")) + "/poll", nullptr, token).json();
+    EXPECT_EQ(str(kept, "status"), "success");
+    auto url = std::string(kept.at("resultLocalPaths").as_array()[0].as_string());
+    auto path = url.substr(url.find("/media/"));
+    EXPECT_EQ(request(s.port(), http::verb::get, path).status, 200u);
+    EXPECT_EQ(s.get("/api/v1/tasks/list", token).json().at("tasks").as_array().size(), 3u);
+}
