@@ -1,0 +1,149 @@
+// The program itself: command line, the ready line, the administrator password, the log.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <regex>
+
+#include "support.hpp"
+
+extern char** environ;
+
+using namespace test;
+
+namespace {
+
+// Runs the binary with stderr to a file; answers the pid.
+pid_t spawn(const std::vector<std::string>& args, const fs::path& err, const std::vector<std::string>& env_extra) {
+    std::vector<std::string> all = {PRAVEN_CLOUD_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("PRAVEN_ADMIN_PASSWORD=", 0) != 0) env.emplace_back(*e);
+    env.insert(env.end(), env_extra.begin(), env_extra.end());
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    pid_t pid = 0;
+    EXPECT_EQ(posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    return pid;
+}
+
+std::string read_all(const fs::path& p) {
+    std::ifstream in(p);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Waits for the ready line and answers the port (0 on time-out).
+std::uint16_t wait_ready(const fs::path& err) {
+    std::regex re("praven-cloud listening on http://127\\.0\\.0\\.1:(\\d+)\n");
+    for (int i = 0; i < 200; ++i) {
+        std::smatch m;
+        auto text = read_all(err);
+        if (std::regex_search(text, m, re)) return static_cast<std::uint16_t>(std::stoi(m[1]));
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return 0;
+}
+
+int stop(pid_t pid) {
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST(Binary, HelpAndBadOptions) {
+    auto out = fresh_dir("help-out");
+    fs::create_directories(out);
+    auto pid = spawn({"--help"}, out / "help.txt", {});
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    auto text = read_all(out / "help.txt");
+    for (const char* opt : {"--port", "--data-dir", "--web-root", "--task-delay-ms", "--enable-test-control", "--help"})
+        EXPECT_NE(text.find(opt), std::string::npos) << opt;
+    pid = spawn({"--bogus"}, out / "bad.txt", {});
+    waitpid(pid, &status, 0);
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    fs::remove_all(out);
+}
+
+TEST(Binary, GeneratedAdministratorPasswordIsPrintedOnceAndWorks) {
+    auto dir = fresh_dir("bin-gen");
+    fs::create_directories(dir);
+    auto err = dir / "stderr.txt";
+    auto pid = spawn({"--port", "0", "--data-dir", (dir / "data").string(), "--task-delay-ms", "0"}, err, {});
+    auto port = wait_ready(err);
+    ASSERT_NE(port, 0) << read_all(err);
+    std::smatch m;
+    auto text = read_all(err);
+    ASSERT_TRUE(std::regex_search(text, m, std::regex("password \\(shown only now\\): (\\S+)")));
+    std::string password = m[1];
+    auto login = request(port, http::verb::post, "/api/v1/auth/login",
+                         json::serialize(json::object{{"username", "admin"}, {"password", password}}));
+    ASSERT_EQ(login.status, 200u);
+    std::string token(json::parse(login.body).at("access_token").as_string());
+    // Requests that carry secrets: none of them reaches the log.
+    request(port, http::verb::get, "/api/v1/auth/me", "", {{"Authorization", "Bearer " + token}});
+    request(port, http::verb::get, "/api/v1/auth/forgot-password/verify-token?token=querysecret123");
+    request(port, http::verb::post, "/api/v1/admin/api-keys",
+            json::serialize(json::object{{"name", "k"}, {"keyValue", "sk-bodysecret-777"}}), {{"Authorization", "Bearer " + token}});
+    EXPECT_EQ(stop(pid), 0);
+    // The second start finds the administrator and prints no password.
+    fs::remove(err);
+    pid = spawn({"--port", "0", "--data-dir", (dir / "data").string()}, err, {});
+    ASSERT_NE(wait_ready(err), 0);
+    EXPECT_EQ(stop(pid), 0);
+    auto second = read_all(err);
+    EXPECT_EQ(second.find("password"), std::string::npos) << second;
+    for (auto& secret : {password, token, std::string("querysecret123"), std::string("sk-bodysecret-777")}) {
+        EXPECT_EQ(text.find(secret, text.find("listening")), std::string::npos);
+        EXPECT_EQ(second.find(secret), std::string::npos);
+    }
+    fs::remove_all(dir);
+}
+
+TEST(Binary, KilledWhileRunningRecoversAtTheNextStart) {
+    auto dir = fresh_dir("bin-kill");
+    fs::create_directories(dir);
+    auto err = dir / "stderr.txt";
+    std::vector<std::string> args = {"--port", "0", "--data-dir", (dir / "data").string(), "--task-delay-ms", "0", "--enable-test-control"};
+    auto pid = spawn(args, err, {"PRAVEN_ADMIN_PASSWORD=Admin12345"});
+    auto port = wait_ready(err);
+    ASSERT_NE(port, 0);
+    auto login = json::parse(request(port, http::verb::post, "/api/v1/auth/login", R"({"username":"admin","password":"Admin12345"})").body);
+    std::string auth = "Bearer " + std::string(login.at("access_token").as_string());
+    auto sub = json::parse(request(port, http::verb::post, "/api/v1/tasks/drawing",
+                                   R"({"taskType":"drawing","prompt":"[[fault:hold]] x","width":64,"height":64})", {{"Authorization", auth}}).body);
+    auto id = sub.at("task_id").as_int64();
+    auto poll = [&](std::uint16_t p) {
+        return json::parse(request(p, http::verb::post, "/api/v1/tasks/" + std::to_string(id) + "/poll", "", {{"Authorization", auth}}).body);
+    };
+    for (int i = 0; i < 100 && poll(port).at("status").as_string() != "running"; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    kill(pid, SIGKILL);  // no orderly stop
+    waitpid(pid, nullptr, 0);
+    fs::remove(err);
+    pid = spawn(args, err, {});
+    port = wait_ready(err);
+    ASSERT_NE(port, 0);
+    auto after = poll(port);  // the session survives the restart too
+    EXPECT_EQ(after.at("status").as_string(), "failed");
+    EXPECT_TRUE(after.at("refunded").as_bool());
+    auto me = json::parse(request(port, http::verb::get, "/api/v1/auth/me", "", {{"Authorization", auth}}).body);
+    EXPECT_EQ(me.at("points").at("balance").as_int64(), 1000000);
+    EXPECT_EQ(stop(pid), 0);
+    fs::remove_all(dir);
+}
