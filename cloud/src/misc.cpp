@@ -4,6 +4,7 @@
 
 #include "app.hpp"
 #include "config.hpp"
+#include "fetch.hpp"
 #include "points.hpp"
 #include "render.hpp"
 
@@ -256,17 +257,23 @@ void register_misc(App& app) {
                                          {"position", "top"}}}});
     });
 
-    // Image proxies: only our own media (public fetching is not offered by this stand-in).
+    // Image proxies: our own media, or public http(s) addresses through the guarded fetcher.
     auto proxy = [&app](Request& q) {
         std::string url = q.query_or("url", "");
         if (!starts_with(url, "http://") && !starts_with(url, "https://")) refuse(400, "只支持 http(s) 地址");
-        auto file = app.media_file(url);
-        if (!file) refuse(403, "不允许代理该地址");
         Response res;
-        res.file = file->string();
-        auto ext = file->extension().string();
-        res.content_type = ext == ".png" ? "image/png" : ext == ".jpg" ? "image/jpeg" : ext == ".webp" ? "image/webp" : ext == ".gif" ? "image/gif" : "application/octet-stream";
-        if (!starts_with(res.content_type, "image/")) refuse(415, "不是图片");
+        if (auto file = app.media_file(url)) {
+            auto ext = file->extension().string();
+            res.content_type = ext == ".png" ? "image/png" : ext == ".jpg" ? "image/jpeg" : ext == ".webp" ? "image/webp" : ext == ".gif" ? "image/gif" : "";
+            if (res.content_type.empty()) refuse(415, "不是图片");
+            res.file = file->string();
+            return res;
+        }
+        std::string error;
+        auto got = fetch_public_image(url, error);
+        if (!got) refuse(403, error);
+        res.body = std::move(got->bytes);
+        res.content_type = got->content_type;
         return res;
     };
     r.add(V::get, b + "/proxy/proxy-image", Access::None, proxy);

@@ -165,6 +165,7 @@ TEST(Faults, ControlEndpointsExistOnlyInTestMode) {
     EXPECT_EQ(r.status, 200u);
     app.stop();
     app.wait();
+    fs::remove_all(cfg.data_dir);
 }
 
 TEST(Restart, RunningTaskIsRefundedAndQueuedTaskResumes) {

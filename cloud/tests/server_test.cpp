@@ -73,7 +73,8 @@ TEST(Server, ServesWebRootWithRouteFallbackAndConfinement) {
     fs::create_directories(root / "assets");
     std::ofstream(root / "index.html") << "<!doctype html><title>app</title>";
     std::ofstream(root / "assets" / "main.js") << "console.log(1)";
-    std::ofstream(fresh_dir("x").parent_path() / "praven-secret.txt") << "secret";
+    auto secret_file = root.parent_path() / "praven-secret.txt";
+    std::ofstream(secret_file) << "secret";
     setenv("PRAVEN_ADMIN_PASSWORD", kAdminPassword, 1);
     cloud::Config cfg;
     cfg.port = 0;
@@ -98,6 +99,9 @@ TEST(Server, ServesWebRootWithRouteFallbackAndConfinement) {
     EXPECT_EQ(request(port, http::verb::get, "/api/v1/nothing").status, 404u);
     app.stop();
     app.wait();
+    fs::remove_all(root);
+    fs::remove_all(cfg.data_dir);
+    fs::remove(secret_file);
 }
 
 TEST(Server, UploadsAreStoredAndServedBackWithCors) {
@@ -144,4 +148,45 @@ TEST(Server, LargeJsonBodiesAreAccepted) {
                                  {"image_data_urls", json::array{"data:image/png;base64," + blob}}},
                     token);
     EXPECT_EQ(r.status, 200u) << r.body.substr(0, 200);
+}
+
+TEST(Server, ImageProxyServesOwnMediaAndRefusesInnerAddresses) {
+    Service s;
+    auto token = s.user("proxy@example.com");
+    std::string png = cloud::render_drawing({32, 32, "绿色", "drawing", std::nullopt, false});
+    auto url = str(s.post("/api/v1/materials/upload-base64",
+                          json::object{{"data_url", "data:image/png;base64," + cloud::base64_encode(png)}}, token).json(), "url");
+    auto own = request(s.port(), http::verb::get, "/api/v1/proxy/proxy-image?url=" + url, "", {{"Origin", "app://localhost"}});
+    EXPECT_EQ(own.status, 200u);
+    EXPECT_EQ(own.body, png);
+    EXPECT_EQ(own.header("access-control-allow-origin"), "app://localhost");
+    struct Case {
+        std::string url;
+        unsigned status;
+    } cases[] = {
+        {"file:///etc/passwd", 400},
+        {"ftp://example.com/a.png", 400},
+        {"http://127.0.0.1:" + std::to_string(s.port()) + "/api/v1/auth/captcha", 403},  // ours, but not media
+        {"http://127.0.0.1:47531/%2Fhome%2Fx.png", 403},
+        {"http://localhost:22/", 403},
+        {"http://10.1.2.3/a.png", 403},
+        {"http://192.168.1.1/a.png", 403},
+        {"http://169.254.169.254/latest/meta-data", 403},
+        {"http://[::1]:8080/a.png", 403},
+        {"http://[::ffff:127.0.0.1]/a.png", 403},
+        {"http://0.0.0.0/a.png", 403},
+    };
+    for (auto& c : cases) {
+        auto target = "/api/v1/proxy/proxy-image-url?url=" + boost::urls::encode(c.url, boost::urls::unreserved_chars);
+        EXPECT_EQ(request(s.port(), http::verb::get, target).status, c.status) << c.url;
+    }
+}
+
+TEST(Server, PrivateAddressClassification) {
+    for (const char* ip : {"127.0.0.1", "10.0.0.1", "172.16.5.4", "172.31.255.255", "192.168.0.1", "169.254.1.1", "100.64.0.1",
+                           "0.0.0.0", "224.0.0.1", "255.255.255.255", "::1", "::", "fe80::1", "fd00::1", "ff02::1",
+                           "::ffff:10.0.0.1", "64:ff9b::7f00:1", "not-an-ip"})
+        EXPECT_TRUE(cloud::is_private_address(ip)) << ip;
+    for (const char* ip : {"8.8.8.8", "1.1.1.1", "172.32.0.1", "100.128.0.1", "2606:4700::1111", "::ffff:8.8.8.8"})
+        EXPECT_FALSE(cloud::is_private_address(ip)) << ip;
 }

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "app.hpp"
+#include "fetch.hpp"
 #include "render.hpp"
 #include "util.hpp"
 
