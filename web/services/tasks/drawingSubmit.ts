@@ -1,30 +1,7 @@
 // Drawing submissions with the drawing pages' size rules.
 import { SIZE_MODES, getModelOption } from '../models/modelsConfig';
-import { RATIO_SIZE_TABLE, ratioTableSize } from './sizeFields';
+import { RATIO_SIZE_TABLE, ratioBaseSize, ratioTableSize } from './sizeFields';
 import { submitTask, type SizeValue } from './submitTask';
-
-export const RATIO_BASE_SIZES: Readonly<Record<string, readonly [number, number]>> = Object.freeze({
-  '1:1': [1024, 1024],
-  '16:9': [1920, 1080],
-  '9:16': [1080, 1920],
-  '4:3': [1024, 768],
-  '3:4': [768, 1024],
-  '3:2': [1536, 1024],
-  '2:3': [1024, 1536],
-  '5:4': [1280, 1024],
-  '4:5': [1024, 1280],
-  '21:9': [2560, 1080],
-  '9:21': [1080, 2560],
-  '1:3': [512, 1536],
-  '3:1': [1536, 512],
-  '2:1': [2048, 1024],
-  '1:2': [1024, 2048],
-});
-
-export function resolutionMultiplier(resolution: unknown): number {
-  const w = String(resolution ?? '').trim().toUpperCase();
-  return w === '2K' ? 2 : w === '4K' ? 4 : 1;
-}
 
 export interface ResolvedSize {
   width: number;
@@ -45,9 +22,7 @@ export function resolveDrawingSize(model: string | number | undefined | null, sv
       const entry = ratioTableSize(sv.ratio, sv.resolution)!;
       return { width: entry.width, height: entry.height, size: entry.size };
     }
-    const base = RATIO_BASE_SIZES[sv.ratio] ?? [1024, 1024];
-    const m = resolutionMultiplier(sv.resolution);
-    return { width: base[0] * m, height: base[1] * m };
+    return ratioBaseSize(sv.ratio, sv.resolution);
   }
   return { width: 1024, height: 1024 };
 }

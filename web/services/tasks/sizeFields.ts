@@ -34,3 +34,34 @@ export function ratioTableSize(ratio: string, resolution: unknown): { size: stri
   const [w, h] = size.split('x').map(Number);
   return { size, width: w, height: h };
 }
+
+/** Base sizes of the ratios, used where the tier table gives no size; scaled by the resolution word. */
+export const RATIO_BASE_SIZES: Readonly<Record<string, readonly [number, number]>> = Object.freeze({
+  '1:1': [1024, 1024],
+  '16:9': [1920, 1080],
+  '9:16': [1080, 1920],
+  '4:3': [1024, 768],
+  '3:4': [768, 1024],
+  '3:2': [1536, 1024],
+  '2:3': [1024, 1536],
+  '5:4': [1280, 1024],
+  '4:5': [1024, 1280],
+  '21:9': [2560, 1080],
+  '9:21': [1080, 2560],
+  '1:3': [512, 1536],
+  '3:1': [1536, 512],
+  '2:1': [2048, 1024],
+  '1:2': [1024, 2048],
+});
+
+export function resolutionFactor(resolution: unknown): number {
+  const word = String(resolution ?? '').trim().toUpperCase();
+  return word === '2K' ? 2 : word === '4K' ? 4 : 1;
+}
+
+/** A ratio's base size (1024x1024 when unknown) scaled by the resolution word. */
+export function ratioBaseSize(ratio: string, resolution: unknown): { width: number; height: number } {
+  const [w, h] = RATIO_BASE_SIZES[ratio] ?? [1024, 1024];
+  const factor = resolutionFactor(resolution);
+  return { width: w * factor, height: h * factor };
+}

@@ -1,6 +1,6 @@
 // Turns a size picker's value into the pixel size a drawing model is asked for.
 import { getModelOption, SIZE_MODES } from '../models/modelsConfig';
-import { ratioTableSize } from '../tasks/sizeFields';
+import { ratioBaseSize, ratioTableSize } from '../tasks/sizeFields';
 
 export interface SizeValue {
   ratio?: string;
@@ -13,30 +13,6 @@ export interface SizeValue {
 export interface PixelSize {
   width: number;
   height: number;
-}
-
-/** Base sizes of ratios that have no row in the ratio table, scaled by the resolution word. */
-export const RATIO_BASE_SIZES: Readonly<Record<string, readonly [number, number]>> = Object.freeze({
-  '1:1': [1024, 1024],
-  '16:9': [1920, 1080],
-  '9:16': [1080, 1920],
-  '4:3': [1024, 768],
-  '3:4': [768, 1024],
-  '3:2': [1536, 1024],
-  '2:3': [1024, 1536],
-  '5:4': [1280, 1024],
-  '4:5': [1024, 1280],
-  '21:9': [2560, 1080],
-  '9:21': [1080, 2560],
-  '1:3': [512, 1536],
-  '3:1': [1536, 512],
-  '2:1': [2048, 1024],
-  '1:2': [1024, 2048],
-});
-
-export function resolutionFactor(resolution: unknown): number {
-  const word = String(resolution ?? '').trim().toUpperCase();
-  return word === '2K' ? 2 : word === '4K' ? 4 : 1;
 }
 
 const DEFAULT_SIZE: PixelSize = { width: 1024, height: 1024 };
@@ -72,9 +48,7 @@ export function resolveSelectorSize(modelId: string | number | null | undefined,
     }
     const row = ratioTableSize(value.ratio, value.resolution);
     if (row) return { width: row.width, height: row.height };
-    const [bw, bh] = RATIO_BASE_SIZES[value.ratio] ?? [1024, 1024];
-    const factor = resolutionFactor(value.resolution);
-    return { width: bw * factor, height: bh * factor };
+    return ratioBaseSize(value.ratio, value.resolution);
   }
 
   return { ...DEFAULT_SIZE };
