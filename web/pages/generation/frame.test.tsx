@@ -1,4 +1,4 @@
-import './testing/domShims';
+import '../../services/testing/domShims';
 import { afterEach, describe, expect, it, vi, beforeEach } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { EcommerceLayout } from './EcommerceLayout';

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { MemoryRouter, Route, Routes } from 'react-router-dom';
-import '../../services/gallery/testing/domShims';
+import '../../services/testing/domShims';
 
 // The host's command road, faked per test: each command name maps to a handler.
 const host = vi.hoisted(() => ({ desktop: true, commands: {} as Record<string, (args: any) => unknown>, calls: [] as Array<[string, any]> }));

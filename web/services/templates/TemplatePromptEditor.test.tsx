@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { useState } from 'react';
-import '../gallery/testing/domShims';
+import '../testing/domShims';
 import { TemplatePromptEditor } from './TemplatePromptEditor';
 import { addCustomTemplate, getDefaultTemplateContent, listCustomTemplates, type FeatureTemplate } from './featureTemplateStore';
 
