@@ -1,0 +1,103 @@
+// The sign-in inside the real desktop host under Xvfb, against the stand-in: the frame, the
+// Chinese texts, the status badge, and the session kept across a restart of the host.
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { ROOT, createWorld, sleep, waitFor } from './host_harness.mjs';
+import { apiRequest, startCloud } from './harness.mjs';
+
+const SHOTS = process.env.PRAVEN_SHOTS_DIR || join(ROOT, 'build', 'test-logs', 'host-shots');
+
+async function screenshot(name) {
+  mkdirSync(SHOTS, { recursive: true });
+  await sleep(500);
+  spawnSync('import', ['-window', 'root', join(SHOTS, name)]);
+}
+
+async function element(host, css) {
+  const found = await host.call('POST', `/session/${host.id}/element`, { using: 'css selector', value: css });
+  return Object.values(found)[0];
+}
+
+async function type(host, css, text) {
+  const id = await element(host, css);
+  await host.call('POST', `/session/${host.id}/element/${id}/value`, { text });
+}
+
+async function click(host, css) {
+  const id = await element(host, css);
+  await host.call('POST', `/session/${host.id}/element/${id}/click`, {});
+}
+
+const pathOf = (host) => host.run('return window.location.pathname');
+const bodyText = (host) => host.run('return document.body.innerText');
+
+describe('sign-in inside the desktop host', () => {
+  let cloud;
+  let world;
+  let host;
+  let user;
+
+  before(async () => {
+    cloud = await startCloud({ webRoot: null });
+    const captcha = await apiRequest(cloud.baseUrl, 'GET', '/auth/captcha');
+    user = { username: `host${Date.now()}@example.com`, password: 'Host-Pass-77' };
+    const reg = await apiRequest(cloud.baseUrl, 'POST', '/auth/register', {
+      body: { password: user.password, captcha_key: captcha.data.captcha_key, email: user.username, nickname: '桌面用户' },
+    });
+    assert.ok(reg.ok, JSON.stringify(reg.data));
+    world = await createWorld({ env: { PRAVEN_API_BASE: cloud.baseUrl } });
+  });
+
+  after(async () => {
+    await host?.close().catch(() => {});
+    world?.dispose();
+    await cloud?.stop();
+  });
+
+  it('signs in from the packaged page and lands on the shop list', async () => {
+    host = await world.startHost();
+    await waitFor(() => host.run('return document.readyState === "complete" && !!document.querySelector(".ant-layout-header")'), {
+      what: 'the frame',
+    });
+    // The start page's address is the interface root, which is the shop list.
+    await waitFor(async () => (await pathOf(host)) === '/projects', { what: '/projects' });
+    await host.run('window.history.pushState(null, "", "/login"); window.dispatchEvent(new PopStateEvent("popstate")); return true;');
+    await waitFor(() => host.run('return !!document.querySelector("#username")'), { what: 'the sign-in form' });
+    await sleep(1500);
+    await screenshot('shell-host-login.png');
+
+    await type(host, '#username', user.username);
+    await type(host, '#password', user.password);
+    await click(host, 'button[type=submit]');
+    await waitFor(async () => (await bodyText(host)).includes('登录成功'), { what: 'the sign-in toast' });
+    await waitFor(async () => (await pathOf(host)) === '/projects' && (await bodyText(host)).includes('桌面用户'), {
+      what: 'signed in on /projects',
+    });
+    const text = await bodyText(host);
+    for (const expected of ['琥珀湾图创', '店铺列表', '系统需注意']) assert.ok(text.includes(expected), expected);
+    const token = await host.run('return localStorage.getItem("qz_token")');
+    assert.ok(token);
+    await screenshot('shell-host-signed-in.png');
+
+    // The badge asks the service through the host's service address.
+    await click(host, '[data-testid=system-status-chip]');
+    await waitFor(async () => (await bodyText(host)).includes('任务模式:'), { what: 'the status dialog' });
+    assert.ok(!(await bodyText(host)).includes('重启后台'), 'no administrator actions for a user');
+    await screenshot('shell-host-status.png');
+    assert.equal(await host.quitAndWait(), 0);
+    host = undefined;
+  });
+
+  it('is still signed in after the host restarts', async () => {
+    host = await world.startHost();
+    await waitFor(async () => (await pathOf(host)) === '/projects' && (await bodyText(host)).includes('桌面用户'), {
+      what: 'the kept session',
+    });
+    assert.ok(await host.run('return localStorage.getItem("qz_token")'));
+    assert.equal(await host.quitAndWait(), 0);
+    host = undefined;
+  });
+});
