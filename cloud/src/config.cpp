@@ -299,6 +299,22 @@ void normalise_prompt_template(json::object& r, bool creating) {
     }
 }
 
+void normalise_workflow_template(json::object& r, bool creating) {
+    if (creating) {
+        require_text(r, "name", "模板名称不能为空");
+        default_to(r, "description", "");
+        default_to(r, "category", "custom");
+        default_to(r, "tags", json::array());
+        default_to(r, "nodes", json::array());
+        default_to(r, "edges", json::array());
+        default_to(r, "usageCount", 0);
+    }
+    r.erase("isSystem");  // only seeds are system templates
+    r.erase("ownerId");
+    for (const char* k : {"nodes", "edges", "tags"})
+        if (auto* v = jfind(r, k); v && !v->is_array()) refuse_field(k, std::string(k) + " 必须是列表");
+}
+
 const std::vector<ResourceKind>& kinds() {
     static const std::vector<ResourceKind> all = [] {
         std::vector<ResourceKind> v;
@@ -318,6 +334,19 @@ const std::vector<ResourceKind>& kinds() {
                      {"functionKey"}, http::verb::patch, 1, normalise_prompt_function, present_plain});
         v.push_back({"prompt_templates", "/api/v1/admin/prompt-templates/templates", "items", "data", "", {},
                      {"templateKey"}, http::verb::patch, 1, normalise_prompt_template, present_plain});
+        ResourceKind wt{"workflow_templates", "/api/v1/templates", "items", "template", "", {}, {}, http::verb::put, 1,
+                        normalise_workflow_template, present_plain};
+        wt.access = Access::User;
+        wt.bare_list = true;
+        wt.on_create = [](const Request& q, json::object& r) {
+            r["isSystem"] = false;
+            r["ownerId"] = q.user->id;
+        };
+        wt.write_guard = [](const Request& q, const json::object& r) {
+            if (jbool(r, "isSystem")) refuse(403, "系统模板不可修改");
+            if (!q.user->is_admin && jint(r, "ownerId") != q.user->id) refuse(403, "只能修改自己创建的模板");
+        };
+        v.push_back(std::move(wt));
         return v;
     }();
     return all;
@@ -384,9 +413,15 @@ static void check_unique(Db& db, const ResourceKind& kind, const json::object& r
         if (id != self && jstr(r, kind.unique_field) == want) refuse(400, kind.unique_field + " 已存在: " + want);
 }
 
-std::int64_t create_record(App& app, const ResourceKind& kind, json::object record, std::optional<std::int64_t> id) {
+// Validates a record as a create would, so stamps added afterwards survive normalisation.
+static void kind_check_create(const ResourceKind& kind, json::object& record) {
     record.erase("id");
     kind.normalise(record, true);
+}
+
+std::int64_t create_record(App& app, const ResourceKind& kind, json::object record, std::optional<std::int64_t> id,
+                           bool normalised) {
+    if (!normalised) kind_check_create(kind, record);
     json::object secrets;
     split_secrets(kind, record, secrets);
     auto now = now_ms();
@@ -857,6 +892,25 @@ void seed_config(App& app) {
         }
         mark_seeded(*app.db, "prompt_templates");
     }
+    if (!seeded(*app.db, "workflow_templates")) {
+        auto& kind = resource_kind("workflow_templates");
+        const char* seeds = R"JSON([
+ {"name":"主图套图流程","description":"分析商品、生成主图、保存到店铺","category":"main_image","tags":["主图","套图"],
+  "nodes":[{"id":"n1","label":"商品分析","type":"analysis"},{"id":"n2","label":"生成主图","type":"drawing"},{"id":"n3","label":"保存结果","type":"save"}],
+  "edges":[{"id":"e1","source":"n1","target":"n2","label":""},{"id":"e2","source":"n2","target":"n3","label":""}]},
+ {"name":"详情页流程","description":"分析详情页结构并生成整套详情图","category":"detail_page","tags":["详情页"],
+  "nodes":[{"id":"n1","label":"详情分析","type":"analysis"},{"id":"n2","label":"生成详情图","type":"drawing"}],
+  "edges":[{"id":"e1","source":"n1","target":"n2","label":""}]}
+])JSON";
+        auto list = json::parse(seeds);
+        for (auto& v : list.get_array()) {
+            json::object r = v.get_object();
+            kind_check_create(kind, r);
+            r["isSystem"] = true;
+            create_record(app, kind, std::move(r), std::nullopt, true);
+        }
+        mark_seeded(*app.db, "workflow_templates");
+    }
     if (!get_record(*app.db, "billing_rules", 1)) {
         auto lock = app.db->lock();
         app.db->prepare("INSERT INTO resources (kind, id, data, created_at, updated_at) VALUES ('billing_rules', 1, ?, ?, ?)")
@@ -887,15 +941,16 @@ static void add_generic_routes(App& app, const ResourceKind& k, Filter filter = 
     using V = http::verb;
     auto& r = app.router;
     if (list_route)
-        r.add(V::get, k.base, Access::Admin, [&app, &k, filter](Request& q) {
+        r.add(V::get, k.base, k.access, [&app, &k, filter](Request& q) {
             json::array items;
             for (auto& [id, rec] : list_records(*app.db, k.name))
                 if (!filter || filter(q, rec)) items.push_back(present(app, k, rec, id, false));
+            if (k.bare_list) return json_response(items);
             json::object out{{"success", true}, {"total", items.size()}};
             out[k.list_key] = items;
             return json_response(out);
         });
-    r.add(V::get, k.base + "/{id}", Access::Admin, [&app, &k](Request& q) {
+    r.add(V::get, k.base + "/{id}", k.access, [&app, &k](Request& q) {
         auto id = q.param_id("id");
         auto rec = get_record(*app.db, k.name, id);
         if (!rec) refuse(404, "记录不存在");
@@ -905,22 +960,41 @@ static void add_generic_routes(App& app, const ResourceKind& k, Filter filter = 
         out["data"] = view;
         return json_response(out);
     });
-    r.add(V::post, k.base, Access::Admin, [&app, &k](Request& q) {
+    r.add(V::post, k.base, k.access, [&app, &k](Request& q) {
         auto& body = q.json();
         if (!body.is_object()) refuse(400, "请求体必须是 JSON 对象");
-        auto id = create_record(app, k, body.get_object());
+        json::object record = body.get_object();
+        std::int64_t id;
+        if (k.on_create) {
+            kind_check_create(k, record);
+            k.on_create(q, record);
+            id = create_record(app, k, std::move(record), std::nullopt, true);
+        } else {
+            id = create_record(app, k, std::move(record));
+        }
         return json_response(item_answer(app, k, id));
     });
     auto update = [&app, &k](Request& q) {
         auto id = q.param_id("id");
         auto& body = q.json();
         if (!body.is_object()) refuse(400, "请求体必须是 JSON 对象");
+        if (k.write_guard) {
+            auto rec = get_record(*app.db, k.name, id);
+            if (!rec) refuse(404, "记录不存在");
+            k.write_guard(q, *rec);
+        }
         update_record(app, k, id, body.get_object());
         return json_response(item_answer(app, k, id));
     };
-    r.add(k.update_verb, k.base + "/{id}", Access::Admin, update);
-    r.add(V::delete_, k.base + "/{id}", Access::Admin, [&app, &k](Request& q) {
-        if (!delete_record(*app.db, k.name, q.param_id("id"))) refuse(404, "记录不存在");
+    r.add(k.update_verb, k.base + "/{id}", k.access, update);
+    r.add(V::delete_, k.base + "/{id}", k.access, [&app, &k](Request& q) {
+        auto id = q.param_id("id");
+        if (k.write_guard) {
+            auto rec = get_record(*app.db, k.name, id);
+            if (!rec) refuse(404, "记录不存在");
+            k.write_guard(q, *rec);
+        }
+        if (!delete_record(*app.db, k.name, id)) refuse(404, "记录不存在");
         return ok_response("已删除");
     });
 }
@@ -1281,6 +1355,9 @@ void register_config(App& app) {
         auto f = q.query("functionId");
         return !f || f->empty() || as_text(t.at("functionId")) == *f;
     });
+
+    // Workflow templates: every signed-in user; system templates are read-only.
+    add_generic_routes(app, resource_kind("workflow_templates"));
 
     // The user side of prompt templates.
     auto user_templates = [&app](std::optional<std::int64_t> function_id, const std::string& key) {

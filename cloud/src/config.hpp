@@ -28,6 +28,12 @@ struct ResourceKind {
     std::function<void(json::object& record, bool creating)> normalise;
     // The answer form of a record for an administrator; `full` for a single-record read.
     std::function<json::object(App& app, const json::object& record, std::int64_t id, bool full)> present;
+    Access access = Access::Admin;  // who may call the generic routes
+    bool bare_list = false;         // the list answer is the array itself
+    // Called before an update or delete by a caller (refuses with ApiError); may be empty.
+    std::function<void(const Request& req, const json::object& record)> write_guard;
+    // Called on create with the caller, to stamp ownership; may be empty.
+    std::function<void(const Request& req, json::object& record)> on_create;
 };
 
 const ResourceKind& resource_kind(const std::string& name);
@@ -35,7 +41,8 @@ const ResourceKind& resource_kind(const std::string& name);
 // Store access (callers need not hold the lock).
 std::vector<std::pair<std::int64_t, json::object>> list_records(Db& db, const std::string& kind);
 std::optional<json::object> get_record(Db& db, const std::string& kind, std::int64_t id);
-std::int64_t create_record(App& app, const ResourceKind& kind, json::object record, std::optional<std::int64_t> id = {});
+std::int64_t create_record(App& app, const ResourceKind& kind, json::object record, std::optional<std::int64_t> id = {},
+                           bool normalised = false);
 json::object update_record(App& app, const ResourceKind& kind, std::int64_t id, json::object patch);
 bool delete_record(Db& db, const std::string& kind, std::int64_t id);
 std::optional<json::object> record_secrets(App& app, const std::string& kind, std::int64_t id);

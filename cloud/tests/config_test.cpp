@@ -132,3 +132,28 @@ TEST(Config, GenericLayerValidatesCreatesUpdatesAndDeletes) {
     EXPECT_EQ(tpl.at("data").at("templates").as_array().size(), 1u);
     EXPECT_TRUE(s.get("/api/v1/prompt-templates/functions/unknown_key", user).json().at("data").at("templates").as_array().empty());
 }
+
+TEST(Config, WorkflowTemplatesBelongToTheirOwnersAndSystemOnesAreReadOnly) {
+    Service s;
+    auto alice = s.user("alice@example.com");
+    auto bob = s.user("bob@example.com");
+    auto list = s.get("/api/v1/templates", alice).json();
+    ASSERT_TRUE(list.is_array());
+    ASSERT_GE(list.as_array().size(), 2u);
+    auto sys = list.as_array()[0];
+    EXPECT_TRUE(sys.at("isSystem").as_bool());
+    EXPECT_FALSE(sys.at("nodes").as_array().empty());
+    auto sys_id = std::to_string(num(sys, "id"));
+    EXPECT_EQ(s.call(http::verb::put, "/api/v1/templates/" + sys_id, json::object{{"name", "改名"}}, alice).status, 403u);
+    EXPECT_EQ(s.call(http::verb::delete_, "/api/v1/templates/" + sys_id, nullptr, alice).status, 403u);
+    auto mine = s.post("/api/v1/templates", json::object{{"name", "我的流程"}, {"isSystem", true}, {"nodes", json::array()}, {"edges", json::array()}}, alice);
+    ASSERT_EQ(mine.status, 200u) << mine.body;
+    auto id = std::to_string(num(mine.json().at("template"), "id"));
+    EXPECT_FALSE(mine.json().at("template").at("isSystem").as_bool());  // a caller cannot make a system template
+    EXPECT_EQ(s.call(http::verb::put, "/api/v1/templates/" + id, json::object{{"name", "别人改"}}, bob).status, 403u);
+    EXPECT_EQ(s.call(http::verb::put, "/api/v1/templates/" + id, json::object{{"name", "新名字"}, {"tags", json::array{"a"}}}, alice).status, 200u);
+    EXPECT_EQ(str(s.get("/api/v1/templates/" + id, bob).json(), "name"), "新名字");
+    EXPECT_EQ(s.post("/api/v1/templates", json::object{{"name", "x"}, {"nodes", "not a list"}}, alice).status, 422u);
+    EXPECT_EQ(s.call(http::verb::delete_, "/api/v1/templates/" + id, nullptr, alice).status, 200u);
+    EXPECT_EQ(s.get("/api/v1/templates/" + id, alice).status, 404u);
+}
