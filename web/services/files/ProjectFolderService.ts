@@ -11,7 +11,7 @@ import {
   toPhysicalPath,
 } from './functionRegistry';
 import { loadHandle, removeHandle, saveHandle } from './handleStore';
-import { type DirHandle, type FileHandle, ensurePermission, showDirectoryPicker } from './browserFs';
+import { type DirHandle, type FileHandle, ensurePermission, entryExists, showDirectoryPicker, walkDir } from './browserFs';
 
 export interface ProjectFileEntry {
   name: string;
@@ -54,19 +54,6 @@ function toBytes(answer: unknown): Uint8Array {
 
 // ---------- browser helpers ----------
 
-async function walk(start: DirHandle, segments: string[], create: boolean): Promise<DirHandle | null> {
-  let h = start;
-  for (const seg of segments) {
-    if (!seg) continue;
-    try {
-      h = await h.getDirectoryHandle(seg, { create });
-    } catch {
-      return null;
-    }
-  }
-  return h;
-}
-
 /** Directory handle of a category: the physical spelling, else the logical one, else created. */
 export async function getCategoryHandle(category: string): Promise<DirHandle | null> {
   const norm = normalizeCategory(category);
@@ -81,30 +68,15 @@ export async function getCategoryHandle(category: string): Promise<DirHandle | n
   for (const c of candidates) {
     const cached = dirHandleCache.get(c);
     if (cached) return cached;
-    const h = await walk(root, c ? c.split('/') : [], false);
+    const h = await walkDir(root, c ? c.split('/') : [], false);
     if (h) {
       dirHandleCache.set(c, h);
       return h;
     }
   }
-  const created = await walk(root, physical ? physical.split('/') : [], true);
+  const created = await walkDir(root, physical ? physical.split('/') : [], true);
   if (created) dirHandleCache.set(physical, created);
   return created;
-}
-
-async function browserEntryExists(dir: DirHandle, name: string): Promise<boolean> {
-  try {
-    await dir.getFileHandle(name);
-    return true;
-  } catch {
-    /* not a file */
-  }
-  try {
-    await dir.getDirectoryHandle(name);
-    return true;
-  } catch {
-    return false;
-  }
 }
 
 async function writeBrowserFile(dir: DirHandle, name: string, bytes: Uint8Array) {
@@ -165,7 +137,7 @@ export async function fileExistsInCategory(root: string, category: string, name:
   }
   const dir = await getCategoryHandle(category);
   if (!dir) return false;
-  return browserEntryExists(dir, name);
+  return entryExists(dir, name);
 }
 
 // "Choose the free name, then write" runs one at a time per shop folder, so two saves of
@@ -422,7 +394,7 @@ async function createDirectory(root: string, category: string, name: string): Pr
   }
   const dir = await getCategoryHandle(category);
   if (!dir) throw new Error('无法访问项目目录，请先在浏览器中选择店铺目录');
-  if (await browserEntryExists(dir, name)) throw new Error('目录已存在: ' + name);
+  if (await entryExists(dir, name)) throw new Error('目录已存在: ' + name);
   await dir.getDirectoryHandle(name, { create: true });
   forgetCachedHandlesUnder(`${normalizeCategory(category)}/${name}`);
   return name;

@@ -59,3 +59,33 @@ export async function ensurePermission(handle: DirHandle, mode: PermissionMode):
   }
   return false;
 }
+
+/** Follows the path segments (empty ones skipped) from a directory; null when one is missing. */
+export async function walkDir(start: DirHandle, segments: string[], create: boolean): Promise<DirHandle | null> {
+  let h = start;
+  for (const seg of segments) {
+    if (!seg) continue;
+    try {
+      h = await h.getDirectoryHandle(seg, { create });
+    } catch {
+      return null;
+    }
+  }
+  return h;
+}
+
+/** Whether a directory holds a file or a folder of that name. */
+export async function entryExists(dir: DirHandle, name: string): Promise<boolean> {
+  try {
+    await dir.getFileHandle(name);
+    return true;
+  } catch {
+    /* not a file */
+  }
+  try {
+    await dir.getDirectoryHandle(name);
+    return true;
+  } catch {
+    return false;
+  }
+}

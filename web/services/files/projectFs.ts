@@ -1,6 +1,14 @@
 // Per-shop file adapters, attached when a shop is chosen and read through getProjectFs.
 import { convertFileSrc, isDesktopShell } from '../hostKit';
-import { type DirHandle, type DirectoryPickerOptions, ensurePermission, isBrowserFsSupported, showDirectoryPicker } from './browserFs';
+import {
+  type DirHandle,
+  type DirectoryPickerOptions,
+  ensurePermission,
+  entryExists,
+  isBrowserFsSupported,
+  showDirectoryPicker,
+  walkDir,
+} from './browserFs';
 import { loadHandle, removeHandle, saveHandle } from './handleStore';
 import { joinLocal } from './ProjectFolderService';
 
@@ -79,17 +87,7 @@ export function createDesktopFs(rootPath: string): ProjectFs {
   };
 }
 
-async function walkNoCreate(root: DirHandle, rel: string): Promise<DirHandle | null> {
-  let h = root;
-  for (const seg of rel.replace(/\\/g, '/').split('/').filter(Boolean)) {
-    try {
-      h = await h.getDirectoryHandle(seg);
-    } catch {
-      return null;
-    }
-  }
-  return h;
-}
+const walkNoCreate = (root: DirHandle, rel: string) => walkDir(root, rel.replace(/\\/g, '/').split('/'), false);
 
 export function createBrowserFs(root: DirHandle): ProjectFs {
   const split = (rel: string): [string, string] => {
@@ -128,17 +126,7 @@ export function createBrowserFs(root: DirHandle): ProjectFs {
       if (!name) return true;
       const dir = await walkNoCreate(root, dirPath);
       if (!dir) return false;
-      try {
-        await dir.getFileHandle(name);
-        return true;
-      } catch {
-        try {
-          await dir.getDirectoryHandle(name);
-          return true;
-        } catch {
-          return false;
-        }
-      }
+      return entryExists(dir, name);
     },
     getRootLabel: () => root.name,
   };
