@@ -1,5 +1,6 @@
 // The one road from a result address to a PNG file in the shop: download, PNG conversion,
 // metadata, a readable unique name, the gallery folder, and the gallery-updated event.
+import { requestGalleryReload } from '../gallery/galleryEvents';
 import { isDesktopShell } from '../hostKit';
 import { downloadFile } from './downloadFile';
 import { GALLERY_DIR_TO_LABEL, ROUTE_TO_LABEL_MAP, getGalleryDirByRoute, normalizeCategory } from './functionRegistry';
@@ -8,20 +9,6 @@ import { saveImageMetadata } from './metadataStore';
 import { type PngImageMetadata, addImageMetadata, isPng } from './pngMetadata';
 import { convertToPng } from './pngConvert';
 import { ProjectFolderService, serialSuffix, splitName } from './ProjectFolderService';
-
-export const GALLERY_UPDATED_EVENT = 'ambercove:gallery-updated';
-
-export interface GalleryUpdatedDetail {
-  rootPath: string;
-  tab: string;
-  category: string;
-  path: string;
-}
-
-export function emitGalleryUpdated(detail: GalleryUpdatedDetail): void {
-  if (typeof window === 'undefined') return;
-  window.dispatchEvent(new CustomEvent(GALLERY_UPDATED_EVENT, { detail }));
-}
 
 export interface SaveImageOptions {
   rootPath: string;
@@ -169,7 +156,7 @@ async function saveImageNow(opts: SaveImageOptions): Promise<string> {
   if (listing) name = freeNameAmong(name, listing);
 
   const path = await ProjectFolderService.saveGalleryFile(opts.rootPath, folder, name, bytes);
-  emitGalleryUpdated({ rootPath: opts.rootPath, tab: 'gallery', category: folder, path });
+  requestGalleryReload({ rootPath: opts.rootPath, tab: 'gallery', category: folder, path });
   if (opts.metadata && !png) {
     try {
       saveImageMetadata(path, opts.metadata);
