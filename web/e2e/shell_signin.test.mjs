@@ -67,6 +67,28 @@ describe('sign-in', () => {
   });
 });
 
+describe('sign-in lock', () => {
+  it('repeated failures lock the button for the seconds the service names', async () => {
+    const user = await stack.registerUser();
+    const page = await stack.newPage();
+    await page.goto(stack.baseUrl + '/login');
+    await page.getByPlaceholder('请输入手机号或邮箱').fill(user.username);
+    const button = page.locator('button[type=submit]');
+    for (let i = 0; i < 6 && !(await page.getByText('账号已临时锁定').count()); i += 1) {
+      await page.getByPlaceholder('请输入密码').fill('Wrong-Pass-' + i);
+      const answered = page.waitForResponse((r) => r.url().endsWith('/api/v1/auth/login'));
+      await button.click();
+      await answered;
+      await page.waitForTimeout(100);
+    }
+    await page.getByText('账号已临时锁定').waitFor();
+    assert.match(await button.innerText(), /已锁定 \(\d+s\)/);
+    assert.equal(await button.isDisabled(), true);
+    assert.equal(await page.getByPlaceholder('请输入密码').isDisabled(), true);
+    await page.getByText(/登录失败次数过多,请 \d+ 秒后重试/).waitFor();
+  });
+});
+
 describe('registration', () => {
   it('registers through the page after solving the slider puzzle, then signs in', async () => {
     await stack.control('captcha', { whitelisted: false });
