@@ -2,7 +2,7 @@
 // Models wrap the object in prose or code fences, cut it short, or get the syntax slightly
 // wrong; these readers recover the largest object they can and never throw.
 
-import { closersFor, findBalancedEnd, isPlainObject, tryParse, type JsonObject } from './jsonScan';
+import { StringTracker, closersFor, findBalancedEnd, isPlainObject, tryParse, type JsonObject } from './jsonScan';
 
 // --- repairs (each one pass; string contents are copied untouched) ---------------------
 
@@ -10,20 +10,13 @@ import { closersFor, findBalancedEnd, isPlainObject, tryParse, type JsonObject }
 export function balanceBrackets(text: string): string {
   const stack: string[] = [];
   let out = '';
-  let inString = false;
-  let escaped = false;
+  const strings = new StringTracker();
   for (const c of text) {
-    if (inString) {
+    if (strings.step(c)) {
       out += c;
-      if (escaped) escaped = false;
-      else if (c === '\\') escaped = true;
-      else if (c === '"') inString = false;
       continue;
     }
-    if (c === '"') {
-      inString = true;
-      out += c;
-    } else if (c === '{' || c === '[') {
+    if (c === '{' || c === '[') {
       stack.push(c);
       out += c;
     } else if (c === '}') {
@@ -60,20 +53,12 @@ const skipSpaces = (text: string, i: number) => {
 export function fixArrayClose(text: string): string {
   const stack: string[] = [];
   let out = '';
-  let inString = false;
-  let escaped = false;
+  const strings = new StringTracker();
   for (let i = 0; i < text.length; i++) {
     const c = text[i];
-    if (inString) {
-      out += c;
-      if (escaped) escaped = false;
-      else if (c === '\\') escaped = true;
-      else if (c === '"') inString = false;
-      continue;
-    }
     out += c;
-    if (c === '"') inString = true;
-    else if (c === '{' || c === '[') stack.push(c);
+    if (strings.step(c)) continue;
+    if (c === '{' || c === '[') stack.push(c);
     else if (c === ']' && stack.length) stack.pop();
     else if (c === '}') {
       if (stack.length) stack.pop();
@@ -186,18 +171,13 @@ export function normalizeLooseSyntax(text: string): string {
 /** `,` directly before `}` or `]` (outside strings) is dropped. */
 export function removeTrailingCommas(text: string): string {
   let out = '';
-  let inString = false;
-  let escaped = false;
+  const strings = new StringTracker();
   for (let i = 0; i < text.length; i++) {
     const c = text[i];
-    if (inString) {
+    if (strings.step(c)) {
       out += c;
-      if (escaped) escaped = false;
-      else if (c === '\\') escaped = true;
-      else if (c === '"') inString = false;
       continue;
     }
-    if (c === '"') inString = true;
     if (c === ',') {
       const next = text[skipSpaces(text, i + 1)];
       if (next === '}' || next === ']') continue;

@@ -15,21 +15,32 @@ export function tryParse(text: string): { ok: true; value: unknown } | { ok: fal
   }
 }
 
+/** Follows a left-to-right scan in and out of strings, honouring backslash escapes. */
+export class StringTracker {
+  inString = false;
+  escaped = false;
+
+  /** Takes the next character; true when it is part of a string, its quotes included. */
+  step(c: string): boolean {
+    if (this.inString) {
+      if (this.escaped) this.escaped = false;
+      else if (c === '\\') this.escaped = true;
+      else if (c === '"') this.inString = false;
+      return true;
+    }
+    if (c === '"') this.inString = true;
+    return this.inString;
+  }
+}
+
 /** Index of the "}" that closes the "{" at `start`, or -1 when the object never closes. */
 export function findBalancedEnd(text: string, start: number): number {
   let depth = 0;
-  let inString = false;
-  let escaped = false;
+  const strings = new StringTracker();
   for (let i = start; i < text.length; i++) {
     const c = text[i];
-    if (inString) {
-      if (escaped) escaped = false;
-      else if (c === '\\') escaped = true;
-      else if (c === '"') inString = false;
-      continue;
-    }
-    if (c === '"') inString = true;
-    else if (c === '{') depth++;
+    if (strings.step(c)) continue;
+    if (c === '{') depth++;
     else if (c === '}') {
       depth--;
       if (depth === 0) return i;
@@ -55,20 +66,13 @@ export interface ScanState {
 /** Open brackets (in order) and string state at the end of `text`. */
 export function scanOpenState(text: string): ScanState {
   const stack: string[] = [];
-  let inString = false;
-  let escaped = false;
+  const strings = new StringTracker();
   for (const c of text) {
-    if (inString) {
-      if (escaped) escaped = false;
-      else if (c === '\\') escaped = true;
-      else if (c === '"') inString = false;
-      continue;
-    }
-    if (c === '"') inString = true;
-    else if (c === '{' || c === '[') stack.push(c);
+    if (strings.step(c)) continue;
+    if (c === '{' || c === '[') stack.push(c);
     else if ((c === '}' || c === ']') && stack.length) stack.pop();
   }
-  return { stack, inString, escaped };
+  return { stack, inString: strings.inString, escaped: strings.escaped };
 }
 
 export function closersFor(stack: string[]): string {

@@ -2,7 +2,15 @@
 // direction, read from a model answer that may be truncated or malformed.
 
 import { extractAnalysisJson } from './analysisParser';
-import { balancedObjectFrom, closersFor, isPlainObject, scanOpenState, tryParse, type JsonObject } from './jsonScan';
+import {
+  StringTracker,
+  balancedObjectFrom,
+  closersFor,
+  isPlainObject,
+  scanOpenState,
+  tryParse,
+  type JsonObject,
+} from './jsonScan';
 
 export interface SpecEntry {
   name: string;
@@ -121,18 +129,11 @@ export function repairTruncatedJson(text: string | null | undefined): string | u
 
   // a complete object followed by noise
   let depth = 0;
-  let inString = false;
-  let escaped = false;
+  const strings = new StringTracker();
   for (let i = 0; i < body.length; i++) {
     const c = body[i];
-    if (inString) {
-      if (escaped) escaped = false;
-      else if (c === '\\') escaped = true;
-      else if (c === '"') inString = false;
-      continue;
-    }
-    if (c === '"') inString = true;
-    else if (c === '{' || c === '[') depth++;
+    if (strings.step(c)) continue;
+    if (c === '{' || c === '[') depth++;
     else if (c === '}' || c === ']') {
       depth--;
       if (depth === 0) {
