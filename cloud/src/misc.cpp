@@ -95,28 +95,34 @@ json::object status_document(App& app, bool admin) {
     return json::object{{"overall", overall}, {"summary", summary}, {"celery_mode", "local"}, {"checks", checks}};
 }
 
-// Path confinement for the path-addressed operations: only inside the stand-in's sandbox.
-std::optional<fs::path> confined(const fs::path& root, const std::vector<std::string>& parts) {
-    fs::path p = root;
+// Path-addressed operations of browser mode: the caller's path (shop root, category, name) names a
+// place inside the stand-in's own sandbox folder, never a place on the machine.
+std::optional<fs::path> in_sandbox(App& app, const std::vector<std::string>& parts) {
+    fs::path p = app.sandbox_dir();
     for (auto& part : parts) {
-        if (part.empty()) continue;
-        if (part == "." || part == ".." || part.find('\0') != std::string::npos || part.find('\\') != std::string::npos)
-            return std::nullopt;
-        for (auto& seg : fs::path(part)) {
-            auto s = seg.string();
-            if (s == "/" || s.empty()) continue;
-            if (s == ".." || s == ".") return std::nullopt;
-            p /= s;
+        if (part.find('\0') != std::string::npos || part.find('\\') != std::string::npos) return std::nullopt;
+        std::size_t i = 0;
+        while (i <= part.size()) {
+            auto j = part.find('/', i);
+            if (j == std::string::npos) j = part.size();
+            std::string seg = part.substr(i, j - i);
+            i = j + 1;
+            if (seg.empty()) continue;
+            if (seg == "." || seg == "..") return std::nullopt;
+            if (seg == "~") seg = "home";
+            p /= seg;
         }
     }
+    // Links inside the sandbox must not lead out of it either.
     std::error_code ec;
-    auto base = fs::weakly_canonical(root, ec);
+    auto base = fs::weakly_canonical(app.sandbox_dir(), ec);
     auto full = fs::weakly_canonical(p, ec);
     if (ec) return std::nullopt;
     auto b = base.begin();
     auto f = full.begin();
     for (; b != base.end(); ++b, ++f)
         if (f == full.end() || *b != *f) return std::nullopt;
+    if (full == base) return std::nullopt;
     return full;
 }
 
@@ -125,9 +131,42 @@ bool bare_name(const std::string& n) {
            n != "." && n != ".." && n.find('\0') == std::string::npos;
 }
 
-// A shop root named by the caller maps to a folder inside the sandbox, never to the caller's path.
-fs::path sandbox_for(App& app, const std::string& root) {
-    return app.sandbox_dir() / sha256_hex(root).substr(0, 16);
+// Text chunks of a PNG (tEXt and uncompressed iTXt).
+json::object png_text(const std::string& b) {
+    json::object out;
+    if (b.size() < 8 || b.compare(0, 8, std::string("\x89PNG\r\n\x1a\n", 8)) != 0) return out;
+    std::size_t pos = 8;
+    while (pos + 12 <= b.size()) {
+        std::uint32_t len = (std::uint32_t(std::uint8_t(b[pos])) << 24) | (std::uint32_t(std::uint8_t(b[pos + 1])) << 16) |
+                            (std::uint32_t(std::uint8_t(b[pos + 2])) << 8) | std::uint8_t(b[pos + 3]);
+        std::string type = b.substr(pos + 4, 4);
+        if (pos + 12 + len > b.size()) break;
+        std::string data = b.substr(pos + 8, len);
+        auto nul = data.find('\0');
+        if (type == "tEXt" && nul != std::string::npos) {
+            out[data.substr(0, nul)] = data.substr(nul + 1);
+        } else if (type == "iTXt" && nul != std::string::npos && nul + 2 < data.size() && data[nul + 1] == 0) {
+            auto lang_end = data.find('\0', nul + 3);
+            auto tkey_end = lang_end == std::string::npos ? lang_end : data.find('\0', lang_end + 1);
+            if (tkey_end != std::string::npos) out[data.substr(0, nul)] = data.substr(tkey_end + 1);
+        }
+        if (type == "IEND") break;
+        pos += 12 + len;
+    }
+    return out;
+}
+
+std::string image_type(const std::string& bytes) {
+    if (bytes.compare(0, 8, std::string("\x89PNG\r\n\x1a\n", 8)) == 0) return "image/png";
+    if (bytes.compare(0, 3, "\xff\xd8\xff") == 0) return "image/jpeg";
+    if (bytes.compare(0, 4, "RIFF") == 0 && bytes.compare(8, 4, "WEBP") == 0) return "image/webp";
+    if (bytes.compare(0, 3, "GIF") == 0) return "image/gif";
+    return "application/octet-stream";
+}
+
+std::string read_bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 }  // namespace
@@ -287,7 +326,7 @@ void register_misc(App& app) {
         if (!bare_name(name)) refuse(400, "文件名无效");
         std::string content = jstr(body, "content");
         if (content.size() > 8 * 1024 * 1024) refuse(413, "内容过大");
-        auto path = confined(sandbox_for(app, jstr(body, "root_path")), {category, name});
+        auto path = in_sandbox(app, {jstr(body, "root_path"), category, name});
         if (!path) refuse(400, "路径不允许");
         fs::create_directories(path->parent_path());
         std::ofstream(*path, std::ios::binary | std::ios::trunc) << content;
@@ -301,7 +340,7 @@ void register_misc(App& app) {
         if (auto comma = data.find(','); starts_with(data, "data:") && comma != std::string::npos) data = data.substr(comma + 1);
         auto bytes = base64_decode(data);
         if (!bytes || !probe_image(*bytes)) refuse(400, "图片数据无效");
-        auto path = confined(sandbox_for(app, jstr(body, "root_path")), {jstr(body, "category"), name});
+        auto path = in_sandbox(app, {jstr(body, "root_path"), jstr(body, "category"), name});
         if (!path) refuse(400, "路径不允许");
         fs::create_directories(path->parent_path());
         std::ofstream(*path, std::ios::binary | std::ios::trunc) << *bytes;
@@ -310,22 +349,19 @@ void register_misc(App& app) {
     auto read_image = [&app](Request& q) {
         std::optional<fs::path> path;
         if (auto p = q.query("path")) {
-            auto file = fs::path(*p);
-            path = confined(sandbox_for(app, file.parent_path().parent_path().string()),
-                            {file.parent_path().filename().string(), file.filename().string()});
+            path = in_sandbox(app, {*p});
         } else {
             std::string name = q.query_or("file_name", "");
             if (!bare_name(name)) refuse(400, "文件名无效");
-            path = confined(sandbox_for(app, q.query_or("root_path", "")), {q.query_or("category", ""), name});
+            path = in_sandbox(app, {q.query_or("root_path", ""), q.query_or("category", ""), name});
         }
         std::error_code ec;
         if (!path || !fs::is_regular_file(*path, ec)) refuse(404, "文件不存在");
-        std::ifstream in(*path, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string bytes = read_bytes(*path);
         if (!probe_image(bytes)) refuse(415, "不是图片");
         Response res;
-        res.file = path->string();
-        res.content_type = "image/png";
+        res.body = std::move(bytes);
+        res.content_type = image_type(res.body);
         return res;
     };
     r.add(V::get, b + "/proxy/read-image", Access::Optional, read_image);
@@ -333,16 +369,13 @@ void register_misc(App& app) {
         auto& body = q.json();
         std::string name = jstr(body, "file_name");
         if (!bare_name(name)) refuse(400, "文件名无效");
-        auto path = confined(sandbox_for(app, jstr(body, "root_path")), {jstr(body, "category"), name});
+        auto path = in_sandbox(app, {jstr(body, "root_path"), jstr(body, "category"), name});
         std::error_code ec;
         if (!path || !fs::is_regular_file(*path, ec)) refuse(404, "文件不存在");
-        return json_response(json::object{{"success", true}, {"data", json::object{}}});
+        return json_response(json::object{{"success", true}, {"data", png_text(read_bytes(*path))}});
     });
     r.add(V::post, b + "/media/delete-file", Access::User, [&app](Request& q) {
-        std::string file = jstr(q.json(), "file_path");
-        auto p = fs::path(file);
-        auto path = confined(sandbox_for(app, p.parent_path().parent_path().string()),
-                             {p.parent_path().filename().string(), p.filename().string()});
+        auto path = in_sandbox(app, {jstr(q.json(), "file_path")});
         std::error_code ec;
         if (!path || !fs::is_regular_file(*path, ec)) refuse(404, "文件不存在或不在允许的目录内");
         fs::remove(*path, ec);

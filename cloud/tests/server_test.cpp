@@ -190,3 +190,45 @@ TEST(Server, PrivateAddressClassification) {
     for (const char* ip : {"8.8.8.8", "1.1.1.1", "172.32.0.1", "100.128.0.1", "2606:4700::1111", "::ffff:8.8.8.8"})
         EXPECT_FALSE(cloud::is_private_address(ip)) << ip;
 }
+
+TEST(Server, PathAddressedFilesStayInsideTheSandbox) {
+    Service s;
+    auto token = s.user("files@example.com");
+    std::string png = cloud::render_drawing({40, 30, "白色", "white_background", std::nullopt, true});
+    auto save = s.post("/api/v1/proxy/save-image", json::object{{"root_path", "/home/seller/店铺A"}, {"category", "works"},
+                                                                {"file_name", "a_edited.png"}, {"data", cloud::base64_encode(png)}}, token);
+    ASSERT_EQ(save.status, 200u) << save.body;
+    EXPECT_TRUE(fs::exists(s.dir() / "sandbox/home/seller/店铺A/works/a_edited.png"));
+    auto by_parts = s.get("/api/v1/proxy/read-image?root_path=%2Fhome%2Fseller%2F%E5%BA%97%E9%93%BAA&category=works&file_name=a_edited.png");
+    EXPECT_EQ(by_parts.status, 200u);
+    EXPECT_EQ(by_parts.body, png);
+    auto by_path = s.get("/api/v1/proxy/read-image?path=%2Fhome%2Fseller%2F%E5%BA%97%E9%93%BAA%2Fworks%2Fa_edited.png");
+    EXPECT_EQ(by_path.body, png);
+    auto meta = s.post("/api/v1/proxy/read-png-metadata", json::object{{"root_path", "/home/seller/店铺A"}, {"category", "works"},
+                                                                      {"file_name", "a_edited.png"}});
+    EXPECT_EQ(meta.status, 200u);
+    EXPECT_TRUE(meta.json().at("data").is_object());
+    EXPECT_EQ(s.post("/api/v1/proxy/save-text-file", json::object{{"root_path", "/shop"}, {"category", "analysis"},
+                                                                   {"file_name", "analysis_20240101_1200.md"}, {"content", "# 报告"}}).status, 200u);
+    EXPECT_TRUE(fs::exists(s.dir() / "sandbox/shop/analysis/analysis_20240101_1200.md"));
+    struct Case {
+        const char* what;
+        Reply r;
+        unsigned status;
+    } cases[] = {
+        {"text outside analysis", s.post("/api/v1/proxy/save-text-file", json::object{{"root_path", "/shop"}, {"category", "works"}, {"file_name", "x.md"}, {"content", "x"}}), 400},
+        {"name with a slash", s.post("/api/v1/proxy/save-text-file", json::object{{"root_path", "/shop"}, {"category", "analysis"}, {"file_name", "../x.md"}, {"content", "x"}}), 400},
+        {"dot-dot root", s.post("/api/v1/proxy/save-image", json::object{{"root_path", "/shop/../../.."}, {"category", "works"}, {"file_name", "x.png"}, {"data", cloud::base64_encode(png)}}, token), 400},
+        {"not an image", s.post("/api/v1/proxy/save-image", json::object{{"root_path", "/shop"}, {"category", "works"}, {"file_name", "x.png"}, {"data", cloud::base64_encode("hello")}}, token), 400},
+        {"system file", s.get("/api/v1/proxy/read-image?path=%2Fetc%2Fpasswd"), 404},
+        {"dot-dot path", s.get("/api/v1/proxy/read-image?path=..%2F..%2Fcloud.sqlite3"), 404},
+        {"delete outside", s.post("/api/v1/media/delete-file", json::object{{"file_path", "/etc/passwd"}}, token), 404},
+    };
+    for (auto& c : cases) EXPECT_EQ(c.r.status, c.status) << c.what;
+    EXPECT_TRUE(fs::exists(s.dir() / "cloud.sqlite3"));
+    EXPECT_EQ(s.post("/api/v1/media/delete-file", json::object{{"file_path", "/home/seller/店铺A/works/a_edited.png"}}, token).status, 200u);
+    EXPECT_FALSE(fs::exists(s.dir() / "sandbox/home/seller/店铺A/works/a_edited.png"));
+    auto compose = s.post("/api/v1/media/compose-final-video", json::object{{"root_path", "/shop"}, {"shots", json::array()}}, token);
+    EXPECT_EQ(compose.status, 501u);
+    EXPECT_TRUE(compose.json().at("detail").is_string());
+}
