@@ -1,0 +1,168 @@
+import '../../services/testing/domShims';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { App as AntApp } from 'antd';
+import { MemoryRouter } from 'react-router-dom';
+import type { GalleryEntry } from '../../services/gallery/listImages';
+import { setShopFiles } from '../../services/gallery/shopFiles';
+import { requestGalleryReload } from '../../services/gallery/galleryEvents';
+
+vi.mock('../../shell/apiClient', async (orig) => {
+  const real = await orig<typeof import('../../shell/apiClient')>();
+  return { ...real, apiClient: { ...real.apiClient, get: vi.fn(async () => ({ success: true, available: { inpaint: false } })) } };
+});
+
+import { GlobalGalleryPanel } from './GlobalGalleryPanel';
+import { GalleryGrid } from './GalleryGrid';
+import { galleryContextMenu } from './galleryContextMenu';
+import { setGalleryFiles } from './galleryFiles';
+import { RELOAD_COALESCE_MS, setGalleryLister, useGalleryImages } from './useGalleryImages';
+import { FakeGalleryFiles } from './testing/fakeGalleryFiles';
+
+const ROOT = '/shop';
+let fs: FakeGalleryFiles;
+
+beforeEach(() => {
+  fs = new FakeGalleryFiles();
+  setGalleryFiles(fs);
+  setShopFiles(fs);
+});
+
+afterEach(() => {
+  cleanup();
+  setGalleryFiles(null);
+  setShopFiles(null);
+  setGalleryLister(null);
+});
+
+const mount = (ui: React.ReactNode) =>
+  render(
+    <MemoryRouter>
+      <AntApp>{ui}</AntApp>
+    </MemoryRouter>,
+  );
+
+const tileNames = () => screen.queryAllByTestId('gallery-tile').map((t) => t.getAttribute('data-name'));
+
+describe('the panel', () => {
+  it('hides the tab bar when a library fixes the tab, and lists only that library', async () => {
+    fs.put(ROOT, 'works/主图', 'work.png');
+    fs.put(ROOT, 'gallery/quanneng-huitu', 'func.png');
+    mount(<GlobalGalleryPanel rootPath={ROOT} lockedTab="works" />);
+    await waitFor(() => expect(tileNames()).toEqual(['work.png']));
+    expect(screen.queryByRole('tab')).toBeNull();
+  });
+
+  it('imports a chosen file into the materials "主体素材" while the gallery tab is shown', async () => {
+    mount(<GlobalGalleryPanel rootPath={ROOT} />);
+    const input = screen.getByTestId('gallery-import-input') as HTMLInputElement;
+    const file = new File([new Uint8Array([137, 80, 78, 71])], 'photo.png', { type: 'image/png' });
+    await act(async () => {
+      fireEvent.change(input, { target: { files: [file] } });
+    });
+    await waitFor(() => expect(fs.names(ROOT, 'materials/主体素材')).toHaveLength(1));
+    expect(fs.names(ROOT, 'materials/主体素材')[0]).toMatch(/^\d+_photo\.png$/);
+    expect(await screen.findByText('已导入')).toBeTruthy();
+  });
+
+  it('reports a delete that failed as failed and keeps the tile', async () => {
+    fs.put(ROOT, 'gallery/quanneng-huitu', 'stuck.png');
+    fs.failDelete.add(fs.key(ROOT, 'gallery/quanneng-huitu', 'stuck.png'));
+    mount(<GlobalGalleryPanel rootPath={ROOT} currentFunctionDir="quanneng-huitu" />);
+    const tile = await screen.findByTestId('gallery-tile');
+    fireEvent.contextMenu(tile, { clientX: 20, clientY: 20 });
+    fireEvent.click(await screen.findByText('删除'));
+    const dialog = await screen.findByRole('dialog');
+    fireEvent.click(within(dialog).getByRole('button', { name: /删\s*除/ }));
+    expect(await screen.findByText(/^删除失败: 删除文件失败: stuck\.png/)).toBeTruthy();
+    expect(screen.queryByText('已删除')).toBeNull();
+    expect(fs.has(ROOT, 'gallery/quanneng-huitu', 'stuck.png')).toBe(true);
+    await waitFor(() => expect(tileNames()).toEqual(['stuck.png']));
+  });
+});
+
+describe('the grid', () => {
+  it('keeps only the rows in view in the document', async () => {
+    const entries: GalleryEntry[] = Array.from({ length: 2000 }, (_, i) => ({
+      id: `e${i}`,
+      path: `gallery/x/img-${i}.png`,
+      name: `img-${i}.png`,
+      url: '',
+      category: 'x',
+      tab: 'gallery',
+    }));
+    const { getByTestId } = mount(<GalleryGrid entries={entries} selectedIds={new Set()} height={600} />);
+    const shown = tileNames();
+    expect(shown.length).toBeGreaterThan(10);
+    expect(shown.length).toBeLessThan(80);
+    expect(shown).not.toContain('img-1000.png');
+    const grid = getByTestId('gallery-grid');
+    await act(async () => {
+      grid.scrollTop = Math.floor(1000 / 5) * 208;
+      fireEvent.scroll(grid);
+      await new Promise((r) => setTimeout(r, 50));
+    });
+    expect(tileNames()).toContain('img-1000.png');
+    expect(tileNames().length).toBeLessThan(80);
+  });
+});
+
+describe('the context menu', () => {
+  const keys = (items: ReturnType<typeof galleryContextMenu>) => items.filter((i) => i && 'key' in i && i.type !== 'divider').map((i) => String(i!.key));
+  const all = {
+    onView: vi.fn(),
+    onSendMaterial: vi.fn(),
+    onSendWork: vi.fn(),
+    onConvert: vi.fn(),
+    onInpaint: vi.fn(),
+    onWhiteBg: vi.fn(),
+    onEditPrompt: vi.fn(),
+    onDelete: vi.fn(),
+    onLoadToEditor: vi.fn(),
+  };
+  const base: GalleryEntry = { id: '1', path: 'gallery/zhutu-haibao/a.mp3', name: 'a.mp3', url: '', category: 'zhutu-haibao', tab: 'gallery', mediaType: 'audio' };
+
+  it('offers no image actions for an audio entry', () => {
+    const k = keys(galleryContextMenu(base, all));
+    for (const left of ['send-reference', 'send-brand-ref', 'edit-image', 'send-inpaint', 'whitebg-group', 'send-postprocess']) expect(k).not.toContain(left);
+    expect(k).toEqual(expect.arrayContaining(['view', 'send-material', 'send-work', 'convert-resolution', 'edit-prompt', 'delete']));
+  });
+
+  it('disables what the page does not support and reloads sets into their page', () => {
+    const set = { ...base, name: '套图', mediaType: 'image' as const, setGroupId: 'insp-1', setKind: 'detail_set' as const, setImages: [] };
+    const items = galleryContextMenu(set, { ...all, inpaintEnabled: false, onInpaintDisabled: vi.fn() });
+    const byKey = (k: string) => items.find((i) => i && i.key === k) as { disabled?: boolean; label?: string; onClick?: () => void };
+    expect(byKey('send-reference').disabled).toBe(true);
+    expect(byKey('load-to-editor')).toBeTruthy();
+    byKey('send-inpaint').onClick!();
+    expect(all.onInpaint).not.toHaveBeenCalled();
+  });
+
+  it('names the batch white background with count and cost for several selected', () => {
+    const a = { ...base, mediaType: 'image' as const };
+    const items = galleryContextMenu(a, { ...all, selectedEntries: [a, { ...a, id: '2' }, { ...a, id: '3' }], whiteBgUnitCost: 4 });
+    expect((items.find((i) => i && i.key === 'whitebg-group') as { label: string }).label).toBe('生成白底图 (3张 · 3 张 × 4 珀币 = 12 珀币)');
+  });
+});
+
+describe('useGalleryImages', () => {
+  function Probe({ category }: { category: string }) {
+    const { entries } = useGalleryImages(ROOT, 'gallery', category, [], {});
+    return <div data-testid="count">{entries.length}</div>;
+  }
+
+  it('reloads once for several announcements close together, and only for its own view', async () => {
+    const lister = vi.fn(async () => [] as GalleryEntry[]);
+    setGalleryLister(lister);
+    render(<Probe category="zhutu-haibao" />);
+    await waitFor(() => expect(lister).toHaveBeenCalledTimes(1));
+    act(() => {
+      for (let i = 0; i < 3; i++) requestGalleryReload({ rootPath: ROOT, tab: 'gallery', category: 'zhutu-haibao', path: 'x' });
+      requestGalleryReload({ rootPath: '/other', tab: 'gallery', category: 'zhutu-haibao', path: 'x' });
+      requestGalleryReload({ rootPath: ROOT, tab: 'gallery', category: 'baidi-tu', path: 'x' });
+      requestGalleryReload({ rootPath: ROOT, tab: 'materials', category: 'zhutu-haibao', path: 'x' });
+    });
+    await new Promise((r) => setTimeout(r, RELOAD_COALESCE_MS * 3));
+    expect(lister).toHaveBeenCalledTimes(2);
+  });
+});
