@@ -149,6 +149,37 @@ describe('expired session', () => {
   });
 });
 
+describe('reload', () => {
+  it('F5 clears the pages\' stored state but keeps the followed tasks stored', async () => {
+    const user = await stack.registerUser();
+    const page = await stack.newPage();
+    await stack.openSignedIn(page, user, '/projects');
+    await page.evaluate(() => {
+      sessionStorage.setItem('pm_crop', JSON.stringify({ prompt: 'abc' }));
+      sessionStorage.setItem('mainPoster:draft', '1');
+      localStorage.setItem('qz_main_image_state', '{}');
+      const task = { id: 'batch-e2e', taskNo: 'BATCH-1', taskType: 'batch', status: 'running', prompt: '', submittedAt: Date.now() };
+      localStorage.setItem('qz_running_tasks', JSON.stringify([task]));
+    });
+    // The store restores the list at load; the reload road must store it back after the reset.
+    await page.keyboard.press('F5');
+    await page.waitForLoadState('load');
+    await page.getByTestId('user-menu').waitFor();
+    const after = await page.evaluate(() => ({
+      pm: sessionStorage.getItem('pm_crop'),
+      poster: sessionStorage.getItem('mainPoster:draft'),
+      mainImage: localStorage.getItem('qz_main_image_state'),
+      tasks: JSON.parse(localStorage.getItem('qz_running_tasks') || '[]').map((t) => t.id),
+      token: localStorage.getItem('qz_token'),
+    }));
+    assert.deepEqual(after.tasks, ['batch-e2e']);
+    assert.equal(after.pm, null);
+    assert.equal(after.poster, null);
+    assert.equal(after.mainImage, null);
+    assert.ok(after.token);
+  });
+});
+
 describe('administrator guards', () => {
   const shop = { id: 'e2e-shop', name: '测试店铺', rootPath: '/tmp/praven-e2e-shop' };
 
