@@ -3,13 +3,13 @@
 import { Result, Button } from 'antd';
 import { useNavigate } from 'react-router-dom';
 
-export function NotAvailablePage({ path, page }: { path: string; page: string }) {
+export function NotAvailablePage({ path }: { path: string; page?: string }) {
   const navigate = useNavigate();
   return (
     <Result
       status="info"
       title="该页面暂未开放"
-      subTitle={`此功能（${page}，地址 ${path}）在当前版本中尚不可用。`}
+      subTitle={`此功能（${path}）在当前版本中尚不可用。`}
       extra={
         <Button type="primary" onClick={() => navigate('/projects')}>
           返回店铺列表
