@@ -60,3 +60,15 @@ describe('session guard of the frame', () => {
     expect(sessionStorage.getItem('qz_login_redirect')).toBeNull();
   });
 });
+
+describe('routes of the frame', () => {
+  it('"/" leads to the shop list and a page that is not built yet says so', async () => {
+    useStore.setState({ token: 't', userInfo: { id: 1 }, currentProject: { id: 1, name: 's', rootPath: '/s' } });
+    renderApp('/');
+    expect(seenLocation).toBe('/projects');
+    cleanup();
+    renderApp('/ecommerce/crop');
+    expect(await screen.findByText('该页面暂未开放')).toBeTruthy();
+    expect(screen.getByText('此功能（/ecommerce/crop）在当前版本中尚不可用。')).toBeTruthy();
+  });
+});
