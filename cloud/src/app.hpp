@@ -87,6 +87,9 @@ public:
     std::unique_ptr<Db> db;
     Router router;
     Hub hub;
+    // Serialises "read the state, then queue the message" for channels, so a peer never gets an
+    // older state after a newer one (taken before the store lock, never after it).
+    std::mutex channel_mutex;
     Faults faults;
     asio::io_context ioc;
     std::unique_ptr<asio::thread_pool> workers;

@@ -2,6 +2,7 @@
 // The two WebSocket channels: task status and payment.
 #include <boost/url.hpp>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -11,7 +12,8 @@ class App;
 
 struct ChannelTarget {
     std::string key;    // hub key
-    std::string hello;  // first message, sent on connect (may be empty)
+    // The first message, computed once the peer is subscribed (may answer empty).
+    std::function<std::string()> hello;
     bool close_after_hello = false;  // fault: the channel closes right after its first message
 };
 

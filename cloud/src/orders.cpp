@@ -184,6 +184,7 @@ bool mark_order_paid(App& app, const std::string& order_no) {
                    "订单 " + o.order_no + " 支付成功，到账 " + std::to_string(o.points) + " 珀币");
         tx.commit();
     }
+    std::lock_guard g(app.channel_mutex);
     app.hub.publish(payment_channel_key(order_no), paid_message(order_no));
     return true;
 }

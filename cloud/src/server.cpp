@@ -25,7 +25,7 @@ class WsSession : public ChannelPeer, public std::enable_shared_from_this<WsSess
 public:
     WsSession(App& app, tcp::socket&& socket) : app_(app), ws_(std::move(socket)) {}
 
-    void start(http::request<http::string_body> req, std::string key, std::string hello, bool close_after) {
+    void start(http::request<http::string_body> req, std::string key, std::function<std::string()> hello, bool close_after) {
         key_ = std::move(key);
         hello_ = std::move(hello);
         close_after_ = close_after;
@@ -54,8 +54,14 @@ public:
 private:
     void on_accept(beast::error_code ec) {
         if (ec) return;
-        app_.hub.subscribe(key_, shared_from_this());
-        if (!hello_.empty()) send(std::move(hello_));
+        {
+            std::lock_guard g(app_.channel_mutex);
+            app_.hub.subscribe(key_, shared_from_this());
+            if (hello_) {
+                auto first = hello_();
+                if (!first.empty()) send(std::move(first));
+            }
+        }
         if (close_after_) close();
         do_read();
     }
@@ -97,7 +103,8 @@ private:
     websocket::stream<beast::tcp_stream> ws_;
     beast::flat_buffer buffer_;
     std::deque<std::string> queue_;
-    std::string key_, hello_;
+    std::string key_;
+    std::function<std::string()> hello_;
     bool closed_ = false, closing_ = false, close_after_ = false;
 };
 

@@ -586,10 +586,13 @@ void TaskEngine::recover() {
             .run();
     }
     for (auto id : running) {
-        auto lock = app_.db->lock();
-        auto row = load_row(*app_.db, id);
+        std::int64_t cost = 0;
+        {
+            auto lock = app_.db->lock();
+            if (auto row = load_row(*app_.db, id)) cost = row->cost_points;
+        }
         std::string msg = "服务重启，任务已中断";
-        if (row && row->cost_points > 0) msg += "，已退还 " + std::to_string(row->cost_points) + " 珀币";
+        if (cost > 0) msg += "，已退还 " + std::to_string(cost) + " 珀币";
         fail_and_refund(id, msg, "failed");
     }
     for (auto [id, delay] : queued) schedule(id, delay);
@@ -677,6 +680,7 @@ std::optional<std::string> TaskEngine::channel_message(std::int64_t id) {
 }
 
 void TaskEngine::publish(std::int64_t id) {
+    std::lock_guard g(app_.channel_mutex);
     if (auto m = channel_message(id)) app_.hub.publish(task_channel_key(id), *m);
 }
 
@@ -701,16 +705,20 @@ std::optional<ChannelTarget> channel_target(App& app, boost::urls::url_view targ
             if (!row) return std::nullopt;
             close_now = has_fault(*row, "close-channel");
         }
-        auto hello = app.engine->channel_message(id);
-        if (!hello) return std::nullopt;
-        ChannelTarget t{task_channel_key(id), *hello, close_now};
-        return t;
+        App* a = &app;
+        return ChannelTarget{task_channel_key(id), [a, id] { return a->engine->channel_message(id).value_or(""); }, close_now};
     }
     if (segs.size() == 5 && segs[0] == "api" && segs[1] == "v1" && segs[2] == "payment" && segs[3] == "ws") {
         bool known = false;
-        auto hello = payment_hello(app, segs[4], known);
+        payment_hello(app, segs[4], known);
         if (!known) return std::nullopt;
-        return ChannelTarget{payment_channel_key(segs[4]), hello ? *hello : std::string(), false};
+        App* a = &app;
+        std::string no = segs[4];
+        return ChannelTarget{payment_channel_key(no), [a, no] {
+                                 bool k = false;
+                                 return payment_hello(*a, no, k).value_or("");
+                             },
+                             false};
     }
     return std::nullopt;
 }
