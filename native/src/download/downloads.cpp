@@ -89,6 +89,28 @@ Result<std::string> http_get(const std::string& url, const FetchLimits& limits) 
     return std::move(sink.body);
 }
 
+namespace {
+
+// Bytes of a data: or http(s) address; any other address is left to `otherwise`.
+template <class Otherwise>
+Result<std::string> address_bytes(const std::string& url, const char* tag, Otherwise otherwise) {
+    if (is_data_url(url)) {
+        std::cerr << "[" << tag << "] 处理 base64 格式" << std::endl;
+        auto decoded = data_url_bytes(url);
+        if (!decoded) return fail(decoded.error());
+        return std::string(decoded->begin(), decoded->end());
+    }
+    if (is_web_url(url)) {
+        std::cerr << "[" << tag << "] 从 URL 下载" << std::endl;
+        auto body = http_get(url);
+        if (!body) return fail("下载图片失败: " + body.error());
+        return std::move(*body);
+    }
+    return otherwise();
+}
+
+}  // namespace
+
 Result<std::string> download_bytes(const std::string& url) {
     std::cerr << "[download_bytes] url=" << url << std::endl;
     auto body = http_get(url);
@@ -104,20 +126,10 @@ Result<std::string> download_file(const std::string& url) {
     if (ec) return fail("创建下载目录失败: " + bridge::describe(ec));
     const std::string stamp = local_stamp("%Y%m%d_%H%M%S");
 
-    std::string bytes;
-    if (is_data_url(url)) {
-        std::cerr << "[download_file] 处理 base64 格式" << std::endl;
-        auto decoded = data_url_bytes(url);
-        if (!decoded) return fail(decoded.error());
-        bytes.assign(decoded->begin(), decoded->end());
-    } else if (is_web_url(url)) {
-        std::cerr << "[download_file] 从 URL 下载" << std::endl;
-        auto body = http_get(url);
-        if (!body) return fail("下载图片失败: " + body.error());
-        bytes = std::move(*body);
-    } else {
-        return fail("不支持的 URL 格式");
-    }
+    auto fetched =
+        address_bytes(url, "download_file", []() -> Result<std::string> { return fail("不支持的 URL 格式"); });
+    if (!fetched) return fail(fetched.error());
+    const std::string& bytes = *fetched;
 
     // A second download within the same second gets its own name instead of replacing the first.
     fs::path target = folder / ("inpaint_" + stamp + ".png");
@@ -154,25 +166,16 @@ Result<std::string> save_image_with_rename(const std::string& source_url, const 
     if (candidate.empty()) return fail("无法找到可用的文件名");
     std::cerr << "[save_image_with_rename] new_path=" << candidate.string() << std::endl;
 
-    std::string bytes;
-    if (is_data_url(source_url)) {
-        std::cerr << "[save_image_with_rename] 处理 base64 格式" << std::endl;
-        auto decoded = data_url_bytes(source_url);
-        if (!decoded) return fail(decoded.error());
-        bytes.assign(decoded->begin(), decoded->end());
-    } else if (is_web_url(source_url)) {
-        std::cerr << "[save_image_with_rename] 从 URL 下载" << std::endl;
-        auto body = http_get(source_url);
-        if (!body) return fail("下载图片失败: " + body.error());
-        bytes = std::move(*body);
-    } else {
+    auto fetched = address_bytes(source_url, "save_image_with_rename", [&]() -> Result<std::string> {
         std::cerr << "[save_image_with_rename] 作为本地文件读取" << std::endl;
         if (!fs::path(source_url).is_absolute() || !bridge::is_served(source_url))
             return fail("非法文件路径: " + source_url);
         auto data = bridge::read_whole_file(source_url);
         if (!data) return fail("读取源文件失败: " + data.error());
-        bytes = std::move(*data);
-    }
+        return std::move(*data);
+    });
+    if (!fetched) return fail(fetched.error());
+    const std::string& bytes = *fetched;
     std::cerr << "[save_image_with_rename] 获取到 " << bytes.size() << " 字节数据" << std::endl;
     if (auto w = bridge::write_whole_file(candidate, bytes.data(), bytes.size()); !w)
         return fail("保存图片失败: " + w.error());
