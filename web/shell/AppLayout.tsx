@@ -10,7 +10,7 @@ import { startTaskPoller, stopTaskPoller } from '../services/tasks/TaskPoller';
 import { AppHeader } from './layout/AppHeader';
 import { UpdateBanner } from './layout/UpdateBanner';
 import { ContactDialog } from './layout/ContactDialog';
-import { COUNTER_PULSE_CSS } from './layout/chips';
+import { COUNTER_PULSE_CSS, HEADER_CSS } from './layout/chips';
 import { ACCOUNT_REFRESH_MS, refreshAccount } from './layout/accountRefresh';
 import { TaskMonitor } from '../pages/monitor/panels/TaskMonitor';
 import { ServerTaskMonitor } from '../pages/monitor/panels/ServerTaskMonitor';
@@ -171,7 +171,7 @@ export function AppLayout({ children }: { children: ReactNode }) {
 
   return (
     <Layout style={{ height: '100%' }}>
-      <style>{COUNTER_PULSE_CSS}</style>
+      <style>{COUNTER_PULSE_CSS + HEADER_CSS}</style>
       <Header
         style={{
           height: 64,

@@ -334,7 +334,8 @@ export function AdminTaskTypes() {
               { type: 'number', min: 0.5, max: 10, message: '系数范围: 0.5 - 10' },
             ]}
           >
-            <InputNumber min={0.5} max={10} step={0.1} precision={1} style={{ width: 160 }} />
+            {/* No min/max here: an out-of-range value is refused with the range text, not silently clamped. */}
+            <InputNumber step={0.1} precision={1} style={{ width: 160 }} />
           </Form.Item>
           <Form.Item label="主模型类型" name="primary_model_type" rules={[{ required: true, message: '请选择主模型类型' }]}>
             <Select options={MODEL_KIND_OPTIONS} onChange={() => form.setFieldValue('llm_model_id', null)} />

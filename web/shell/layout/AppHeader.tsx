@@ -92,7 +92,7 @@ export function AppHeader({ actions }: { actions: HeaderActions }) {
 
   return (
     <>
-      <Space size={16} style={{ minWidth: 0 }}>
+      <Space size={16} style={{ flexShrink: 0 }}>
         <div
           role="link"
           onClick={() => void openExternal(OFFICIAL_SITE_URL)}
@@ -114,9 +114,9 @@ export function AppHeader({ actions }: { actions: HeaderActions }) {
         </Space>
       </Space>
 
-      <Space size={10} style={{ minWidth: 0, flexWrap: 'nowrap' }}>
+      <div className="app-header-right" style={{ display: 'flex', alignItems: 'center', gap: 8, minWidth: 0, overflow: 'hidden', justifyContent: 'flex-end' }}>
         {currentProject ? (
-          <Tag color="success" icon={<ShopOutlined />} style={{ height: 30, lineHeight: '28px', fontSize: 15 }}>
+          <Tag className="header-shop" title={currentProject.name} color="success" icon={<ShopOutlined />} style={{ height: 30, lineHeight: '28px', fontSize: 15 }}>
             {currentProject.name}
           </Tag>
         ) : (
@@ -190,13 +190,18 @@ export function AppHeader({ actions }: { actions: HeaderActions }) {
               },
             }}
           >
-            <Space style={{ cursor: 'pointer' }} data-testid="user-menu">
+            <Space style={{ cursor: 'pointer', minWidth: 0 }} data-testid="user-menu">
               <Avatar size="small" icon={<UserOutlined />} />
-              <span style={{ whiteSpace: 'nowrap' }}>{displayName}</span>
+              <span
+                title={displayName}
+                style={{ display: 'inline-block', maxWidth: 140, overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap', verticalAlign: 'middle' }}
+              >
+                {displayName}
+              </span>
             </Space>
           </Dropdown>
         )}
-      </Space>
+      </div>
     </>
   );
 }

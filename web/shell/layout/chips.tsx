@@ -94,3 +94,9 @@ export const COUNTER_PULSE_CSS = `
 }
 .layout-counter-pulse { animation: layout-counter-pulse 1.8s ease-out infinite; }
 `;
+
+/** Header items keep their size; only the user name gives way. */
+export const HEADER_CSS = `
+.app-header-right > * { flex-shrink: 0; }
+.app-header-right > .header-shop { flex-shrink: 1; min-width: 48px; overflow: hidden; text-overflow: ellipsis; white-space: nowrap; }
+`;
