@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <semaphore>
 
 #include "app.hpp"
 #include "points.hpp"
@@ -446,7 +447,19 @@ Response put_profile(App& app, Request& req) {
 
 }  // namespace
 
+// Each hash takes 64 MiB for a moment: a few at a time, so a burst of sign-ins cannot exhaust memory.
+static std::counting_semaphore<64>& hash_slots() {
+    static std::counting_semaphore<64> slots(2);
+    return slots;
+}
+
+struct HashSlot {
+    HashSlot() { hash_slots().acquire(); }
+    ~HashSlot() { hash_slots().release(); }
+};
+
 std::string hash_password(std::string_view password) {
+    HashSlot slot;
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
@@ -456,6 +469,7 @@ std::string hash_password(std::string_view password) {
 
 bool verify_password(const std::string& hash, std::string_view password) {
     if (hash.empty()) return false;
+    HashSlot slot;
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 

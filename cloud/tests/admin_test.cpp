@@ -1,0 +1,99 @@
+// Administration of points accounts.
+#include "support.hpp"
+
+using namespace test;
+
+namespace {
+
+std::int64_t user_id(Service& s, const std::string& token) { return num(s.get("/api/v1/auth/me", token).json().at("user"), "id"); }
+
+}  // namespace
+
+TEST(Admin, AdjustSubscriptionLedgerAndConsumption) {
+    Service s;
+    auto admin = s.admin();
+    auto token = s.user("acct@example.com");
+    auto uid = user_id(s, token);
+    auto add = s.post("/api/v1/admin/points/adjust", json::object{{"userId", uid}, {"action", "add"}, {"amount", 300}}, admin);
+    ASSERT_EQ(add.status, 200u) << add.body;
+    EXPECT_EQ(num(add.json(), "resourcePack"), 300);
+    // A subtraction larger than the pack leaves 0, never less.
+    auto sub = s.post("/api/v1/admin/points/adjust", json::object{{"userId", uid}, {"action", "subtract"}, {"amount", 500}}, admin);
+    EXPECT_EQ(num(sub.json(), "resourcePack"), 0);
+    for (auto bad : {json::object{{"userId", uid}, {"action", "add"}, {"amount", -5}}, json::object{{"userId", uid}, {"action", "add"}, {"amount", 0}},
+                     json::object{{"userId", uid}, {"action", "steal"}, {"amount", 5}}})
+        EXPECT_EQ(s.post("/api/v1/admin/points/adjust", bad, admin).status, 422u) << json::serialize(bad);
+    EXPECT_EQ(s.post("/api/v1/admin/points/adjust", json::object{{"userId", 9999}, {"action", "add"}, {"amount", 1}}, admin).status, 404u);
+
+    auto subr = s.post("/api/v1/admin/points/set_subscription",
+                       json::object{{"userId", uid}, {"action", "add"}, {"amount", 2000}, {"remark", "yearly:2000:2"}}, admin);
+    EXPECT_EQ(num(subr.json(), "monthlyQuota"), 2000);
+    auto me = s.get("/api/v1/auth/me", token).json();
+    EXPECT_EQ(str(me.at("points"), "planType"), "yearly");
+    EXPECT_EQ(num(me.at("subscription").at("order"), "quantity"), 2);
+    s.post("/api/v1/tasks/drawing", json::object{{"taskType", "drawing"}, {"prompt", "x"}, {"width", 64}, {"height", 64}}, token);
+    auto tx = s.get("/api/v1/admin/points/transactions?user_id=" + std::to_string(uid) + "&type=manual_adjust", admin).json();
+    EXPECT_EQ(num(tx, "total"), 2);
+    EXPECT_EQ(str(tx.at("transactions").as_array()[0], "typeLabel"), "手动调整");
+    auto cons = s.get("/api/v1/admin/points/consumption?user_id=" + std::to_string(uid), admin).json();
+    ASSERT_EQ(num(cons, "total"), 1);
+    EXPECT_EQ(num(cons.at("records").as_array()[0], "pointsCost"), 40);
+    EXPECT_EQ(str(cons.at("records").as_array()[0], "taskType"), "drawing");
+    auto stats = s.get("/api/v1/admin/points/stats", admin).json();
+    EXPECT_GE(num(stats, "totalAccounts"), 2);
+    EXPECT_EQ(num(stats, "yearlySubscriptions"), 1);
+    auto cancel = s.post("/api/v1/admin/points/set_subscription",
+                         json::object{{"userId", uid}, {"action", "add"}, {"amount", 0}, {"remark", "cancel"}}, admin);
+    EXPECT_EQ(num(cancel.json(), "monthlyQuota"), 0);
+    EXPECT_TRUE(s.get("/api/v1/auth/me", token).json().at("subscription").is_null());
+}
+
+TEST(Admin, DisableArchiveAndPermanentDeletion) {
+    Service s;
+    auto admin = s.admin();
+    auto token = s.user("gone@example.com");
+    auto keep = s.user("keep@example.com");
+    auto uid = user_id(s, token);
+    auto dis = s.call(http::verb::put, "/api/v1/admin/points/user/" + std::to_string(uid) + "/status",
+                      json::object{{"status", "disabled"}, {"reason", "管理员操作：禁用"}}, admin);
+    EXPECT_EQ(dis.status, 200u);
+    EXPECT_EQ(s.get("/api/v1/auth/me", token).status, 401u);  // sessions end
+    EXPECT_EQ(s.post("/api/v1/auth/login", json::object{{"username", "gone@example.com"}, {"password", "Passw0rdX"}}).status, 403u);
+    auto accounts = s.get("/api/v1/admin/points/accounts?status=disabled", admin).json();
+    EXPECT_EQ(num(accounts, "total"), 1);
+    // Deleting needs an archived account on the archive road; the other road deletes directly.
+    EXPECT_EQ(s.call(http::verb::delete_, "/api/v1/admin/points/archived/" + std::to_string(uid), nullptr, admin).status, 400u);
+    EXPECT_EQ(s.post("/api/v1/admin/points/user/" + std::to_string(uid) + "/archive", json::object{{"reason", "管理员手动归档"}}, admin).status, 200u);
+    EXPECT_EQ(num(s.get("/api/v1/admin/points/accounts?include_archived=true", admin).json(), "total"), 1);
+    auto del = s.call(http::verb::delete_, "/api/v1/admin/points/archived/" + std::to_string(uid), nullptr, admin);
+    EXPECT_EQ(del.status, 200u);
+    EXPECT_TRUE(del.json().at("message").is_string());
+    EXPECT_EQ(s.get("/api/v1/admin/points/account/" + std::to_string(uid), admin).status, 404u);
+    EXPECT_EQ(s.call(http::verb::delete_, "/api/v1/admin/points/user/" + std::to_string(uid), nullptr, admin).status, 404u);
+    // Only the named user's data went.
+    EXPECT_EQ(s.get("/api/v1/auth/me", keep).status, 200u);
+    // An administrator cannot remove or disable the own account.
+    auto self = user_id(s, admin);
+    EXPECT_EQ(s.call(http::verb::delete_, "/api/v1/admin/points/user/" + std::to_string(self), nullptr, admin).status, 400u);
+    EXPECT_EQ(s.call(http::verb::put, "/api/v1/admin/points/user/" + std::to_string(self) + "/status", json::object{{"status", "disabled"}}, admin).status, 400u);
+}
+
+TEST(Admin, SystemStatusDocumentAndActions) {
+    Service s;
+    auto admin = s.admin();
+    auto token = s.user("status@example.com");
+    auto doc = s.get("/api/v1/system/status", token).json();
+    EXPECT_EQ(str(doc, "overall"), "ok");
+    std::vector<std::string> keys;
+    for (auto& [k, v] : doc.at("checks").as_object()) keys.emplace_back(k);
+    std::vector<std::string> want = {"database", "redis", "celery", "async_submitter", "beat", "backend", "memory", "disk", "cos_garbage"};
+    ASSERT_GE(keys.size(), want.size());
+    EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 9), want);  // shown in the answer's key order
+    s.post("/__control/system-status", json::object{{"check", "redis"}, {"status", "error"}});
+    EXPECT_EQ(str(s.get("/api/v1/system/status", token).json(), "overall"), "error");
+    auto restart = s.post("/api/v1/system/restart/celery", nullptr, admin);
+    EXPECT_EQ(restart.status, 200u);
+    EXPECT_TRUE(restart.json().at("success").as_bool());
+    EXPECT_EQ(s.post("/api/v1/system/restart/everything", nullptr, admin).status, 400u);
+    EXPECT_EQ(s.post("/api/v1/system/clear/cos-garbage", nullptr, admin).status, 200u);
+}
