@@ -8,8 +8,8 @@
 
 #include "bridge/dispatch.hpp"
 #include "bridge/served_roots.hpp"
+#include "common/temp_dir.hpp"
 #include "fake_host.hpp"
-#include "temp_dir.hpp"
 
 namespace fs = std::filesystem;
 using praven::InvokeReply;

@@ -9,8 +9,8 @@
 
 #include "bridge/file_server.hpp"
 #include "bridge/served_roots.hpp"
+#include "common/temp_dir.hpp"
 #include "http_client.hpp"
-#include "temp_dir.hpp"
 
 namespace fs = std::filesystem;
 namespace http = boost::beast::http;

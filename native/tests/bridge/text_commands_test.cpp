@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "bridge/text_commands.hpp"
-#include "temp_dir.hpp"
+#include "common/temp_dir.hpp"
 
 namespace fs = std::filesystem;
 using namespace praven;

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "bridge/temp_dir.hpp"
+#include "common/temp_dir.hpp"
 #include "os/folders.hpp"
 
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 #include "bridge/dispatch.hpp"
 #include "bridge/fake_host.hpp"
 #include "bridge/served_roots.hpp"
-#include "bridge/temp_dir.hpp"
+#include "common/temp_dir.hpp"
 #include "shop/project.hpp"
 
 namespace fs = std::filesystem;

@@ -57,7 +57,7 @@ TEST_F(Assemble, ClipsThatCannotBeCopiedAreReencoded) {
 }
 
 TEST_F(Assemble, PathsMayStartWithHomeAndNamesNeverOverwrite) {
-    EnvGuard home("HOME", root_.parent_path().string());
+    ScopedEnv home("HOME", root_.parent_path().string());
     auto a = clip("a.mp4", {.seconds = 0.4});
     std::string tilde = "~/" + root_.filename().string();
     AssembleVideosRequest req;
@@ -119,7 +119,7 @@ TEST_F(Assemble, FailuresGiveTheCommandsTextAndLeaveNothingBehind) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EnvGuard ff("AMBERCOVE_FFMPEG", c.ffmpeg);
+        ScopedEnv ff("AMBERCOVE_FFMPEG", c.ffmpeg);
         auto req = request({a, a});
         c.change(req);
         auto r = assemble_videos(req);
@@ -193,7 +193,7 @@ TEST_F(Mix, FailuresGiveTheCommandsTextAndLeaveNoFilm) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EnvGuard ff("AMBERCOVE_FFMPEG", c.ffmpeg);
+        ScopedEnv ff("AMBERCOVE_FFMPEG", c.ffmpeg);
         auto req = request(video, audio);
         c.change(req);
         auto r = mix_video_audio(req);

@@ -299,7 +299,7 @@ TEST_F(Compose, FailuresGiveTheCommandsTextAndLeaveNothingBehind) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EnvGuard ff("AMBERCOVE_FFMPEG", c.ffmpeg);
+        ScopedEnv ff("AMBERCOVE_FFMPEG", c.ffmpeg);
         auto req = request({shot(1, a), shot(2, a)});
         c.change(req);
         auto r = compose_final_video(req);
@@ -328,7 +328,7 @@ TEST_F(Compose, WithoutFfprobeClipsCountAsSilentAndOnlyMusicFails) {
     fs::create_directories(root_ / "tools");
     fs::create_symlink("/usr/bin/ffmpeg", root_ / "tools" / "ffmpeg");
     failing_tool("ffprobe");
-    EnvGuard ff("AMBERCOVE_FFMPEG", (root_ / "tools" / "ffmpeg").string());
+    ScopedEnv ff("AMBERCOVE_FFMPEG", (root_ / "tools" / "ffmpeg").string());
     auto a = clip("a.mp4", {.seconds = 0.5});
     auto r = compose_final_video(request({shot(1, a), shot(2, a)}));
     ASSERT_TRUE(r.ok()) << r.error();

@@ -26,9 +26,9 @@ class Location : public ShopTest {
 protected:
     void SetUp() override {
         ShopTest::SetUp();
-        config_ = std::make_unique<EnvGuard>("XDG_CONFIG_HOME", (root_ / "config").string());
-        home_ = std::make_unique<EnvGuard>("HOME", root_.string());
-        ffmpeg_env_ = std::make_unique<EnvGuard>("AMBERCOVE_FFMPEG", std::nullopt);
+        config_ = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (root_ / "config").string());
+        home_ = std::make_unique<ScopedEnv>("HOME", root_.string());
+        ffmpeg_env_ = std::make_unique<ScopedEnv>("AMBERCOVE_FFMPEG", std::nullopt);
     }
     void TearDown() override {
         ffmpeg_env_.reset();
@@ -44,22 +44,22 @@ protected:
         return p;
     }
     fs::path env_file() const { return root_ / "config" / "environment.d" / "60-ambercove-path.conf"; }
-    std::unique_ptr<EnvGuard> config_, home_, ffmpeg_env_;
+    std::unique_ptr<ScopedEnv> config_, home_, ffmpeg_env_;
 };
 
 TEST_F(Location, TheVariableWinsUnlessBlank) {
     EXPECT_EQ(locate_ffmpeg(), "ffmpeg");
     EXPECT_EQ(get_ffmpeg_path(), "ffmpeg");
     {
-        EnvGuard g("AMBERCOVE_FFMPEG", " /opt/ff/ffmpeg ");
+        ScopedEnv g("AMBERCOVE_FFMPEG", " /opt/ff/ffmpeg ");
         EXPECT_EQ(locate_ffmpeg(), " /opt/ff/ffmpeg ");  // not trimmed
     }
     {
-        EnvGuard g("AMBERCOVE_FFMPEG", " \t ");
+        ScopedEnv g("AMBERCOVE_FFMPEG", " \t ");
         EXPECT_EQ(locate_ffmpeg(), "ffmpeg");
     }
     {
-        EnvGuard g("AMBERCOVE_FFMPEG", "/opt/\xff/ffmpeg");  // not valid text
+        ScopedEnv g("AMBERCOVE_FFMPEG", "/opt/\xff/ffmpeg");  // not valid text
         EXPECT_EQ(locate_ffmpeg(), "ffmpeg");
     }
 }

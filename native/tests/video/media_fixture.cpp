@@ -3,29 +3,12 @@
 #include <boost/json.hpp>
 #include <fstream>
 #include <algorithm>
-#include <random>
 #include <sstream>
-#include <unistd.h>
 #include <regex>
 
 #include "os/process.hpp"
 
 namespace videotest {
-
-EnvGuard::EnvGuard(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* v = std::getenv(name)) old_ = v;
-    if (value)
-        ::setenv(name, value->c_str(), 1);
-    else
-        ::unsetenv(name);
-}
-
-EnvGuard::~EnvGuard() {
-    if (old_)
-        ::setenv(name_.c_str(), old_->c_str(), 1);
-    else
-        ::unsetenv(name_.c_str());
-}
 
 namespace {
 
@@ -126,14 +109,8 @@ double audio_rms_db(const fs::path& media, double from, double to) {
 }
 
 void ShopTest::SetUp() {
-    std::random_device rd;
-    root_ = fs::temp_directory_path() / ("praven-video-" + std::to_string(rd()) + std::to_string(::getpid()));
+    root_ = tmp_.path();
     fs::create_directories(root_ / "素材");
-}
-
-void ShopTest::TearDown() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
 }
 
 std::vector<fs::path> ShopTest::leftover_files() const {

@@ -8,22 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "common/temp_dir.hpp"
+
 namespace videotest {
 
 namespace fs = std::filesystem;
 
-// Sets (or clears) an environment variable for the life of the object.
-class EnvGuard {
-public:
-    EnvGuard(const char* name, const std::optional<std::string>& value);
-    ~EnvGuard();
-    EnvGuard(const EnvGuard&) = delete;
-    EnvGuard& operator=(const EnvGuard&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
+using praven::test::ScopedEnv;
 
 struct ClipSpec {
     double seconds = 1.0;
@@ -66,7 +57,7 @@ double audio_rms_db(const fs::path& media, double from, double to);
 class ShopTest : public ::testing::Test {
 protected:
     void SetUp() override;
-    void TearDown() override;
+    praven::test::TempDir tmp_;
     fs::path root_;
     fs::path out_dir() const { return root_ / "功能图" / "商品视频"; }
     fs::path user_data() const { return root_ / "用户数据"; }

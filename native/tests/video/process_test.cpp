@@ -51,11 +51,11 @@ TEST(Process, ProgramsThatCannotStartOrDieAreReported) {
     EXPECT_FALSE(bare.started);
     EXPECT_THAT(bare.err, HasSubstr("No such file or directory"));
 
-    auto tmp = fs::temp_directory_path() / ("praven-noexec-" + std::to_string(::getpid()));
+    praven::test::TempDir dir;
+    const auto tmp = dir.path() / "noexec";
     std::ofstream(tmp) << "#!/bin/sh\n";
     fs::permissions(tmp, fs::perms::owner_read | fs::perms::owner_write);
     auto noexec = run_capture({tmp.string()});
-    fs::remove(tmp);
     EXPECT_FALSE(noexec.started);
     EXPECT_THAT(noexec.err, HasSubstr("Permission denied"));
 
@@ -76,8 +76,8 @@ TEST(Process, FindsProgramsOnThePath) {
 }
 
 TEST(Process, DetachedProgramRunsOnItsOwn) {
-    auto mark = fs::temp_directory_path() / ("praven-detached-" + std::to_string(::getpid()));
-    fs::remove(mark);
+    praven::test::TempDir dir;
+    const auto mark = dir.path() / "detached";
     std::string why;
     ASSERT_TRUE(spawn_detached({"/bin/sh", "-c", "sleep 0.2; echo done > \"$0\"", mark.string()}, &why)) << why;
     bool seen = false;
@@ -87,7 +87,6 @@ TEST(Process, DetachedProgramRunsOnItsOwn) {
         std::string s;
         seen = std::getline(in, s) && s == "done";
     }
-    fs::remove(mark);
     EXPECT_TRUE(seen);
 
     EXPECT_FALSE(spawn_detached({"/nonexistent/program"}, &why));
