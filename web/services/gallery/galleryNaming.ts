@@ -1,6 +1,6 @@
 // One naming scheme for generated sets, so that a set's files sort together and a new
 // set never reuses an old number.
-import { getShopFiles, readJsonFile, type RawFileEntry, type ShopFiles } from './shopFiles';
+import { getShopFiles, listEntries, readJsonFile, type ShopFiles } from './shopFiles';
 
 const NAME_MAX = 60;
 
@@ -57,7 +57,7 @@ export function buildSetFileName(title: string, partLabel: string, serial: numbe
   return `${cleanTitle(title)}-${sanitizeNamePart(partLabel, '结构')}-${formatSerial(serial)}${ext}`;
 }
 
-function escapeRegExp(text: string): string {
+export function escapeRegExp(text: string): string {
   return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 }
 
@@ -69,12 +69,7 @@ export async function nextSetSerial(
   files: ShopFiles = getShopFiles(),
 ): Promise<number> {
   if (!root) return 1;
-  let entries: RawFileEntry[];
-  try {
-    entries = await files.listProjectFiles(root, `gallery/${kindFolder}`);
-  } catch {
-    entries = [];
-  }
+  const entries = await listEntries(files, root, `gallery/${kindFolder}`);
   // Three or more digits: serials go on past 999 instead of restarting at 1000.
   const pattern = new RegExp(`^${escapeRegExp(stem)}-(\\d{3,})$`);
   let max = 0;
@@ -95,12 +90,7 @@ export async function nextFileSerial(
   files: ShopFiles = getShopFiles(),
 ): Promise<number> {
   if (!root) return 1;
-  let entries: RawFileEntry[];
-  try {
-    entries = await files.listProjectFiles(root, `gallery/${kindFolder}`);
-  } catch {
-    return 1;
-  }
+  const entries = await listEntries(files, root, `gallery/${kindFolder}`);
   const pattern = new RegExp(`^${escapeRegExp(sanitizeNamePart(stem))}-(\\d{3,})-`);
   let max = 0;
   for (const entry of entries) {

@@ -4,7 +4,7 @@ import { GALLERY_DIRS } from '../files/functionRegistry';
 import { ProjectFolderService } from '../files/ProjectFolderService';
 import { getDisplayUrl as defaultGetDisplayUrl, type DisplayUrlArgs } from '../files/displayUrl';
 import { IMAGE_EXTENSIONS, isMediaFileName, mediaTypeOf } from '../files/saveImage';
-import { getShopFiles, isSafeRelativeFolder, lastSegment, readJsonFile, type RawFileEntry, type ShopFiles } from './shopFiles';
+import { getShopFiles, isSafeRelativeFolder, lastSegment, listEntries, readJsonFile, type RawFileEntry, type ShopFiles } from './shopFiles';
 import { effectiveSlotStatus, type SetManifest } from './setManifest';
 import { FINAL_VIDEO_CATEGORY, VIDEO_SET_FOLDER, VIDEO_SET_SCHEMA, type VideoSetManifest } from './videoSetManifest';
 
@@ -121,12 +121,7 @@ export async function listImages(args: ListImagesArgs, deps: ListImagesDeps = {}
   const raw: RawEntry[] = [];
   const listInto = async (prefix: string, keys: readonly string[]) => {
     for (const key of keys) {
-      let entries: RawFileEntry[] = [];
-      try {
-        entries = await files.listProjectFiles(root, `${prefix}/${folderKey(key)}`);
-      } catch {
-        entries = [];
-      }
+      const entries = await listEntries(files, root, `${prefix}/${folderKey(key)}`);
       for (const e of entries) raw.push({ ...e, category: key, subPath: subPaths[key] || undefined });
     }
   };
@@ -156,12 +151,7 @@ export async function listImages(args: ListImagesArgs, deps: ListImagesDeps = {}
       found = (async () => {
         const map = new Map<string, string>();
         const walk = async (rel: string, depth: number) => {
-          let entries: RawFileEntry[] = [];
-          try {
-            entries = await files.listProjectFiles(root, rel ? `gallery/${folder}/${rel}` : `gallery/${folder}`);
-          } catch {
-            entries = [];
-          }
+          const entries = await listEntries(files, root, rel ? `gallery/${folder}/${rel}` : `gallery/${folder}`);
           for (const e of entries) {
             const path = rel ? `${rel}/${e.name}` : e.name;
             if (e.is_dir) {

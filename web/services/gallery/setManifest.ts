@@ -1,7 +1,7 @@
 // The image-set manifest "_set_<groupId>.json": which image fills which slot of a set.
 // Every write of one manifest is a read-modify-write that spans awaits, so all writes of
 // one file go through one queue shared by every writer and every page instance.
-import { encodeText, getShopFiles, isSafeNamePart, lastSegment, readJsonFile, type RawFileEntry, type ShopFiles } from './shopFiles';
+import { encodeText, getShopFiles, isSafeNamePart, lastSegment, listEntries, readJsonFile, type ShopFiles } from './shopFiles';
 
 export type SetSlotStatus = 'queued' | 'failed' | 'success' | 'save_failed' | 'saving';
 
@@ -337,12 +337,7 @@ export async function findSetBySlot(
 ): Promise<SetManifest | null> {
   if (!root) return null;
   const category = setFolderCategory(folder);
-  let entries: RawFileEntry[];
-  try {
-    entries = await files.listProjectFiles(root, category);
-  } catch {
-    return null;
-  }
+  const entries = await listEntries(files, root, category);
   for (const entry of entries) {
     if (entry.is_dir || !isManifestName(entry.name)) continue;
     const manifest = await readJsonFile<SetManifest>(files, root, category, entry.name);
@@ -390,12 +385,7 @@ export async function listSetHistory(
 ): Promise<SetManifest[]> {
   if (!root) return [];
   const category = setFolderCategory(folder);
-  let entries: RawFileEntry[];
-  try {
-    entries = await files.listProjectFiles(root, category);
-  } catch {
-    return [];
-  }
+  const entries = await listEntries(files, root, category);
   const names = entries
     .filter((e) => !e.is_dir && isManifestName(e.name))
     .map((e) => e.name)

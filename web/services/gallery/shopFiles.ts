@@ -43,6 +43,15 @@ export function decodeText(bytes: Uint8Array | ArrayBuffer | number[]): string {
 }
 
 /** Reads and parses a JSON file; null when it is missing, unreadable or not JSON. */
+/** Entries of a category; a listing that fails counts as empty. */
+export async function listEntries(files: ShopFiles, root: string, category: string): Promise<RawFileEntry[]> {
+  try {
+    return await files.listProjectFiles(root, category);
+  } catch {
+    return [];
+  }
+}
+
 export async function readJsonFile<T = unknown>(
   files: ShopFiles,
   root: string,

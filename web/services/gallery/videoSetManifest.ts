@@ -3,14 +3,15 @@
 // film) and the state of each, kept in the half-finished-goods folder.
 import { getCurrentShop } from './currentShop';
 import { requestGalleryReload } from './galleryEvents';
+import { escapeRegExp } from './galleryNaming';
 import {
   encodeText,
   getShopFiles,
   isSafeNamePart,
   isSafeRelativeFolder,
   lastSegment,
+  listEntries,
   readJsonFile,
-  type RawFileEntry,
   type ShopFiles,
 } from './shopFiles';
 
@@ -206,22 +207,13 @@ export function withStoryboardSetId(shotId: string, setId: string): string {
   return `${parts[0]}-${setId}-${parts[parts.length - 1]}`;
 }
 
-function escapeRegExp(text: string): string {
-  return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-}
-
 // ---------------------------------------------------------------------------------------
 // serial
 
 export async function nextVideoSetSerial(basePrefix: string, ctx: VideoSetContext = {}): Promise<number> {
   const c = resolve(ctx);
   if (!c) return 1;
-  let entries: RawFileEntry[] = [];
-  try {
-    entries = await c.files.listProjectFiles(c.rootPath, VIDEO_SET_CATEGORY);
-  } catch {
-    entries = [];
-  }
+  const entries = await listEntries(c.files, c.rootPath, VIDEO_SET_CATEGORY);
   const escaped = escapeRegExp(basePrefix);
   const fileRe = new RegExp(`^${escaped}-(\\d{3})[-.]`);
   const titleRe = new RegExp(`^${escaped}-(\\d{3})$`);
