@@ -183,21 +183,29 @@ async function localToDataUrl(url: string): Promise<string> {
   }
 }
 
+/** Uploads the locally cached original of an address that no longer serves; errors name the address. */
+async function reuploadCached(url: string, logLine: string, why: { missing: string; failed: string }): Promise<string> {
+  const cached = await getCachedProductImageByCosUrl(url);
+  if (!cached?.dataUrl) throw new Error(`${why.missing},请重新添加商品图 (${short(url)}...)`);
+  try {
+    const fresh = await uploadDataUrl(cached.dataUrl);
+    console.log(logLine + ' → ' + fresh);
+    return fresh;
+  } catch {
+    throw new Error(`${why.failed},请重新添加商品图 (${short(url)}...)`);
+  }
+}
+
 async function prepareOne(url: string): Promise<string> {
   if (await isLocalAddress(url)) {
     const dataUrl = url.startsWith('data:') ? url : await localToDataUrl(url);
     return uploadDataUrl(dataUrl);
   }
   if (isRunningHubAddress(url)) {
-    const cached = await getCachedProductImageByCosUrl(url);
-    if (!cached?.dataUrl) throw new Error(`RH 图片链接已过期且本地没有原图缓存,请重新添加商品图 (${short(url)}...)`);
-    try {
-      const fresh = await uploadDataUrl(cached.dataUrl);
-      console.log('[RH→COS] 重传成功 → ' + fresh);
-      return fresh;
-    } catch {
-      throw new Error(`RH 图片已过期且自动重传失败,请重新添加商品图 (${short(url)}...)`);
-    }
+    return reuploadCached(url, '[RH→COS] 重传成功', {
+      missing: 'RH 图片链接已过期且本地没有原图缓存',
+      failed: 'RH 图片已过期且自动重传失败',
+    });
   }
   if (isStorageAddress(url)) {
     let alive = true;
@@ -211,15 +219,7 @@ async function prepareOne(url: string): Promise<string> {
       return url;
     }
     if (alive) return fresh || url;
-    const cached = await getCachedProductImageByCosUrl(url);
-    if (!cached?.dataUrl) throw new Error(`商品图已失效,请重新添加商品图 (${short(url)}...)`);
-    try {
-      const renewed = await uploadDataUrl(cached.dataUrl);
-      console.log('[CAS] 自动重传成功 → ' + renewed);
-      return renewed;
-    } catch {
-      throw new Error(`商品图已失效且自动重传失败,请重新添加商品图 (${short(url)}...)`);
-    }
+    return reuploadCached(url, '[CAS] 自动重传成功', { missing: '商品图已失效', failed: '商品图已失效且自动重传失败' });
   }
   return url;
 }
