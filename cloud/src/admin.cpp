@@ -174,7 +174,7 @@ void register_admin(App& app) {
         require_user(*app.db, uid);
         if (remark == "cancel" || amount == 0) {
             app.db->prepare("UPDATE users SET plan_type = '', plan_name = '', plan_start = NULL, plan_expires = NULL, "
-                            "monthly_quota = 0, monthly_consumed = 0 WHERE id = ?")
+                            "monthly_quota = 0, monthly_consumed = 0, quota_reset_at = NULL WHERE id = ?")
                 .args(uid)
                 .run();
             tx.commit();
@@ -197,8 +197,9 @@ void register_admin(App& app) {
         auto now = now_ms();
         std::int64_t days = (kind == "yearly" ? 365 : 30) * count;
         app.db->prepare("UPDATE users SET plan_type = ?, plan_name = ?, plan_start = ?, plan_expires = ?, order_quantity = ?, "
-                        "monthly_quota = ?, monthly_consumed = 0 WHERE id = ?")
-            .args(kind, std::string(kind == "yearly" ? "年度套餐" : "月套餐"), now, now + days * 86400000, count, points, uid)
+                        "monthly_quota = ?, monthly_consumed = 0, quota_reset_at = ? WHERE id = ?")
+            .args(kind, std::string(kind == "yearly" ? "年度套餐" : "月套餐"), now, now + days * 86400000, count, points,
+                  add_months(now, 1), uid)
             .run();
         tx.commit();
         return json_response(json::object{{"success", true}, {"monthlyQuota", points}});

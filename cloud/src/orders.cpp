@@ -14,20 +14,6 @@ namespace cloud {
 
 namespace {
 
-std::int64_t add_months(std::int64_t ms, int months) {
-    using namespace std::chrono;
-    sys_days day = floor<days>(sys_time<milliseconds>(milliseconds(ms)));
-    auto rest = milliseconds(ms) - duration_cast<milliseconds>(day.time_since_epoch());
-    year_month_day ymd(day);
-    year_month ym = ymd.year() / ymd.month();
-    ym += std::chrono::months(months);
-    auto last = year_month_day_last(ym.year(), month_day_last(ym.month())).day();
-    auto d = std::min(ymd.day(), last);
-    year_month_day target = ym / d;
-    sys_days out = target;
-    return duration_cast<milliseconds>(out.time_since_epoch()).count() + rest.count();
-}
-
 struct OrderRow {
     std::int64_t id = 0, user_id = 0, quantity = 1, points = 0;
     std::optional<std::int64_t> plan_id;
@@ -174,9 +160,9 @@ bool mark_order_paid(App& app, const std::string& order_no) {
             std::int64_t expires = add_months(from, static_cast<int>(o.quantity * (yearly ? 12 : 1)));
             app.db->prepare(
                       "UPDATE users SET plan_type = ?, plan_name = ?, plan_start = ?, plan_expires = ?, order_quantity = ?, "
-                      "monthly_quota = ?, monthly_consumed = 0, total_earned = total_earned + ? WHERE id = ?")
-                .args(std::string(yearly ? "yearly" : "monthly"), o.plan_name, start, expires, o.quantity, o.points, o.points,
-                      o.user_id)
+                      "monthly_quota = ?, monthly_consumed = 0, quota_reset_at = ?, total_earned = total_earned + ? WHERE id = ?")
+                .args(std::string(yearly ? "yearly" : "monthly"), o.plan_name, start, expires, o.quantity, o.points,
+                      add_months(now, 1), o.points, o.user_id)
                 .run();
         }
         app.db->prepare("UPDATE orders SET status = 'PAID', paid_at = ? WHERE id = ?").args(now, o.id).run();

@@ -3,6 +3,18 @@
 namespace cloud {
 
 Pots load_pots(Db& db, std::int64_t user_id) {
+    {
+        auto st = db.prepare("SELECT quota_reset_at, plan_expires FROM users WHERE id = ?");
+        st.args(user_id);
+        if (st.step() && !st.is_null(0)) {
+            auto now = now_ms();
+            auto next = st.i64(0);
+            if (next <= now) {
+                while (next <= now) next = add_months(next, 1);
+                db.prepare("UPDATE users SET monthly_consumed = 0, quota_reset_at = ? WHERE id = ?").args(next, user_id).run();
+            }
+        }
+    }
     auto st = db.prepare(
         "SELECT balance, resource_pack, monthly_quota, monthly_consumed, plan_type, plan_name, plan_start, "
         "plan_expires, order_quantity, total_earned FROM users WHERE id = ?");
@@ -19,6 +31,7 @@ Pots load_pots(Db& db, std::int64_t user_id) {
     if (!st.is_null(7)) p.plan_expires = st.i64(7);
     p.order_quantity = st.i64(8);
     p.total_earned = st.i64(9);
+    p.plan_expired = p.plan_expires && *p.plan_expires <= now_ms();
     return p;
 }
 

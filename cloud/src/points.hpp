@@ -20,8 +20,12 @@ struct Pots {
     std::optional<std::int64_t> plan_expires;
     std::int64_t order_quantity = 1;
     std::int64_t total_earned = 0;
+    bool plan_expired = false;
 
-    std::int64_t monthly_left() const { return std::max<std::int64_t>(0, monthly_quota - monthly_consumed); }
+    // An expired plan's quota is no longer spendable.
+    std::int64_t monthly_left() const {
+        return plan_expired ? 0 : std::max<std::int64_t>(0, monthly_quota - monthly_consumed);
+    }
     std::int64_t available() const { return monthly_left() + resource_pack + balance; }
 };
 
@@ -30,7 +34,8 @@ struct Charge {
     std::int64_t total() const { return monthly + pack + balance; }
 };
 
-// Callers hold the store lock (or a transaction) around these.
+// Callers hold the store lock (or a transaction) around these. Loading also starts a new quota
+// month when the last one has ended.
 Pots load_pots(Db& db, std::int64_t user_id);
 // Takes the amount from the monthly quota first, then the resource pack, then the balance.
 // nullopt (and nothing changed) when the account holds less.

@@ -33,7 +33,8 @@ CREATE TABLE IF NOT EXISTS users (
   plan_start INTEGER,
   plan_expires INTEGER,
   order_quantity INTEGER NOT NULL DEFAULT 1,
-  total_earned INTEGER NOT NULL DEFAULT 0
+  total_earned INTEGER NOT NULL DEFAULT 0,
+  quota_reset_at INTEGER
 );
 CREATE TABLE IF NOT EXISTS sessions (
   token_hash TEXT PRIMARY KEY,
@@ -139,6 +140,12 @@ CREATE TABLE IF NOT EXISTS meta (
   value TEXT NOT NULL
 );
 )SQL");
+    // Columns added after the first release of the store.
+    bool has_reset = false;
+    auto cols = db.prepare("PRAGMA table_info(users)");
+    while (cols.step())
+        if (cols.text(1) == "quota_reset_at") has_reset = true;
+    if (!has_reset) db.exec("ALTER TABLE users ADD COLUMN quota_reset_at INTEGER");
 }
 
 void ensure_admin(App& app) {

@@ -42,6 +42,19 @@ std::optional<std::int64_t> parse_date(std::string_view text) {
     return static_cast<std::int64_t>(timegm(&tm)) * 1000;
 }
 
+std::int64_t add_months(std::int64_t ms, int months) {
+    using namespace std::chrono;
+    sys_days day = floor<days>(sys_time<milliseconds>(milliseconds(ms)));
+    auto rest = milliseconds(ms) - duration_cast<milliseconds>(day.time_since_epoch());
+    year_month_day ymd(day);
+    year_month ym = ymd.year() / ymd.month();
+    ym += std::chrono::months(months);
+    auto last = year_month_day_last(ym.year(), month_day_last(ym.month())).day();
+    year_month_day target = ym / std::min(ymd.day(), last);
+    sys_days out = target;
+    return duration_cast<milliseconds>(out.time_since_epoch()).count() + rest.count();
+}
+
 std::string random_hex(std::size_t bytes) {
     std::string raw(bytes, '\0');
     randombytes_buf(raw.data(), raw.size());

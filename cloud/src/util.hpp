@@ -19,6 +19,9 @@ std::string iso_date(std::int64_t ms);
 // Parses "YYYY-MM-DD" (UTC midnight); nullopt when malformed.
 std::optional<std::int64_t> parse_date(std::string_view text);
 
+// The same time n calendar months later (the day clamped to the month's last day).
+std::int64_t add_months(std::int64_t ms, int months);
+
 // Random bytes as lower-case hex (2 * bytes characters).
 std::string random_hex(std::size_t bytes);
 std::uint32_t random_uniform(std::uint32_t upper);

@@ -110,3 +110,30 @@ TEST(Orders, RefusalsAndPlanDeletion) {
     // The code is fixed once created.
     EXPECT_EQ(s.call(http::verb::patch, "/api/v1/admin/subscription-plans/" + std::to_string(pid), json::object{{"code", "renamed"}}, admin).status, 422u);
 }
+
+TEST(Orders, QuotaStartsAfreshEachMonthAndAnExpiredPlanNoLongerPays) {
+    Service s;
+    auto token = s.user("month@example.com");
+    auto admin = s.admin();
+    auto uid = num(s.get("/api/v1/auth/me", token).json().at("user"), "id");
+    s.post("/api/v1/admin/points/set_subscription", json::object{{"userId", uid}, {"amount", 100}, {"remark", "yearly:100:1"}}, admin);
+    auto draw = json::object{{"taskType", "drawing"}, {"prompt", "x"}, {"width", 64}, {"height", 64}};
+    auto id = s.post("/api/v1/tasks/drawing", draw, token).json().at("task_id");
+    auto poll = [&] { return s.post("/api/v1/tasks/batch-poll", json::object{{"ids", json::array{id}}}, token).json(); };
+    EXPECT_EQ(num(poll(), "monthly_consumed"), 40);
+    {
+        // The month ended a moment ago.
+        auto lock = s.app().db->lock();
+        s.app().db->prepare("UPDATE users SET quota_reset_at = ? WHERE id = ?").args(cloud::now_ms() - 1, uid).run();
+    }
+    EXPECT_EQ(num(poll(), "monthly_consumed"), 0);
+    {
+        auto lock = s.app().db->lock();
+        s.app().db->prepare("UPDATE users SET plan_expires = ? WHERE id = ?").args(cloud::now_ms() - 1, uid).run();
+    }
+    s.post("/api/v1/tasks/drawing", draw, token);
+    auto after = poll();
+    EXPECT_EQ(num(after, "monthly_consumed"), 0);
+    EXPECT_EQ(num(after, "balance"), 1000 - 40);
+    EXPECT_FALSE(s.get("/api/v1/auth/me", token).json().at("subscription").at("isActive").as_bool());
+}
