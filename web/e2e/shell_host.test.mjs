@@ -91,13 +91,37 @@ describe('sign-in inside the desktop host', () => {
     host = undefined;
   });
 
-  it('is still signed in after the host restarts', async () => {
+  it('is still signed in after the host restarts; a close request asks how to close', async () => {
     host = await world.startHost();
     await waitFor(async () => (await pathOf(host)) === '/projects' && (await bodyText(host)).includes('桌面用户'), {
       what: 'the kept session',
     });
     assert.ok(await host.run('return localStorage.getItem("qz_token")'));
-    assert.equal(await host.quitAndWait(), 0);
+
+    // What the host sends when the window's close button is pressed.
+    const requestClose = () => host.run('window.__PRAVEN_HOST__._deliver("praven://close-requested", null); return true;');
+    const pressButton = (label) =>
+      host.run(
+        `const b = [...document.querySelectorAll('.ant-modal button')].find((x) => x.textContent.replace(/\\s/g, '') === arguments[0]);
+         if (!b) throw new Error('no button ' + arguments[0]); b.click(); return true;`,
+        [label],
+      );
+    const dialogOpen = () => host.run('return [...document.querySelectorAll(".ant-modal-title")].some((t) => t.textContent === "关闭琥珀湾图创" && t.offsetParent !== null)');
+
+    await requestClose();
+    await waitFor(dialogOpen, { what: 'the close dialog' });
+    assert.ok((await bodyText(host)).includes('请选择关闭方式：'));
+    await screenshot('shell-host-close-dialog.png');
+    await pressButton('取消');
+    await waitFor(async () => !(await dialogOpen()), { what: 'the dialog to close' });
+    assert.equal(host.exitCode(), undefined, 'still running after cancel');
+
+    await requestClose();
+    await waitFor(dialogOpen, { what: 'the close dialog again' });
+    // The process may be gone before the script's answer arrives.
+    pressButton('退出程序').catch(() => {});
+    assert.equal(await host.waitExit(), 0);
+    await host.close();
     host = undefined;
   });
 });
