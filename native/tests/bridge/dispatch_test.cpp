@@ -8,6 +8,7 @@
 
 #include "bridge/dispatch.hpp"
 #include "bridge/served_roots.hpp"
+#include "common/files.hpp"
 #include "common/temp_dir.hpp"
 #include "fake_host.hpp"
 
@@ -28,10 +29,7 @@ Call invoke(const std::string& cmd, std::string_view args) {
     return {r.kind, r.body};
 }
 
-void write_file(const fs::path& p, std::string_view content) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << content;
-}
+using praven::test::write_file;
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "bridge/file_commands.hpp"
+#include "common/files.hpp"
 #include "common/temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -13,15 +14,8 @@ using namespace praven::bridge;
 
 namespace {
 
-void write_file(const fs::path& p, std::string_view content) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << content;
-}
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using praven::test::slurp;
+using praven::test::write_file;
 
 class ShopTest : public ::testing::Test {
 protected:

@@ -9,6 +9,7 @@
 
 #include "bridge/file_server.hpp"
 #include "bridge/served_roots.hpp"
+#include "common/files.hpp"
 #include "common/temp_dir.hpp"
 #include "http_client.hpp"
 
@@ -23,10 +24,7 @@ std::string url_path(const std::string& abs) {
     return "/" + boost::urls::encode(abs, boost::urls::unreserved_chars);
 }
 
-void write_file(const fs::path& p, std::string_view content) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << content;
-}
+using praven::test::write_file;
 
 class FileServerTest : public ::testing::Test {
 protected:

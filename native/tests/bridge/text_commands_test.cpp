@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "bridge/text_commands.hpp"
+#include "common/files.hpp"
 #include "common/temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -29,10 +30,7 @@ public:
     bool spawn_ok = true;
 };
 
-void write_file(const fs::path& p, std::string_view content) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << content;
-}
+using praven::test::write_file;
 
 }  // namespace
 

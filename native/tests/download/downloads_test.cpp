@@ -7,6 +7,7 @@
 #include "bridge/dispatch.hpp"
 #include "bridge/fake_host.hpp"
 #include "bridge/served_roots.hpp"
+#include "common/files.hpp"
 #include "common/temp_dir.hpp"
 #include "download/downloads.hpp"
 #include "local_server.hpp"
@@ -17,15 +18,8 @@ using namespace praven::download;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void write_file(const fs::path& p, std::string_view content) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << content;
-}
+using praven::test::slurp;
+using praven::test::write_file;
 
 bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
 

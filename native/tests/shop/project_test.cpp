@@ -8,6 +8,7 @@
 #include "bridge/dispatch.hpp"
 #include "bridge/fake_host.hpp"
 #include "bridge/served_roots.hpp"
+#include "common/files.hpp"
 #include "common/temp_dir.hpp"
 #include "shop/project.hpp"
 
@@ -17,10 +18,7 @@ using namespace praven;
 using namespace praven::shop;
 
 namespace {
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using praven::test::slurp;
 }  // namespace
 
 TEST(ShopTree, CreatesTheWholeTreeAndTheNativeMeta) {

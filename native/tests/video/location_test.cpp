@@ -2,8 +2,8 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
-#include <sstream>
 
+#include "common/files.hpp"
 #include "media_fixture.hpp"
 #include "os/user_env.hpp"
 #include "video/location.hpp"
@@ -15,12 +15,7 @@ namespace {
 using namespace praven::video;
 using ::testing::HasSubstr;
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using praven::test::slurp;
 
 class Location : public ShopTest {
 protected:
@@ -107,7 +102,7 @@ TEST_F(Location, SettingUsesTheFileAndAddsItsFolderToTheLoginPathOnce) {
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(*r, ff.string());
     EXPECT_EQ(locate_ffmpeg(), ff.string());
-    EXPECT_EQ(read_file(env_file()), "PATH=${PATH}:" + (root_ / "tools").string() + "\n");
+    EXPECT_EQ(slurp(env_file()), "PATH=${PATH}:" + (root_ / "tools").string() + "\n");
 
     // Set again: already listed, nothing is written.
     auto before = fs::last_write_time(env_file());
@@ -121,7 +116,7 @@ TEST_F(Location, SettingUsesTheFileAndAddsItsFolderToTheLoginPathOnce) {
     }
     auto ff2 = tool("other/ffmpeg");
     ASSERT_TRUE(set_ffmpeg_path(ff2.string()).ok());
-    EXPECT_EQ(read_file(env_file()), "PATH=${PATH}:" + (root_ / "tools").string() + ":" + (root_ / "other").string() +
+    EXPECT_EQ(slurp(env_file()), "PATH=${PATH}:" + (root_ / "tools").string() + ":" + (root_ / "other").string() +
                                          "\nEDITOR=vim\n");
 
     // Blank input clears the choice and leaves the login path alone.
@@ -129,7 +124,7 @@ TEST_F(Location, SettingUsesTheFileAndAddsItsFolderToTheLoginPathOnce) {
     ASSERT_TRUE(cleared.ok());
     EXPECT_EQ(*cleared, "ffmpeg");
     EXPECT_EQ(locate_ffmpeg(), "ffmpeg");
-    EXPECT_THAT(read_file(env_file()), HasSubstr((root_ / "other").string()));
+    EXPECT_THAT(slurp(env_file()), HasSubstr((root_ / "other").string()));
 }
 
 TEST_F(Location, ARelativePathPutsTheAbsoluteFolderOnTheLoginPath) {
@@ -142,7 +137,7 @@ TEST_F(Location, ARelativePathPutsTheAbsoluteFolderOnTheLoginPath) {
     fs::current_path(old_cwd);
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(*r, "bin/ffmpeg");
-    EXPECT_EQ(read_file(env_file()), "PATH=${PATH}:" + (root_ / "rel/bin").string() + "\n");
+    EXPECT_EQ(slurp(env_file()), "PATH=${PATH}:" + (root_ / "rel/bin").string() + "\n");
     // A bare name names no folder.
     ASSERT_FALSE(bare.ok());
     EXPECT_EQ(bare.error(), "无法获取 ffmpeg 所在目录路径");
@@ -152,9 +147,9 @@ TEST_F(Location, AFolderListedWithATrailingSlashCountsAsPresent) {
     auto ff = tool("bin/ffmpeg");
     fs::create_directories(env_file().parent_path());
     std::ofstream(env_file()) << "PATH=/usr/local/bin:" << (root_ / "bin").string() << "//\n";
-    auto before = read_file(env_file());
+    auto before = slurp(env_file());
     ASSERT_TRUE(set_ffmpeg_path(ff.string()).ok());
-    EXPECT_EQ(read_file(env_file()), before);
+    EXPECT_EQ(slurp(env_file()), before);
 }
 
 TEST_F(Location, ALoginPathThatCannotBeWrittenStillLeavesTheChoiceInForce) {
