@@ -47,13 +47,13 @@ export function SetPreviewModal({ entry, onClose, onMemberMenu }: SetPreviewModa
   const count = entry?.setImages?.length ?? 0;
   return (
     <Modal title={entry?.name || '套图预览'} open={!!entry} onCancel={onClose} footer={null} width={setPreviewWidth(count)}>
-      {!members ? (
+      {!entry ? null : !members ? (
         <Spin />
       ) : (
         <div data-testid="set-preview" style={{ display: 'grid', gridTemplateColumns: `repeat(${Math.min(4, Math.max(1, members.length))}, 1fr)`, gap: 12 }}>
           {members.map((m, i) => {
             const label = m.positionLabel || m.positionId || `图片 ${i + 1}`;
-            const asEntry = memberAsEntry(entry!, m, i);
+            const asEntry = memberAsEntry(entry, m, i);
             let body: React.ReactNode;
             if (!m.exists || !m.path) {
               body = m.status === 'failed' ? <div style={{ color: '#ff4d4f' }}>{`失败${m.error ? `：${m.error}` : ''}`}</div> : <div style={{ color: '#999' }}>空位</div>;
