@@ -324,6 +324,12 @@ std::string analysis_answer(const TaskInput& in) {
         return structured(o, "商品分析如下。");
     }
     if (contains(all, "[品类]")) return bracketed(f);
+    if (contains(in.prompt, "卖点")) {
+        // One selling point per numbered line, as the selling-point template asks.
+        std::string s;
+        for (std::size_t i = 0; i < f.points.size(); ++i) s += std::to_string(i + 1) + ". " + f.points[i] + "\n";
+        return s;
+    }
     return markdown(f);
 }
 

@@ -293,7 +293,7 @@ void register_misc(App& app) {
                                          {"sellingTags", tag_list},
                                          {"cta", en ? "Shop now" : "立即抢购"},
                                          {"mood", jstr(body, "mood", "温暖")},
-                                         {"position", "top"}}}});
+                                         {"position", "top_left"}}}});
     });
 
     // Image proxies: our own media, or public http(s) addresses through the guarded fetcher.
