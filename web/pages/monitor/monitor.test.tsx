@@ -1,0 +1,147 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { App as AntApp } from 'antd';
+import { fakeApi, apiClientModule } from '../../services/testing/fakeApi';
+import '../../services/testing/domShims';
+
+vi.mock('../../shell/apiClient', () => apiClientModule);
+vi.mock('../../shell/settings', async (orig) => ({
+  ...(await orig<typeof import('../../shell/settings')>()),
+  getServiceAddress: () => 'http://127.0.0.1:47600',
+}));
+
+import { taskDuration } from './monitorText';
+import { TaskMonitor, MONITOR_POLL_MS } from './panels/TaskMonitor';
+import { useStore } from '../../shell/store';
+import { TASK_CANCELLED_EVENT } from '../../services/tasks/taskCancelled';
+import type { RunningTask } from '../../services/cloud/taskTypes';
+
+const task = (fields: Partial<RunningTask>): RunningTask => ({
+  id: 1,
+  taskNo: 'DRAW-1',
+  taskType: 'drawing',
+  status: 'queued',
+  prompt: '',
+  submittedAt: Date.now(),
+  ...fields,
+});
+
+describe('durations', () => {
+  const t0 = 1_700_000_000_000;
+  it.each([
+    [{ status: 'queued' }, t0 + 500000, '排队中'],
+    [{ status: 'pending' }, t0 + 1000, '排队中'],
+    [{ status: 'running' }, t0 + 59999, '59秒'],
+    [{ status: 'running' }, t0 + 185000, '3分5秒'],
+    [{ status: 'success', completedAt: t0 + 7500 }, t0 + 999999, '7秒'],
+    [{ status: 'failed', completedAt: t0 + 2 * 3600000 + 7 * 60000 + 30000 }, t0, '2时7分'],
+  ] as const)('%j at %d reads %s', (fields, now, text) => {
+    expect(taskDuration(task({ ...fields, submittedAt: t0 } as Partial<RunningTask>), now)).toBe(text);
+  });
+});
+
+class FakeSocket {
+  static all: FakeSocket[] = [];
+  onopen: (() => void) | null = null;
+  onmessage: ((e: { data: string }) => void) | null = null;
+  onclose: (() => void) | null = null;
+  onerror: (() => void) | null = null;
+  constructor(public url: string) {
+    FakeSocket.all.push(this);
+  }
+  close() {}
+  push(msg: object) {
+    this.onmessage?.({ data: JSON.stringify(msg) });
+  }
+}
+
+describe('TaskMonitor', () => {
+  beforeEach(() => {
+    FakeSocket.all = [];
+    vi.stubGlobal('WebSocket', FakeSocket);
+    fakeApi.calls = [];
+    fakeApi.handler = () => ({ status: 'running' });
+    useStore.setState({ runningTasks: [] });
+  });
+  afterEach(() => {
+    cleanup();
+    vi.unstubAllGlobals();
+    vi.useRealTimers();
+  });
+
+  const open = () => render(<AntApp><TaskMonitor open onClose={() => {}} /></AntApp>);
+  const rowOf = (id: string | number) => screen.getAllByTestId('local-task-row').find((r) => r.textContent!.includes('任务ID：' + id))!;
+
+  it('a task queued for 95 s shows the queue warning but no time-out alarm; a timed-out one shows both marks', () => {
+    useStore.setState({
+      runningTasks: [
+        task({ id: 1, submittedAt: Date.now() - 95000 }),
+        task({ id: 2, status: 'running', timedout: true, submittedAt: Date.now() - 130000 }),
+      ],
+    });
+    open();
+    const queued = rowOf(1);
+    expect(queued.textContent).toContain('排队中');
+    expect(queued.textContent).toContain('任务排队超过30秒');
+    expect(queued.textContent).not.toContain('超时告警');
+    const late = rowOf(2);
+    expect(late.textContent).toContain('超时告警');
+    expect(late.textContent).toContain('⏱ 任务已超过 120 秒');
+    expect(screen.getByText('运行: 2')).toBeTruthy();
+  });
+
+  it('polls the open records every 10 s, never a batch, and writes the result address on success', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    fakeApi.handler = (_m, path) =>
+      path === '/tasks/5/poll' ? { status: 'success', resultLocalPaths: ['http://media/a.png', 'http://media/b.png'] } : { status: 'running' };
+    useStore.setState({
+      runningTasks: [
+        task({ id: 5, taskType: 'inpaint', prompt: '把背景换成海边的日落景色，保留人物和衣服的全部细节不变' }),
+        task({ id: 'batch-1', taskType: 'batch' }),
+        task({ id: 12, taskType: 'batch' }),
+        task({ id: 6, status: 'success' }),
+      ],
+    });
+    open();
+    await act(async () => {
+      vi.advanceTimersByTime(MONITOR_POLL_MS);
+    });
+    expect(fakeApi.calls.map((c) => c.path)).toEqual(['/tasks/5/poll']);
+    const rec = useStore.getState().runningTasks.find((t) => t.id === 5)!;
+    expect(rec.status).toBe('success');
+    expect(rec.resultUrl).toBe('http://media/a.png');
+    expect(await screen.findByText('局部重绘完成: ' + '把背景换成海边的日落景色，保留人物和衣服的全部细节不变'.slice(0, 30))).toBeTruthy();
+  });
+
+  it('follows the first open task over the channel and maps its status words', () => {
+    useStore.setState({ runningTasks: [task({ id: 7 }), task({ id: '7', status: 'running' })] });
+    open();
+    const socket = FakeSocket.all[0];
+    expect(socket.url).toBe('ws://127.0.0.1:47600/api/v1/tasks/ws/7');
+    act(() => socket.push({ type: 'task_status', task_id: 7, status: 'RUNNING' }));
+    let rec = useStore.getState().runningTasks[0];
+    expect(rec.status).toBe('running');
+    expect(typeof rec.processingStartedAt).toBe('number');
+    act(() => socket.push({ type: 'task_status', task_id: 7, status: 'completed' }));
+    rec = useStore.getState().runningTasks[0];
+    expect(rec.status).toBe('success');
+    expect(typeof rec.completedAt).toBe('number');
+    act(() => socket.push({ type: 'task_status', task_id: 7, status: 'DISCONNECTED' }));
+    expect(useStore.getState().runningTasks[0].status).toBe('success');
+    // The text id "7" is another task and was left alone.
+    expect(useStore.getState().runningTasks[1].status).toBe('running');
+  });
+
+  it('removing a record drops it and fires the cancelled event with its id', () => {
+    useStore.setState({ runningTasks: [task({ id: 31, status: 'failed' })] });
+    const fired = vi.fn();
+    const listener = (e: Event) => fired((e as CustomEvent).detail.taskId);
+    window.addEventListener(TASK_CANCELLED_EVENT, listener);
+    open();
+    fireEvent.click(within(rowOf(31)).getByRole('button', { name: '移除' }));
+    expect(useStore.getState().runningTasks).toEqual([]);
+    expect(fired).toHaveBeenCalledWith(31);
+    expect(screen.getByText('暂无运行中的任务')).toBeTruthy();
+    window.removeEventListener(TASK_CANCELLED_EVENT, listener);
+  });
+});
