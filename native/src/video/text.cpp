@@ -52,16 +52,6 @@ std::string shortest_impl(F v) {
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view s) {
-    char32_t cp;
-    for (std::size_t i = 0; i < s.size();) {
-        std::size_t n = decode_one(s, i, cp);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
-}
-
 std::string lenient_utf8(std::string_view s) {
     std::string out;
     out.reserve(s.size());

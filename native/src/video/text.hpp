@@ -3,9 +3,11 @@
 #include <string>
 #include <string_view>
 
+#include "bridge/text_util.hpp"
+
 namespace praven::video {
 
-bool is_valid_utf8(std::string_view s);
+using bridge::is_valid_utf8;
 // Invalid byte sequences become U+FFFD, as a lenient decoder would show them.
 std::string lenient_utf8(std::string_view s);
 // Trims Unicode white space at both ends.
