@@ -2,16 +2,8 @@
 // applied exactly once: when the web view already turns images by their EXIF tag we draw
 // them as they come, otherwise we turn them ourselves.
 import { base64ToBytes } from './downloadFile';
+import { loadImage } from './pngConvert';
 import { ImageConstraintError, MAX_IMAGE_EDGE, normalizeReferenceImage } from '../tasks/referenceImage';
-
-export function loadImageElement(src: string): Promise<HTMLImageElement> {
-  return new Promise((resolve, reject) => {
-    const img = new Image();
-    img.onload = () => resolve(img);
-    img.onerror = () => reject(new Error('load failed'));
-    img.src = src;
-  });
-}
 
 /** Orientation 1 to 8 from JPEG bytes; 1 when there is none or the bytes are not JPEG. */
 export function orientationFromJpeg(bytes: Uint8Array): number {
@@ -98,7 +90,7 @@ export function platformAppliesOrientation(): Promise<boolean> {
       const url = URL.createObjectURL(new Blob([bytes as BlobPart], { type: 'image/jpeg' }));
       try {
         const img = await Promise.race([
-          loadImageElement(url),
+          loadImage(url),
           new Promise<null>((resolve) => setTimeout(() => resolve(null), 2000)),
         ]);
         // Current engines orient by default; without an answer assume they do.
@@ -145,7 +137,7 @@ export async function pendingOrientation(url: string): Promise<number> {
 export async function drawImageWithExifCorrection(ctx: CanvasRenderingContext2D, url: string, width: number, height: number): Promise<void> {
   let img: HTMLImageElement;
   try {
-    img = await loadImageElement(url);
+    img = await loadImage(url);
   } catch {
     throw new Error('Failed to load image: ' + url.slice(0, 60));
   }
@@ -168,7 +160,7 @@ export async function fileToPngDataUrl(blob: Blob, maxEdge = 0): Promise<string>
   try {
     let img: HTMLImageElement;
     try {
-      img = await loadImageElement(url);
+      img = await loadImage(url);
     } catch {
       throw new Error('Failed to load image for PNG conversion');
     }
