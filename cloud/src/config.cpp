@@ -299,6 +299,23 @@ void normalise_prompt_template(json::object& r, bool creating) {
     }
 }
 
+void normalise_billing_rules(json::object& r, bool creating) {
+    if (auto* inner = jfind(r, "rules"); inner && inner->is_object()) {
+        json::object flat = inner->get_object();
+        r = std::move(flat);
+    }
+    if (creating) {
+        default_to(r, "llm_points_per_call", 5);
+        default_to(r, "resolution_tiers", json::array());
+        default_to(r, "formulas", json::object());
+    }
+    if (auto* v = jfind(r, "llm_points_per_call")) {
+        auto n = as_number(*v);
+        if (!n || *n < 0) refuse_field("llm_points_per_call", "必须是不小于 0 的数字");
+        r["llm_points_per_call"] = *n;
+    }
+}
+
 void normalise_workflow_template(json::object& r, bool creating) {
     if (creating) {
         require_text(r, "name", "模板名称不能为空");
@@ -334,6 +351,9 @@ const std::vector<ResourceKind>& kinds() {
                      {"functionKey"}, http::verb::patch, 1, normalise_prompt_function, present_plain});
         v.push_back({"prompt_templates", "/api/v1/admin/prompt-templates/templates", "items", "data", "", {},
                      {"templateKey"}, http::verb::patch, 1, normalise_prompt_template, present_plain});
+        // A single record (id 1): the rules the estimate reads besides models and task types.
+        v.push_back({"billing_rules", "/api/v1/admin/billing-rules", "rules", "rules", "", {}, {}, http::verb::patch, 1,
+                     normalise_billing_rules, present_plain});
         ResourceKind wt{"workflow_templates", "/api/v1/templates", "items", "template", "", {}, {}, http::verb::put, 1,
                         normalise_workflow_template, present_plain};
         wt.access = Access::User;
@@ -911,12 +931,7 @@ void seed_config(App& app) {
         }
         mark_seeded(*app.db, "workflow_templates");
     }
-    if (!get_record(*app.db, "billing_rules", 1)) {
-        auto lock = app.db->lock();
-        app.db->prepare("INSERT INTO resources (kind, id, data, created_at, updated_at) VALUES ('billing_rules', 1, ?, ?, ?)")
-            .args(std::string(R"({"llm_points_per_call":5,"resolution_tiers":[],"formulas":{}})"), now_ms(), now_ms())
-            .run();
-    }
+    if (!get_record(*app.db, "billing_rules", 1)) create_record(app, resource_kind("billing_rules"), json::object{}, 1);
 }
 
 // ---- routes ----
@@ -1207,18 +1222,8 @@ void register_config(App& app) {
     r.add(V::patch, b + "/admin/billing-rules", Access::Admin, [&app](Request& q) {
         auto& body = q.json();
         if (!body.is_object()) refuse(400, "请求体必须是 JSON 对象");
-        json::object src = body.get_object();
-        if (auto* inner = jfind(src, "rules"); inner && inner->is_object()) src = inner->get_object();
-        if (auto* v = jfind(src, "llm_points_per_call")) {
-            auto n = as_number(*v);
-            if (!n || *n < 0) refuse_field("llm_points_per_call", "必须是不小于 0 的数字");
-        }
-        auto rules = get_record(*app.db, "billing_rules", 1).value_or(json::object());
-        for (auto& [k, v] : src) rules[k] = v;
-        auto lock = app.db->lock();
-        app.db->prepare("UPDATE resources SET data = ?, updated_at = ? WHERE kind = 'billing_rules' AND id = 1")
-            .args(json::serialize(rules), now_ms())
-            .run();
+        auto rules = update_record(app, resource_kind("billing_rules"), 1, body.get_object());
+        rules.erase("updatedAt");
         return json_response(json::object{{"success", true}, {"rules", rules}});
     });
 

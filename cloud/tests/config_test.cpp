@@ -157,3 +157,17 @@ TEST(Config, WorkflowTemplatesBelongToTheirOwnersAndSystemOnesAreReadOnly) {
     EXPECT_EQ(s.call(http::verb::delete_, "/api/v1/templates/" + id, nullptr, alice).status, 200u);
     EXPECT_EQ(s.get("/api/v1/templates/" + id, alice).status, 404u);
 }
+
+TEST(Config, BillingRulesAreOneRecordOfTheLayer) {
+    Service s;
+    auto admin = s.admin();
+    EXPECT_EQ(num(s.get("/api/v1/admin/billing-rules", admin).json().at("rules"), "llm_points_per_call"), 5);
+    auto bad = s.call(http::verb::patch, "/api/v1/admin/billing-rules", json::object{{"llm_points_per_call", -1}}, admin);
+    EXPECT_EQ(bad.status, 422u);
+    auto ok = s.call(http::verb::patch, "/api/v1/admin/billing-rules", json::object{{"rules", json::object{{"llm_points_per_call", 8}}}}, admin);
+    ASSERT_EQ(ok.status, 200u) << ok.body;
+    auto rules = s.get("/api/v1/admin/billing-rules", admin).json().at("rules");
+    EXPECT_EQ(rules.at("llm_points_per_call").to_number<double>(), 8.0);
+    EXPECT_TRUE(rules.as_object().contains("resolution_tiers"));
+    EXPECT_EQ(s.get("/api/v1/admin/billing-rules", s.user("b@example.com")).status, 403u);
+}
