@@ -176,3 +176,10 @@ export function shellOpen(url: string): Promise<void> {
 export function convertFileSrc(absPath: string): string {
   return LOCAL_FILE_BASE + encodeURIComponent(absPath);
 }
+
+/** The user's desktop folder; rejects when the host knows none (or outside the host). */
+export async function desktopDir(): Promise<string> {
+  const dir = await kit<string | null>('path', 'resolve_directory', { directory: 'desktop' });
+  if (!dir) throw 'desktop folder not available';
+  return dir;
+}
