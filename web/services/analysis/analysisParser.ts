@@ -19,24 +19,15 @@ export function balanceBrackets(text: string): string {
     if (c === '{' || c === '[') {
       stack.push(c);
       out += c;
-    } else if (c === '}') {
-      if (stack[stack.length - 1] === '[') {
-        out += ']}';
+    } else if (c === '}' || c === ']') {
+      // the other kind of bracket still open is closed first
+      const other = c === '}' ? '[' : '{';
+      if (stack[stack.length - 1] === other) {
+        out += closersFor([other]);
         stack.pop();
-        stack.pop();
-      } else {
-        if (stack.length) stack.pop();
-        out += c;
       }
-    } else if (c === ']') {
-      if (stack[stack.length - 1] === '{') {
-        out += '}]';
-        stack.pop();
-        stack.pop();
-      } else {
-        if (stack.length) stack.pop();
-        out += c;
-      }
+      if (stack.length) stack.pop();
+      out += c;
     } else {
       out += c;
     }
