@@ -405,10 +405,11 @@ Response App::handle(Request& req) {
                 authenticate(req, m.access);
                 res = (*m.handler)(req);
             }
-        } else if (starts_with(req.path, "/media/") && req.method == http::verb::get) {
-            auto file = media_file(req.path);
-            res = file ? media_response(*file, req.range) : json_response(json::object{{"detail", "文件不存在"}}, 404);
+        } else if (auto file = req.method == http::verb::get && starts_with(req.path, "/media/") ? media_file(req.path)
+                                                                                                  : std::nullopt) {
+            res = media_response(*file, req.range);
         } else if (cfg.web_root && req.method == http::verb::get) {
+            // Page routes such as "/media/image-to-video" fall back to the web build too.
             auto r = static_response(*cfg.web_root, req);
             res = r ? std::move(*r) : json_response(json::object{{"detail", "Not Found"}}, 404);
         } else {

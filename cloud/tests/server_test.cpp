@@ -87,6 +87,9 @@ TEST(Server, ServesWebRootWithRouteFallbackAndConfinement) {
     EXPECT_EQ(js.status, 200u);
     EXPECT_EQ(js.body, "console.log(1)");
     EXPECT_NE(js.header("content-type").find("javascript"), std::string::npos);
+    auto media_route = request(port, http::verb::get, "/media/image-to-video");  // a page route, not a media file
+    EXPECT_EQ(media_route.status, 200u);
+    EXPECT_NE(media_route.body.find("<title>app</title>"), std::string::npos);
     auto route = request(port, http::verb::get, "/ecommerce/detail-page");
     EXPECT_EQ(route.status, 200u);
     EXPECT_NE(route.body.find("<title>app</title>"), std::string::npos);
