@@ -299,6 +299,40 @@ describe('gallery against the stand-in', () => {
     await page.keyboard.press('Escape');
     await page.waitForTimeout(600);
     await shot('8-converted');
+  });
+
+  it('shows the drawing metadata of a generated image as text', async () => {
+    await page.locator('.ant-modal-content').filter({ has: page.getByTestId('set-preview') }).locator('.ant-modal-close').click();
+    await page.getByTestId('set-preview').waitFor({ state: 'hidden' });
+    await tile(sets[0].title).getByRole('button', { name: '查看元数据' }).click();
+    const view = page.getByTestId('metadata-view');
+    await view.getByText('正向提示词').waitFor();
+    assert.match(await view.innerText(), /红色 海报 第1张/);
+    assert.match(await view.innerText(), /任务类型\s+main_poster/);
+    await page.waitForTimeout(500);
+    await shot('9-metadata');
+    await page.locator('.ant-modal-content').filter({ has: view }).locator('.ant-modal-close').click();
+    await view.waitFor({ state: 'hidden' });
+  });
+
+  it('makes a white background of an image and saves it into the materials', async () => {
+    await tile(sets[0].title).click({ button: 'right' });
+    await menuItem('生成白底图').click();
+    const dialog = page.getByTestId('whitebg-dialog');
+    await dialog.waitFor();
+    await dialog.getByRole('button', { name: /^生成白底图/ }).waitFor();
+    await page.waitForFunction(() => !document.querySelector('[data-testid="whitebg-dialog"] button.ant-btn-primary')?.disabled, null, { timeout: 20000 });
+    await shot('10-whitebg-open');
+    const button = dialog.getByRole('button', { name: /^生成白底图/ });
+    assert.match((await button.textContent()).replace(/\s+/g, ''), /^生成白底图\d+\/张×1张=\d+$/);
+    await button.click();
+    await dialog.getByText('未保存').waitFor({ timeout: 60000 });
+    await shot('11-whitebg-done');
+    await dialog.getByRole('button', { name: /关闭（自动保存剩余）/ }).click();
+    const stem = sets[0].names[0].replace(/\.png$/, '');
+    await toast(`「${stem}_baidi.png」已保存`);
+    const saved = await probe(`素材库/白底图/${stem}_baidi.png`, [[0.5, 0.5]]);
+    assert.equal(saved.png, true);
     assert.deepEqual(page.pageErrors, []);
   });
 });
