@@ -125,7 +125,18 @@ std::uint16_t App::start() {
     port = server_->listen(cfg.port);
     engine->recover();
     int n = cfg.io_threads > 0 ? cfg.io_threads : static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
-    for (int i = 0; i < n; ++i) threads_.emplace_back([this] { ioc.run(); });
+    for (int i = 0; i < n; ++i)
+        threads_.emplace_back([this] {
+            // A failing handler (a store error in a task timer, say) is logged; the thread carries on.
+            for (;;) {
+                try {
+                    ioc.run();
+                    return;
+                } catch (const std::exception& e) {
+                    log(std::string("unhandled error: ") + e.what());
+                }
+            }
+        });
     return port;
 }
 

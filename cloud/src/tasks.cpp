@@ -20,7 +20,9 @@ constexpr std::size_t kMaxPollIds = 500;
 
 const char* kGoneText = "任务不存在";
 
-struct Row {
+}  // namespace
+
+struct TaskRow {
     std::int64_t id = 0, user_id = 0;
     std::string task_no, task_type, billing_type, endpoint, model;
     std::optional<std::int64_t> model_id;
@@ -39,6 +41,10 @@ struct Row {
     std::string user_name;
     int width = 1024, height = 1024;
 };
+
+namespace {
+
+using Row = TaskRow;
 
 const char* kRowColumns =
     "t.id, t.user_id, t.task_no, t.task_type, t.billing_type, t.endpoint, t.model, t.model_id, t.prompt, t.params, "
@@ -499,6 +505,20 @@ void TaskEngine::start_running(std::int64_t id, int rest_ms) {
     if (has_fault(*row, "hold")) return;  // stays running until the next start
     auto started = std::chrono::steady_clock::now();
     asio::post(*app_.workers, [this, id, rest_ms, started, row = std::move(*row)] {
+        try {
+            run_task(id, rest_ms, started, row);
+        } catch (const std::exception& e) {
+            app_.log("task " + std::to_string(id) + " could not finish: " + e.what());
+            try {
+                fail_and_refund(id, "生成失败：服务内部错误", "failed");
+            } catch (...) {
+            }
+        }
+    });
+}
+
+void TaskEngine::run_task(std::int64_t id, int rest_ms, std::chrono::steady_clock::time_point started, const Row& row) {
+    {
         TaskInput in;
         in.id = id;
         in.task_type = row.task_type;
@@ -531,7 +551,7 @@ void TaskEngine::start_running(std::int64_t id, int rest_ms) {
             if (ec) return;
             finish(id, out.ok, std::move(out.paths), std::move(out.base64), std::move(out.error));
         });
-    });
+    }
 }
 
 void TaskEngine::finish(std::int64_t id, bool ok, json::array paths, json::array base64, std::string error) {

@@ -1,6 +1,7 @@
 #pragma once
 // Task lifecycle: submit with charge, queued -> running -> success/failed, channel pushes, refunds,
 // cancel and retry, recovery after a restart.
+#include <chrono>
 #include <optional>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 namespace cloud {
 
 class App;
+struct TaskRow;
 
 // Fault markers of a prompt ("[[fault:fail]]", "[[fault:delay:3000]]"); honoured only in test mode.
 struct TaskFaults {
@@ -49,6 +51,7 @@ public:
 
 private:
     void start_running(std::int64_t id, int rest_ms);
+    void run_task(std::int64_t id, int rest_ms, std::chrono::steady_clock::time_point started, const TaskRow& row);
     void finish(std::int64_t id, bool ok, json::array paths, json::array base64, std::string error);
     void fail_and_refund(std::int64_t id, const std::string& error, const std::string& final_status);
     App& app_;
