@@ -1,6 +1,7 @@
 import '../../services/testing/domShims';
 import { afterEach, describe, expect, it, vi, beforeEach } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { MemoryRouter } from 'react-router-dom';
 import { EcommerceLayout } from './EcommerceLayout';
 import { GlobalSizeSelector, buildSizeSubmitFields } from './GlobalSizeSelector';
 import { AdvancedOptionsPanel } from './AdvancedOptionsPanel';
@@ -94,14 +95,14 @@ describe('model size options', () => {
 
 describe('EcommerceLayout', () => {
   it('shows only the custom content in the top section', () => {
-    render(<EcommerceLayout customContent={<div>自定义内容</div>} operationPanel={<div>操作</div>} />);
+    render(<EcommerceLayout customContent={<div>自定义内容</div>} operationPanel={<div>操作</div>} />, { wrapper: MemoryRouter });
     expect(screen.getByText('自定义内容')).toBeTruthy();
     expect(screen.queryByTestId('operation-card')).toBeNull();
     expect(screen.queryByTestId('preview-card')).toBeNull();
   });
 
   it('uses the gallery browser for materials when a shop folder is given', () => {
-    render(<EcommerceLayout rootPath="/shops/a" materialsUpload={<button>上传素材</button>} />);
+    render(<EcommerceLayout rootPath="/shops/a" materialsUpload={<button>上传素材</button>} />, { wrapper: MemoryRouter });
     expect(screen.queryByText('上传素材')).toBeNull();
     expect(within(screen.getByTestId('materials-card')).queryByText('素材区')).toBeNull();
   });
@@ -112,7 +113,7 @@ describe('EcommerceLayout', () => {
       { id: '2', title: 'B', images: [], status: 'failed' as const, tag: 'poster' },
       { id: '3', title: 'C', images: [], status: 'running' as const, tag: 'main' },
     ];
-    const { rerender } = render(<EcommerceLayout works={works} />);
+    const { rerender } = render(<EcommerceLayout works={works} />, { wrapper: MemoryRouter });
     expect(screen.getByText('作品库（3/3）')).toBeTruthy();
     expect(screen.queryByText('仅显示当前功能')).toBeNull();
     rerender(<EcommerceLayout works={works} featureTag="main" />);
@@ -125,7 +126,7 @@ describe('EcommerceLayout', () => {
     const onWorkSetReference = vi.fn();
     const onWorkClick = vi.fn();
     const work = { id: '1', title: 'A', images: ['http://x/a.png'], status: 'success' as const };
-    render(<EcommerceLayout works={[work]} onWorkSetReference={onWorkSetReference} onWorkClick={onWorkClick} />);
+    render(<EcommerceLayout works={[work]} onWorkSetReference={onWorkSetReference} onWorkClick={onWorkClick} />, { wrapper: MemoryRouter });
     fireEvent.contextMenu(screen.getByTestId('work-item'));
     fireEvent.click(screen.getByText('作为参考图'));
     expect(onWorkSetReference).toHaveBeenCalledWith(work);
@@ -136,7 +137,7 @@ describe('EcommerceLayout', () => {
   });
 
   it('shows the empty preview and materials states', () => {
-    render(<EcommerceLayout title="页面" />);
+    render(<EcommerceLayout title="页面" />, { wrapper: MemoryRouter });
     expect(screen.getByText('预览区域')).toBeTruthy();
     expect(screen.getByText('暂无素材')).toBeTruthy();
     expect(screen.getByText('暂无作品')).toBeTruthy();
