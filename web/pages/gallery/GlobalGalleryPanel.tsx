@@ -667,6 +667,7 @@ export function GlobalGalleryPanel(props: GlobalGalleryPanelProps) {
             }}
             style={{ minWidth: 140 }}
             aria-label="分类"
+            virtual={false}
             data-testid="gallery-category"
           />
           {tab === 'other' && (
