@@ -112,6 +112,7 @@ App::App(Config c) : cfg(std::move(c)) {
     register_admin(*this);
     register_orders(*this);
     register_misc(*this);
+    register_later(*this);
     if (cfg.test_control) register_control(*this);
 }
 

@@ -134,6 +134,7 @@ void register_admin(App& app);
 void register_orders(App& app);
 void register_misc(App& app);
 void register_control(App& app);
+void register_later(App& app);
 
 // Store set-up: schema, administrator, seeded configuration.
 void init_schema(Db& db);

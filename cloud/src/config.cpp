@@ -316,6 +316,58 @@ void normalise_billing_rules(json::object& r, bool creating) {
     }
 }
 
+void normalise_preset(json::object& r, bool creating) {
+    if (creating) {
+        require_text(r, "name", "预设名称不能为空");
+        for (const char* k : {"copyStructure", "layout", "colorScheme", "lighting", "forbiddenElements", "specs",
+                              "promptTemplate", "negativePrompt"})
+            default_to(r, k, "");
+        default_to(r, "width", 1024);
+        default_to(r, "height", 1024);
+        default_to(r, "enabled", true);
+    }
+    r.erase("isSystem");
+    r.erase("ownerId");
+    for (const char* k : {"width", "height"})
+        if (auto* v = jfind(r, k)) {
+            auto n = as_number(*v);
+            if (!n || *n < 256 || *n > 4096) refuse(400, "宽高必须在 256 到 4096 之间");
+            r[k] = static_cast<std::int64_t>(*n);
+        }
+}
+
+void normalise_run(json::object& r, bool creating) {
+    if (creating) {
+        require_text(r, "name", "运行名称不能为空");
+        default_to(r, "trigger_source", "manual");
+        default_to(r, "project_id", nullptr);
+        default_to(r, "context", json::object());
+        json::array steps;
+        for (auto [key, name] : {std::pair{"plan", "规划"}, {"generate", "生成"}, {"review", "检查"}})
+            steps.push_back(json::object{{"stepKey", key}, {"stepName", name}, {"status", "PENDING"}});
+        r["steps"] = steps;
+        r["status"] = "PENDING";
+        r["tasks"] = json::array();
+    }
+    r.erase("isSystem");
+    r.erase("ownerId");
+    one_of(r, "status", {"PENDING", "RUNNING", "SUCCESS", "FAILED", "CANCELLED"});
+}
+
+void normalise_workflow(json::object& r, bool creating) {
+    if (creating) {
+        require_text(r, "name", "工作流名称不能为空");
+        default_to(r, "status", "DRAFT");
+        default_to(r, "nodes", json::array());
+        default_to(r, "progress", 0);
+        default_to(r, "currentNodeId", nullptr);
+        default_to(r, "errorMessage", "");
+    }
+    r.erase("isSystem");
+    r.erase("ownerId");
+    one_of(r, "status", {"DRAFT", "RUNNING", "PAUSED", "COMPLETED", "FAILED", "CANCELLED"});
+}
+
 void normalise_workflow_template(json::object& r, bool creating) {
     if (creating) {
         require_text(r, "name", "模板名称不能为空");
@@ -367,6 +419,40 @@ const std::vector<ResourceKind>& kinds() {
             if (!q.user->is_admin && jint(r, "ownerId") != q.user->id) refuse(403, "只能修改自己创建的模板");
         };
         v.push_back(std::move(wt));
+
+        auto owner_guard = [](const Request& q, const json::object& r) {
+            if (jbool(r, "isSystem")) refuse(403, "系统记录不可修改");
+            if (!q.user->is_admin && jint(r, "ownerId") != q.user->id) refuse(404, "记录不存在");
+        };
+        auto owner_read = [](const Request& q, const json::object& r) {
+            if (!jbool(r, "isSystem") && !q.user->is_admin && jint(r, "ownerId") != q.user->id) refuse(404, "记录不存在");
+        };
+        auto stamp = [](const Request& q, json::object& r) {
+            r["isSystem"] = false;
+            r["ownerId"] = q.user->id;
+        };
+        ResourceKind presets{"presets", "/api/v1/presets", "presets", "preset", "", {}, {}, http::verb::put, 1,
+                             normalise_preset, present_plain};
+        presets.access = Access::User;
+        presets.write_guard = owner_guard;
+        presets.read_guard = owner_read;
+        presets.on_create = stamp;
+        v.push_back(std::move(presets));
+        ResourceKind runs{"automation_runs", "/api/v1/automation/runs", "runs", "run", "", {}, {}, http::verb::put, 1,
+                          normalise_run, present_plain};
+        runs.access = Access::User;
+        runs.write_guard = owner_guard;
+        runs.read_guard = owner_read;
+        runs.on_create = stamp;
+        v.push_back(std::move(runs));
+        ResourceKind flows{"workflows", "/api/v1/workflows", "items", "workflow", "", {}, {}, http::verb::put, 1,
+                           normalise_workflow, present_plain};
+        flows.access = Access::User;
+        flows.bare_list = true;
+        flows.write_guard = owner_guard;
+        flows.read_guard = owner_read;
+        flows.on_create = stamp;
+        v.push_back(std::move(flows));
         return v;
     }();
     return all;
@@ -931,6 +1017,21 @@ void seed_config(App& app) {
         }
         mark_seeded(*app.db, "workflow_templates");
     }
+    if (!seeded(*app.db, "presets")) {
+        auto& kind = resource_kind("presets");
+        const char* seeds = R"JSON([
+ {"name":"简约白底主图","copyStructure":"主标题 + 两个卖点","layout":"商品居中","colorScheme":"白色背景","lighting":"柔光棚拍","forbiddenElements":"杂乱背景","specs":"800x800","promptTemplate":"{product}，纯白背景，居中构图，柔和阴影","negativePrompt":"模糊, 变形","width":800,"height":800,"enabled":true},
+ {"name":"场景氛围海报","copyStructure":"标题 + 副标题 + 行动按钮","layout":"左文右图","colorScheme":"暖色调","lighting":"自然光","forbiddenElements":"过度滤镜","specs":"1080x1440","promptTemplate":"{product}，生活场景，温暖光线，留出文案区","negativePrompt":"低清晰度","width":1080,"height":1440,"enabled":true}
+])JSON";
+        auto list = json::parse(seeds);
+        for (auto& v : list.get_array()) {
+            json::object r = v.get_object();
+            kind_check_create(kind, r);
+            r["isSystem"] = true;
+            create_record(app, kind, std::move(r), std::nullopt, true);
+        }
+        mark_seeded(*app.db, "presets");
+    }
     if (!get_record(*app.db, "billing_rules", 1)) create_record(app, resource_kind("billing_rules"), json::object{}, 1);
 }
 
@@ -950,9 +1051,9 @@ static json::object item_answer(App& app, const ResourceKind& k, std::int64_t id
     return out;
 }
 
-using Filter = std::function<bool(const Request&, const json::object&)>;
+using Filter = RecordFilter;
 
-static void add_generic_routes(App& app, const ResourceKind& k, Filter filter = {}, bool list_route = true) {
+void add_resource_routes(App& app, const ResourceKind& k, Filter filter, bool list_route) {
     using V = http::verb;
     auto& r = app.router;
     if (list_route)
@@ -969,6 +1070,7 @@ static void add_generic_routes(App& app, const ResourceKind& k, Filter filter = 
         auto id = q.param_id("id");
         auto rec = get_record(*app.db, k.name, id);
         if (!rec) refuse(404, "记录不存在");
+        if (k.read_guard) k.read_guard(q, *rec);
         auto view = present(app, k, *rec, id, true);
         json::object out = view;
         out["success"] = true;
@@ -1157,7 +1259,7 @@ void register_config(App& app) {
         for (auto& n : names) p.push_back(json::object{{"label", n}, {"value", n}});
         return json_response(json::object{{"success", true}, {"providers", p}});
     });
-    add_generic_routes(app, models, {}, false);
+    add_resource_routes(app, models, {}, false);
 
     // Task types.
     auto& task_types = resource_kind("task_types");
@@ -1199,7 +1301,7 @@ void register_config(App& app) {
             }
         return json_response(json::object{{"success", true}, {"created", created}, {"count", created}});
     });
-    add_generic_routes(app, task_types);
+    add_resource_routes(app, task_types);
 
     // Provider keys: masked in lists, revealed one at a time.
     auto& keys = resource_kind("api_keys");
@@ -1210,7 +1312,7 @@ void register_config(App& app) {
         for (auto& [n, c] : groups) out.push_back(json::object{{"name", n}, {"key_count", c}});
         return json_response(json::object{{"success", true}, {"groups", out}});
     });
-    add_generic_routes(app, keys, [](const Request& q, const json::object& rec) {
+    add_resource_routes(app, keys, [](const Request& q, const json::object& rec) {
         auto g = q.query("groupId");
         return !g || g->empty() || jstr(rec, "groupId", "default") == *g;
     });
@@ -1257,7 +1359,7 @@ void register_config(App& app) {
         }
         return json_response(json::object{{"success", true}, {"created", created}, {"updated", updated}});
     });
-    add_generic_routes(app, entries);
+    add_resource_routes(app, entries);
 
     // Announcements: every user reads the active public ones, administrators the alerts.
     auto& ann = resource_kind("announcements");
@@ -1276,7 +1378,7 @@ void register_config(App& app) {
     };
     r.add(V::get, b + "/admin/announcements/active", Access::User, [announcement_list](Request&) { return announcement_list(false); });
     r.add(V::get, b + "/admin/announcements/admin-alerts", Access::Admin, [announcement_list](Request&) { return announcement_list(true); });
-    add_generic_routes(app, ann, [](const Request& q, const json::object& a) {
+    add_resource_routes(app, ann, [](const Request& q, const json::object& a) {
         return !query_flag(q, "active_only", false) || jbool(a, "active", true);
     });
 
@@ -1303,7 +1405,7 @@ void register_config(App& app) {
         delete_record(*app.db, "plans", id);
         return ok_response("套餐已删除");
     });
-    add_generic_routes(app, plans, [](const Request& q, const json::object& p) {
+    add_resource_routes(app, plans, [](const Request& q, const json::object& p) {
         return !query_flag(q, "is_active", false) || jbool(p, "isActive", true);
     });
 
@@ -1333,7 +1435,7 @@ void register_config(App& app) {
             if (jint(t, "functionId") == id) delete_record(*app.db, "prompt_templates", tid);
         return ok_response("已删除");
     });
-    add_generic_routes(app, funcs, {}, false);
+    add_resource_routes(app, funcs, {}, false);
     r.add(V::post, b + "/admin/prompt-templates/templates/{id}/set-default", Access::Admin, [&app, &tpls](Request& q) {
         auto id = q.param_id("id");
         auto t = get_record(*app.db, "prompt_templates", id);
@@ -1356,13 +1458,13 @@ void register_config(App& app) {
         auto view = present(app, tpls, *get_record(*app.db, "prompt_templates", id), id, false);
         return json_response(json::object{{"success", true}, {"data", view}});
     });
-    add_generic_routes(app, tpls, [](const Request& q, const json::object& t) {
+    add_resource_routes(app, tpls, [](const Request& q, const json::object& t) {
         auto f = q.query("functionId");
         return !f || f->empty() || as_text(t.at("functionId")) == *f;
     });
 
     // Workflow templates: every signed-in user; system templates are read-only.
-    add_generic_routes(app, resource_kind("workflow_templates"));
+    add_resource_routes(app, resource_kind("workflow_templates"));
 
     // The user side of prompt templates.
     auto user_templates = [&app](std::optional<std::int64_t> function_id, const std::string& key) {

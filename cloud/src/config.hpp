@@ -32,11 +32,17 @@ struct ResourceKind {
     bool bare_list = false;         // the list answer is the array itself
     // Called before an update or delete by a caller (refuses with ApiError); may be empty.
     std::function<void(const Request& req, const json::object& record)> write_guard;
+    // Called before a single-record read; may be empty.
+    std::function<void(const Request& req, const json::object& record)> read_guard;
     // Called on create with the caller, to stamp ownership; may be empty.
     std::function<void(const Request& req, json::object& record)> on_create;
 };
 
 const ResourceKind& resource_kind(const std::string& name);
+
+// The generic routes of a kind: list (unless `list_route` is false), read, create, update, delete.
+using RecordFilter = std::function<bool(const Request&, const json::object&)>;
+void add_resource_routes(App& app, const ResourceKind& kind, RecordFilter filter = {}, bool list_route = true);
 
 // Store access (callers need not hold the lock).
 std::vector<std::pair<std::int64_t, json::object>> list_records(Db& db, const std::string& kind);

@@ -378,4 +378,32 @@ std::optional<std::string> to_png(const std::string& bytes) {
     return out;
 }
 
+std::optional<std::string> convert_image(const std::string& bytes, const std::string& format, int quality, int width,
+                                         int height) {
+    init_vips();
+    VipsImage* in = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr);
+    if (!in) {
+        vips_error_clear();
+        return std::nullopt;
+    }
+    VipsImage* img = in;
+    VipsImage* sized = nullptr;
+    if (width > 0 && height > 0) {
+        if (vips_thumbnail_image(in, &sized, width, "height", height, "size", VIPS_SIZE_FORCE, nullptr) == 0) img = sized;
+    }
+    void* buf = nullptr;
+    std::size_t len = 0;
+    int rc = -1;
+    if (format == "png") rc = vips_pngsave_buffer(img, &buf, &len, nullptr);
+    else if (format == "jpg") rc = vips_jpegsave_buffer(img, &buf, &len, "Q", quality, nullptr);
+    else if (format == "webp") rc = vips_webpsave_buffer(img, &buf, &len, "Q", quality, nullptr);
+    std::optional<std::string> out;
+    if (rc == 0) out = std::string(static_cast<char*>(buf), len);
+    g_free(buf);
+    if (sized) g_object_unref(sized);
+    g_object_unref(in);
+    vips_error_clear();
+    return out;
+}
+
 }  // namespace cloud

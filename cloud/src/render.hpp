@@ -33,6 +33,11 @@ std::optional<std::pair<int, int>> probe_image(const std::string& bytes);
 // Re-encodes image bytes as PNG (nullopt when they do not decode).
 std::optional<std::string> to_png(const std::string& bytes);
 
+// Re-encodes image bytes as "png", "jpg" or "webp" (quality 1-100), optionally resized to exactly
+// width x height; nullopt when the bytes do not decode.
+std::optional<std::string> convert_image(const std::string& bytes, const std::string& format, int quality, int width,
+                                         int height);
+
 // The colour a prompt names (first colour word), else one derived from the prompt.
 struct Rgb {
     double r, g, b;
