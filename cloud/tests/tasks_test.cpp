@@ -72,7 +72,7 @@ TEST(Tasks, SizesComeFromSizeTextRatioTableOrReference) {
 }
 
 TEST(Tasks, ChannelPushesEveryStatusOnceOnConnectAndAtEachChange) {
-    Service s(fresh_dir("chan"), 600);
+    Service s(fresh_dir("chan"), 2000);  // one second queued: ample time to connect before the first change
     auto token = s.user("chan@example.com");
     auto id = submit(s, token, drawing("黄色 台灯"));
     Channel ch(s.port(), "/api/v1/tasks/ws/" + std::to_string(id));
