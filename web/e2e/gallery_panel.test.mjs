@@ -81,9 +81,9 @@ async function probe(path, points) {
   );
 }
 
-async function toast(text) {
+async function toast(text, timeout = 30000) {
   const loc = page.locator('.ant-message-notice').filter({ hasText: text });
-  await loc.first().waitFor({ timeout: 30000 });
+  await loc.first().waitFor({ timeout });
   return loc.first().textContent();
 }
 
@@ -255,10 +255,12 @@ describe('gallery against the stand-in', () => {
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2, { steps: 5 });
     await page.mouse.move(box.x + (2 * box.width) / 3, box.y + (2 * box.height) / 3, { steps: 5 });
     await page.mouse.up();
-    await editor.getByPlaceholder('输入局部重绘的提示词...').fill('蓝色 花朵');
+    // The task runs longer than a poller cycle, so the poller sees it finish and would save
+    // its raw result too unless the editor has claimed the saving.
+    await editor.getByPlaceholder('输入局部重绘的提示词...').fill('蓝色 花朵 [[fault:delay:12000]]');
     await shot('6-inpaint-mask');
     await editor.getByRole('button', { name: /^重绘/ }).click();
-    await toast('局部重绘完成');
+    await toast('局部重绘完成', 60000);
     const source = sets[0].names[0];
     const stem = source.replace(/\.png$/, '');
     const folder = `${POSTER}/双十一`;
