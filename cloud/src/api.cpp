@@ -81,6 +81,17 @@ void Router::add(http::verb method, std::string_view pattern, Access access, Han
     routes_.push_back(std::move(r));
 }
 
+std::vector<std::string> Router::describe() const {
+    std::vector<std::string> out;
+    for (auto& r : routes_) {
+        std::string path;
+        for (auto& p : r.parts) path += "/" + p;
+        const char* who = r.access == Access::None ? "none" : r.access == Access::Admin ? "admin" : r.access == Access::User ? "user" : "optional";
+        out.push_back(std::string(http::to_string(r.method)) + " " + path + " (" + who + ")");
+    }
+    return out;
+}
+
 Router::Match Router::match(Request& req) const {
     Match best;
     int best_literals = -1;

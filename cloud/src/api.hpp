@@ -88,6 +88,8 @@ public:
         bool path_known = false;  // some route has this path (for 405)
     };
     Match match(Request& req) const;
+    // "METHOD /path (access)" per route, in registration order.
+    std::vector<std::string> describe() const;
 
 private:
     struct Route {

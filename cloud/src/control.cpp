@@ -22,6 +22,12 @@ void register_control(App& app) {
         return json_response(json::object{{"ok", true}, {"port", app.port}, {"task_delay_ms", app.task_delay_ms.load()}});
     });
 
+    r.add(V::get, b + "/routes", Access::None, [&app](Request&) {
+        json::array out;
+        for (auto& line : app.router.describe()) out.push_back(json::value(line));
+        return json_response(json::object{{"routes", out}});
+    });
+
     // {mode, count?, delay_ms?, task_id?}; modes: refuse-text, refuse-list, refuse-object, fail-task,
     // drop-after-create, slow-batch-poll, task-404, close-channel, unauthorized.
     r.add(V::post, b + "/faults", Access::None, [&app](Request& q) {
