@@ -267,6 +267,9 @@ describe('gallery against the stand-in', () => {
     const names = await list(folder);
     assert.ok(names.includes(`${stem}_inpaint_1.png`), 'saved beside its source: ' + names.join(', '));
     await shot('7-inpaint-done');
+    // Saving the same result by hand answers the file already written.
+    await editor.getByRole('button', { name: /^保\s*存$/ }).click();
+    await toast(`已保存: ${stem}_inpaint_1.png`);
     // Give the task poller every chance to save a raw copy too, then count.
     await page.waitForTimeout(7000);
     const inpaints = (await list(folder)).filter((n) => n.includes('_inpaint_'));
@@ -335,6 +338,19 @@ describe('gallery against the stand-in', () => {
     await toast(`「${stem}_baidi.png」已保存`);
     const saved = await probe(`素材库/白底图/${stem}_baidi.png`, [[0.5, 0.5]]);
     assert.equal(saved.png, true);
+  });
+
+  it('hands an image to the drawing page as a product reference', async () => {
+    await tile(sets[0].title).click({ button: 'right' });
+    await menuItem('添加商品图').click();
+    await toast('已发送到参考图，跳转到全能绘图');
+    await page.waitForURL(/\/all-power-drawing$/);
+    const refs = await page.evaluate(() => JSON.parse(localStorage.getItem('qz_reference_images') || '[]'));
+    assert.equal(refs.length, 1);
+    assert.match(refs[0].id, /^ref-\d+$/);
+    assert.equal(refs[0].type, 'product');
+    assert.equal(refs[0].weight, 1);
+    assert.ok(refs[0].url, 'the reference carries the image address');
     assert.deepEqual(page.pageErrors, []);
   });
 });

@@ -148,6 +148,14 @@ export function GlobalGalleryPanel(props: GlobalGalleryPanelProps) {
     setSetPreviewEntry((open) => (open ? entries.find((e) => e.id === open.id) ?? null : open));
   }, [entries]);
 
+  const mounted = useRef(true);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
+
   const reloadSubdirs = useCallback(async () => {
     if (!root) return;
     const files = getGalleryFiles();
@@ -162,8 +170,11 @@ export function GlobalGalleryPanel(props: GlobalGalleryPanelProps) {
       }
       return out;
     };
-    setMaterialSubdirs(await load('materials', MATERIAL_CATEGORIES));
-    setWorkSubdirs(await load('works', WORK_CATEGORIES));
+    const materials = await load('materials', MATERIAL_CATEGORIES);
+    const works = await load('works', WORK_CATEGORIES);
+    if (!mounted.current) return;
+    setMaterialSubdirs(materials);
+    setWorkSubdirs(works);
   }, [root]);
 
   useEffect(() => {

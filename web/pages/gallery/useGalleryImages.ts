@@ -34,22 +34,32 @@ export function useGalleryImages(
   const [entries, setEntries] = useState<GalleryEntry[]>([]);
   const [loading, setLoading] = useState(false);
   const seq = useRef(0);
+  // A listing that ends after the view is gone changes nothing.
+  const mounted = useRef(true);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+      seq.current++;
+    };
+  }, []);
   const extraKey = JSON.stringify(extraPaths);
   const subKey = JSON.stringify(subPaths);
 
   const load = useCallback(async () => {
     const mine = ++seq.current;
+    const current = () => mounted.current && mine === seq.current;
     setLoading(true);
     try {
       clearBlobUrlCache();
       const list = await lister({ rootPath: rootPath ?? '', tab, selectedCategory, extraPaths: JSON.parse(extraKey), subPaths: JSON.parse(subKey) });
-      if (mine === seq.current) setEntries(list);
+      if (current()) setEntries(list);
     } catch (e) {
       if (!isDesktopShell() && !ProjectFolderService.getBrowserRootHandle()) console.warn('[useGalleryImages] 浏览器需要先选择店铺目录:', e);
       else console.error('[useGalleryImages] 加载失败:', e);
-      if (mine === seq.current) setEntries([]);
+      if (current()) setEntries([]);
     } finally {
-      if (mine === seq.current) setLoading(false);
+      if (current()) setLoading(false);
     }
   }, [rootPath, tab, selectedCategory, extraKey, subKey]);
 
