@@ -225,6 +225,20 @@ bool App::origin_allowed(std::string_view origin) const {
     return host == "127.0.0.1" || host == "localhost";
 }
 
+bool App::host_allowed(std::string_view host) const {
+    if (host.empty()) return true;  // non-browser clients; browsers always send one
+    std::string_view name = host;
+    if (starts_with(name, "[")) {
+        auto close = name.find(']');
+        if (close == std::string_view::npos) return false;
+        name = name.substr(0, close + 1);
+    } else if (auto colon = name.rfind(':'); colon != std::string_view::npos) {
+        name = name.substr(0, colon);
+    }
+    auto l = lower(name);
+    return l == "127.0.0.1" || l == "localhost" || l == "[::1]";
+}
+
 std::string App::seal(std::string_view plain) const {
     std::string out(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(), '\0');
     auto* nonce = reinterpret_cast<unsigned char*>(out.data());
@@ -398,6 +412,7 @@ Response App::handle(Request& req) {
     auto t0 = std::chrono::steady_clock::now();
     Response res;
     try {
+        if (!host_allowed(req.host)) refuse(403, "Host not allowed");
         bool api = starts_with(req.path, "/api/") || starts_with(req.path, "/__control/");
         if (req.method == http::verb::options) {
             res.status = 204;

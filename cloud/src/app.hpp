@@ -113,6 +113,8 @@ public:
 
     void log(std::string_view line);
     bool origin_allowed(std::string_view origin) const;
+    // A browser's Host header must name the loopback service itself (no DNS-rebinding names).
+    bool host_allowed(std::string_view host) const;
 
     // Symmetric encryption of secrets at rest (provider keys) with the service's own key file.
     std::string seal(std::string_view plain) const;

@@ -188,7 +188,8 @@ private:
         std::string origin(req[http::field::origin]);
         auto parsed = boost::urls::parse_origin_form(req.target());
         std::optional<ChannelTarget> target;
-        if (parsed && (origin.empty() || app_.origin_allowed(origin))) target = channel_target(app_, *parsed);
+        if (parsed && (origin.empty() || app_.origin_allowed(origin)) && app_.host_allowed(req[http::field::host]))
+            target = channel_target(app_, *parsed);
         if (!target) {
             Response r = json_response(json::object{{"detail", "未知的通道"}}, 404);
             keep_alive_ = false;

@@ -235,3 +235,12 @@ TEST(Server, PathAddressedFilesStayInsideTheSandbox) {
     EXPECT_EQ(compose.status, 501u);
     EXPECT_TRUE(compose.json().at("detail").is_string());
 }
+
+TEST(Server, RefusesForeignHostNames) {
+    Service s;
+    for (const char* host : {"127.0.0.1", "localhost:47600", "127.0.0.1:1234", "LOCALHOST", "[::1]:80"})
+        EXPECT_EQ(request(s.port(), http::verb::get, "/api/v1/auth/captcha", "", {{"Host", host}}).status, 200u) << host;
+    // A name rebound to 127.0.0.1 by some web site gets nothing.
+    for (const char* host : {"evil.example:47600", "127.0.0.1.evil.example", "localhost.evil"})
+        EXPECT_EQ(request(s.port(), http::verb::get, "/api/v1/auth/captcha", "", {{"Host", host}}).status, 403u) << host;
+}
