@@ -18,6 +18,12 @@ import { appWindow, invoke, isDesktopShell } from './host';
 import { loadProjectFsModule, loadStagingModule } from './serviceModules';
 import { LOGIN_REDIRECT_KEY } from './LoginPage';
 
+// The kit's own stack names 'Noto Sans', which fontconfig answers with the colour-emoji font where
+// only that Noto family is installed, so digits came out as emoji. Emoji fonts go last.
+const UI_FONT_STACK =
+  "-apple-system, BlinkMacSystemFont, 'Microsoft YaHei', 'PingFang SC', 'Noto Sans SC', 'Segoe UI', Roboto, " +
+  "'Helvetica Neue', Arial, sans-serif, 'Apple Color Emoji', 'Segoe UI Emoji', 'Noto Color Emoji'";
+
 dayjs.locale('zh-cn');
 
 const OPEN_WITHOUT_TOKEN = ['/login', '/projects', '/'];
@@ -120,7 +126,7 @@ export function App() {
   }
 
   return (
-    <ConfigProvider locale={zhCN} theme={{ token: { colorPrimary: '#1677ff' } }}>
+    <ConfigProvider locale={zhCN} theme={{ token: { colorPrimary: '#1677ff', fontFamily: UI_FONT_STACK } }}>
       <AntApp style={{ height: '100%' }}>
         {redirect ?? (
           <AppLayout>
