@@ -55,9 +55,33 @@ describe('cost estimate', () => {
     expect(calculateTaskCost('drawing', {}, state({ taskTypeConfigs: [] })).error).toBe('任务配置尚未加载');
     expect(resolveBillingModels('img2img', {}, state({ taskTypeConfigs: types.filter((t) => t.task_id !== 'drawing') })).error).toContain('未找到任务类型配置: drawing（已重定向 img2img → drawing）');
     expect(resolveBillingModels('drawing', { drawingModelId: 99 }, state()).error).toBe('选定的模型(ID=99)在配置中不存在');
-    // Ids match by value and type.
-    expect(resolveBillingModels('drawing', { drawingModelId: '1' }, state()).error).toBe('选定的模型(ID=1)在配置中不存在');
+    expect(resolveBillingModels('drawing', { drawingModelId: '99' }, state()).error).toBe('选定的模型(ID=99)在配置中不存在');
+    expect(resolveBillingModels('drawing', { drawingModelId: 'no-such-model' }, state()).error).toBe('选定的模型(ID=no-such-model)在配置中不存在');
     expect(calculateTaskCost('drawing', { drawingModelId: 1 }, state({ modelConfigs: [] }))).toEqual({ total: 0, primaryCost: 0, llmCost: 0 });
+  });
+
+  // The store and the pickers keep a chosen model as text: its id as text or one of its names.
+  it.each([
+    ['the id as a number', 2, 37],
+    ['the id as decimal text', '2', 37],
+    ['the id as text with blanks', ' 2 ', 37],
+    ['the model name', 'flat', 37],
+    ['the alias of another model', '绘图A', 60],
+    ['a blank text, as no choice (the default drawing model)', '  ', 60],
+  ])('a drawing model given as %s', (_n, drawingModelId, total) => {
+    const r = calculateTaskCost('drawing', { drawingModelId, resolution: '1k' }, state());
+    expect(r.error).toBeUndefined();
+    expect(r.total).toBe(total);
+  });
+
+  it('resolves a language model override given as text', () => {
+    const extra: ModelConfig = { id: 5, model_name: 'llm-b', alias: '语言B', model_type: 'language', base_cost: 9 };
+    const s = state({ modelConfigs: [...models, extra] });
+    for (const ref of ['5', 'llm-b', '语言B']) {
+      expect(resolveBillingModels('image_analysis', { llmModelIdOverride: ref }, s)).toMatchObject({ drawingModelId: 5, drawingModelName: '语言B' });
+      expect(calculateTaskCost('main_image', { drawingModelId: '1', llmModelIdOverride: ref }, s)).toMatchObject({ total: 49, detail: '绘图A: 40 + 语言B: 9' });
+    }
+    expect(resolveBillingModels('image_analysis', { llmModelIdOverride: 'gone' }, s).error).toBe('计费语言模型(ID=gone)在配置中不存在');
   });
 
   it('describes the parts and formats points', () => {

@@ -106,12 +106,37 @@ interface CostState {
   ) => number;
 }
 
-const byId = (models: ModelConfig[], id: unknown) => models.find((m) => m.id === id);
+const NAME_FIELDS = ['model_name', 'modelName', 'display_name', 'displayName', 'alias', 'brand_alias', 'brandAlias', 'id'] as const;
+
+/** The first model (of that type, when given) one of whose names or whose id, trimmed, is the trimmed text. */
+function findByName(list: ModelConfig[], name: string, type?: string): ModelConfig | undefined {
+  const want = String(name ?? '').trim();
+  if (!want) return undefined;
+  return list.find(
+    (m) =>
+      (!type || modelType(m) === type) &&
+      NAME_FIELDS.some((f) => {
+        const v = (m as unknown as Record<string, unknown>)[f];
+        return v !== undefined && v !== null && String(v).trim() === want;
+      }),
+  );
+}
+
+/**
+ * A model named by its numeric id, or by text as the pages and the store keep it (the id as
+ * text or a model name). Numbers match ids exactly; a text goes through the model's names.
+ */
+const byId = (models: ModelConfig[], ref: unknown): ModelConfig | undefined =>
+  typeof ref === 'number' ? models.find((m) => m.id === ref) : typeof ref === 'string' ? findByName(models, ref) : undefined;
 const ofKind = (models: ModelConfig[], kind: string) => models.filter((m) => modelType(m) === kind);
 const defaultOf = (models: ModelConfig[], kind: string) => {
   const list = ofKind(models, kind);
   return list.find(modelIsDefault) ?? list[0];
 };
+
+/** A blank text names no model, as an absent option does. */
+const given = (ref: number | string | null | undefined) =>
+  ref === null || ref === undefined || (typeof ref === 'string' && !ref.trim()) ? undefined : ref;
 
 export function resolveBillingModels(taskType: string, options: CostOptions = {}, state: CostState = useStore.getState()): BillingModels {
   const B = billingType(taskType);
@@ -129,7 +154,7 @@ export function resolveBillingModels(taskType: string, options: CostOptions = {}
   const K = taskConfigModelKind(config);
   const taskName = taskConfigName(config) || taskType;
   const out: BillingModels = { taskName };
-  const llmId = options.llmModelIdOverride ?? taskConfigLlmModelId(config);
+  const llmId = given(options.llmModelIdOverride) ?? taskConfigLlmModelId(config);
 
   if (K === 'language') {
     const model = llmId !== null && llmId !== undefined ? byId(models, llmId) : defaultOf(models, 'language');
@@ -154,8 +179,8 @@ export function resolveBillingModels(taskType: string, options: CostOptions = {}
     }
   }
 
-  const chosen = options.drawingModelId;
-  if (chosen !== null && chosen !== undefined && chosen !== '') {
+  const chosen = given(options.drawingModelId);
+  if (chosen !== undefined) {
     const model = byId(models, chosen);
     if (model) {
       out.drawingModelId = model.id;
@@ -180,8 +205,7 @@ export function resolveBillingModels(taskType: string, options: CostOptions = {}
 export function calculateTaskCost(taskType: string, options: CostOptions = {}, state: CostState = useStore.getState()): CostEstimate {
   const billed = resolveBillingModels(taskType, options, state);
   const loading =
-    options.drawingModelId !== undefined &&
-    options.drawingModelId !== null &&
+    given(options.drawingModelId) !== undefined &&
     (state.modelConfigs ?? []).length === 0 &&
     (state.systemModelConfigs ?? []).length === 0;
   // While the model lists are still loading a chosen model shows no error.
@@ -239,21 +263,10 @@ export function formatCost(points: number, error?: string): string {
 
 export const formatCostShort = (points: number): string => (points <= 0 ? '~?珀币' : `${points}珀币`);
 
-const NAME_FIELDS = ['model_name', 'modelName', 'display_name', 'displayName', 'alias', 'brand_alias', 'brandAlias', 'id'] as const;
-
 export function resolveModelId(name: string, type?: string): number | string | undefined {
   const s = useStore.getState();
   const list = s.modelConfigs.length ? s.modelConfigs : ((s.systemModelConfigs ?? []) as ModelConfig[]);
-  const want = String(name ?? '').trim();
-  const found = list.find(
-    (m) =>
-      (!type || modelType(m) === type) &&
-      NAME_FIELDS.some((f) => {
-        const v = (m as Record<string, unknown>)[f];
-        return v !== undefined && v !== null && String(v).trim() === want;
-      }),
-  );
-  return found?.id;
+  return findByName(list, name, type)?.id;
 }
 
 export const getCurrentPointsBalance = () => useStore.getState().pointsBalance;
