@@ -6,6 +6,7 @@ import { MemoryRouter } from 'react-router-dom';
 import type { GalleryEntry } from '../../services/gallery/listImages';
 import { setShopFiles } from '../../services/gallery/shopFiles';
 import { requestGalleryReload } from '../../services/gallery/galleryEvents';
+import { useStore } from '../../shell/store';
 
 vi.mock('../../shell/apiClient', async (orig) => {
   const real = await orig<typeof import('../../shell/apiClient')>();
@@ -51,6 +52,28 @@ describe('the panel', () => {
     mount(<GlobalGalleryPanel rootPath={ROOT} lockedTab="works" />);
     await waitFor(() => expect(tileNames()).toEqual(['work.png']));
     expect(screen.queryByRole('tab')).toBeNull();
+  });
+
+  // The store keeps the chosen drawing model as text: the id as text or a name.
+  it.each([['the id as text', '2'], ['its alias', '白底B']])('prices white background with the drawing model chosen by %s', async (_n, chosen) => {
+    const saved = useStore.getState();
+    useStore.setState({
+      taskTypeConfigs: [{ id: 1, task_id: 'white_background', task_name: '白底图生成|生成白底图', primary_model_type: 'drawing', level_multiplier: 1 }],
+      modelConfigs: [
+        { id: 1, model_name: 'draw-a', model_type: 'drawing', is_default: true, base_cost: 3 },
+        { id: 2, model_name: 'draw-b', alias: '白底B', model_type: 'drawing', base_cost: 7 },
+      ],
+      selectedDrawingModel: chosen,
+    });
+    try {
+      fs.put(ROOT, 'gallery/quanneng-huitu', 'a.png');
+      mount(<GlobalGalleryPanel rootPath={ROOT} />);
+      await waitFor(() => expect(tileNames()).toEqual(['a.png']));
+      fireEvent.contextMenu(screen.getByTestId('gallery-tile'));
+      expect(await screen.findByText('生成白底图（7 珀币）')).toBeTruthy();
+    } finally {
+      useStore.setState({ taskTypeConfigs: saved.taskTypeConfigs, modelConfigs: saved.modelConfigs, selectedDrawingModel: saved.selectedDrawingModel });
+    }
   });
 
   it('imports a chosen file into the materials "主体素材" while the gallery tab is shown', async () => {

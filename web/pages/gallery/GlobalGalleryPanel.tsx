@@ -28,7 +28,6 @@ import {
   VIDEO_SET_CATEGORY_LABEL,
   WORK_CATEGORIES,
   categoryOptions,
-  drawingModelIdOf,
   folderNameProblem,
   initialCategory,
   quoted,
@@ -94,7 +93,6 @@ export function GlobalGalleryPanel(props: GlobalGalleryPanelProps) {
   const navigate = useNavigate();
   const currentProject = useStore((s) => s.currentProject);
   const drawingModel = useStore((s) => s.selectedDrawingModel);
-  const modelConfigs = useStore((s) => s.modelConfigs);
   const root = props.rootPath ?? currentProject?.rootPath ?? '';
   const withVideoSets = !!props.enableVideoSetVirtualCategory;
 
@@ -197,7 +195,7 @@ export function GlobalGalleryPanel(props: GlobalGalleryPanelProps) {
     };
   }, [root]);
 
-  const costOpts = { drawingModelId: drawingModelIdOf(drawingModel, modelConfigs), width: 1024, height: 1024, resolution: '1k' };
+  const costOpts = { drawingModelId: drawingModel, width: 1024, height: 1024, resolution: '1k' };
   const inpaintCost = useTaskCost('inpaint', costOpts).total;
   const whiteBgUnit = useTaskCost('white_background', costOpts).total;
 

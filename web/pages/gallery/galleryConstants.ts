@@ -110,13 +110,3 @@ export function folderNameProblem(name: string, emptyMessage: string): string | 
 
 /** Names "in double quotes" in messages use the Chinese quotation marks. */
 export const quoted = (name: string) => `“${name}”`;
-
-/** The store keeps the chosen drawing model as text; the estimate matches model ids by type. */
-export function drawingModelIdOf(selected: string | null | undefined, models: Array<{ id?: unknown; model_name?: unknown }>): number | string | undefined {
-  const text = String(selected ?? '').trim();
-  if (!text) return undefined;
-  const byId = models.find((m) => String(m.id) === text);
-  if (byId) return byId.id as number | string;
-  const byName = models.find((m) => m.model_name === text);
-  return byName ? (byName.id as number | string) : undefined;
-}

@@ -63,7 +63,7 @@ import {
   type OutputSettings,
 } from './state';
 import { readStrategyTemplates, readUserMappings, storedAnalysisTemplate, writeUserMappings } from './templateStore';
-import { analysisModelOptions, chooseAnalysisModel, chooseDrawingModel, configuredModelId, drawingModelOptions } from './models';
+import { analysisModelOptions, chooseAnalysisModel, chooseDrawingModel, drawingModelOptions } from './models';
 import { toast } from './toast';
 import { copywritingFailureText, requestCopywriting } from './copywriting';
 import { ProductColumn } from './components/ProductColumn';
@@ -164,13 +164,13 @@ export function EcommerceMainImage() {
   const ratios = runRatios(output.multiSizeEnabled, output.multiSizeRatios, output.sizeValue.ratio);
   const currentSize = mainImageRatioSize(output.sizeValue.ratio || '1:1');
   const analysisCost = useTaskCost('image_analysis', {
-    llmModelIdOverride: configuredModelId(modelConfigs, product.analysisModel),
+    llmModelIdOverride: product.analysisModel,
     width: 1024,
     height: 1024,
     count: 1,
   });
   const generationCost = useTaskCost('main_image', {
-    drawingModelId: configuredModelId(modelConfigs, product.drawingModel || selectedDrawingModel),
+    drawingModelId: product.drawingModel || selectedDrawingModel,
     width: currentSize.width,
     height: currentSize.height,
     resolution: output.sizeValue.resolution,

@@ -1,8 +1,7 @@
-// Model lists of the main-image page and the translation of a picked option to the id the
-// cost estimate compares by value and type.
+// Model lists of the main-image page and the pick that a stored choice becomes.
 
 import { findModelConfig, getModelOptionsByType, hasCapability, type ModelSelectOption } from '../../services/models/modelsConfig';
-import { capabilityNames, type ModelConfig } from '../../services/cloud/taskTypes';
+import { capabilityNames } from '../../services/cloud/taskTypes';
 
 /** Language models that can read images; capability aliases ("image_understanding") count. */
 export function analysisModelOptions(): ModelSelectOption[] {
@@ -26,11 +25,4 @@ export function chooseAnalysisModel(current: string, options: ModelSelectOption[
 export function chooseDrawingModel(current: string, options: ModelSelectOption[], storeSelected: string): string {
   if (current) return current;
   return offered(options, storeSelected)?.value ?? options[0]?.value ?? '';
-}
-
-/** The configured id of a model chosen by its option value or model name. */
-export function configuredModelId(models: ModelConfig[], value: string | undefined | null): number | string | undefined {
-  if (!value) return undefined;
-  const m = models.find((x) => String(x.id) === String(value)) ?? models.find((x) => x.model_name === value);
-  return m?.id;
 }

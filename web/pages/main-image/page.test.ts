@@ -26,7 +26,7 @@ import {
 import { materializeTaskResult, planGeneration, replaceTaskEntries, runRatios, submitPlan } from './generation';
 import { defaultLibraryTab } from './sellingPointLibraries';
 import { buildMainImageAnalysisPrompt, MAIN_IMAGE_JSON_ANALYSIS_PROMPT } from './prompts/analysisRequest';
-import { chooseAnalysisModel, chooseDrawingModel, configuredModelId } from './models';
+import { chooseAnalysisModel, chooseDrawingModel } from './models';
 import type { MainImagePromptContext } from './prompts/mainImagePrompt';
 import { NAV_RELOAD_FLAG } from '../../shell/pageMemory';
 
@@ -166,8 +166,6 @@ describe('library tab and model choice', () => {
     expect(chooseAnalysisModel('1', options, '2')).toBe('1');
     expect(chooseDrawingModel('', options, '2')).toBe('2');
     expect(chooseDrawingModel('42', options, '2')).toBe('42');
-    expect(configuredModelId([{ id: 7, model_name: 'm' } as never], '7')).toBe(7);
-    expect(configuredModelId([{ id: 7, model_name: 'm' } as never], 'm')).toBe(7);
   });
 });
 

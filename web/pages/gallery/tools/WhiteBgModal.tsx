@@ -9,7 +9,6 @@ import type { GalleryEntry } from '../../../services/gallery/listImages';
 import { useTaskCost } from '../../../services/tasks/costEstimator';
 import { TemplatePromptEditor } from '../../../services/templates/TemplatePromptEditor';
 import { getDefaultFeatureTemplateId, listFeatureTemplates, type FeatureTemplate } from '../../../services/templates/featureTemplateStore';
-import { drawingModelIdOf } from '../galleryConstants';
 import { entryDisplayUrl } from './convertImage';
 import { canAffordWhiteBg, composeWhiteBgPrompt, preselectTemplate, WHITE_BG_FALLBACK_PROMPT, WHITE_BG_FEATURE_KEY } from './imageTools';
 import { DIALOG_WAIT_MS, saveWhiteBgResult, submitWhiteBg, waitWhiteBg } from './whiteBackground';
@@ -47,8 +46,7 @@ export async function fetchBalance(): Promise<number | null> {
 export function WhiteBgModal({ entries, root, onClose }: WhiteBgModalProps) {
   const { message } = AntApp.useApp();
   const drawingModel = useStore((s) => s.selectedDrawingModel);
-  const modelConfigs = useStore((s) => s.modelConfigs);
-  const unit = useTaskCost('white_background', { drawingModelId: drawingModelIdOf(drawingModel, modelConfigs), width: 1024, height: 1024, resolution: '1k' }).total;
+  const unit = useTaskCost('white_background', { drawingModelId: drawingModel, width: 1024, height: 1024, resolution: '1k' }).total;
   const [templates, setTemplates] = useState<FeatureTemplate[]>([]);
   const [templateId, setTemplateId] = useState<string | undefined>();
   const [prompt, setPrompt] = useState('');
