@@ -2,6 +2,8 @@
 // takes the shape that caller reads: "【STRUCTURED_DATA】" plus one JSON object, bracketed lines,
 // or free Markdown.
 
+#include <map>
+
 #include "render.hpp"
 #include "results.hpp"
 
@@ -142,6 +144,22 @@ json::object direction_brief(const Facts& f, const std::string& key) {
         {"productFactsToUse", arr({f.points[0], f.points[1]})},
         {"avoid", arr({"变形", "多余文字", "杂乱背景"})},
     };
+}
+
+// Fills every empty text of a skeleton with a plain value named after its key, keeping what is set.
+void fill_skeleton(json::value& v, const std::string& key, const Facts& f) {
+    if (v.is_object()) {
+        for (auto& [k, x] : v.as_object()) fill_skeleton(x, std::string(k), f);
+    } else if (v.is_array()) {
+        for (auto& x : v.as_array()) fill_skeleton(x, key, f);
+    } else if (v.is_string() && v.as_string().empty()) {
+        static const std::map<std::string, std::string> known = {
+            {"design", "简约现代"}, {"color", "低饱和暖色调"}, {"light", "柔和自然光"}, {"bg", "干净的浅色背景"},
+            {"density", "中等信息密度"}, {"avoid", "避免杂乱背景与夸大宣传"}, {"slot", "标题"}, {"role", "主标题"},
+            {"need", "是"}, {"position", "顶部居中"}, {"lines", "1"}};
+        auto it = known.find(key);
+        v = it != known.end() ? it->second : key + "：" + f.name + "的合理常规值";
+    }
 }
 
 std::string structured(const json::object& o, const std::string& lead) {
@@ -305,6 +323,22 @@ std::string analysis_answer(const TaskInput& in) {
                                                        {"realismLevel", "高"},
                                                        {"interactionStyle", "日常使用"}}}};
         return structured(o, "买家秀分析完成。");
+    }
+    // A prompt that ends with its own skeleton gets that skeleton back, filled in.
+    if (auto at = in.prompt.find("STRUCTURED_DATA输出"); at != std::string::npos) {
+        auto brace = in.prompt.find('{', at);
+        if (brace != std::string::npos) {
+            boost::system::error_code ec;
+            json::stream_parser parser;
+            parser.write_some(in.prompt.data() + brace, in.prompt.size() - brace, ec);
+            if (!ec && parser.done()) {
+                json::value skeleton = parser.release();
+                if (skeleton.is_object()) {
+                    fill_skeleton(skeleton, "", f);
+                    return structured(skeleton.as_object(), "分析完成。");
+                }
+            }
+        }
     }
     auto keys = direction_keys(all);
     if (!keys.empty()) {

@@ -304,6 +304,16 @@ TEST(Tasks, AnalysisAnswersCarryStructuredDataForTheCaller) {
         {"taskType", "image_analysis"}, {"prompt", "分析商品。\n方向 key 必须全覆盖：hero,scene_a,detail\n输出 JSON"}}));
     for (const char* k : {"hero", "scene_a", "detail"}) EXPECT_TRUE(poster.at("directions").as_object().contains(k)) << k;
     EXPECT_TRUE(poster.as_object().contains("styleDNA"));
+    // A prompt ending with its own skeleton gets it back filled in, set values kept.
+    auto skel = json_after_marker(text_of(json::object{
+        {"taskType", "image_analysis"},
+        {"prompt", "你是一名资深电商运营专家。\nSTRUCTURED_DATA输出(每个字段必须有具体分析值或合理常规值,不得留空):"
+                   "{\"style\":{\"design\":\"\",\"color\":\"\"},\"pages\":[{\"i\":1,\"title\":\"\",\"remove_empty\":true}],\"avoid\":\"\"}"}}));
+    EXPECT_FALSE(str(skel.at("style"), "design").empty());
+    EXPECT_FALSE(str(skel.at("pages").as_array()[0], "title").empty());
+    EXPECT_EQ(num(skel.at("pages").as_array()[0], "i"), 1);
+    EXPECT_TRUE(skel.at("pages").as_array()[0].at("remove_empty").as_bool());
+    EXPECT_FALSE(str(skel, "avoid").empty());
     // The older bracketed form.
     auto bracket = text_of(json::object{{"taskType", "image_analysis"}, {"prompt", "必须按以下结构化字段输出：[品类]：… [材质]：…"}});
     EXPECT_NE(bracket.find("[品类]："), std::string::npos);
