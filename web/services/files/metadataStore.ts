@@ -1,4 +1,7 @@
-// Metadata of saves that are not PNG lives in local storage, keyed by the saved path.
+// Metadata of saves that are not PNG lives in local storage, keyed by the gallery's own
+// root-based path of the file ("<root>/gallery/<folder key>/<name>"), which is what a listed
+// entry carries as originalFilePath; the physical path the save answers is not used as a key.
+import { normalizeCategory } from './functionRegistry';
 import type { PngImageMetadata } from './pngMetadata';
 
 const KEY = 'qz_image_metadata';
@@ -6,6 +9,13 @@ const KEY = 'qz_image_metadata';
 export interface StoredImageMetadata extends PngImageMetadata {
   imagePath: string;
   savedAt: number;
+}
+
+/** The key of a gallery file: the root with "/" separators, "gallery/", the folder key (and sub-folders), the name. */
+export function galleryMetadataKey(root: string, folder: string, fileName: string): string {
+  const r = String(root ?? '').replace(/\\/g, '/').replace(/\/+$/, '');
+  const f = normalizeCategory(folder);
+  return `${r}/gallery/${f ? `${f}/` : ''}${fileName}`;
 }
 
 function readAll(): Record<string, StoredImageMetadata> {

@@ -9,7 +9,7 @@ vi.mock('../hostKit', () => ({
   hostApiBase: () => 'http://127.0.0.1:47600',
   convertFileSrc: (p: string) => p,
 }));
-vi.mock('../../shell/settings', () => ({ getDesktopApiBase: () => 'http://127.0.0.1:47600' }));
+vi.mock('../../shell/settings', async (orig) => ({ ...(await orig<object>()), getDesktopApiBase: () => 'http://127.0.0.1:47600' }));
 const convert = vi.hoisted(() => ({ fn: vi.fn(async (_b: Uint8Array): Promise<Uint8Array> => { throw new Error('图片解码失败'); }) }));
 vi.mock('./pngConvert', () => ({ convertToPng: (b: Uint8Array) => convert.fn(b) }));
 
@@ -17,7 +17,8 @@ import { __resetProjectFolderStateForTests } from './ProjectFolderService';
 import { batchSaveImages, cleanNamePart, cleanPageLabel, saveImage, __resetSerialCounterForTests } from './saveImage';
 import { downloadFile } from './downloadFile';
 import { readPngMetadata } from './pngMetadata';
-import { readImageMetadata } from './metadataStore';
+import { galleryMetadataKey, readImageMetadata } from './metadataStore';
+import { listImages } from '../gallery/listImages';
 import { getDisplayUrl, getLocalFileUrl, __resetDisplayUrlStateForTests } from './displayUrl';
 
 let host: FakeHost;
@@ -104,7 +105,31 @@ describe('saving', () => {
     expect(p.endsWith('/r.webp')).toBe(true);
     const p2 = await saveImage({ rootPath: ROOT, imageData: webp, metadata: { prompt: 'q' } });
     expect(p2).toMatch(/\/img_\d+_[0-9a-z]{6}\.jpg$/);
-    expect(readImageMetadata(p2)).toMatchObject({ prompt: 'q', imagePath: p2 });
+    expect(readImageMetadata(`${ROOT}/gallery/quanneng-huitu/${p2.split('/').pop()}`)).toMatchObject({ prompt: 'q' });
+  });
+
+  it('keys non-PNG metadata by the path the gallery lists the file under', async () => {
+    const webp = new Uint8Array([0x52, 0x49, 0x46, 0x46, 1, 2, 3, 4, 0x57, 0x45, 0x42, 0x50]);
+    host.put(ROOT, 'gallery/quanneng-huitu/批次', 'w.jpg');
+    // A taken name: the record follows the name the save chose.
+    const top = await saveImage({ rootPath: ROOT + '/', imageData: webp, fileName: 'w.jpg', metadata: { prompt: '顶层' } });
+    const sub = await saveImage({ rootPath: ROOT, imageData: webp, subDir: 'quanneng-huitu/批次', fileName: 'w.jpg', metadata: { prompt: '子目录' } });
+    expect(sub.endsWith('/功能图/全能绘图/批次/w-001.jpg')).toBe(true);
+    const noUrl = async () => '';
+    const listed = [
+      ...(await listImages({ rootPath: ROOT, tab: 'gallery', selectedCategory: 'quanneng-huitu' }, { getDisplayUrl: noUrl })),
+      ...(await listImages({ rootPath: ROOT, tab: 'gallery', selectedCategory: 'quanneng-huitu', subPaths: { 'quanneng-huitu': '批次' } }, { getDisplayUrl: noUrl })),
+    ].filter((e) => !e.isDir);
+    const prompts = listed.map((e) => [e.originalFilePath, readImageMetadata(e.originalFilePath!)?.prompt ?? null]);
+    expect(prompts).toEqual(
+      expect.arrayContaining([
+        [`${ROOT}/gallery/quanneng-huitu/w.jpg`, '顶层'],
+        [`${ROOT}/gallery/quanneng-huitu/批次/w-001.jpg`, '子目录'],
+      ]),
+    );
+    expect(readImageMetadata(top)).toBeNull();
+    expect(readImageMetadata(sub)).toBeNull();
+    expect(galleryMetadataKey('C:\\shops\\s1\\', 'zhutu-haibao/a', 'x.jpg')).toBe('C:/shops/s1/gallery/zhutu-haibao/a/x.jpg');
   });
 
   it('batch saves in order, leaves out failures and keeps going', async () => {

@@ -5,7 +5,7 @@ import { isDesktopShell } from '../hostKit';
 import { downloadFile } from './downloadFile';
 import { GALLERY_DIR_TO_LABEL, ROUTE_TO_LABEL_MAP, getGalleryDirByRoute, normalizeCategory } from './functionRegistry';
 import { saveGate } from './gate';
-import { saveImageMetadata } from './metadataStore';
+import { galleryMetadataKey, saveImageMetadata } from './metadataStore';
 import { type PngImageMetadata, addImageMetadata, isPng } from './pngMetadata';
 import { convertToPng } from './pngConvert';
 import { ProjectFolderService, serialSuffix, splitName } from './ProjectFolderService';
@@ -159,7 +159,9 @@ async function saveImageNow(opts: SaveImageOptions): Promise<string> {
   requestGalleryReload({ rootPath: opts.rootPath, tab: 'gallery', category: folder, path });
   if (opts.metadata && !png) {
     try {
-      saveImageMetadata(path, opts.metadata);
+      // The save may have picked another free name; the answered path has the final one.
+      const savedName = path.split(/[\\/]/).pop() || name;
+      saveImageMetadata(galleryMetadataKey(opts.rootPath, folder, savedName), opts.metadata);
     } catch {
       /* ignored */
     }
