@@ -61,6 +61,22 @@ describe('listImages, image-set folder', () => {
     expect(members[1].error).toBe('无结果');
   });
 
+  it('takes a member from the set\'s own folder when a sub-folder holds a file of the same name', async () => {
+    const fs = posterFolder();
+    // Both sub-folders are walked after the top-level file.
+    fs.put(ROOT, 'gallery/zhutu-haibao/old', 'h1.png');
+    fs.put(ROOT, 'gallery/zhutu-haibao/zz', 'h1.png');
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const list = await listImages({ rootPath: ROOT, tab: 'gallery', selectedCategory: 'zhutu-haibao' }, deps(fs));
+    vi.mocked(console.warn).mockRestore();
+    const hero = list[0].setImages![0];
+    expect(hero).toMatchObject({ name: 'h1.png', path: 'gallery/zhutu-haibao/h1.png', originalFilePath: '/shops/A/gallery/zhutu-haibao/h1.png' });
+    expect(hero.subPath).toBeUndefined();
+    expect(list[0].path).toBe('gallery/zhutu-haibao/h1.png');
+    // Only in a sub-folder: still found there.
+    expect(list[0].setImages![2].path).toBe('gallery/zhutu-haibao/old/sp1.png');
+  });
+
   it('shows the same images one by one in the all-folders view', async () => {
     const fs = posterFolder();
     const list = await listImages({ rootPath: ROOT, tab: 'gallery', selectedCategory: '全部' }, deps(fs));
@@ -143,6 +159,20 @@ describe('listImages, video sets', () => {
     // files shown inside a set are not listed again
     expect(list.some((e) => e.name === names.storyboardImage || e.name.startsWith('店-分镜'))).toBe(false);
     expect(list.some((e) => e.name.endsWith('.json'))).toBe(false);
+  });
+
+  it('keeps a video-set member in the set\'s folder when a sub-folder has a file of the same name', async () => {
+    const { fs, names } = await massFolder();
+    // A folder whose name sorts after the file, so it is walked after it.
+    fs.put(ROOT, 'gallery/mass-banchengpin/镜头备份', names.storyboardImage);
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const list = await listImages({ rootPath: ROOT, tab: 'gallery', selectedCategory: '全部' }, deps(fs));
+    vi.mocked(console.warn).mockRestore();
+    const keyframe = list[0].setImages![1];
+    expect(keyframe).toMatchObject({ exists: true, path: `gallery/mass-banchengpin/${names.storyboardImage}` });
+    expect(keyframe.subPath).toBeUndefined();
+    // The top-level file is inside the set, so it is not listed again as a loose file.
+    expect(list.filter((e) => e.name === names.storyboardImage)).toEqual([]);
   });
 
   it('lists only sets and folders in the video-sets view', async () => {

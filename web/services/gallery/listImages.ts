@@ -143,13 +143,16 @@ export async function listImages(args: ListImagesArgs, deps: ListImagesDeps = {}
     }
   }
 
-  // ---- member lookup: one walk per set folder per listing
+  // ---- member lookup: one walk per set folder per listing. A member's file is the one in
+  // the set's own folder; a sub-folder's file of that name counts only when the folder has none,
+  // so a same-named file elsewhere never takes the member's place.
   const walks = new Map<string, Promise<Map<string, string>>>();
   const memberMap = (folder: string): Promise<Map<string, string>> => {
     let found = walks.get(folder);
     if (!found) {
       found = (async () => {
-        const map = new Map<string, string>();
+        const own = new Map<string, string>();
+        const deeper = new Map<string, string>();
         const walk = async (rel: string, depth: number) => {
           const entries = await listEntries(files, root, rel ? `gallery/${folder}/${rel}` : `gallery/${folder}`);
           for (const e of entries) {
@@ -157,12 +160,12 @@ export async function listImages(args: ListImagesArgs, deps: ListImagesDeps = {}
             if (e.is_dir) {
               if (depth < MAX_WALK_DEPTH) await walk(path, depth + 1);
             } else {
-              map.set(e.name, path);
+              (rel ? deeper : own).set(e.name, path);
             }
           }
         };
         await walk('', 0);
-        return map;
+        return new Map([...deeper, ...own]);
       })();
       walks.set(folder, found);
     }
