@@ -1,7 +1,7 @@
 // The main-image road in the real desktop host under Xvfb against the stand-in: sign in, create
 // a shop, upload a product photo, analyse it, generate two strategies at two ratios; every image
-// lands once in 功能图/超能主图 as a PNG carrying its prompt and model, and the balance falls by
-// exactly the estimate the button showed.
+// lands once in 功能图/超能主图 as a PNG carrying its prompt and model, shows once in the shop
+// gallery panel under the page, and the balance falls by exactly the estimate the button showed.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -210,6 +210,29 @@ describe('main image road in the desktop host', () => {
     assert.equal(prompts.size, 2, 'one prompt per strategy');
     await page.waitText('强 CTR-3:4');
     await screenshot('mainimage-6-results.png');
+
+    // the shop gallery under the page lists each saved image once, with its picture loaded
+    // through the local file server (tiles load lazily, so the panel is brought into view)
+    await host.run(`document.querySelector('[data-testid="gallery-panel"]').scrollIntoView({ block: 'center' }); return true;`);
+    const tiles = () =>
+      host.run(
+        `return [...document.querySelectorAll('[data-testid="gallery-panel"] [data-testid="gallery-tile"]')].map((t) => {
+           const img = t.querySelector('img');
+           return { name: t.dataset.name, loaded: !!img && img.complete && img.naturalWidth > 0, src: img ? img.currentSrc : '' };
+         });`,
+      );
+    const shown = await waitFor(
+      async () => {
+        const list = await tiles();
+        return files.every((n) => list.some((t) => t.name === n && t.loaded)) && list;
+      },
+      { timeout: 30000, step: 300, what: 'the four images in the gallery panel' },
+    );
+    assert.deepEqual(shown.map((t) => t.name).sort(), [...files].sort(), 'each saved image shows once in the gallery');
+    for (const t of shown) assert.match(t.src, /^http:\/\/127\.0\.0\.1:\d+\//, 'shown from the local file server: ' + t.src);
+    const category = await host.run(`return document.querySelector('[data-testid="gallery-panel"] [data-testid="gallery-category"]')?.innerText ?? ''`);
+    assert.match(category, /超能主图/, 'the panel opens on the page\'s own folder');
+    await screenshot('mainimage-7-gallery.png');
 
     const afterBalance = await balance();
     assert.equal(before - afterBalance, estimate, `balance ${before} -> ${afterBalance}, estimate ${estimate}`);
