@@ -18,11 +18,11 @@ import { appWindow, invoke, isDesktopShell } from './host';
 import { loadProjectFsModule, loadStagingModule } from './serviceModules';
 import { LOGIN_REDIRECT_KEY } from './LoginPage';
 
-// The kit's own stack names 'Noto Sans', which fontconfig answers with the colour-emoji font where
-// only that Noto family is installed, so digits came out as emoji. Emoji fonts go last.
+// The kit's own stack names the colour-emoji fonts, and a named emoji font takes the digits (they
+// have emoji forms). Emoji still show through the system's fallback.
 const UI_FONT_STACK =
   "-apple-system, BlinkMacSystemFont, 'Microsoft YaHei', 'PingFang SC', 'Noto Sans SC', 'Segoe UI', Roboto, " +
-  "'Helvetica Neue', Arial, sans-serif, 'Apple Color Emoji', 'Segoe UI Emoji', 'Noto Color Emoji'";
+  "'Helvetica Neue', Arial, sans-serif";
 
 dayjs.locale('zh-cn');
 
