@@ -18,6 +18,23 @@ int page_of(const Request& q, const char* name, int fallback, int max) {
     return fallback;
 }
 
+// How many rows a listing's filter matches; the filter's arguments bind in order.
+std::int64_t count_of(Db& db, const std::string& sql, const std::vector<DbValue>& args) {
+    auto st = db.prepare(sql);
+    int i = 1;
+    for (auto& a : args) st.bind(i++, a);
+    st.step();
+    return st.i64(0);
+}
+
+// Binds a listing's filter arguments, then the page's LIMIT and OFFSET.
+void bind_page(Stmt& st, const std::vector<DbValue>& args, int page, int size) {
+    int i = 1;
+    for (auto& a : args) st.bind(i++, a);
+    st.bind(i++, static_cast<std::int64_t>(size));
+    st.bind(i++, static_cast<std::int64_t>((page - 1) * size));
+}
+
 json::object account_json(Stmt& st) {
     auto opt_time = [&](int c) { return st.is_null(c) ? json::value(nullptr) : json::value(iso_time(st.i64(c))); };
     return json::object{{"userId", st.i64(0)},        {"username", st.text(1)},       {"phone", st.text(2)},
@@ -117,16 +134,9 @@ void register_admin(App& app) {
             args.emplace_back(*s);
         }
         auto lock = app.db->lock();
-        auto cnt = app.db->prepare("SELECT COUNT(*) FROM users " + where);
-        int i = 1;
-        for (auto& a : args) cnt.bind(i++, a);
-        cnt.step();
-        auto total = cnt.i64(0);
+        auto total = count_of(*app.db, "SELECT COUNT(*) FROM users " + where, args);
         auto st = app.db->prepare(std::string("SELECT ") + kAccountColumns + " FROM users " + where + " ORDER BY id LIMIT ? OFFSET ?");
-        i = 1;
-        for (auto& a : args) st.bind(i++, a);
-        st.bind(i++, static_cast<std::int64_t>(size));
-        st.bind(i++, static_cast<std::int64_t>((page - 1) * size));
+        bind_page(st, args, page, size);
         json::array accounts;
         while (st.step()) accounts.push_back(account_json(st));
         return json_response(json::object{{"success", true}, {"accounts", accounts}, {"total", total}});
@@ -215,18 +225,11 @@ void register_admin(App& app) {
             args.emplace_back(*t);
         }
         auto lock = app.db->lock();
-        auto cnt = app.db->prepare("SELECT COUNT(*) FROM ledger l " + where);
-        int i = 1;
-        for (auto& a : args) cnt.bind(i++, a);
-        cnt.step();
-        auto total = cnt.i64(0);
+        auto total = count_of(*app.db, "SELECT COUNT(*) FROM ledger l " + where, args);
         auto st = app.db->prepare(
             "SELECT l.id, l.created_at, l.user_id, u.username, l.type, l.amount, l.balance_after, l.remark, l.points_after "
             "FROM ledger l JOIN users u ON u.id = l.user_id " + where + " ORDER BY l.id DESC LIMIT ? OFFSET ?");
-        i = 1;
-        for (auto& a : args) st.bind(i++, a);
-        st.bind(i++, static_cast<std::int64_t>(size));
-        st.bind(i++, static_cast<std::int64_t>((page - 1) * size));
+        bind_page(st, args, page, size);
         json::array rows;
         while (st.step())
             rows.push_back(json::object{{"id", st.i64(0)}, {"createdAt", iso_time(st.i64(1))}, {"userId", st.i64(2)},
@@ -246,20 +249,13 @@ void register_admin(App& app) {
             args.emplace_back(*t);
         }
         auto lock = app.db->lock();
-        auto cnt = app.db->prepare("SELECT COUNT(*) FROM ledger l " + where);
-        int i = 1;
-        for (auto& a : args) cnt.bind(i++, a);
-        cnt.step();
-        auto total = cnt.i64(0);
+        auto total = count_of(*app.db, "SELECT COUNT(*) FROM ledger l " + where, args);
         auto st = app.db->prepare(
             "SELECT l.id, l.created_at, u.username, l.task_type, l.model, l.resolution, l.amount, "
             "COALESCE(t.refunded, 0), l.points_before, l.points_after, COALESCE(t.status, '') "
             "FROM ledger l JOIN users u ON u.id = l.user_id LEFT JOIN tasks t ON t.id = l.task_id " + where +
             " ORDER BY l.id DESC LIMIT ? OFFSET ?");
-        i = 1;
-        for (auto& a : args) st.bind(i++, a);
-        st.bind(i++, static_cast<std::int64_t>(size));
-        st.bind(i++, static_cast<std::int64_t>((page - 1) * size));
+        bind_page(st, args, page, size);
         json::array rows;
         while (st.step()) {
             bool refunded = st.i64(7) != 0;
