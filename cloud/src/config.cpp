@@ -431,28 +431,22 @@ const std::vector<ResourceKind>& kinds() {
             r["isSystem"] = false;
             r["ownerId"] = q.user->id;
         };
-        ResourceKind presets{"presets", "/api/v1/presets", "presets", "preset", "", {}, {}, http::verb::put, 1,
-                             normalise_preset, present_plain};
-        presets.access = Access::User;
-        presets.write_guard = owner_guard;
-        presets.read_guard = owner_read;
-        presets.on_create = stamp;
-        v.push_back(std::move(presets));
-        ResourceKind runs{"automation_runs", "/api/v1/automation/runs", "runs", "run", "", {}, {}, http::verb::put, 1,
-                          normalise_run, present_plain};
-        runs.access = Access::User;
-        runs.write_guard = owner_guard;
-        runs.read_guard = owner_read;
-        runs.on_create = stamp;
-        v.push_back(std::move(runs));
+        // Records a user owns: system records are readable by all, the rest only by their owner or an admin.
+        auto add_owned = [&](ResourceKind k) {
+            k.access = Access::User;
+            k.write_guard = owner_guard;
+            k.read_guard = owner_read;
+            k.on_create = stamp;
+            v.push_back(std::move(k));
+        };
+        add_owned({"presets", "/api/v1/presets", "presets", "preset", "", {}, {}, http::verb::put, 1, normalise_preset,
+                   present_plain});
+        add_owned({"automation_runs", "/api/v1/automation/runs", "runs", "run", "", {}, {}, http::verb::put, 1,
+                   normalise_run, present_plain});
         ResourceKind flows{"workflows", "/api/v1/workflows", "items", "workflow", "", {}, {}, http::verb::put, 1,
                            normalise_workflow, present_plain};
-        flows.access = Access::User;
         flows.bare_list = true;
-        flows.write_guard = owner_guard;
-        flows.read_guard = owner_read;
-        flows.on_create = stamp;
-        v.push_back(std::move(flows));
+        add_owned(std::move(flows));
         return v;
     }();
     return all;
