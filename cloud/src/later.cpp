@@ -36,6 +36,22 @@ json::object export_json(Stmt& st) {
 }
 
 // A plain file name from the naming pattern: no separators, no dots at the start.
+// A state change on one of the caller's records: the kind's write guard decides, `change` edits
+// the stored record, and the answer carries the record as stored.
+template <typename Change>
+auto change_record(App& app, const ResourceKind& kind, Request& q, Change&& change) {
+    auto id = q.param_id("id");
+    auto rec = get_record(*app.db, kind.name, id);
+    if (!rec) refuse(404, "记录不存在");
+    kind.write_guard(q, *rec);
+    json::object patch = *rec;
+    change(patch);
+    update_record(app, kind, id, patch);
+    json::object view = *get_record(*app.db, kind.name, id);
+    view["id"] = id;
+    return json_response(json::object{{"success", true}, {kind.item_key, view}});
+}
+
 std::string plain_name(std::string s) {
     std::string out;
     for (unsigned char c : s) out += (c == '/' || c == '\\' || c < 32 || c == ':' || c == '*' || c == '?' || c == '"' ||
@@ -238,18 +254,7 @@ void register_later(App& app) {
 
     // Automation runs.
     auto& runs = resource_kind("automation_runs");
-    auto run_action = [&app, &runs](Request& q, auto&& change) {
-        auto id = q.param_id("id");
-        auto rec = get_record(*app.db, "automation_runs", id);
-        if (!rec) refuse(404, "记录不存在");
-        runs.write_guard(q, *rec);
-        json::object patch = *rec;
-        change(patch);
-        update_record(app, runs, id, patch);
-        json::object view = *get_record(*app.db, "automation_runs", id);
-        view["id"] = id;
-        return json_response(json::object{{"success", true}, {"run", view}});
-    };
+    auto run_action = [&app, &runs](Request& q, auto&& change) { return change_record(app, runs, q, change); };
     r.add(V::post, b + "/automation/runs/{id}/start", Access::User, [run_action](Request& q) {
         return run_action(q, [](json::object& run) {
             if (jstr(run, "status") != "PENDING") refuse(400, "只有待运行的任务可以启动");
@@ -332,18 +337,7 @@ void register_later(App& app) {
         update_record(app, flows, id, json::object{{"taskNo", view["taskNo"]}});
         return json_response(view);
     });
-    auto flow_action = [&app, &flows](Request& q, auto&& change) {
-        auto id = q.param_id("id");
-        auto rec = get_record(*app.db, "workflows", id);
-        if (!rec) refuse(404, "记录不存在");
-        flows.write_guard(q, *rec);
-        json::object w = *rec;
-        change(w);
-        update_record(app, flows, id, w);
-        json::object view = *get_record(*app.db, "workflows", id);
-        view["id"] = id;
-        return json_response(json::object{{"success", true}, {"workflow", view}});
-    };
+    auto flow_action = [&app, &flows](Request& q, auto&& change) { return change_record(app, flows, q, change); };
     r.add(V::post, b + "/workflows/{id}/start", Access::User, [flow_action](Request& q) {
         return flow_action(q, [](json::object& w) {
             auto s = jstr(w, "status");
