@@ -7,31 +7,11 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { startStack } from './harness.mjs';
+import { join } from 'node:path';
+import { bundlePage, startStack } from './harness.mjs';
 
-const WEB = join(dirname(fileURLToPath(import.meta.url)), '..');
 const SHOTS = process.env.GALLERY_SHOTS || '';
 const POSTER = '功能图/主图海报';
-
-async function bundleHelper() {
-  const { build } = await import('vite');
-  const out = await build({
-    configFile: false,
-    root: WEB,
-    logLevel: 'error',
-    define: { 'process.env.NODE_ENV': '"production"' },
-    esbuild: { jsx: 'automatic' },
-    build: {
-      write: false,
-      minify: false,
-      lib: { entry: join(WEB, 'e2e', 'gallery_e2e_page.ts'), formats: ['iife'], name: 'GalleryE2E', fileName: () => 'gallery.js' },
-    },
-  });
-  const outputs = (Array.isArray(out) ? out : [out]).flatMap((o) => o.output);
-  return outputs.find((c) => c.type === 'chunk').code;
-}
 
 let stack;
 let page;
@@ -128,7 +108,7 @@ async function settledBox(locator) {
 
 before(async () => {
   if (SHOTS) mkdirSync(SHOTS, { recursive: true });
-  helperCode = await bundleHelper();
+  helperCode = await bundlePage('gallery_e2e_page.ts', 'GalleryE2E');
   stack = await startStack();
   const user = await stack.registerUser();
   await stack.control('points', { username: user.username, balance: 50000, resource_pack: 0, monthly_quota: 0, monthly_consumed: 0 });

@@ -104,6 +104,29 @@ export async function apiRequest(baseUrl, method, path, { body, token } = {}) {
   return { status: res.status, ok: res.ok, data, headers: res.headers };
 }
 
+/**
+ * Bundles a page helper module (a file in web/e2e) into one script for page.addInitScript or
+ * page.addScriptTag; `name` is the global the module's exports appear under.
+ */
+export async function bundlePage(file, name) {
+  const { build } = await import('vite');
+  const web = join(ROOT, 'web');
+  const out = await build({
+    configFile: false,
+    root: web,
+    logLevel: 'error',
+    define: { 'process.env.NODE_ENV': '"production"' },
+    esbuild: { jsx: 'automatic' },
+    build: {
+      write: false,
+      minify: false,
+      lib: { entry: join(web, 'e2e', file), formats: ['iife'], name, fileName: () => 'page.js' },
+    },
+  });
+  const outputs = (Array.isArray(out) ? out : [out]).flatMap((o) => o.output);
+  return outputs.find((c) => c.type === 'chunk').code;
+}
+
 let userCounter = 0;
 
 export async function startStack(options = {}) {

@@ -4,29 +4,7 @@
 // task shows the refund toast; a submit whose answer is lost is reconciled.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { startStack } from './harness.mjs';
-
-const WEB = join(dirname(fileURLToPath(import.meta.url)), '..');
-
-async function bundleEngine() {
-  const { build } = await import('vite');
-  const out = await build({
-    configFile: false,
-    root: WEB,
-    logLevel: 'error',
-    define: { 'process.env.NODE_ENV': '"production"' },
-    esbuild: { jsx: 'automatic' },
-    build: {
-      write: false,
-      minify: false,
-      lib: { entry: join(WEB, 'e2e', 'tasks_engine_page.ts'), formats: ['iife'], name: 'TaskEngineE2E', fileName: () => 'engine.js' },
-    },
-  });
-  const outputs = (Array.isArray(out) ? out : [out]).flatMap((o) => o.output);
-  return outputs.find((c) => c.type === 'chunk').code;
-}
+import { bundlePage, startStack } from './harness.mjs';
 
 let stack;
 let page;
@@ -47,7 +25,7 @@ async function waitUntil(what, fn, timeoutMs = 30000) {
 }
 
 before(async () => {
-  const code = await bundleEngine();
+  const code = await bundlePage('tasks_engine_page.ts', 'TaskEngineE2E');
   stack = await startStack();
   user = await stack.registerUser();
   await stack.control('points', { username: user.username, balance: 5000, resource_pack: 0, monthly_quota: 0, monthly_consumed: 0 });
