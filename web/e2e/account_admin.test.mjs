@@ -2,32 +2,12 @@
 // stay masked until one is revealed, a changed level multiplier reaches the next cost estimate, a
 // switched-off feature leaves the users' menu, and the service itself refuses administrator data to
 // ordinary users.
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { ROOT, startStack } from './harness.mjs';
+import { openWithShop, SHOTS, stack, useAccountStack } from './account_stack.mjs';
 
-const SHOTS = process.env.PRAVEN_SHOTS_DIR || join(ROOT, 'build', 'test-logs', 'account-shots');
-const SHOP = { id: 'shop-e2e', name: '测试店铺', rootPath: '/tmp/praven-e2e-shop' };
-
-let stack;
-
-before(async () => {
-  stack = await startStack();
-  mkdirSync(SHOTS, { recursive: true });
-});
-
-after(async () => {
-  await stack?.stop();
-});
-
-async function openWithShop(page, user, path) {
-  const answer = await stack.openSignedIn(page, user, '/login');
-  await page.evaluate((shop) => localStorage.setItem('qz_current_project', JSON.stringify(shop)), SHOP);
-  await page.goto(stack.baseUrl + path);
-  return answer;
-}
+useAccountStack();
 
 const webStorage = (page) =>
   page.evaluate(() => {

@@ -1,33 +1,12 @@
 // The application layout end to end in headless Chromium against the stand-in (browser mode): the
 // 30-second refreshes of announcements and account figures, the balance and plan chips, and the
 // local and server task monitors following a real task to its end.
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { ROOT, startStack } from './harness.mjs';
+import { openWithShop, SHOTS, stack, useAccountStack } from './account_stack.mjs';
 
-const SHOTS = process.env.PRAVEN_SHOTS_DIR || join(ROOT, 'build', 'test-logs', 'account-shots');
-const SHOP = { id: 'shop-e2e', name: '测试店铺', rootPath: '/tmp/praven-e2e-shop' };
-
-let stack;
-
-before(async () => {
-  stack = await startStack();
-  mkdirSync(SHOTS, { recursive: true });
-});
-
-after(async () => {
-  await stack?.stop();
-});
-
-async function openWithShop(page, user, path, beforeOpen) {
-  const answer = await stack.openSignedIn(page, user, '/login');
-  await page.evaluate((shop) => localStorage.setItem('qz_current_project', JSON.stringify(shop)), SHOP);
-  if (beforeOpen) await beforeOpen(page, answer);
-  await page.goto(stack.baseUrl + path);
-  return answer;
-}
+useAccountStack();
 
 describe('announcements', () => {
   it('a published announcement reaches a signed-in user at the next 30-second refresh, as plain text', async () => {

@@ -1,32 +1,12 @@
 // Recharge end to end in headless Chromium against the stand-in (browser mode): a user buys a
 // resource pack, the stand-in marks the order paid, the payment channel tells the dialog, and the
 // account figures and order records follow.
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { ROOT, startStack } from './harness.mjs';
+import { openWithShop, SHOTS, stack, useAccountStack } from './account_stack.mjs';
 
-const SHOTS = process.env.PRAVEN_SHOTS_DIR || join(ROOT, 'build', 'test-logs', 'account-shots');
-const SHOP = { id: 'shop-e2e', name: '测试店铺', rootPath: '/tmp/praven-e2e-shop' };
-
-let stack;
-
-before(async () => {
-  stack = await startStack();
-  mkdirSync(SHOTS, { recursive: true });
-});
-
-after(async () => {
-  await stack?.stop();
-});
-
-async function openWithShop(page, user, path) {
-  const answer = await stack.openSignedIn(page, user, '/login');
-  await page.evaluate((shop) => localStorage.setItem('qz_current_project', JSON.stringify(shop)), SHOP);
-  await page.goto(stack.baseUrl + path);
-  return answer;
-}
+useAccountStack();
 
 describe('recharge', () => {
   it('a paid top-up is announced through the payment channel and the points arrive', async () => {
