@@ -1,3 +1,4 @@
+import '../services/testing/domShims';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, render, screen } from '@testing-library/react';
 import { MemoryRouter, useLocation } from 'react-router-dom';
@@ -18,14 +19,6 @@ function renderApp(entry: string) {
       <Spy />
     </MemoryRouter>,
   );
-}
-
-// jsdom has no media queries; the component kit asks for them.
-if (!window.matchMedia) {
-  Object.defineProperty(window, 'matchMedia', {
-    configurable: true,
-    value: (query: string) => ({ matches: false, media: query, onchange: null, addListener() {}, removeListener() {}, addEventListener() {}, removeEventListener() {}, dispatchEvent: () => false }),
-  });
 }
 
 beforeEach(() => {

@@ -1,3 +1,4 @@
+import '../services/testing/domShims';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { MemoryRouter, Route, Routes, useLocation } from 'react-router-dom';
@@ -6,13 +7,6 @@ import type { InternalAxiosRequestConfig } from 'axios';
 import { http } from './apiClient';
 import { useStore } from './store';
 import { LoginPage } from './LoginPage';
-
-if (!window.matchMedia) {
-  Object.defineProperty(window, 'matchMedia', {
-    configurable: true,
-    value: (query: string) => ({ matches: false, media: query, onchange: null, addListener() {}, removeListener() {}, addEventListener() {}, removeEventListener() {}, dispatchEvent: () => false }),
-  });
-}
 
 type Answer = { status: number; data?: unknown; headers?: Record<string, string> };
 let route: (config: InternalAxiosRequestConfig) => Answer;

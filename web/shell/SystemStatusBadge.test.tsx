@@ -1,16 +1,10 @@
+import '../services/testing/domShims';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { App as AntApp } from 'antd';
 import { http } from './apiClient';
 import { useStore } from './store';
 import { SystemStatusBadge } from './SystemStatusBadge';
-
-if (!window.matchMedia) {
-  Object.defineProperty(window, 'matchMedia', {
-    configurable: true,
-    value: (query: string) => ({ matches: false, media: query, onchange: null, addListener() {}, removeListener() {}, addEventListener() {}, removeEventListener() {}, dispatchEvent: () => false }),
-  });
-}
 
 const STATUS = {
   overall: 'error',
