@@ -381,33 +381,28 @@ export function LoginPage() {
   };
 
   // ---- registration ----
-  const onEmailChange = (value: string) => {
-    latestEmail.current = value;
-    if (!value.includes('@')) {
-      setEmailCheck(UNKNOWN);
+  // Asks whether an e-mail or phone is still free; an answer for a value since replaced is dropped.
+  const watchAvailability = (
+    value: string,
+    complete: boolean,
+    latest: { current: string },
+    setCheck: (check: Availability) => void,
+    ask: typeof checkEmail,
+  ) => {
+    latest.current = value;
+    if (!complete) {
+      setCheck(UNKNOWN);
       return;
     }
-    setEmailCheck({ state: 'unknown', message: '', checking: true });
-    checkEmail(value)
+    setCheck({ state: 'unknown', message: '', checking: true });
+    ask(value)
       .then((a) => {
-        if (latestEmail.current === value) setEmailCheck({ state: a?.available ? 'available' : 'taken', message: a?.message ?? '', checking: false });
+        if (latest.current === value) setCheck({ state: a?.available ? 'available' : 'taken', message: a?.message ?? '', checking: false });
       })
-      .catch(() => latestEmail.current === value && setEmailCheck(UNKNOWN));
+      .catch(() => latest.current === value && setCheck(UNKNOWN));
   };
-
-  const onPhoneChange = (value: string) => {
-    latestPhone.current = value;
-    if (value.length !== 11) {
-      setPhoneCheck(UNKNOWN);
-      return;
-    }
-    setPhoneCheck({ state: 'unknown', message: '', checking: true });
-    checkPhone(value)
-      .then((a) => {
-        if (latestPhone.current === value) setPhoneCheck({ state: a?.available ? 'available' : 'taken', message: a?.message ?? '', checking: false });
-      })
-      .catch(() => latestPhone.current === value && setPhoneCheck(UNKNOWN));
-  };
+  const onEmailChange = (value: string) => watchAvailability(value, value.includes('@'), latestEmail, setEmailCheck, checkEmail);
+  const onPhoneChange = (value: string) => watchAvailability(value, value.length === 11, latestPhone, setPhoneCheck, checkPhone);
 
   const onRegister = async (values: { nickname?: string; email?: string; phone?: string; password: string }) => {
     const email = values.email?.trim() ?? '';
