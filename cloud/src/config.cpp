@@ -38,6 +38,19 @@ void default_to(json::object& r, const char* key, T v) {
     if (!jfind(r, key)) r[key] = v;
 }
 
+// Takes each camelCase key under its snake_case name; a snake_case key already given wins.
+void snake_keys(json::object& r, std::initializer_list<std::pair<const char*, const char*>> names) {
+    for (auto [camel, snake] : names) {
+        if (auto* v = jfind(r, camel)) {
+            if (!jfind(r, snake)) {
+                json::value copy = *v;
+                r[snake] = std::move(copy);
+            }
+            r.erase(camel);
+        }
+    }
+}
+
 void one_of(const json::object& r, const char* key, std::initializer_list<const char*> values) {
     auto* v = jfind(r, key);
     if (!v) return;
@@ -74,19 +87,10 @@ void normalise_model(json::object& r, bool creating) {
             if (auto* v = jfind(bo, k)) r[k] = *v;
         r.erase("billing");
     }
-    for (auto [camel, snake] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"modelName", "model_name"}, {"displayName", "display_name"}, {"brandAlias", "brand_alias"},
-             {"modelType", "model_type"}, {"isDefault", "is_default"}, {"isActive", "is_active"},
-             {"sortOrder", "sort_order"}, {"billingMode", "billing_mode"}, {"baseCost", "base_cost"},
-             {"perKCost", "per_k_cost"}, {"iconType", "icon_type"}, {"paramDefinitions", "param_definitions"}}) {
-        if (auto* v = jfind(r, camel)) {
-            if (!jfind(r, snake)) {
-                json::value copy = *v;
-                r[snake] = std::move(copy);
-            }
-            r.erase(camel);
-        }
-    }
+    snake_keys(r, {{"modelName", "model_name"}, {"displayName", "display_name"}, {"brandAlias", "brand_alias"},
+                   {"modelType", "model_type"}, {"isDefault", "is_default"}, {"isActive", "is_active"},
+                   {"sortOrder", "sort_order"}, {"billingMode", "billing_mode"}, {"baseCost", "base_cost"},
+                   {"perKCost", "per_k_cost"}, {"iconType", "icon_type"}, {"paramDefinitions", "param_definitions"}});
     if (creating) {
         require_text(r, "model_name", "模型名称 model_name 不能为空");
         default_to(r, "display_name", jstr(r, "model_name"));
@@ -125,18 +129,9 @@ json::object present_model(App&, const json::object& r, std::int64_t id, bool) {
 }
 
 void normalise_task_type(json::object& r, bool creating) {
-    for (auto [camel, snake] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"taskId", "task_id"}, {"taskName", "task_name"}, {"primaryModelType", "primary_model_type"},
-             {"levelMultiplier", "level_multiplier"}, {"llmModelId", "llm_model_id"}, {"lockModel", "lock_model"},
-             {"billingRuleId", "billing_rule_id"}, {"isActive", "is_active"}}) {
-        if (auto* v = jfind(r, camel)) {
-            if (!jfind(r, snake)) {
-                json::value copy = *v;
-                r[snake] = std::move(copy);
-            }
-            r.erase(camel);
-        }
-    }
+    snake_keys(r, {{"taskId", "task_id"}, {"taskName", "task_name"}, {"primaryModelType", "primary_model_type"},
+                   {"levelMultiplier", "level_multiplier"}, {"llmModelId", "llm_model_id"}, {"lockModel", "lock_model"},
+                   {"billingRuleId", "billing_rule_id"}, {"isActive", "is_active"}});
     if (creating) {
         require_text(r, "task_id", "任务类型 task_id 不能为空");
         default_to(r, "task_name", jstr(r, "task_id"));
