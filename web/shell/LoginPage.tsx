@@ -442,17 +442,20 @@ export function LoginPage() {
   };
 
   // ---- recovery and reset ----
+  // Once the message has been read, back to sign-in with the finished form emptied.
+  const backToLoginAfter = (form: typeof forgotForm, ms: number) =>
+    timers.current.push(
+      setTimeout(() => {
+        setMode('login');
+        form.resetFields();
+      }, ms),
+    );
   const onForgot = async (values: { email: string }) => {
     setSubmitting(true);
     try {
       const answer = await forgotPassword(values.email);
       message.success(answer?.message || '如该邮箱已注册,您将收到找回密码的邮件');
-      timers.current.push(
-        setTimeout(() => {
-          setMode('login');
-          forgotForm.resetFields();
-        }, 3000),
-      );
+      backToLoginAfter(forgotForm, 3000);
     } catch (error) {
       message.error(errorDetail(error, '请求失败,请稍后重试'));
     } finally {
@@ -466,12 +469,7 @@ export function LoginPage() {
     try {
       const answer = await resetPassword({ token: resetToken, new_password: values.new_password, confirm_password: values.confirm_password });
       message.success(answer?.message || '密码重置成功,请使用新密码登录');
-      timers.current.push(
-        setTimeout(() => {
-          setMode('login');
-          resetForm.resetFields();
-        }, 2000),
-      );
+      backToLoginAfter(resetForm, 2000);
     } catch (error) {
       message.error(errorDetail(error, '重置失败,请重新申请'));
     } finally {
