@@ -171,16 +171,35 @@ describe('main image road in the desktop host', () => {
     // two strategies (premium, ctr) and two ratios (1:1, 3:4)
     await page.click('[data-testid="strategy-selling_point"]');
     await page.click('[data-testid="strategy-emotion"]');
+    await page.waitText('策略方向（已选 2/18');
     await host.run(
       `const sw = [...document.querySelectorAll('[data-testid="output-column"] button[role="switch"]')].find((b) => b.innerText.includes('尺寸'));
        sw.click(); return true;`,
     );
     await page.waitText('批量生成尺寸');
-    await host.run(
-      `const label = [...document.querySelectorAll('[data-testid="output-column"] label')].find((l) => l.innerText.trim() === '3:4');
-       label.click(); return true;`,
+    // Tick 1:1 and 3:4 until both show as chosen: the size list settles just after the switch
+    // turns on, and a click that lands before it would be undone.
+    await waitFor(
+      () =>
+        host.run(
+          `const want = ['1:1', '3:4'];
+           const labels = [...document.querySelectorAll('[data-testid="output-column"] label')];
+           let done = true;
+           for (const w of want) {
+             const l = labels.find((x) => x.innerText.trim() === w);
+             if (!l) return false;
+             if (!l.querySelector('input').checked) { l.click(); done = false; }
+           }
+           return done;`,
+        ),
+      { timeout: 30000, step: 1000, what: 'sizes 1:1 and 3:4 chosen' },
     );
-    await page.waitText('（共 2 × 2 = 4 张）');
+    try {
+      await page.waitText('（共 2 × 2 = 4 张）');
+    } catch (e) {
+      await screenshot('mainimage-5-not-ready.png');
+      throw e;
+    }
     const buttonText = await host.run('return document.querySelector(\'[data-testid="generate-button"]\').innerText');
     const m = /生成\s*2×2=4\s*张（(\d+)\s*珀币）/.exec(buttonText);
     assert.ok(m, 'the button shows the estimate: ' + buttonText);
