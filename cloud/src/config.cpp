@@ -946,6 +946,17 @@ static json::object plan_seed_counts(App& app, bool force) {
                         {"total", plans.size()}};
 }
 
+// Built-in records of a user-owned kind: checked like a user's own, marked as the system's.
+static void seed_system_records(App& app, const ResourceKind& kind, const char* seeds_json) {
+    auto list = json::parse(seeds_json);
+    for (auto& v : list.get_array()) {
+        json::object r = v.get_object();
+        kind_check_create(kind, r);
+        r["isSystem"] = true;
+        create_record(app, kind, std::move(r), std::nullopt, true);
+    }
+}
+
 void seed_config(App& app) {
     if (!seeded(*app.db, "models")) {
         seed_models(app, false);
@@ -997,13 +1008,7 @@ void seed_config(App& app) {
   "nodes":[{"id":"n1","label":"详情分析","type":"analysis"},{"id":"n2","label":"生成详情图","type":"drawing"}],
   "edges":[{"id":"e1","source":"n1","target":"n2","label":""}]}
 ])JSON";
-        auto list = json::parse(seeds);
-        for (auto& v : list.get_array()) {
-            json::object r = v.get_object();
-            kind_check_create(kind, r);
-            r["isSystem"] = true;
-            create_record(app, kind, std::move(r), std::nullopt, true);
-        }
+        seed_system_records(app, kind, seeds);
         mark_seeded(*app.db, "workflow_templates");
     }
     if (!seeded(*app.db, "presets")) {
@@ -1012,13 +1017,7 @@ void seed_config(App& app) {
  {"name":"简约白底主图","copyStructure":"主标题 + 两个卖点","layout":"商品居中","colorScheme":"白色背景","lighting":"柔光棚拍","forbiddenElements":"杂乱背景","specs":"800x800","promptTemplate":"{product}，纯白背景，居中构图，柔和阴影","negativePrompt":"模糊, 变形","width":800,"height":800,"enabled":true},
  {"name":"场景氛围海报","copyStructure":"标题 + 副标题 + 行动按钮","layout":"左文右图","colorScheme":"暖色调","lighting":"自然光","forbiddenElements":"过度滤镜","specs":"1080x1440","promptTemplate":"{product}，生活场景，温暖光线，留出文案区","negativePrompt":"低清晰度","width":1080,"height":1440,"enabled":true}
 ])JSON";
-        auto list = json::parse(seeds);
-        for (auto& v : list.get_array()) {
-            json::object r = v.get_object();
-            kind_check_create(kind, r);
-            r["isSystem"] = true;
-            create_record(app, kind, std::move(r), std::nullopt, true);
-        }
+        seed_system_records(app, kind, seeds);
         mark_seeded(*app.db, "presets");
     }
     if (!get_record(*app.db, "billing_rules", 1)) create_record(app, resource_kind("billing_rules"), json::object{}, 1);
