@@ -15,7 +15,7 @@ import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
 export const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
-export const CLOUD_BINARY = process.env.PRAVEN_CLOUD_BIN || join(ROOT, 'build', 'cloud', 'praven-cloud');
+export const CLOUD_BINARY = process.env.PRAVEN_CLOUD_BIN || join(process.env.PRAVEN_BUILD_DIR || join(ROOT, 'build'), 'cloud', 'praven-cloud');
 export const WEB_DIST = process.env.PRAVEN_WEB_DIST || join(ROOT, 'web', 'dist');
 export const CHROMIUM = process.env.PRAVEN_CHROMIUM || '/usr/bin/chromium';
 export const ADMIN_PASSWORD = 'Admin-Test-Pass-1';

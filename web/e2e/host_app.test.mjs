@@ -304,7 +304,7 @@ describe('restarts, single instance and exit codes', () => {
   test('the page still loads with the web build folder moved away', { skip: !privateMounts && 'needs private mounts (root)' }, async () => {
     // The folder is hidden from the host alone (a private mount over it), so other users of the
     // tree are not disturbed.
-    const dist = join(ROOT, 'web', 'dist');
+    const dist = process.env.PRAVEN_WEB_DIST || join(ROOT, 'web', 'dist');
     const host = await world.startHost({ hideDir: dist });
     await waitFor(() => host.run('return document.readyState === "complete"'), { what: 'page load' });
     const seen = await host.run(`return {

@@ -18,7 +18,7 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 export const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
-export const HOST_BINARY = process.env.PRAVEN_HOST_BIN || join(ROOT, 'build', 'native', 'praven');
+export const HOST_BINARY = process.env.PRAVEN_HOST_BIN || join(process.env.PRAVEN_BUILD_DIR || join(ROOT, 'build'), 'native', 'praven');
 export const PID_FILE_NAME = 'ambercove-praven.pid';
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
