@@ -1,0 +1,38 @@
+// Shapes of the detail-page structure presets.
+export type StructurePresetId = 'classic' | 'control' | 'super';
+
+/** Layout policy of a managed screen, as the set layout planner reads it. */
+export interface StructureLayoutPolicy {
+  managed: boolean;
+  families: readonly string[];
+  defaultFamily: string;
+  maxInsetCount?: number;
+  allowFullProduct: boolean;
+  forbiddenFamilies?: readonly string[];
+}
+
+export interface StructureItem {
+  /** Position id of the screen everywhere: selections, tasks, manifests, file labels. */
+  key: string;
+  uiLabel: string;
+  /** Semantic key the analysis answers under; several presets share one. */
+  analysisKey: string;
+  guide: string;
+  layoutPolicy?: StructureLayoutPolicy;
+}
+
+/** A ready prompt for one screen; static text, nothing is interpolated. */
+export interface DirectionTemplate {
+  type: string;
+  goal: string;
+  prompt: string;
+}
+
+export interface StructurePreset {
+  id: StructurePresetId;
+  label: string;
+  /** Exactly 20 screens, in set order. */
+  items: StructureItem[];
+  templates: Record<string, DirectionTemplate>;
+  boundaryRules: string;
+}
