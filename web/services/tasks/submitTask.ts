@@ -150,7 +150,7 @@ export function refusalText(error: unknown): string {
 }
 
 /** POST to the REST base with the bearer token; a 401 runs the client's expiry handling. */
-async function post<T>(path: string, body: unknown): Promise<T> {
+export async function post<T>(path: string, body: unknown): Promise<T> {
   try {
     const res = await http.post<T>(path, body, { timeout: 180000, headers: { 'Content-Type': 'application/json' } });
     return res.data;
@@ -278,7 +278,7 @@ const DIRECT_IMAGE_TYPES = new Set(['image_analysis', 'image_to_video', 'video_c
 
 let placeholderSeq = 0;
 
-function toast(kind: 'error' | 'warning', text: string) {
+export function toast(kind: 'error' | 'warning', text: string) {
   try {
     useStore.getState().messageApi?.[kind]?.(text);
   } catch {
@@ -286,7 +286,7 @@ function toast(kind: 'error' | 'warning', text: string) {
   }
 }
 
-async function prepareExtra(extra: Record<string, unknown>, modelKey: string): Promise<Record<string, unknown>> {
+export async function prepareExtra(extra: Record<string, unknown>, modelKey: string): Promise<Record<string, unknown>> {
   if (Array.isArray(extra.images)) {
     throw new Error('[unifiedSubmit] images 是核心图片字段，请使用 submitTask({ images })，禁止放入 extra.images');
   }
@@ -316,7 +316,7 @@ async function prepareExtra(extra: Record<string, unknown>, modelKey: string): P
   return out;
 }
 
-function modelIdOf(model: string | number | undefined): number | undefined {
+export function modelIdOf(model: string | number | undefined): number | undefined {
   if (model === undefined || model === null || model === '') return undefined;
   if (typeof model === 'number') return model;
   if (/^\d+$/.test(String(model).trim())) return Number(model);
@@ -363,7 +363,7 @@ function addPictureNote(body: Record<string, unknown>, prepared: Record<string, 
   body.prompt = `${prompt}\n\n【图片说明】上传的图片中，${parts.join('；')}。`;
 }
 
-function markFailure(placeholderId: string, error: unknown): never {
+export function markFailure(placeholderId: string, error: unknown): never {
   const store = useStore.getState();
   if (isNetworkError(error)) {
     store.updateRunningTask(placeholderId, { status: 'unconfirmed' });
