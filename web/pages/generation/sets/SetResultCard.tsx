@@ -1,0 +1,142 @@
+// One card of a set page's result grid: the current version (or its video), the running and
+// failed overlays, the label, version dots and a right-click menu. Texts and menu come from
+// the page.
+import { CheckCircleFilled, LoadingOutlined, PlayCircleOutlined, PictureOutlined } from '@ant-design/icons';
+import { Button, Dropdown, Tooltip, type MenuProps } from 'antd';
+import { useEffect, useState } from 'react';
+import type { ResultSlot } from './types';
+
+export interface SetResultCardTexts {
+  running: string;
+  regenerating: string;
+  failed: string;
+  unknownError: string;
+  retry: string;
+  videoRunning: string;
+  success: string;
+  loadFailed: string;
+}
+
+export const DEFAULT_CARD_TEXTS: SetResultCardTexts = {
+  running: '生成中...',
+  regenerating: '重新生成中...',
+  failed: '生成失败',
+  unknownError: '未知错误',
+  retry: '重试',
+  videoRunning: '视频生成中...',
+  success: '生成成功',
+  loadFailed: '✖ 加载失败',
+};
+
+export interface SetResultCardProps {
+  slot: ResultSlot;
+  /** Address of the current version, resolved by the page. */
+  imageUrl: string;
+  menuItems: MenuProps['items'];
+  onMenuClick: (key: string) => void;
+  onOpen: () => void;
+  onRetry: () => void;
+  onToggleVideo?: () => void;
+  texts?: Partial<SetResultCardTexts>;
+  /** How many characters of the label the card shows. */
+  labelChars?: number;
+}
+
+const overlay: React.CSSProperties = {
+  position: 'absolute',
+  inset: 0,
+  display: 'flex',
+  flexDirection: 'column',
+  alignItems: 'center',
+  justifyContent: 'center',
+  gap: 6,
+  color: '#fff',
+  fontSize: 13,
+};
+
+export function SetResultCard({ slot, imageUrl, menuItems, onMenuClick, onOpen, onRetry, onToggleVideo, texts, labelChars = 4 }: SetResultCardProps) {
+  const t = { ...DEFAULT_CARD_TEXTS, ...texts };
+  const [broken, setBroken] = useState(false);
+  useEffect(() => setBroken(false), [imageUrl]);
+  const running = slot.status === 'queued' || slot.status === 'running';
+  const showVideo = !!slot.isVideoMode && !!slot.videoUrl;
+  return (
+    <Dropdown trigger={['contextMenu']} menu={{ items: menuItems, onClick: ({ key }) => onMenuClick(String(key)) }}>
+      <div
+        data-testid="set-card"
+        data-position={slot.positionId}
+        data-status={slot.status}
+        role="button"
+        tabIndex={0}
+        onClick={onOpen}
+        onKeyDown={(e) => e.key === 'Enter' && onOpen()}
+        style={{ position: 'relative', aspectRatio: '3 / 4', borderRadius: 8, overflow: 'hidden', background: '#f5f5f5', border: '1px solid #eee', cursor: 'pointer' }}
+      >
+        {showVideo ? (
+          <video src={slot.videoUrl} controls muted loop style={{ width: '100%', height: '100%', objectFit: 'cover' }} onClick={(e) => e.stopPropagation()} />
+        ) : imageUrl && !broken ? (
+          <img src={imageUrl} alt={slot.positionLabel} onError={() => setBroken(true)} style={{ width: '100%', height: '100%', objectFit: 'cover' }} />
+        ) : broken ? (
+          <div style={{ ...overlay, color: '#999' }}>{t.loadFailed}</div>
+        ) : null}
+        {running && (
+          <div style={{ ...overlay, background: 'rgba(0,0,0,0.45)' }}>
+            <LoadingOutlined spin style={{ fontSize: 22 }} />
+            <span>{slot.regenerating ? t.regenerating : t.running}</span>
+          </div>
+        )}
+        {slot.status === 'failed' && (
+          <div style={{ ...overlay, background: 'rgba(0,0,0,0.55)' }}>
+            <Tooltip title={slot.error || t.unknownError}>
+              <span data-testid="set-card-failed">{t.failed}</span>
+            </Tooltip>
+            <Button
+              size="small"
+              onClick={(e) => {
+                e.stopPropagation();
+                onRetry();
+              }}
+            >
+              {t.retry}
+            </Button>
+          </div>
+        )}
+        {slot.generatingVideo && (
+          <div style={{ ...overlay, background: 'rgba(0,0,0,0.35)' }}>
+            <LoadingOutlined spin />
+            <span>{t.videoRunning}</span>
+          </div>
+        )}
+        <div style={{ position: 'absolute', left: 6, top: 6, background: 'rgba(0,0,0,0.6)', color: '#fff', borderRadius: 4, padding: '0 6px', fontSize: 12 }} data-testid="set-card-label">
+          {slot.positionLabel.slice(0, labelChars)}
+        </div>
+        {slot.status === 'success' && (
+          <Tooltip title={t.success}>
+            <CheckCircleFilled style={{ position: 'absolute', right: 6, top: 6, color: '#52c41a', fontSize: 16 }} />
+          </Tooltip>
+        )}
+        {slot.versions.length > 1 && (
+          <div data-testid="set-card-dots" style={{ position: 'absolute', bottom: 6, left: 0, right: 0, display: 'flex', justifyContent: 'center', gap: 4 }}>
+            {slot.versions.map((v, i) => (
+              <span key={v.createdAt + i} style={{ width: 6, height: 6, borderRadius: 3, background: i === slot.currentVersion ? '#1677ff' : 'rgba(255,255,255,0.8)' }} />
+            ))}
+          </div>
+        )}
+        {slot.videoUrl && onToggleVideo && (
+          <Button
+            size="small"
+            shape="circle"
+            icon={showVideo ? <PictureOutlined /> : <PlayCircleOutlined />}
+            style={{ position: 'absolute', right: 6, bottom: 6 }}
+            onClick={(e) => {
+              e.stopPropagation();
+              onToggleVideo();
+            }}
+          />
+        )}
+      </div>
+    </Dropdown>
+  );
+}
+
+export default SetResultCard;

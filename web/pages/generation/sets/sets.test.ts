@@ -1,0 +1,131 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { addImageMetadata } from '../../../services/files/pngMetadata';
+import { readImageMetadata } from '../../../services/files/metadataStore';
+import { MemoryShopFiles } from '../../../services/gallery/testing/memoryShopFiles';
+import { installObjectUrls } from '../../../services/testing/objectUrl';
+import { encodePng } from '../../../services/testing/pngFixture';
+import {
+  checkInpaintFolder,
+  createSetRunTracker,
+  detectImageFormat,
+  getDirectionTemplate,
+  getOwnDirectionTemplate,
+  getStructurePreset,
+  groupIdOrFresh,
+  inPresetOrder,
+  loadSetFromManifest,
+  persistableSlot,
+  restoredSlot,
+  savedFolderOf,
+  type ResultSlot,
+} from '.';
+
+const ROOT = '/shop';
+const FOLDER = 'xiangqingye-chaoneng';
+const CAT = 'gallery/xiangqingye-chaoneng';
+
+describe('set kit', () => {
+  beforeEach(() => {
+    localStorage.clear();
+    installObjectUrls();
+  });
+
+  it('tells image formats by their first bytes, with the caller choosing the fallback', () => {
+    const cases: Array<[number[], 'png' | 'jpeg', string]> = [
+      [[137, 80, 78, 71], 'jpeg', 'png'],
+      [[255, 216, 255], 'png', 'jpeg'],
+      [[71, 73, 70], 'png', 'png'],
+      [[71, 73, 70], 'jpeg', 'jpeg'],
+      [[], 'png', 'png'],
+    ];
+    for (const [bytes, fallback, want] of cases) expect(detectImageFormat(Uint8Array.from(bytes), fallback)).toBe(want);
+  });
+
+  it('stores slots without transient flags or blob addresses and restores them safely', () => {
+    const slot: ResultSlot = {
+      positionId: 'kv',
+      positionLabel: '首屏KV',
+      taskId: 7,
+      status: 'success',
+      currentVersion: 1,
+      regenerating: true,
+      generatingVideo: true,
+      versions: [
+        { url: 'blob:x/1', createdAt: 'a' },
+        { url: 'http://cdn/a.png', localPath: '/shop/功能图/超能详情/a.png', createdAt: 'b' },
+        { url: 'http://cdn/b.png', createdAt: 'c' },
+      ],
+    };
+    const stored = JSON.parse(JSON.stringify(persistableSlot(slot)));
+    expect(stored.regenerating).toBeUndefined();
+    expect(stored.generatingVideo).toBeUndefined();
+    expect(stored.versions.map((v: { url: string }) => v.url)).toEqual(['', '', 'http://cdn/b.png']);
+    const back = restoredSlot(stored)!;
+    expect(back.currentVersion).toBe(1);
+    expect(back.versions[1].localPath).toBe('/shop/功能图/超能详情/a.png');
+    expect(restoredSlot({ ...stored, currentVersion: 9 })!.currentVersion).toBe(2);
+    expect(restoredSlot({ positionLabel: 'x' })).toBeNull();
+  });
+
+  it('voids older runs and compares followed ids as text', () => {
+    const t = createSetRunTracker();
+    const a = t.start();
+    const b = t.start();
+    expect(t.isCurrent(a)).toBe(false);
+    expect(t.isCurrent(b)).toBe(true);
+    t.follow(12);
+    expect(t.isFollowed('12')).toBe(true);
+    t.unfollow('12');
+    expect(t.isFollowed(12)).toBe(false);
+  });
+
+  it('accepts only narrow group ids and makes a fresh one otherwise', () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    expect(groupIdOrFresh('dt-1-abc', 'dt-')).toBe('dt-1-abc');
+    for (const bad of ['../x', 'a/b', '', 'a b', 42]) expect(groupIdOrFresh(bad, 'dt-')).toMatch(/^dt-\d{13}-[a-z0-9]+$/);
+    warn.mockRestore();
+  });
+
+  it('accepts inpaint results only in the set folder, logical or physical', () => {
+    expect(checkInpaintFolder('gallery/xiangqingye-chaoneng', FOLDER)).toEqual({ ok: true });
+    expect(checkInpaintFolder(savedFolderOf('/shop/功能图/超能详情/a_inpaint_1.png', ROOT), FOLDER)).toEqual({ ok: true });
+    expect(checkInpaintFolder('gallery/jubu-xiufu', FOLDER)).toEqual({ ok: false, folder: 'gallery/jubu-xiufu' });
+  });
+
+  it('looks presets and templates up with the classic fallback', () => {
+    expect(getStructurePreset('nope').id).toBe('classic');
+    expect(getOwnDirectionTemplate('super', 'compare')).toBeUndefined();
+    expect(getDirectionTemplate('super', 'compare')).toMatchObject({ type: '产品对比', goal: '降低选择成本' });
+    expect(getDirectionTemplate('control', 'compare')?.goal).toBe('通过同维度对比突出本产品相比普通同类产品的优势');
+    expect(inPresetOrder('super', ['params', 'kv', 'ghost', 'kv'])).toEqual(['kv', 'params']);
+  });
+
+  it('reads a set back from its manifest: a blob per readable entry, labels and ids filled in', async () => {
+    const files = new MemoryShopFiles();
+    const png = addImageMetadata(encodePng({ width: 2, height: 2, pixels: new Uint8Array(16) }), { prompt: '首屏提示词' });
+    files.put(ROOT, CAT, 'a.png', png);
+    files.put(ROOT, CAT, 'b.jpg', Uint8Array.from([255, 216, 1, 2]));
+    files.put(ROOT, 'gallery/other', 'secret.png', png);
+    const manifest = {
+      groupId: 'dt-1-abc',
+      images: [
+        { positionId: 'kv', positionLabel: '首屏KV', fileName: 'a.png', prompt: 'p1' },
+        { fileName: 'sub/../b.jpg' },
+        { positionId: 'gone', fileName: 'missing.png' },
+        { positionId: 'escape', fileName: '../other/secret.png' },
+      ],
+    };
+    files.put(ROOT, CAT, '_set_dt-1-abc.json', JSON.stringify(manifest));
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const loaded = await loadSetFromManifest({ root: ROOT, folder: FOLDER, groupId: 'dt-1-abc', files });
+    warn.mockRestore();
+    expect(loaded!.slots.map((s) => [s.positionId, s.positionLabel, s.taskId, s.status])).toEqual([
+      ['kv', '首屏KV', 0, 'success'],
+      ['pos-1', '位置 2', 0, 'success'],
+    ]);
+    expect(loaded!.slots[0].versions[0].localPath).toBe('/shop/功能图/超能详情/a.png');
+    expect(loaded!.slots[0].versions[0].url).toMatch(/^blob:/);
+    expect(readImageMetadata('/shop/gallery/xiangqingye-chaoneng/a.png')?.prompt).toBe('首屏提示词');
+    expect(await loadSetFromManifest({ root: ROOT, folder: FOLDER, groupId: '../x', files })).toBeNull();
+  });
+});
