@@ -1,0 +1,107 @@
+// Points records of tasks, grouped per user, with the labels the record table shows.
+import dayjs from 'dayjs';
+import type { TaskRecord } from '../../services/cloud/taskTypes';
+import { TASK_LABELS } from '../../services/tasks/costEstimator';
+
+/** Names of task kinds that the shared label table leaves without one. */
+const EXTRA_TASK_NAMES: Readonly<Record<string, string>> = Object.freeze({
+  drawing: '绘图',
+  detail_page: '详情页',
+  detail_page_inspiration: '详情页-灵感',
+  detail_page_replica: '详情页-复刻',
+  detail_page_replace: '详情页-替换',
+  main_image: '主图',
+  product_fusion: '智能融图',
+  poster: '海报',
+  model_tryon: '模特与展示',
+  combo: '组合图',
+  model_library: '模特系统',
+  feature_image: '买家秀',
+  cutout: '背景移除',
+  expand: '高清化',
+  white_background: '白底图',
+  image_analysis: '图片分析',
+  title_optimize: '标题优化',
+  desc_write: '详情文案',
+  image_to_video: '图生视频',
+  video_clone_analysis: '视频复刻分析',
+  video_clone_storyboard: '视频复刻分镜图',
+  video_clone_shot: '视频复刻镜头',
+});
+
+export function taskNameLabel(name: string | undefined): string {
+  if (!name) return '-';
+  return TASK_LABELS[name] ?? EXTRA_TASK_NAMES[name] ?? name;
+}
+
+export const RECORD_STATUS: Readonly<Record<string, { label: string; color: string }>> = Object.freeze({
+  queued: { label: '排队中', color: 'default' },
+  running: { label: '生成中', color: 'processing' },
+  processing: { label: '生成中', color: 'processing' },
+  success: { label: '已完成', color: 'success' },
+  failed: { label: '失败', color: 'error' },
+  cancelled: { label: '已取消', color: 'warning' },
+  pending: { label: '待处理', color: 'default' },
+});
+
+export const shortTime = (iso: string | undefined) => (iso ? dayjs(iso).format('MM-DD HH:mm') : '-');
+
+/** "<minutes>分" above a minute, else "<s>秒"; "-" while the task has not finished. */
+export function durationText(createdAt: string | undefined, finishedAt: string | undefined): string {
+  if (!finishedAt || !createdAt) return '-';
+  const seconds = Math.max(0, Math.round((dayjs(finishedAt).valueOf() - dayjs(createdAt).valueOf()) / 1000));
+  return seconds > 60 ? `${Math.round(seconds / 60)}分` : `${seconds}秒`;
+}
+
+export const isRefunded = (r: TaskRecord) => r.refunded === true || r.refunded === 1;
+export const pointsOf = (r: TaskRecord) => (isRefunded(r) ? 0 : Number(r.pointsCost ?? 0) || 0);
+export const userLabel = (r: Pick<TaskRecord, 'userId' | 'userName'>) => r.userName || `用户#${r.userId ?? '-'}`;
+
+export interface RecordGroup {
+  key: string;
+  userId?: number | string;
+  userName: string;
+  count: number;
+  pointsTotal: number;
+  records: TaskRecord[];
+}
+
+/** The answer's groups when it has any, else groups built per user; largest points total first. */
+export function groupRecords(records: TaskRecord[], answerGroups?: unknown): RecordGroup[] {
+  let groups: RecordGroup[];
+  if (Array.isArray(answerGroups) && answerGroups.length > 0) {
+    groups = answerGroups.map((g: any, i) => {
+      const list: TaskRecord[] = Array.isArray(g.records) ? g.records : [];
+      return {
+        key: String(g.userId ?? g.user_id ?? i),
+        userId: g.userId ?? g.user_id,
+        userName: g.userName ?? g.user_name ?? userLabel({ userId: g.userId ?? g.user_id, userName: undefined }),
+        count: Number(g.count ?? list.length),
+        pointsTotal: Number(g.pointsTotal ?? g.points_total ?? list.reduce((s, r) => s + pointsOf(r), 0)),
+        records: list,
+      };
+    });
+  } else {
+    const byUser = new Map<string, RecordGroup>();
+    for (const r of records) {
+      const key = String(r.userId ?? '-');
+      let g = byUser.get(key);
+      if (!g) {
+        g = { key, userId: r.userId, userName: userLabel(r), count: 0, pointsTotal: 0, records: [] };
+        byUser.set(key, g);
+      }
+      g.count += 1;
+      g.pointsTotal += pointsOf(r);
+      g.records.push(r);
+    }
+    groups = [...byUser.values()];
+  }
+  return groups.sort((a, b) => b.pointsTotal - a.pointsTotal);
+}
+
+/** The users seen in the records, by id, for the user filter. */
+export function usersSeen(records: TaskRecord[]): Array<{ id: number | string; label: string }> {
+  const seen = new Map<string, { id: number | string; label: string }>();
+  for (const r of records) if (r.userId !== undefined && !seen.has(String(r.userId))) seen.set(String(r.userId), { id: r.userId, label: userLabel(r) });
+  return [...seen.values()].sort((a, b) => Number(a.id) - Number(b.id) || String(a.id).localeCompare(String(b.id)));
+}
