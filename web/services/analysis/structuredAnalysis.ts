@@ -1,6 +1,7 @@
 // The structured analysis of the set pages: product facts, style DNA and one brief per
 // direction, read from a model answer that may be truncated or malformed.
 
+import { CLASSIC_STRUCTURE_ITEMS } from '../../presets/poster/structures';
 import { extractAnalysisJson } from './analysisParser';
 import {
   StringTracker,
@@ -87,17 +88,8 @@ export interface StructureItemKeys {
   label?: string;
 }
 
-/** The poster page's classic set, the default structure. */
-export const CLASSIC_STRUCTURE_ITEMS: StructureItemKeys[] = [
-  { key: 'hero_scene', label: '完整海报图', analysisKey: 'hero_scene' },
-  { key: 'selling_detail', label: '最强视觉氛围图', analysisKey: 'selling_detail' },
-  { key: 'use_case', label: '经典使用氛围图', analysisKey: 'use_case' },
-  { key: 'brand_kv', label: '工艺细节图', analysisKey: 'brand_kv' },
-  { key: 'comparison', label: '材料/原料细节图', analysisKey: 'comparison' },
-  { key: 'function', label: '功能', analysisKey: 'function_demo' },
-  { key: 'combo', label: '组合', analysisKey: 'combo' },
-  { key: 'hot_ctr', label: '爆款', analysisKey: 'hot_ctr' },
-];
+// The classic poster set, the default structure, is defined with its presets.
+export { CLASSIC_STRUCTURE_ITEMS };
 
 export const KNOWN_DIRECTION_KEYS = [
   'hero_scene', 'selling_detail', 'use_case', 'brand_kv', 'comparison', 'function', 'combo', 'hot_ctr',
