@@ -34,6 +34,7 @@ import {
 import type { ProductState, StrategySettings } from './prompts/types';
 import { mainImageRatioSize, type BenefitMapping } from './prompts/vocabulary';
 import {
+  adoptTaskId,
   cardTextFor,
   materializeTaskResult,
   negativeFor,
@@ -216,7 +217,12 @@ export function EcommerceMainImage() {
     saving.current.add(key);
     try {
       const s = stateRef.current;
-      const next = await materializeTaskResult(task, s.results, saveContext(s));
+      const adopted = adoptTaskId(s.results, task);
+      if (adopted !== s.results) {
+        stateRef.current = { ...s, results: adopted };
+        setState((cur) => ({ ...cur, results: adoptTaskId(cur.results, task) }));
+      }
+      const next = await materializeTaskResult(task, adopted, saveContext(s));
       if (!next) return;
       const saved = next.map((e) => e.localPath).filter((p) => p !== '');
       if (saved.length) markResultSaved(task.id, saved);
@@ -235,7 +241,9 @@ export function EcommerceMainImage() {
     setState((cur) => ({
       ...cur,
       generating: false,
-      results: cur.results.map((r) => (String(r.taskId) === String(task.id) ? { ...r, status: 'failed', errorMessage: '生成失败' } : r)),
+      results: adoptTaskId(cur.results, task).map((r) =>
+        String(r.taskId) === String(task.id) ? { ...r, status: 'failed', errorMessage: '生成失败' } : r,
+      ),
     }));
   };
 
@@ -410,11 +418,13 @@ export function EcommerceMainImage() {
     }
     setGenerating(true);
     try {
-      const submitted = await submitPlan(plan, s.product.drawingModel, s.product.image.url);
-      if (submitted.length === 0) {
-        toast('error', '提交失败：没有任务成功创建');
+      const outcome = await submitPlan(plan, s.product.drawingModel, s.product.image.url);
+      if (outcome.accepted.length === 0) {
+        toast('error', outcome.message || '提交失败：没有任务成功创建');
         return;
       }
+      if (outcome.refused.length) toast('warning', outcome.message);
+      const submitted = outcome.accepted.map((a) => ({ task: a.item, taskId: a.taskId }));
       toast('success', '已并行提交 ' + submitted.length + ' 个任务，单张完成即自动显示');
       const ids = submitted.map((x) => x.taskId);
       const group = registerPollGroup(POLL_PAGE, ids, { abKeys: s.output.abKeys, labels: submitted.map((x) => x.task.label) });

@@ -2,10 +2,11 @@
 // strategy and ratio, submitted in parallel, and the saving of finished results.
 
 import { buildDrawingRequest } from '../../services/tasks/drawingSubmit';
-import { submitTask } from '../../services/tasks/submitTask';
+import { submitAll, type BatchOutcome } from '../../services/tasks/submitAll';
+import type { TaskSubmission } from '../../services/tasks/submitTask';
 import { batchSaveImages } from '../../services/files/saveImage';
 import { base64ToBytes } from '../../services/files/downloadFile';
-import type { RunningTask } from '../../services/cloud/taskTypes';
+import type { RunningTask, RunningTaskId } from '../../services/cloud/taskTypes';
 import type { FontConfig } from '../../presets/fontConfig';
 import {
   buildMainImageNegative,
@@ -16,7 +17,7 @@ import {
   type MainImagePromptContext,
 } from './prompts/mainImagePrompt';
 import { getAbStrategy } from './prompts/vocabulary';
-import { PAGE_ROUTE, type ResultEntry } from './state';
+import { PAGE_ROUTE, POLL_PAGE, type ResultEntry } from './state';
 
 export interface PlannedTask {
   strategyKey: string;
@@ -75,32 +76,31 @@ export function planGeneration(args: {
 
 export interface SubmittedTask {
   task: PlannedTask;
-  taskId: number;
+  taskId: RunningTaskId;
 }
 
-/** Submits all tasks at once; refused submissions are dropped silently. */
-export async function submitPlan(plan: PlannedTask[], drawingModel: string, productUrl: string): Promise<SubmittedTask[]> {
-  const settled = await Promise.allSettled(
-    plan.map((task) =>
-      submitTask({
-        taskType: 'main_image',
-        billing_task_id: 'main_image',
-        prompt: task.prompt,
-        model: (task.request.model as string | undefined) || drawingModel,
-        width: task.request.width as number | undefined,
-        height: task.request.height as number | undefined,
-        count: 1,
-        images: productUrl ? [productUrl] : [],
-        sizeValue: { ratio: task.request.aspect_ratio as string | undefined, resolution: task.request.resolution as string | undefined },
-        extra: { negative_prompt: task.request.negative_prompt, image_url: task.request.image_url },
-      }),
-    ),
-  );
-  const out: SubmittedTask[] = [];
-  settled.forEach((s, i) => {
-    if (s.status === 'fulfilled') out.push({ task: plan[i], taskId: s.value.taskId });
-  });
-  return out;
+/** The submission of one planned task; its estimate and its request read the same fields. */
+export function mainImageSubmission(task: PlannedTask, drawingModel: string, productUrl: string): TaskSubmission {
+  const { width, height } = task.request as { width?: number; height?: number };
+  return {
+    taskType: 'main_image',
+    billing_task_id: 'main_image',
+    prompt: task.prompt,
+    model: (task.request.model as string | undefined) || drawingModel,
+    width,
+    height,
+    count: 1,
+    images: productUrl ? [productUrl] : [],
+    sizeValue: { ratio: task.request.aspect_ratio as string | undefined, resolution: task.request.resolution as string | undefined },
+    extra: { negative_prompt: task.request.negative_prompt, image_url: task.request.image_url },
+    page: POLL_PAGE,
+    pageContext: { label: task.label, ...(width && height ? { size: `${width}x${height}` } : {}) },
+  };
+}
+
+/** Submits all tasks at once; a submit whose answer was lost is kept under its placeholder id. */
+export async function submitPlan(plan: PlannedTask[], drawingModel: string, productUrl: string): Promise<BatchOutcome<PlannedTask>> {
+  return submitAll(plan, (task) => mainImageSubmission(task, drawingModel, productUrl));
 }
 
 export function runningEntry(s: SubmittedTask): ResultEntry {
@@ -181,6 +181,13 @@ export async function materializeTaskResult(
     errorMessage: '',
     size: template?.size,
   }));
+}
+
+/** Entries of a placeholder take the id of the service task it was reconciled to. */
+export function adoptTaskId(entries: ResultEntry[], task: RunningTask): ResultEntry[] {
+  const from = task.reconciledFrom;
+  if (!from || !entries.some((e) => String(e.taskId) === from)) return entries;
+  return entries.map((e) => (String(e.taskId) === from ? { ...e, taskId: task.id, id: String(task.id) + e.id.slice(from.length) } : e));
 }
 
 /** Replaces a task's entries with new ones, keeping the others in place. */

@@ -214,11 +214,18 @@ describe('generation', () => {
     ).toThrow('超能主图 Prompt 包含分析层内部条款「方向key必须全覆盖」，已阻止提交');
   });
 
-  it('submits in parallel and drops refused submissions', async () => {
-    const plan = planGeneration({ ctx, abKeys: ['premium', 'ctr'], ratios: ['1:1'], editedCards: {}, drawingModel: '7', resolution: '2K', negative: 'n', productUrl: 'u' });
-    vi.mocked(submitTask).mockResolvedValueOnce({ taskId: 11, pointsConsumed: 45 }).mockRejectedValueOnce(new Error('积分不足'));
-    const submitted = await submitPlan(plan, '7', 'u');
-    expect(submitted.map((s) => s.taskId)).toEqual([11]);
+  it('submits in parallel, keeps a lost answer under its placeholder and reports the refusal', async () => {
+    const plan = planGeneration({ ctx, abKeys: ['premium', 'ctr'], ratios: ['1:1', '3:4'], editedCards: {}, drawingModel: '7', resolution: '2K', negative: 'n', productUrl: 'u' });
+    const lost = Object.assign(new Error('Network Error'), { __qzpTempId: 'pending-1-2' });
+    vi.mocked(submitTask)
+      .mockResolvedValueOnce({ taskId: 11, pointsConsumed: 45 })
+      .mockRejectedValueOnce(lost)
+      .mockRejectedValueOnce(new Error('积分不足：本次需要 45 珀币，当前可用 10 珀币'))
+      .mockRejectedValueOnce(new Error('其他原因'));
+    const outcome = await submitPlan(plan, '7', 'u');
+    expect(outcome.accepted.map((a) => [a.taskId, a.reconciling])).toEqual([[11, false], ['pending-1-2', true]]);
+    expect(outcome.refused.map((r) => r.index)).toEqual([2, 3]);
+    expect(outcome.message).toBe('2/4 个任务提交失败：积分不足：本次需要 45 珀币，当前可用 10 珀币');
     expect(vi.mocked(submitTask).mock.calls[0][0]).toMatchObject({
       taskType: 'main_image',
       billing_task_id: 'main_image',
@@ -226,6 +233,8 @@ describe('generation', () => {
       images: ['u'],
       sizeValue: { ratio: '1:1', resolution: '2K' },
       extra: { negative_prompt: 'n', image_url: 'u' },
+      page: 'main-image',
+      pageContext: { label: '高级艺术-1:1' },
     });
   });
 

@@ -167,6 +167,13 @@ export interface RunningTask {
   errorMessage?: string;
   timedout?: boolean;
   reconciledFrom?: string;
+  /** Sent with every request for this task; the service answers a repeat with the same task. */
+  idempotencyKey?: string;
+  /** The page that follows and saves this task, and what it needs to show it again. */
+  page?: string;
+  pageContext?: Record<string, unknown>;
+  /** The page has put the result on screen; a reload does not bring it back. */
+  shownByPage?: boolean;
 }
 
 /** Ids match by value and type: 12 and "12" are different tasks. */

@@ -261,6 +261,31 @@ describe('reconciliation', () => {
     expect(tasks()[1]).toMatchObject({ status: 'failed', errorMessage: '积分不足' });
   });
 
+  it('finds a placeholder by its idempotency key, wherever the task lies in time, and sends the keys along', async () => {
+    const t0 = Date.now() - 20000;
+    useStore.setState({
+      runningTasks: [
+        task({ id: 'pending-3-1', status: 'unconfirmed', prompt: longPrompt, submittedAt: t0, idempotencyKey: 'k1' }),
+        task({ id: 'pending-3-2', status: 'unconfirmed', prompt: longPrompt, submittedAt: t0, idempotencyKey: 'k2' }),
+      ],
+    });
+    fakeApi.handler = (_m, _p, _b, params) => {
+      expect(params).toEqual({ page: 1, page_size: 30, idempotency_keys: 'k1,k2' });
+      return {
+        tasks: [
+          // same prompt and time, but another request's key: never taken for either
+          { id: 70, taskType: 'drawing', status: 'queued', prompt: longPrompt, createdAt: iso(t0), idempotencyKey: 'other' },
+          { id: 71, taskType: 'drawing', status: 'queued', prompt: longPrompt, createdAt: iso(t0 - 600000), idempotencyKey: 'k2' },
+        ],
+      };
+    };
+    await reconcile();
+    expect(tasks().map((t) => [t.id, t.reconciledFrom ?? null])).toEqual([
+      ['pending-3-1', null],
+      [71, 'pending-3-2'],
+    ]);
+  });
+
   it('builds prompt keys from collapsed white space, only for 20 characters or more', () => {
     expect(promptKey('  short  ')).toBe('');
     expect(promptKey('a  b\n\tc' + 'x'.repeat(200))).toBe(('a b c' + 'x'.repeat(200)).slice(0, 120));

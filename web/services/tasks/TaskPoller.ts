@@ -26,7 +26,7 @@ export const GIVE_UP_AGE_MS = 300000;
 const TOAST_LIMIT = 5000;
 
 const OPEN_STATUSES = new Set<TaskStatus>(['queued', 'running', 'pending', 'unconfirmed']);
-const AUTO_SAVE_TYPES = new Set(['drawing', 'inpaint', 'outpaint', 'txt2img', 'img2img']);
+export const AUTO_SAVE_TYPES: ReadonlySet<string> = new Set(['drawing', 'inpaint', 'outpaint', 'txt2img', 'text2img', 'img2img']);
 export const GIVE_UP_MESSAGE = '后端未找到对应任务（提交回执丢失，任务可能仍在生成，建议到图库确认后再决定是否重试）';
 
 /** Service status words as the poller and reconciliation write them into a record. */
@@ -279,7 +279,14 @@ interface Candidate {
   server: ReturnType<typeof normalizeAITask>;
   distance: number;
   strong: boolean;
+  /** The service task carries the orphan's idempotency key: it is that task, wherever in time. */
+  exact: boolean;
 }
+
+const keyOfServerTask = (t: Record<string, unknown>) => {
+  const k = t.idempotencyKey ?? t.idempotency_key;
+  return typeof k === 'string' && k ? k : undefined;
+};
 
 export async function reconcile(): Promise<void> {
   if (reconcileInFlight) return;
@@ -295,7 +302,10 @@ export async function reconcile(): Promise<void> {
   try {
     let list: ReturnType<typeof normalizeAITask>[];
     try {
-      const raw = (await apiClient.get('/tasks/list', { params: { page: 1, page_size: 30 } })) ?? {};
+      // The orphans' keys go along, so the service can answer their tasks beyond the first page.
+      const keys = orphans.map((o) => o.idempotencyKey).filter((k): k is string => !!k);
+      const params = { page: 1, page_size: 30, ...(keys.length ? { idempotency_keys: keys.join(',') } : {}) };
+      const raw = (await apiClient.get('/tasks/list', { params })) ?? {};
       const rows = Array.isArray(raw.tasks) ? raw.tasks : Array.isArray(raw.data) ? raw.data : [];
       list = rows.map(normalizeAITask);
     } catch (e) {
@@ -309,6 +319,12 @@ export async function reconcile(): Promise<void> {
       const oKey = promptKey(orphan.prompt);
       for (const server of list) {
         if (typeof server.id !== 'number' || taken.has(server.id)) continue;
+        const serverKey = keyOfServerTask(server as unknown as Record<string, unknown>);
+        if (orphan.idempotencyKey && serverKey) {
+          // Both sides carry keys: only the same key is the same task.
+          if (serverKey === orphan.idempotencyKey) candidates.push({ orphan, server, distance: 0, strong: true, exact: true });
+          continue;
+        }
         if (orphan.taskType && server.taskType && orphan.taskType !== server.taskType) continue;
         const readings = readTimes(server.createdAt).map((ms) => ms - ref);
         if (!readings.length) continue;
@@ -317,10 +333,12 @@ export async function reconcile(): Promise<void> {
         const sKey = promptKey(server.prompt);
         const strong = !!oKey && !!sKey && (oKey.startsWith(sKey) || sKey.startsWith(oKey));
         if (oKey && !strong) continue;
-        candidates.push({ orphan, server, distance, strong });
+        candidates.push({ orphan, server, distance, strong, exact: false });
       }
     }
-    candidates.sort((a, b) => Number(b.strong) - Number(a.strong) || Math.abs(a.distance) - Math.abs(b.distance));
+    candidates.sort(
+      (a, b) => Number(b.exact) - Number(a.exact) || Number(b.strong) - Number(a.strong) || Math.abs(a.distance) - Math.abs(b.distance),
+    );
     const usedOrphans = new Set<string>();
     const usedServer = new Set<number>();
     for (const c of candidates) {

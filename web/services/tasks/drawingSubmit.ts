@@ -1,7 +1,9 @@
 // Drawing submissions with the drawing pages' size rules.
 import { SIZE_MODES, getModelOption } from '../models/modelsConfig';
 import { RATIO_SIZE_TABLE, ratioBaseSize, ratioTableSize } from './sizeFields';
-import { submitTask, type SizeValue } from './submitTask';
+import type { RunningTaskId } from '../cloud/taskTypes';
+import { submitAll } from './submitAll';
+import type { SizeValue } from './submitTask';
 
 export interface ResolvedSize {
   width: number;
@@ -70,13 +72,19 @@ export interface DrawingOptions {
   primaryImageMode?: 'first_asset' | 'none';
   taskType?: string;
   billing_task_id?: string;
+  /** The page that follows and saves the tasks. */
+  page?: string;
 }
 
 const withoutUndefined = (o: Record<string, unknown>) =>
   Object.fromEntries(Object.entries(o).filter(([, v]) => v !== undefined));
 
-/** Submits n drawing tasks for one prompt; answers the accepted task ids in order. */
-export async function submitDrawing(prompt: string, options: DrawingOptions = {}, n = 1): Promise<number[]> {
+/**
+ * Submits n drawing tasks for one prompt; answers the accepted task ids in order (a submit
+ * whose answer was lost counts with its placeholder id, which reconciliation renames). When
+ * the service refused every one, it rejects with the service's reason.
+ */
+export async function submitDrawing(prompt: string, options: DrawingOptions = {}, n = 1): Promise<RunningTaskId[]> {
   const taskType = options.taskType || 'drawing';
   const sv = options.sizeValue ?? {};
   const size = toSubmitSize(sv, resolveDrawingSize(options.modelId, sv));
@@ -99,8 +107,9 @@ export async function submitDrawing(prompt: string, options: DrawingOptions = {}
     }
   }
 
-  const submissions = Array.from({ length: n }, (_, i) =>
-    submitTask({
+  const outcome = await submitAll(
+    Array.from({ length: n }, (_, i) => i),
+    (i) => ({
       taskType,
       prompt: n > 1 ? `${prompt} (variation ${i + 1})` : prompt,
       model: options.modelId,
@@ -109,6 +118,7 @@ export async function submitDrawing(prompt: string, options: DrawingOptions = {}
       images: primary ? [primary] : undefined,
       sizeValue: { ...sv, ratio },
       billing_task_id: options.billing_task_id,
+      ...(options.page ? { page: options.page } : {}),
       extra: withoutUndefined({
         negative_prompt: options.negativePrompt,
         image_url: primary,
@@ -121,11 +131,7 @@ export async function submitDrawing(prompt: string, options: DrawingOptions = {}
       }),
     }),
   );
-  const settled = await Promise.allSettled(submissions);
-  const ids: number[] = [];
-  settled.forEach((s, i) => {
-    if (s.status === 'fulfilled') ids.push(s.value.taskId);
-    else console.warn(`[submitDrawing] 任务 ${i + 1} 提交失败:`, s.reason);
-  });
-  return ids;
+  for (const r of outcome.refused) console.warn(`[submitDrawing] 任务 ${r.index + 1} 提交失败:`, r.reason);
+  if (outcome.accepted.length === 0 && outcome.refused.length > 0) throw new Error(outcome.refused[0].reason);
+  return outcome.accepted.map((a) => a.taskId);
 }

@@ -8,6 +8,7 @@ vi.mock('../files/imageExif', () => ({ fileToPngDataUrl: async () => 'data:image
 import { useStore } from '../../shell/store';
 import { submitTask, sizeFieldsOf, configureHostPatterns } from './submitTask';
 import { submitDrawing, resolveDrawingSize, ratioOfSize } from './drawingSubmit';
+import { refusalNotice } from './submitAll';
 
 const toasts: string[] = [];
 const tasks = () => useStore.getState().runningTasks;
@@ -139,6 +140,31 @@ describe('single submit', () => {
   });
 });
 
+describe('idempotency keys', () => {
+  const keysOf = () => posts().map((c) => c.headers?.['Idempotency-Key'] as string | undefined);
+
+  it('sends one key per intended task, records it on the task and keeps a given key', async () => {
+    fakeApi.handler = () => ({ task_id: 1 + posts().length });
+    await submitTask({ taskType: 'drawing', prompt: 'a' });
+    await submitTask({ taskType: 'drawing', prompt: 'b' });
+    await submitTask({ taskType: 'drawing', prompt: 'c', idempotencyKey: 'k-given' });
+    await submitTask({ taskType: 'drawing', prompt: 'd', count: 2 });
+    const keys = keysOf();
+    expect(keys.every((k) => typeof k === 'string' && k.length >= 16 || k === 'k-given')).toBe(true);
+    expect(new Set(keys).size).toBe(4);
+    expect(keys[2]).toBe('k-given');
+    expect(tasks().find((t) => t.prompt === 'c')?.idempotencyKey).toBe('k-given');
+  });
+
+  it('keeps the key on a placeholder whose answer was lost, for the lookup', async () => {
+    fakeApi.handler = () => {
+      throw new Error('Network Error');
+    };
+    await submitTask({ taskType: 'drawing', prompt: 'p' }).catch(() => undefined);
+    expect(tasks()[0].idempotencyKey).toBe(keysOf()[0]);
+  });
+});
+
 describe('batch submit', () => {
   it('keeps the placeholder as a batch record and adds the batch tasks', async () => {
     fakeApi.handler = (_m, path, body) => {
@@ -194,5 +220,29 @@ describe('submitDrawing', () => {
     const prompts = posts().map((c) => (c.body as { prompt: string }).prompt);
     expect(prompts.sort()).toEqual(['p (variation 1)', 'p (variation 2)', 'p (variation 3)']);
     expect(ids).toHaveLength(2);
+  });
+
+  it('keeps a lost answer under its placeholder and rejects with the reason when all were refused', async () => {
+    fakeApi.handler = (_m, _p, body) => {
+      if ((body as { prompt: string }).prompt.endsWith('(variation 1)')) throw new Error('Network Error');
+      throw refusal(400, { detail: '积分不足：本次需要 40 珀币，当前可用 0 珀币' });
+    };
+    const ids = await submitDrawing('p', {}, 2);
+    expect(ids).toEqual([expect.stringMatching(/^pending-/)]);
+    fakeApi.handler = () => {
+      throw refusal(400, { detail: '积分不足：本次需要 40 珀币，当前可用 0 珀币' });
+    };
+    await expect(submitDrawing('p', {}, 2)).rejects.toThrow('积分不足：本次需要 40 珀币，当前可用 0 珀币');
+  });
+});
+
+describe('submitAll', () => {
+  it.each([
+    [0, 3, '', ''],
+    [1, 1, '积分不足', '提交失败：积分不足'],
+    [4, 4, '积分不足', '提交失败：积分不足（4 个任务均未提交）'],
+    [1, 4, '模型维护中', '1/4 个任务提交失败：模型维护中'],
+  ])('%i of %i refused (%s) reads %j', (refused, total, reason, text) => {
+    expect(refusalNotice(refused, total, reason)).toBe(text);
   });
 });

@@ -48,6 +48,12 @@ export interface TaskSubmission {
   sizeValue?: SizeValue;
   size?: string;
   batchName?: string;
+  /** The page that follows and saves the task; it re-binds the task after a reload. */
+  page?: string;
+  /** What the page needs to show the task again after a reload (labels, sizes). */
+  pageContext?: Record<string, unknown>;
+  /** One key per intended task; made here when the caller brings none. */
+  idempotencyKey?: string;
 }
 
 export interface SubmitResult {
@@ -62,6 +68,13 @@ export interface BatchSubmitResult extends SubmitResult {
 
 /** A running task as the engine records it; `model` lets saved results carry their model. */
 export type EngineTask = RunningTask & { model?: string };
+
+/** A fresh idempotency key: the service answers every request carrying it with one task. */
+export function newIdempotencyKey(): string {
+  const c = (globalThis as { crypto?: Crypto }).crypto;
+  if (c && typeof c.randomUUID === 'function') return c.randomUUID();
+  return `${Date.now().toString(36)}-${Math.random().toString(36).slice(2)}-${Math.random().toString(36).slice(2)}`;
+}
 
 // ---------- settings: which remote addresses are expired or on the object storage ----------
 
@@ -150,9 +163,9 @@ export function refusalText(error: unknown): string {
 }
 
 /** POST to the REST base with the bearer token; a 401 runs the client's expiry handling. */
-export async function post<T>(path: string, body: unknown): Promise<T> {
+export async function post<T>(path: string, body: unknown, headers: Record<string, string> = {}): Promise<T> {
   try {
-    const res = await http.post<T>(path, body, { timeout: 180000, headers: { 'Content-Type': 'application/json' } });
+    const res = await http.post<T>(path, body, { timeout: 180000, headers: { 'Content-Type': 'application/json', ...headers } });
     return res.data;
   } catch (e) {
     if ((e as AxiosError).response) {
@@ -274,6 +287,39 @@ export function sizeFieldsOf(sizeValue: SizeValue | undefined, oneK: boolean): R
   return out;
 }
 
+/** The size fields of the choice overlaid by the page's extra, with the 1K-only rule applied. */
+export function workingExtraOf(sub: TaskSubmission): Record<string, unknown> {
+  const extra = sub.extra ?? {};
+  const modelForRule = sub.model ?? (typeof extra.model === 'string' ? extra.model : undefined);
+  const oneK = modelForRule !== undefined && isOneKOnlyModel(modelForRule);
+  const working: Record<string, unknown> = { ...sizeFieldsOf(sub.sizeValue, oneK), ...extra };
+  if (oneK) {
+    working.imageSize = '1K';
+    working.resolution = '1K';
+  }
+  return working;
+}
+
+const named = (v: unknown) => v !== undefined && v !== null && v !== '';
+
+/**
+ * `width`, `height` and `size` as the request carries them: a single submit takes the
+ * submission's over the extra's, a batch item the extra's over the submission's.
+ */
+export function requestSizeFields(sub: TaskSubmission, working: Record<string, unknown>, batch: boolean): Record<string, unknown> {
+  const out: Record<string, unknown> = {};
+  for (const k of ['width', 'height', 'size'] as const) {
+    const [first, second] = batch ? [working[k], sub[k]] : [sub[k], working[k]];
+    const v = named(first) ? first : second;
+    if (named(v)) out[k] = v;
+  }
+  return out;
+}
+
+/** Whether a submission goes out as a batch of equal items. */
+export const goesAsBatch = (sub: TaskSubmission) =>
+  (sub.count ?? 1) > 1 && String(sub.taskType) !== 'inpaint' && String(sub.taskType) !== 'image_analysis';
+
 const DIRECT_IMAGE_TYPES = new Set(['image_analysis', 'image_to_video', 'video_clone_analysis', 'video_clone_storyboard', 'video_clone_shot']);
 
 let placeholderSeq = 0;
@@ -381,14 +427,8 @@ export async function submitTask(sub: TaskSubmission): Promise<SubmitResult | Ba
   const now = Date.now();
   const placeholderId = `pending-${now}-${++placeholderSeq}`;
   const taskType = String(sub.taskType);
-  const extra = sub.extra ?? {};
-  const modelForRule = sub.model ?? (typeof extra.model === 'string' ? extra.model : undefined);
-  const oneK = modelForRule !== undefined && isOneKOnlyModel(modelForRule);
-  const working: Record<string, unknown> = { ...sizeFieldsOf(sub.sizeValue, oneK), ...extra };
-  if (oneK) {
-    working.imageSize = '1K';
-    working.resolution = '1K';
-  }
+  const working = workingExtraOf(sub);
+  const idempotencyKey = sub.idempotencyKey || newIdempotencyKey();
   const canonical = canonicalNameOf(sub.model);
   const modelKey = canonical ?? (sub.model !== undefined ? String(sub.model) : 'default');
 
@@ -399,7 +439,10 @@ export async function submitTask(sub: TaskSubmission): Promise<SubmitResult | Ba
     status: 'pending',
     prompt: sub.prompt ?? '',
     submittedAt: now,
+    idempotencyKey,
     ...(canonical ? { model: canonical } : {}),
+    ...(sub.page ? { page: sub.page } : {}),
+    ...(sub.pageContext ? { pageContext: sub.pageContext } : {}),
   };
   store.addRunningTask(placeholder);
 
@@ -423,10 +466,7 @@ export async function submitTask(sub: TaskSubmission): Promise<SubmitResult | Ba
     throw e;
   }
 
-  const count = sub.count ?? 1;
-  if (count > 1 && taskType !== 'inpaint' && taskType !== 'image_analysis') {
-    return submitBatch(sub, placeholderId, prepared, images, count);
-  }
+  if (goesAsBatch(sub)) return submitBatch(sub, placeholderId, prepared, images, sub.count ?? 1, idempotencyKey);
 
   try {
     const row = TASK_API_MAP[taskType as TaskType];
@@ -439,9 +479,7 @@ export async function submitTask(sub: TaskSubmission): Promise<SubmitResult | Ba
     if (modelId !== undefined) body.model_id = modelId;
     body.taskType = taskType;
     if (sub.billing_task_id) body.billing_task_id = sub.billing_task_id;
-    for (const k of ['width', 'height', 'size'] as const) {
-      if (sub[k] !== undefined && sub[k] !== null && sub[k] !== '') body[k] = sub[k];
-    }
+    Object.assign(body, requestSizeFields(sub, prepared, false));
     body.count = 1;
     if (images.length) {
       if (DIRECT_IMAGE_TYPES.has(taskType)) body.images = images;
@@ -467,7 +505,7 @@ export async function submitTask(sub: TaskSubmission): Promise<SubmitResult | Ba
     }
     addPictureNote(body, prepared, taskType, canonical);
 
-    const answer = await post<{ task_id: number; points_consumed?: number }>(row.endpoint, body);
+    const answer = await post<{ task_id: number; points_consumed?: number }>(row.endpoint, body, { 'Idempotency-Key': idempotencyKey });
     const taskId = answer.task_id;
     const pointsConsumed = Number(answer.points_consumed ?? 0) || 0;
     useStore.getState().updateRunningTask(placeholderId, { id: taskId, status: 'queued', pointsConsumed });
@@ -483,15 +521,17 @@ async function submitBatch(
   prepared: Record<string, unknown>,
   images: string[],
   count: number,
+  idempotencyKey: string,
 ): Promise<BatchSubmitResult> {
   const taskType = String(sub.taskType);
   try {
     const item: Record<string, unknown> = {
       taskType,
       prompt: sub.prompt ?? '',
-      width: prepared.width ?? sub.width,
-      height: prepared.height ?? sub.height,
-      size: prepared.size ?? sub.size,
+      width: undefined,
+      height: undefined,
+      size: undefined,
+      ...requestSizeFields(sub, prepared, true),
       model: sub.model,
       model_id: modelIdOf(sub.model),
       negative_prompt: prepared.negative_prompt,
@@ -504,7 +544,9 @@ async function submitBatch(
       ...(images.length ? { images } : {}),
     };
     const body = { items: Array.from({ length: count }, () => ({ ...item })), batch_name: sub.batchName || `${taskType}-${Date.now()}` };
-    const answer = await post<{ batch_id?: string | number; task_ids?: number[]; points_consumed?: number }>('/tasks/submit/batch', body);
+    const answer = await post<{ batch_id?: string | number; task_ids?: number[]; points_consumed?: number }>('/tasks/submit/batch', body, {
+      'Idempotency-Key': idempotencyKey,
+    });
     const batchId = answer.batch_id ?? `batch-${Date.now()}`;
     const taskIds = Array.isArray(answer.task_ids) ? answer.task_ids : [];
     const pointsConsumed = Number(answer.points_consumed ?? 0) || 0;
@@ -527,6 +569,8 @@ async function submitBatch(
         status: 'queued',
         prompt: sub.prompt ?? '',
         submittedAt: now,
+        ...(sub.page ? { page: sub.page } : {}),
+        ...(sub.pageContext ? { pageContext: sub.pageContext } : {}),
       });
     }
     return { taskId: taskIds[0] ?? 0, pointsConsumed, batchId, taskIds };

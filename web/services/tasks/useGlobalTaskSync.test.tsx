@@ -26,4 +26,15 @@ describe('useGlobalTaskSync', () => {
     expect(onFail).toHaveBeenCalledWith(expect.objectContaining({ id: 7 }));
     expect(useStore.getState().runningTasks).toHaveLength(1);
   });
+
+  it('follows a placeholder id to the task it is reconciled to, without adding a record', () => {
+    useStore.setState({ runningTasks: [{ id: 'pending-5-1', taskNo: 'T', taskType: 'main_image', status: 'unconfirmed', prompt: '', submittedAt: 1 }] });
+    const onSuccess = vi.fn();
+    const { result } = renderHook(() => useGlobalTaskSync());
+    act(() => result.current.bind('pending-5-1', { onSuccess }));
+    act(() => useStore.getState().updateRunningTask('pending-5-1', { id: 90, reconciledFrom: 'pending-5-1', status: 'success' }));
+    expect(onSuccess).toHaveBeenCalledWith(expect.objectContaining({ id: 90 }));
+    act(() => result.current.bind('pending-6-1', { onSuccess }));
+    expect(useStore.getState().runningTasks).toHaveLength(1);
+  });
 });

@@ -1,4 +1,5 @@
-// Calls a page back when one of its tasks finishes in the global running-task list.
+// Calls a page back when one of its tasks finishes in the global running-task list. A bound
+// placeholder id (a submit whose answer was lost) follows the service task it is reconciled to.
 import { useCallback, useEffect, useRef } from 'react';
 import { useStore } from '../../shell/store';
 import type { RunningTask } from '../cloud/taskTypes';
@@ -11,6 +12,14 @@ export interface TaskSyncCallbacks {
   prompt?: string;
 }
 
+const isPlaceholderId = (id: string) => id.startsWith('pending-');
+
+/** The record a bound id stands for: the task itself, or the task its placeholder became. */
+export function findBound(tasks: RunningTask[], id: number | string): RunningTask | undefined {
+  const key = String(id);
+  return tasks.find((t) => String(t.id) === key) ?? tasks.find((t) => t.reconciledFrom === key);
+}
+
 export function useGlobalTaskSync() {
   const bound = useRef(new Map<string, TaskSyncCallbacks>());
   const answered = useRef(new Set<string>());
@@ -18,7 +27,7 @@ export function useGlobalTaskSync() {
   const check = useCallback((tasks: RunningTask[]) => {
     for (const [id, cb] of bound.current) {
       if (answered.current.has(id)) continue;
-      const task = tasks.find((t) => String(t.id) === id);
+      const task = findBound(tasks, id);
       if (!task) continue;
       if (task.status === 'success') {
         answered.current.add(id);
@@ -47,7 +56,7 @@ export function useGlobalTaskSync() {
       const key = String(taskId);
       bound.current.set(key, callbacks);
       const store = useStore.getState();
-      if (store.runningTasks.some((t) => String(t.id) === key)) {
+      if (findBound(store.runningTasks, key) || isPlaceholderId(key)) {
         check(store.runningTasks);
       } else {
         const numeric = typeof taskId === 'number' ? taskId : Number(taskId);

@@ -3,7 +3,7 @@ export type Handler = (method: string, path: string, body: unknown, params?: Rec
 
 export interface FakeApi {
   handler: Handler;
-  calls: Array<{ method: string; path: string; body: unknown; params?: Record<string, unknown> }>;
+  calls: Array<{ method: string; path: string; body: unknown; params?: Record<string, unknown>; headers?: Record<string, unknown> }>;
 }
 
 export const fakeApi: FakeApi = { handler: () => ({}), calls: [] };
@@ -13,8 +13,8 @@ export function refusal(status: number, data: unknown) {
   return Object.assign(new Error(`Request failed with status code ${status}`), { response: { status, data } });
 }
 
-async function route(method: string, path: string, body?: unknown, options?: { params?: Record<string, unknown> }) {
-  fakeApi.calls.push({ method, path, body, params: options?.params });
+async function route(method: string, path: string, body?: unknown, options?: { params?: Record<string, unknown>; headers?: Record<string, unknown> }) {
+  fakeApi.calls.push({ method, path, body, params: options?.params, ...(options?.headers ? { headers: options.headers } : {}) });
   return fakeApi.handler(method, path, body, options?.params);
 }
 
@@ -28,7 +28,7 @@ export const apiClientModule = {
     delete: (p: string) => route('DELETE', p),
   },
   http: {
-    post: async (p: string, b?: unknown) => ({ data: await route('POST', p, b) }),
+    post: async (p: string, b?: unknown, o?: { headers?: Record<string, unknown> }) => ({ data: await route('POST', p, b, o) }),
   },
   httpStatus: (e: unknown) => (e as { response?: { status?: number } })?.response?.status,
   errorDetail: (_e: unknown, f: string) => f,
