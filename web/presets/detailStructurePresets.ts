@@ -6,14 +6,23 @@ import { CLASSIC_BOUNDARY_RULES, CLASSIC_GUIDES, CLASSIC_TEMPLATES } from './det
 import { CONTROL_BOUNDARY_RULES, CONTROL_GUIDES, CONTROL_TEMPLATES } from './detailStructure/control';
 import { SUPER_BOUNDARY_RULES, SUPER_GUIDES } from './detailStructure/super';
 import type { DirectionTemplate, StructureItem, StructurePreset } from './detailStructure/types';
+import { LAYOUT_POLICIES } from './setLayoutPlan';
 
 export type { DirectionTemplate, StructureItem, StructurePreset, StructurePresetId } from './detailStructure/types';
 
 type Row = readonly [key: string, uiLabel: string, analysisKey: string];
 
-function items(rows: readonly Row[], guides: Record<string, string>): StructureItem[] {
-  return rows.map(([key, uiLabel, analysisKey]) => ({ key, uiLabel, analysisKey, guide: guides[key] ?? '' }));
+function items(rows: readonly Row[], guides: Record<string, string>, managed: readonly string[] = []): StructureItem[] {
+  return rows.map(([key, uiLabel, analysisKey]) => {
+    const item: StructureItem = { key, uiLabel, analysisKey, guide: guides[key] ?? '' };
+    // The planner's table is the one source of a policy; the item only names that it is managed.
+    if (managed.includes(key) && LAYOUT_POLICIES[key]) item.layoutPolicy = { managed: true, ...LAYOUT_POLICIES[key] };
+    return item;
+  });
 }
+
+const CLASSIC_MANAGED = ['design', 'material_craft', 'deconstruct', 'detail', 'params', 'instructions'];
+const CONTROL_MANAGED = ['design', 'material_craft', 'deconstruct'];
 
 const SUPER_ROWS: readonly Row[] = [
   ['kv', '首屏KV', 'hero_keyvisual'],
@@ -92,13 +101,14 @@ function preset(
   guides: Record<string, string>,
   templates: Record<string, DirectionTemplate>,
   boundaryRules: string,
+  managed: readonly string[] = [],
 ): StructurePreset {
-  return { id, label, items: items(rows, guides), templates, boundaryRules };
+  return { id, label, items: items(rows, guides, managed), templates, boundaryRules };
 }
 
 export const DETAIL_STRUCTURE_PRESETS: Record<'classic' | 'control' | 'super', StructurePreset> = {
-  classic: preset('classic', '经典版', CLASSIC_ROWS, CLASSIC_GUIDES, CLASSIC_TEMPLATES, CLASSIC_BOUNDARY_RULES),
-  control: preset('control', '专业版', CONTROL_ROWS, CONTROL_GUIDES, CONTROL_TEMPLATES, CONTROL_BOUNDARY_RULES),
+  classic: preset('classic', '经典版', CLASSIC_ROWS, CLASSIC_GUIDES, CLASSIC_TEMPLATES, CLASSIC_BOUNDARY_RULES, CLASSIC_MANAGED),
+  control: preset('control', '专业版', CONTROL_ROWS, CONTROL_GUIDES, CONTROL_TEMPLATES, CONTROL_BOUNDARY_RULES, CONTROL_MANAGED),
   super: preset('super', '超能详情', SUPER_ROWS, SUPER_GUIDES, {}, SUPER_BOUNDARY_RULES),
 };
 

@@ -1,15 +1,10 @@
 // Shapes of the detail-page structure presets.
+import type { LayoutPolicy } from '../setLayoutPlan';
+
 export type StructurePresetId = 'classic' | 'control' | 'super';
 
-/** Layout policy of a managed screen, as the set layout planner reads it. */
-export interface StructureLayoutPolicy {
-  managed: boolean;
-  families: readonly string[];
-  defaultFamily: string;
-  maxInsetCount?: number;
-  allowFullProduct: boolean;
-  forbiddenFamilies?: readonly string[];
-}
+/** Layout policy of a managed screen: the set layout planner's own entry for the key. */
+export type StructureLayoutPolicy = LayoutPolicy & { managed: true };
 
 export interface StructureItem {
   /** Position id of the screen everywhere: selections, tasks, manifests, file labels. */
