@@ -96,7 +96,8 @@ describe('billing factor', () => {
     await row.getByRole('button', { name: /编\s*辑/ }).click();
     await factor.fill('0.2');
     await form.getByRole('button', { name: /保\s*存/ }).click();
-    await form.getByText('系数范围: 0.5 - 10').first().waitFor();
+    await form.getByText('功能系数超出范围，请填写 0.5 到 10 之间的数').waitFor();
+    assert.equal(await form.getByText('系数范围: 0.5 - 10').count(), 1, 'the range shows once');
     assert.equal(await row.getByText('2x').count(), 1, 'nothing saved');
     await form.getByRole('button', { name: /取\s*消/ }).click();
 

@@ -1,8 +1,9 @@
 import '../services/testing/domShims';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { cleanup, render, screen } from '@testing-library/react';
-import { MemoryRouter, useLocation } from 'react-router-dom';
+import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { MemoryRouter, Route, Routes, useLocation, useNavigate } from 'react-router-dom';
 import { App } from './App';
+import { ErrorBoundary } from './ErrorBoundary';
 import { useStore } from './store';
 
 let seenLocation = '';
@@ -63,5 +64,43 @@ describe('routes of the frame', () => {
     renderApp('/ecommerce/crop');
     expect(await screen.findByText('该页面暂未开放')).toBeTruthy();
     expect(screen.getByText('此功能（/ecommerce/crop）在当前版本中尚不可用。')).toBeTruthy();
+  });
+});
+
+describe('error screen of a page', () => {
+  function Broken(): JSX.Element {
+    throw new Error('坏掉的页面');
+  }
+  function Go() {
+    const navigate = useNavigate();
+    return <button onClick={() => navigate('/good')}>去别的页面</button>;
+  }
+  function Frame() {
+    const location = useLocation();
+    return (
+      <>
+        <Go />
+        <ErrorBoundary resetKey={location.pathname}>
+          <Routes>
+            <Route path="/bad" element={<Broken />} />
+            <Route path="/good" element={<div>好的页面</div>} />
+          </Routes>
+        </ErrorBoundary>
+      </>
+    );
+  }
+
+  it('goes when another page opens', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    render(
+      <MemoryRouter initialEntries={['/bad']}>
+        <Frame />
+      </MemoryRouter>,
+    );
+    expect(screen.getByText('页面渲染异常')).toBeTruthy();
+    expect(screen.getByText('坏掉的页面')).toBeTruthy();
+    fireEvent.click(screen.getByText('去别的页面'));
+    expect(await screen.findByText('好的页面')).toBeTruthy();
+    expect(screen.queryByText('页面渲染异常')).toBeNull();
   });
 });

@@ -130,7 +130,7 @@ export function App() {
       <AntApp style={{ height: '100%' }}>
         {redirect ?? (
           <AppLayout>
-            <ErrorBoundary>
+            <ErrorBoundary resetKey={location.pathname}>
               <Suspense fallback={<PageSpinner />}>
                 <AppRoutes />
               </Suspense>

@@ -5,9 +5,9 @@ import { useLocation, useNavigate } from 'react-router-dom';
 import { App as AntApp, Layout, Menu, Tooltip } from 'antd';
 import { useStore, cleanupStaleStorageKeys } from './store';
 import { loadFeatureSwitches, useFeatureSwitches } from './featureSwitches';
-import { buildMenuItems } from './menu';
+import { ADMIN_GROUP_KEY, buildMenuItems } from './menu';
 import { startTaskPoller, stopTaskPoller } from '../services/tasks/TaskPoller';
-import { AppHeader } from './layout/AppHeader';
+import { AppHeader, ReloadConfigBanner } from './layout/AppHeader';
 import { UpdateBanner } from './layout/UpdateBanner';
 import { ContactDialog } from './layout/ContactDialog';
 import { COUNTER_PULSE_CSS, HEADER_CSS } from './layout/chips';
@@ -18,8 +18,15 @@ import { RechargeModal } from '../pages/account/components/RechargeModal';
 
 const { Header, Sider, Content } = Layout;
 
-// Sub-menus that stay closed (they are disabled) until a shop is chosen.
-const GROUPS_NEEDING_SHOP = ['ecommerce-quick', 'assets-manage', 'system', 'dev-tools'];
+// Sub-menus that stay closed (they are disabled) until a shop is chosen. The administrator's group
+// is disabled too but shown open, because two of its items work without a shop.
+const GROUPS_NEEDING_SHOP = ['ecommerce-quick', 'assets-manage', 'system', ADMIN_GROUP_KEY];
+
+export function menuOpenKeys(openKeys: string[], ready: boolean, isAdmin: boolean): string[] {
+  if (ready) return openKeys;
+  const kept = openKeys.filter((k) => !GROUPS_NEEDING_SHOP.includes(k));
+  return isAdmin ? [...kept, ADMIN_GROUP_KEY] : kept;
+}
 
 export function useMenuNavigation() {
   const navigate = useNavigate();
@@ -53,7 +60,7 @@ function SideMenu() {
   const ready = Boolean(token) && Boolean(currentProject);
 
   useEffect(() => {
-    if (isAdmin) setOpenKeys((keys) => (keys.includes('dev-tools') ? keys : [...keys, 'dev-tools']));
+    if (isAdmin) setOpenKeys((keys) => (keys.includes(ADMIN_GROUP_KEY) ? keys : [...keys, ADMIN_GROUP_KEY]));
   }, [isAdmin]);
 
   const items = useMemo(() => buildMenuItems({ ready, isAdmin, map }), [ready, isAdmin, map]);
@@ -72,7 +79,7 @@ function SideMenu() {
         <Menu
           mode="inline"
           selectedKeys={[location.pathname]}
-          openKeys={collapsed ? undefined : ready ? openKeys : openKeys.filter((k) => !GROUPS_NEEDING_SHOP.includes(k))}
+          openKeys={collapsed ? undefined : menuOpenKeys(openKeys, ready, isAdmin)}
           onOpenChange={(keys) => setOpenKeys(keys as string[])}
           items={items}
           onClick={({ key }) => go(String(key))}
@@ -116,6 +123,7 @@ export function AppLayout({ children }: { children: ReactNode }) {
   const token = useStore((s) => s.token);
   const hasUser = useStore((s) => s.userInfo != null);
   const lastNotice = useStore((s) => s.lastNotice);
+  const initError = useStore((s) => s.initError);
   const setMessageApi = useStore((s) => s.setMessageApi);
   const [rechargeOpen, setRechargeOpen] = useState(false);
   const [contactOpen, setContactOpen] = useState(false);
@@ -174,18 +182,21 @@ export function AppLayout({ children }: { children: ReactNode }) {
       <style>{COUNTER_PULSE_CSS + HEADER_CSS}</style>
       <Header
         style={{
-          height: 64,
+          height: 'auto',
           background: '#fff',
           borderBottom: '1px solid #f0f0f0',
           padding: '0 16px',
-          display: 'flex',
-          alignItems: 'center',
-          justifyContent: 'space-between',
-          gap: 12,
           lineHeight: 'normal',
         }}
       >
-        <AppHeader actions={actions} />
+        <div style={{ height: 64, display: 'flex', alignItems: 'center', justifyContent: 'space-between', gap: 12 }}>
+          <AppHeader actions={actions} />
+        </div>
+        {initError && (
+          <div style={{ paddingBottom: 8 }}>
+            <ReloadConfigBanner initError={initError} />
+          </div>
+        )}
       </Header>
       <Layout style={{ flex: 1, minHeight: 0 }}>
         <SideMenu />

@@ -60,6 +60,23 @@ const DEV_ENTRIES: [string, string, boolean][] = [
   ['/admin/system-status', '系统状态', true],
 ];
 
+/** A group's label before a shop is chosen: the hint goes on a second, smaller line so that the
+ *  224 px menu shows all of it. */
+function needsShopLabel(name: string) {
+  return (
+    <span className="menu-label-needs-shop">
+      {name}
+      <span className="menu-label-hint">（请先选择店铺）</span>
+    </span>
+  );
+}
+
+const NEEDS_SHOP_CLASS = 'menu-item-needs-shop';
+
+function groupLabel(name: string, ready: boolean) {
+  return ready ? { label: name } : { label: needsShopLabel(name), className: NEEDS_SHOP_CLASS };
+}
+
 function quickEntries(list: [string, string][], input: MenuInput): Item[] {
   const items: Item[] = [];
   for (const [key, label] of list) {
@@ -73,10 +90,14 @@ function quickEntries(list: [string, string][], input: MenuInput): Item[] {
   return items;
 }
 
+/** The sub-menu an administrator keeps open without a shop. */
+export const ADMIN_GROUP_KEY = 'dev-tools';
+
 export function buildMenuItems(input: MenuInput): Item[] {
   const { ready, isAdmin } = input;
   const items: Item[] = [
-    { key: '/home', icon: <HomeOutlined />, label: '首页', disabled: !ready },
+    // Without a shop a click answers with the hint and stays where it is (see the menu navigation).
+    { key: '/home', icon: <HomeOutlined />, label: '首页' },
     { key: '/projects', icon: <ShopOutlined />, label: '店铺列表' },
     { key: '/all-power-drawing', icon: <BgColorsOutlined />, label: '全能绘图', disabled: !ready },
   ];
@@ -92,12 +113,12 @@ export function buildMenuItems(input: MenuInput): Item[] {
       ],
     });
   } else {
-    items.push({ key: 'ecommerce-quick', icon: <ThunderboltOutlined />, label: '电商快捷（请先选择店铺）', disabled: true });
+    items.push({ key: 'ecommerce-quick', icon: <ThunderboltOutlined />, ...groupLabel('电商快捷', false), disabled: true });
   }
   items.push({
     key: 'assets-manage',
     icon: <FolderOpenOutlined />,
-    label: ready ? '成果管理' : '成果管理（请先选择店铺）',
+    ...groupLabel('成果管理', ready),
     disabled: !ready,
     children: [
       { key: '/materials', icon: <PictureOutlined />, label: '素材库' },
@@ -108,7 +129,7 @@ export function buildMenuItems(input: MenuInput): Item[] {
   items.push({
     key: 'system',
     icon: <SettingOutlined />,
-    label: ready ? '系统管理' : '系统管理（请先选择店铺）',
+    ...groupLabel('系统管理', ready),
     disabled: !ready,
     children: [
       { key: '/usage-stats', icon: <DashboardOutlined />, label: '消费与套餐', disabled: !ready },
@@ -117,9 +138,11 @@ export function buildMenuItems(input: MenuInput): Item[] {
   });
   if (isAdmin) {
     items.push({
-      key: 'dev-tools',
+      key: ADMIN_GROUP_KEY,
       icon: <ToolOutlined />,
-      label: ready ? '开发工具' : '开发工具（请先选择店铺）',
+      ...groupLabel('开发工具', ready),
+      // Disabled without a shop, but kept open by the side menu so that 珀币流水 and 系统状态 stay
+      // reachable.
       disabled: !ready,
       children: DEV_ENTRIES.map(([key, label, alwaysEnabled]) => ({
         key,

@@ -5,6 +5,7 @@ import { chipText, checkTitle, isQueueFailure, lookOf } from './SystemStatusBadg
 import { calculateEstimatedPoints } from './estimatePoints';
 import { handleGlobalHotkey, buildDebugDump } from './hotkeys';
 import { looksLikeStructuredAnalysis } from './structuredText';
+import { formatPoints } from './pointsFormat';
 
 afterEach(() => vi.restoreAllMocks());
 
@@ -132,12 +133,39 @@ describe('hotkeys', () => {
     expect(localStorage.getItem('qz_token')).toBe('t');
   });
 
+  it('the F10 dump writes the page text on one line, without the style sheets', () => {
+    const root = document.createElement('div');
+    root.id = 'root';
+    root.innerHTML = '<style>.app-header-right > * { flex-shrink: 0; }</style><div style="height:64px">首页\n  店铺列表</div><p>页面渲染异常</p>';
+    document.body.appendChild(root);
+    const line = buildDebugDump().split('\n')[3];
+    root.remove();
+    expect(line).toBe('root: 首页 店铺列表页面渲染异常');
+  });
+
   it('the F10 dump never carries the address query or fragment', () => {
     window.history.replaceState(null, '', '/login?x=1#/reset-password?token=secret');
     const text = buildDebugDump();
     expect(text.split('\n')[0]).toBe('URL: ' + window.location.origin + '/login');
     expect(text).not.toContain('secret');
     window.history.replaceState(null, '', '/');
+  });
+});
+
+describe('points figures', () => {
+  it.each([
+    [1000000, '1,000,000'],
+    [12345, '12,345'],
+    [999, '999'],
+    [12.5, '12.5'],
+    [0.333, '0.33'],
+    [-2500, '-2,500'],
+    [-0, '0'],
+    [NaN, '0'],
+    ['3000', '3,000'],
+    [undefined, '0'],
+  ])('%j is written %j', (value, text) => {
+    expect(formatPoints(value)).toBe(text);
   });
 });
 

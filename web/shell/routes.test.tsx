@@ -7,6 +7,7 @@ import { useStore } from './store';
 import { useFeatureSwitches } from './featureSwitches';
 import { ROUTES, isEntryOpen, entryBadge } from './routeTable';
 import { buildMenuItems } from './menu';
+import { menuOpenKeys } from './AppLayout';
 
 function Where() {
   const location = useLocation();
@@ -133,14 +134,31 @@ describe('feature switches and menu', () => {
     expect(entryBadge('/ecommerce/main-image', {}, false)).toBeNull();
   });
 
-  it('without a shop the groups say so and are disabled', () => {
-    const items = buildMenuItems({ ready: false, isAdmin: true, map: {} }) as { key: string; label: string; disabled?: boolean; children?: { key: string; disabled?: boolean }[] }[];
+  it('without a shop the groups say so and are disabled; 首页 stays clickable for its hint', () => {
+    const items = buildMenuItems({ ready: false, isAdmin: true, map: {} }) as { key: string; label: unknown; disabled?: boolean; children?: { key: string; disabled?: boolean }[] }[];
+    const text = (label: unknown) => {
+      const view = render(<>{label as JSX.Element}</>);
+      const out = view.container.textContent;
+      view.unmount();
+      return out;
+    };
     const quick = items.find((i) => i.key === 'ecommerce-quick')!;
-    expect(quick).toMatchObject({ label: '电商快捷（请先选择店铺）', disabled: true });
+    expect(text(quick.label)).toBe('电商快捷（请先选择店铺）');
+    expect(quick.disabled).toBe(true);
     expect(quick.children).toBeUndefined();
     const dev = items.find((i) => i.key === 'dev-tools')!;
-    expect(dev.label).toBe('开发工具（请先选择店铺）');
+    expect(text(dev.label)).toBe('开发工具（请先选择店铺）');
     const enabled = dev.children!.filter((c) => !c.disabled).map((c) => c.key);
     expect(enabled).toEqual(['/points-history', '/admin/system-status']);
+    expect(items.find((i) => i.key === '/home')!.disabled).toBeFalsy();
+  });
+
+  it.each([
+    // open keys, ready, admin → shown open
+    [['ecommerce-quick', 'assets-manage', 'dev-tools'], true, true, ['ecommerce-quick', 'assets-manage', 'dev-tools']],
+    [['ecommerce-quick', 'assets-manage'], false, true, ['dev-tools']],
+    [['ecommerce-quick', 'assets-manage', 'dev-tools'], false, false, []],
+  ])('open keys %j ready=%s admin=%s show %j', (keys, ready, admin, shown) => {
+    expect(menuOpenKeys(keys, ready, admin)).toEqual(shown);
   });
 });

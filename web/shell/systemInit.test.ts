@@ -167,6 +167,28 @@ describe('reloadTaskTypeConfigs', () => {
 });
 
 describe('start-up load of task types and models', () => {
+  it('an empty task-type list keeps its banner even when the models arrive; a full one clears it', async () => {
+    const answer = (types: unknown[]) => (url: string) =>
+      url === '/task-types'
+        ? { status: 200, data: { success: true, items: types } }
+        : { status: 200, data: { success: true, items: [{ id: 2, model_name: 'm' }] } };
+    const empty = await setup(answer([]), { qz_token: 't', qzSchemaVersion: 'old' });
+    const { loadTaskTypesAndModels } = await import('./systemInit');
+    const { initStoreApi } = await import('./store');
+    await loadTaskTypesAndModels(initStoreApi);
+    expect(empty.useStore.getState().modelConfigs).toEqual([{ id: 2, model_name: 'm' }]);
+    expect(empty.useStore.getState().initError).toBe(
+      '任务类型配置加载失败：未从云端拉到数据且无本地缓存，请检查网络或点击右上角"重新加载任务类型配置"按钮。',
+    );
+
+    const full = await setup(answer([{ id: 1, task_id: 'drawing', level_multiplier: 1 }]), { qz_token: 't' });
+    const again = await import('./systemInit');
+    const store = await import('./store');
+    full.useStore.getState().setInitError('旧的失败');
+    await again.loadTaskTypesAndModels(store.initStoreApi);
+    expect(full.useStore.getState().initError).toBeNull();
+  });
+
   it('reports an unreachable service only when no list is known', async () => {
     const { useStore } = await setup(() => 'network', { qz_token: 't', qzSchemaVersion: 'old' });
     const { loadTaskTypesAndModels } = await import('./systemInit');

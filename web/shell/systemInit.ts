@@ -250,11 +250,15 @@ export async function loadTaskTypesAndModels(api: () => InitStoreApi): Promise<v
       apiClient.get<ListAnswer<ModelConfig>>('/admin/models', { params: { is_active: true } }),
     ]);
     let stored = false;
+    // Without task types nothing can be priced or submitted: that banner stays up even when the
+    // model list arrives.
+    let typesMissing = false;
     if (types?.success && Array.isArray(types.items) && types.items.length > 0) {
       api().setTaskTypeConfigs(types.items);
       writeCache('taskTypeConfigs', types.items);
       stored = true;
     } else if (!cachedTypes || api().taskTypeConfigs.length === 0) {
+      typesMissing = true;
       api().setInitError(
         '任务类型配置加载失败：未从云端拉到数据且无本地缓存，请检查网络或点击右上角"重新加载任务类型配置"按钮。',
       );
@@ -264,7 +268,7 @@ export async function loadTaskTypesAndModels(api: () => InitStoreApi): Promise<v
       writeCache('modelConfigs', stripModelSecrets(models.items));
       stored = true;
     }
-    if (stored) api().setInitError(null);
+    if (stored && !typesMissing) api().setInitError(null);
   } catch (error) {
     if (api().taskTypeConfigs.length === 0) {
       console.warn('加载云端任务类型配置失败，请用户手动重新加载:', error);

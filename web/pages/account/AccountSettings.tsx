@@ -4,7 +4,7 @@ import { App as AntApp, Button, Card, Divider, Form, Input, Progress, Space, Typ
 import { useStore } from '../../shell/store';
 import { changePassword, checkEmail, checkPhone, getProfile, updateProfile, type Profile } from '../../shell/authApi';
 import { serviceDetail } from '../admin/adminApi';
-import { nicknameProblem, passwordHints, strengthLevel } from './passwordStrength';
+import { nicknameFieldProblem, passwordHints, strengthLevel } from './passwordStrength';
 
 const EMAIL_PROMPTED_KEY = 'qz_email_prompted_v1';
 
@@ -155,7 +155,7 @@ export function AccountSettings() {
           rules={[
             {
               validator: (_, value) => {
-                const problem = nicknameProblem(String(value ?? '').trim());
+                const problem = nicknameFieldProblem(String(value ?? ''), profile?.nickname);
                 return problem ? Promise.reject(new Error(problem)) : Promise.resolve();
               },
             },

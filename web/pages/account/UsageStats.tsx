@@ -6,7 +6,7 @@ import { useStore } from '../../shell/store';
 import { getTaskRecords } from '../../services/tasks/taskApi';
 import { TASK_LABELS } from '../../services/tasks/costEstimator';
 import type { TaskRecord } from '../../services/cloud/taskTypes';
-import { grouped, isoMinute, monthDay, monthDayMinute, toDate } from '../../shell/layout/dates';
+import { isoMinute, monthDay, monthDayMinute, toDate } from '../../shell/layout/dates';
 import { getMySubscription, listOrders, type Order, type SubscriptionSummary } from './accountApi';
 import {
   ORDER_STATUS_LABELS,
@@ -19,6 +19,7 @@ import {
   elapsedText,
   expiryText,
 } from './usage';
+import { formatPoints, pointsFormatter } from '../../shell/pointsFormat';
 
 type Row = TaskRecord & { taskType?: string; startedAt?: string };
 
@@ -130,7 +131,7 @@ export function UsageStats() {
       key: 'points',
       render: (_: unknown, o: Order) => {
         const p = o.pointsAward ?? o.points;
-        return typeof p === 'number' ? grouped(p) : '-';
+        return typeof p === 'number' ? formatPoints(p) : '-';
       },
     },
     { title: '支付方式', dataIndex: 'paymentMethod', render: (v: string) => PAY_METHOD_LABELS[v] ?? v ?? '-' },
@@ -157,16 +158,16 @@ export function UsageStats() {
       <Card title="我的订阅" style={{ marginBottom: 16 }}>
         <Row gutter={16}>
           <Col xs={12} md={6}>
-            <Statistic title="珀币余额" value={balance} />
+            <Statistic title="珀币余额" value={balance} formatter={pointsFormatter} />
           </Col>
           <Col xs={12} md={6}>
-            <Statistic title="资源包余额" value={pack} />
+            <Statistic title="资源包余额" value={pack} formatter={pointsFormatter} />
           </Col>
           <Col xs={12} md={6}>
-            <Statistic title="月度额度" value={Math.max(0, quota - consumed)} suffix={'/ ' + quota} />
+            <Statistic title="月度额度" value={Math.max(0, quota - consumed)} suffix={'/ ' + formatPoints(quota)} formatter={pointsFormatter} />
           </Col>
           <Col xs={12} md={6}>
-            <Statistic title="累计获得" value={summary?.total_earned ?? 0} />
+            <Statistic title="累计获得" value={summary?.total_earned ?? 0} formatter={pointsFormatter} />
           </Col>
         </Row>
         <div style={{ marginTop: 16, lineHeight: 2 }}>
@@ -175,14 +176,14 @@ export function UsageStats() {
           </div>
           <div>到期时间：{expiryText(planType, store.planExpires, store.planStart, summary)}</div>
           <div>
-            月度已用：{consumed} / {quota} 珀币{resetDate ? '  ' + monthDay(resetDate) + ' 重置' : ''}
+            月度已用：{formatPoints(consumed)} / {formatPoints(quota)} 珀币{resetDate ? '  ' + monthDay(resetDate) + ' 重置' : ''}
           </div>
         </div>
       </Card>
       <Row gutter={16} style={{ marginBottom: 16 }}>
         <Col xs={12}>
           <Card>
-            <Statistic title="总消耗珀币（当前页）" value={pageCost} />
+            <Statistic title="总消耗珀币（当前页）" value={pageCost} formatter={pointsFormatter} />
           </Card>
         </Col>
         <Col xs={12}>

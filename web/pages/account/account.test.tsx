@@ -10,7 +10,7 @@ vi.mock('../../shell/settings', async (orig) => ({
   getServiceAddress: () => 'http://127.0.0.1:47600',
 }));
 
-import { parseRechargeOptions, paymentSocketUrl, topupPay, topupPoints, isPaidMessage } from './recharge';
+import { parseRechargeOptions, paymentSocketUrl, topupPay, topupPoints, discountText, isPaidMessage } from './recharge';
 import { ledgerAmount, ledgerCsv } from './ledger';
 import { strengthLevel, nicknameProblem } from './passwordStrength';
 import { currentPlanText, elapsedText, expiryText } from './usage';
@@ -39,6 +39,8 @@ describe('recharge arithmetic', () => {
     expect(topupPay(33.33, 0.15, true)).toBe(28.33);
     expect(topupPoints(100, 25)).toBe(2500);
     expect(topupPoints(33.33, 25)).toBe(833);
+    // The shown discount is what is taken off: 10 % off for a rate of 0.1, never the 90 % paid.
+    expect([0.1, 0.01, 0.125, 0].map(discountText)).toEqual(['10', '1', '12.5', '0']);
   });
 
   it('derives the payment channel from the service address', () => {
@@ -229,6 +231,30 @@ describe('account settings', () => {
     expect(fakeApi.calls.find((c) => c.method === 'PUT')!.body).toEqual({ nickname: '小王_2' });
     expect(useStore.getState().userInfo?.nickname).toBe('小王_2');
     expect(localStorage.getItem('qz_email_prompted_v1')).toBeNull();
+  });
+
+  it('a user registered without a nickname saves a phone number alone; a cleared nickname is still refused', async () => {
+    fakeApi.handler = (method, path, body) => {
+      if (path === '/users/profile' && method === 'GET') return { success: true, profile: { id: 5, email: 'u@example.com' } };
+      if (path === '/users/profile' && method === 'PUT') return { success: true, profile: { id: 5, email: 'u@example.com', ...(body as object) } };
+      if (path === '/auth/check-phone') return { available: true };
+      return {};
+    };
+    const view = render(<AntApp><AccountSettings /></AntApp>);
+    const phone = await screen.findByPlaceholderText('请输入11位手机号(只能填一次,确认后不可更改)');
+    fireEvent.change(phone, { target: { value: '13800000000' } });
+    fireEvent.click(screen.getByRole('button', { name: /保存修改/ }));
+    expect(await screen.findByText('手机号已完善')).toBeTruthy();
+    expect(fakeApi.calls.find((c) => c.method === 'PUT')!.body).toEqual({ phone: '13800000000' });
+    view.unmount();
+
+    fakeApi.calls = [];
+    fakeApi.handler = (method) => (method === 'GET' ? { success: true, profile: { id: 5, nickname: '老王' } } : {});
+    render(<AntApp><AccountSettings /></AntApp>);
+    fireEvent.change(await screen.findByDisplayValue('老王'), { target: { value: '' } });
+    fireEvent.click(screen.getByRole('button', { name: /保存修改/ }));
+    expect(await screen.findByText('请输入昵称')).toBeTruthy();
+    expect(fakeApi.calls.some((c) => c.method === 'PUT')).toBe(false);
   });
 
   it('shows the service reasons of a refused save, joined', async () => {

@@ -31,6 +31,14 @@ export function passwordHints(password: string): Array<{ text: string; ok: boole
 }
 
 /** Nickname rules of the account form; "" when the name is acceptable. */
+/** The nickname field of the account form: left empty by a user who never had a nickname it
+ *  simply stays unset, so the phone or the e-mail can be saved on their own. */
+export function nicknameFieldProblem(value: string, savedNickname: string | undefined | null): string {
+  const name = value.trim();
+  if (!name && !savedNickname) return '';
+  return nicknameProblem(name);
+}
+
 export function nicknameProblem(name: string): string {
   if (!name) return '请输入昵称';
   if ([...name].length < 2) return '昵称至少2个字符';

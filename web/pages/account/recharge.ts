@@ -56,8 +56,9 @@ export function topupPay(amount: number, discountRate: number, discountOn: boole
 
 export const topupPoints = (amount: number, pointsPerYuan: number) => Math.round(amount * pointsPerYuan);
 
-/** "(1 − rate) × 100" with one decimal. */
-export const discountText = (rate: number) => ((1 - rate) * 100).toFixed(1);
+/** The discount as the share taken off the price ("10" for a rate of 0.1, when 90 % is paid), at
+ *  most one decimal, so that "优惠 10%" reads as what the buyer saves. */
+export const discountText = (rate: number) => String(Math.round(rate * 1000) / 10);
 
 /** Price of a monthly or yearly plan for a quantity, with two decimals. */
 export function planTotal(plan: SubscriptionPlan, quantity: number): string {

@@ -22,14 +22,17 @@ import {
 } from 'antd';
 import { adminApi, refusalText, serviceDetail } from './adminApi';
 import { isoMinute, toDate } from '../../shell/layout/dates';
+import { formatPoints, pointsFormatter } from '../../shell/pointsFormat';
 import {
   ACCOUNT_STATUS,
   CONSUMPTION_STATUS_COLOURS,
   CONSUMPTION_TYPES,
   LEDGER_TYPES,
   accountPlanText,
+  adjustOutcomeText,
   adjustRequest,
   batchResult,
+  defaultAdjustRemark,
   monthEnd,
   packChange,
   packResult,
@@ -81,6 +84,7 @@ export function AdminPointsManagement() {
 
   return (
     <div>
+      <style>{ACCOUNTS_TABLE_CSS}</style>
       <Typography.Title level={4}>珀币管理</Typography.Title>
       <Typography.Paragraph type="secondary">管理员功能：查看和管理所有用户的珀币账户、珀币流水及消费记录。</Typography.Paragraph>
       <Row gutter={16} style={{ marginBottom: 16 }}>
@@ -91,11 +95,11 @@ export function AdminPointsManagement() {
         </Col>
         <Col xs={12} md={6}>
           <Card>
-            <Statistic title="总珀币余额" value={n(stats.totalBalance)} />
+            <Statistic title="总珀币余额" value={n(stats.totalBalance)} formatter={pointsFormatter} />
             <div style={{ fontSize: 12, color: '#666', marginTop: 4 }}>
               <div>包月用户数：{n(stats.monthlySubscriptions)}</div>
               <div>包年用户数：{n(stats.yearlySubscriptions)}</div>
-              <div>资源包总额：{n(stats.totalResourcePack)}</div>
+              <div>资源包总额：{formatPoints(stats.totalResourcePack)}</div>
             </div>
           </Card>
         </Col>
@@ -315,9 +319,10 @@ function AccountsTab({
       <Table<PointAccount>
         rowKey="userId"
         size="small"
+        className="points-accounts-table"
         loading={loading}
         dataSource={rows}
-        scroll={{ x: true }}
+        scroll={{ x: 'max-content' }}
         rowSelection={{ selectedRowKeys: selected, onChange: (keys) => setSelected(keys as number[]) }}
         pagination={{
           current: page,
@@ -334,7 +339,7 @@ function AccountsTab({
           { title: '用户名', key: 'name', render: (_: unknown, a) => nameOf(a) },
           { title: '帐户', key: 'account', render: (_: unknown, a) => a.phone || a.email || '-' },
           { title: '类型', key: 'plan', render: (_: unknown, a) => accountPlanText(a.planType) },
-          { title: '资源包', dataIndex: 'resourcePack' },
+          { title: '资源包', dataIndex: 'resourcePack', render: (v: number) => formatPoints(v) },
           { title: '月额度', key: 'quota', render: (_: unknown, a) => quotaText(a) },
           { title: '月尾期', key: 'monthEnd', render: (_: unknown, a) => monthEnd(a) },
           { title: '年尾期', key: 'yearEnd', render: (_: unknown, a) => yearEnd(a) },
@@ -539,6 +544,13 @@ function LedgerTab({ kind, message }: { kind: 'ledger' | 'consumption'; message:
   );
 }
 
+// Short columns (types, dates, figures) keep one line; the table scrolls sideways instead of
+// breaking "包月" or a date into one character a line. Only the action buttons may wrap.
+const ACCOUNTS_TABLE_CSS = `
+.points-accounts-table .ant-table-thead > tr > th,
+.points-accounts-table .ant-table-tbody > tr > td:not(:last-child) { white-space: nowrap; }
+`;
+
 function TopupDialog({
   account,
   onClose,
@@ -555,7 +567,8 @@ function TopupDialog({
   const [kind, setKind] = useState<'monthly' | 'yearly'>('monthly');
   const [points, setPoints] = useState(0);
   const [count, setCount] = useState(1);
-  const [remark, setRemark] = useState('');
+  // null until the administrator types one: the default then follows the sign of the change.
+  const [remark, setRemark] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
 
   useEffect(() => {
@@ -565,21 +578,22 @@ function TopupDialog({
     setKind('monthly');
     setPoints(0);
     setCount(1);
-    setRemark('充值 - ' + nameOf(account));
+    setRemark(null);
   }, [account]);
 
   if (!account) return null;
   const current = account.resourcePack;
   const preview = subscriptionPreview(kind, points, count);
   const holder = Boolean(account.planType);
+  const remarkText = remark ?? defaultAdjustRemark(change, nameOf(account));
 
   const adjust = async () => {
     if (change === 0) return void message.warning('请填写新增数量');
     setBusy(true);
     try {
-      const body = adjustRequest(account.userId, change, remark);
-      await adminApi.adjustPoints(body);
-      message.success(body.action === 'add' ? '资源包充值成功: +' + body.amount + ' 珀币' : '资源包扣减成功: ' + body.amount + ' 珀币');
+      const body = adjustRequest(account.userId, change, remarkText);
+      const answer = await adminApi.adjustPoints(body);
+      message.success(adjustOutcomeText(body.action, body.amount, current, answer));
       onDone();
     } catch (error) {
       message.error(serviceDetail(error) || '充值失败');
@@ -619,7 +633,7 @@ function TopupDialog({
     <Modal open title={'充值 - ' + nameOf(account)} width={540} footer={null} onCancel={onClose}>
       <Space direction="vertical" style={{ width: '100%' }}>
         <div>
-          总余额: {account.balance} 珀币 · 资源包: {current}
+          总余额: {formatPoints(account.balance)} 珀币 · 资源包: {formatPoints(current)}
           {holder && (
             <span>
               {' '}
@@ -682,7 +696,7 @@ function TopupDialog({
           )}
         </Space>
         <Divider style={{ margin: '8px 0' }} />
-        <Input addonBefore="备注" value={remark} onChange={(e) => setRemark(e.target.value)} />
+        <Input addonBefore="备注" value={remarkText} onChange={(e) => setRemark(e.target.value)} />
       </Space>
     </Modal>
   );

@@ -24,7 +24,7 @@ import { DownOutlined } from '@ant-design/icons';
 import { adminApi, listOf, refusalText } from './adminApi';
 import { NEW_PLAN_DEFAULTS, PRICE_PATTERN, planPayload, validationText, type PlanFormValues } from './planForm';
 import { parseRechargeOptions } from '../account/recharge';
-import { grouped } from '../../shell/layout/dates';
+import { formatPoints } from '../../shell/pointsFormat';
 import type { SubscriptionPlan } from '../account/accountApi';
 
 const TYPE_TAGS: Record<string, { label: string; color: string }> = {
@@ -248,7 +248,7 @@ export function AdminSubscriptionPlans() {
             {
               title: '赠送额度',
               key: 'points',
-              render: (_: unknown, p) => (isPack(p.planType) ? '1元=' + (p.pointsPerYuan ?? '-') + '珀币' : grouped(Number(p.includedPoints) || 0)),
+              render: (_: unknown, p) => (isPack(p.planType) ? '1元=' + (p.pointsPerYuan ?? '-') + '珀币' : formatPoints(p.includedPoints)),
             },
             {
               title: '收款二维码',

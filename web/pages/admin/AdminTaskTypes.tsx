@@ -331,7 +331,8 @@ export function AdminTaskTypes() {
             extra="系数范围: 0.5 - 10"
             rules={[
               { required: true, message: '请输入功能系数' },
-              { type: 'number', min: 0.5, max: 10, message: '系数范围: 0.5 - 10' },
+              // The range stays under the field; the refusal says what is wrong with this value.
+              { type: 'number', min: 0.5, max: 10, message: '功能系数超出范围，请填写 0.5 到 10 之间的数' },
             ]}
           >
             {/* No min/max here: an out-of-range value is refused with the range text, not silently clamped. */}

@@ -12,7 +12,7 @@ import { maskKey } from './AdminApiKeys';
 import { entryDefaults } from './functionEntries';
 import { mergeTaskType, modelsForKind, toBillingModel } from './taskTypeRows';
 import { planPayload, validationText, NEW_PLAN_DEFAULTS } from './planForm';
-import { adjustRequest, batchResult, packChange, packResult, subscriptionPreview } from './pointsAdmin';
+import { adjustOutcomeText, adjustRequest, batchResult, defaultAdjustRemark, packChange, packResult, subscriptionPreview } from './pointsAdmin';
 import { nextSort, sortAnnouncements } from './announcementSort';
 import { AdminAnnouncements } from './AdminAnnouncements';
 import { ANNOUNCEMENT_CHANGED_EVENT } from '../../shell/layout/notices';
@@ -131,6 +131,18 @@ describe('points administration', () => {
   it('builds the adjustment with its default remark', () => {
     expect(adjustRequest(4, -50, '  ')).toEqual({ userId: 4, action: 'subtract', amount: 50, remark: '资源包扣减: 50 珀币' });
     expect(adjustRequest(4, 20, '充值 - 小王')).toEqual({ userId: 4, action: 'add', amount: 20, remark: '充值 - 小王' });
+    expect([defaultAdjustRemark(-30, '小王'), defaultAdjustRemark(30, '小王')]).toEqual(['扣减 - 小王', '充值 - 小王']);
+  });
+
+  it.each([
+    // action, amount asked, pack before, answer, toast
+    ['subtract', 50, 30, { success: true, resourcePack: 0 }, '资源包扣减成功: 30 珀币'],
+    ['subtract', 20, 30, { success: true, resourcePack: 10 }, '资源包扣减成功: 20 珀币'],
+    ['add', 1500, 30, { success: true, resourcePack: 1530 }, '资源包充值成功: +1,500 珀币'],
+    ['subtract', 50, 30, {}, '资源包扣减成功: 30 珀币'],
+    ['add', 5, 0, null, '资源包充值成功: +5 珀币'],
+  ] as const)('%s %d from %d answered %j reports %j', (action, amount, before, answer, text) => {
+    expect(adjustOutcomeText(action, amount, before, answer)).toBe(text);
   });
 
   it('a yearly subscription of 2 years shows "× 24月"', () => {

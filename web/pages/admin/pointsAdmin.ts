@@ -1,5 +1,6 @@
 // Figures of the points administration page: account columns, the top-up arithmetic, subscriptions.
 import { addMonths, isoDay, monthDay, toDate } from '../../shell/layout/dates';
+import { formatPoints } from '../../shell/pointsFormat';
 
 export interface PointAccount {
   userId: number;
@@ -73,6 +74,20 @@ export function yearEnd(a: PointAccount): string {
 export const packResult = (current: number, change: number) => Math.max(0, current + change);
 /** Editing the result: the change follows. */
 export const packChange = (current: number, result: number) => Math.max(0, result) - current;
+
+/** The remark field's default: it names what the dialog is about to do to whose pack. */
+export function defaultAdjustRemark(change: number, name: string): string {
+  return (change < 0 ? '扣减 - ' : '充值 - ') + name;
+}
+
+/** The toast of an adjustment, with what the service really moved: a subtraction stops at an
+ *  empty pack, so 50 taken from 30 reports 30. */
+export function adjustOutcomeText(action: 'add' | 'subtract', amount: number, before: number, answer: unknown): string {
+  const after = (answer as { resourcePack?: unknown } | null | undefined)?.resourcePack;
+  const known = typeof after === 'number' && Number.isFinite(after);
+  if (action === 'add') return '资源包充值成功: +' + formatPoints(known ? after - before : amount) + ' 珀币';
+  return '资源包扣减成功: ' + formatPoints(known ? before - after : Math.min(amount, Math.max(0, before))) + ' 珀币';
+}
 
 export function adjustRequest(userId: number, change: number, remark: string) {
   const amount = Math.abs(change);

@@ -7,6 +7,7 @@ import { useStore } from '../../shell/store';
 import { apiClient } from '../../shell/apiClient';
 import { getTasks } from '../../services/tasks/taskApi';
 import { isModelVisibleToUsers, type AITask, type ModelConfig, type TaskTypeConfig } from '../../services/cloud/taskTypes';
+import { formatPoints, pointsFormatter } from '../../shell/pointsFormat';
 
 const STATUS_TAGS: Record<string, { color?: string; label: string }> = {
   success: { color: 'green', label: '成功' },
@@ -89,7 +90,7 @@ export function Home() {
       <Row gutter={16} style={{ marginBottom: 16 }}>
         <Col xs={24} md={12}>
           <Card>
-            <Statistic title="当前珀币余额" value={pointsBalance} valueStyle={{ color: '#3f8600' }} />
+            <Statistic title="当前珀币余额" value={pointsBalance} formatter={pointsFormatter} valueStyle={{ color: '#3f8600' }} />
           </Card>
         </Col>
         <Col xs={24} md={12}>
@@ -126,7 +127,7 @@ export function Home() {
                   <Space>
                     <Tag color={tag.color}>{tag.label}</Tag>
                     <span>任务 #{t.id}</span>
-                    <span style={{ color: '#999' }}>- {points}珀币</span>
+                    <span style={{ color: '#999' }}>- {formatPoints(points)}珀币</span>
                   </Space>
                 </List.Item>
               );

@@ -40,4 +40,12 @@ describe('copywriting', () => {
     const merged = mergeCopywriting(s.strategy.copy, { copywriting: { mainTitle: '保温一整天', sellingTags: ['a', 'b', 'c', 'd', 'e', 'f'], cta: 7 } });
     expect(merged).toMatchObject({ enabled: true, mainTitle: '保温一整天', sellingTags: ['a', 'b', 'c', 'd', 'e'], cta: '', position: 'auto' });
   });
+
+  it.each([
+    ['playful', '趣味'],
+    [' luxury ', '奢华'],
+    ['俏皮活泼', '俏皮活泼'],
+  ])('an answered mood %j shows as %j', (mood, shown) => {
+    expect(mergeCopywriting(defaultState().strategy.copy, { copywriting: { mood } }).mood).toBe(shown);
+  });
 });

@@ -4,6 +4,7 @@
 import { apiClient, errorDetail } from '../../shell/apiClient';
 import { getCanonicalModelName } from '../../services/models/modelsConfig';
 import type { CopySettings } from './prompts/types';
+import { DIRECTOR_OPTIONS } from './prompts/vocabulary';
 import type { MainImageState } from './state';
 
 export function copywritingBody(s: MainImageState): Record<string, unknown> {
@@ -20,6 +21,11 @@ export function copywritingBody(s: MainImageState): Record<string, unknown> {
   };
 }
 
+/** An emotion's label for its key; any other text stays as written. */
+export function emotionLabel(mood: string): string {
+  return DIRECTOR_OPTIONS.emotion.find((o) => o.key === mood.trim())?.label ?? mood;
+}
+
 /** The answer's copy fields over the current ones; copy turns on. */
 export function mergeCopywriting(current: CopySettings, answer: unknown): CopySettings {
   const cw = (answer && typeof answer === 'object' ? (answer as { copywriting?: unknown }).copywriting : undefined) ?? {};
@@ -30,7 +36,8 @@ export function mergeCopywriting(current: CopySettings, answer: unknown): CopySe
     ...text('mainTitle'),
     ...text('subTitle'),
     ...text('cta'),
-    ...text('mood'),
+    // The service may answer the emotion's key ("playful"): the field shows its label.
+    ...(typeof rec.mood === 'string' ? { mood: emotionLabel(rec.mood) } : {}),
     ...text('position'),
     ...(Array.isArray(rec.sellingTags) ? { sellingTags: rec.sellingTags.map(String).slice(0, 5) } : {}),
     enabled: true,

@@ -12,7 +12,7 @@ vi.mock('../hostKit', () => ({
 }));
 
 import { GALLERY_DIRS, getLabelByGalleryPath, toPhysicalPath } from './functionRegistry';
-import { ProjectFolderService, __resetProjectFolderStateForTests, uniqueProjectFileName } from './ProjectFolderService';
+import { ProjectFolderService, __resetProjectFolderStateForTests, displayCachePrefix, uniqueProjectFileName } from './ProjectFolderService';
 
 let host: FakeHost;
 const ROOT = '/shops/s1';
@@ -154,6 +154,26 @@ describe('browser road', () => {
     expect(revoke).toHaveBeenCalledWith(a);
     expect(revoke).toHaveBeenCalledWith(b);
     expect(root.at('功能图/局部修复/a.png')).toBeUndefined();
+  });
+
+  it('a delete in one gallery tab leaves the other tabs’ display addresses alone', async () => {
+    root.put('功能图/局部修复/a.png');
+    root.put('功能图/主图海报/p.png');
+    const { revoke } = installObjectUrls();
+    const other = await ProjectFolderService.getBrowserImageUrl('gallery/zhutu-haibao', 'p.png');
+    const own = await ProjectFolderService.getBrowserImageUrl('gallery/jubu-xiufu', 'a.png');
+    await ProjectFolderService.deleteFile('', 'gallery/jubu-xiufu', 'a.png');
+    expect(revoke).toHaveBeenCalledWith(own);
+    expect(revoke).not.toHaveBeenCalledWith(other);
+    expect(await ProjectFolderService.getBrowserImageUrl('gallery/zhutu-haibao', 'p.png')).toBe(other);
+  });
+
+  it.each([
+    ['gallery/jubu-xiufu', 'a.png', 'gallery/jubu-xiufu|'],
+    ['gallery/jubu-xiufu', 'sub/a.png', 'gallery/jubu-xiufu|sub/'],
+    ['gallery', 'a.png', 'gallery|'],
+  ])('a delete of %s | %s forgets the addresses beginning %j', (category, name, prefix) => {
+    expect(displayCachePrefix(category, name)).toBe(prefix);
   });
 
   it('falls back to the service when removeEntry fails and reports the first error when both fail', async () => {

@@ -351,9 +351,14 @@ async function deleteFile(root: string, category: string, name: string): Promise
       throw asError(first);
     }
   }
-  const full = `${normalizeCategory(category)}|${name}`;
-  const slash = full.lastIndexOf('/');
-  revokeBlobsWithPrefix(slash >= 0 ? full.slice(0, slash) : full);
+  revokeBlobsWithPrefix(displayCachePrefix(category, name));
+}
+
+/** Cached display addresses a delete makes stale: those of the deleted file's own folder, that is
+ *  "<category>|<name>" up to its last "/" (a name in a sub-folder keeps its folder part). */
+export function displayCachePrefix(category: string, name: string): string {
+  const folder = name.lastIndexOf('/');
+  return `${normalizeCategory(category)}|${folder >= 0 ? name.slice(0, folder + 1) : ''}`;
 }
 
 async function listBrowserEntries(category: string): Promise<ProjectFileEntry[]> {

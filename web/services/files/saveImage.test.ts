@@ -54,6 +54,24 @@ describe('names of saved images', () => {
   });
 
   it.each([
+    [undefined, 'p03-page3'],
+    ['', 'p03-page3'],
+    ['｜只有竖线之后', 'p03-page3'],
+    ['卖点 图', 'p03-卖点图'],
+  ])('a set page labelled %j is named …-%s-…', async (pageLabel, part) => {
+    const path = await saveImage({
+      rootPath: ROOT,
+      imageData: PNG,
+      route: '/ecommerce/main-poster',
+      storeName: '店',
+      uniqueGroupPrefix: 'g1',
+      pageIndex: 3,
+      pageLabel,
+    });
+    expect(path).toBe(`${ROOT}/功能图/主图海报/主图海报-g1-${part}-店.png`);
+  });
+
+  it.each([
     [' a/b\\c ', 'a-b-c'],
     ['--x::y--', 'x-y'],
     ['', '未命名'],
@@ -76,6 +94,19 @@ describe('names of saved images', () => {
     host.put(ROOT, 'gallery/quanneng-huitu', 'x.png');
     const p = await saveImage({ rootPath: ROOT, imageData: PNG, fileName: 'x.png' });
     expect(p.endsWith('/全能绘图/x-001.png')).toBe(true);
+  });
+
+  it('gives an explicit name the extension of the bytes written', async () => {
+    const webp = new Uint8Array([0x52, 0x49, 0x46, 0x46, 0, 0, 0, 0, 0x57, 0x45, 0x42, 0x50]);
+    const cases: [Uint8Array, string, string][] = [
+      [PNG, '主图海报-店-001-场景.jpg', '主图海报-店-001-场景.png'],
+      [PNG, 'v1.2-场景', 'v1.2-场景.png'],
+      [webp, 'set-a.png', 'set-a.jpg'],
+    ];
+    for (const [bytes, asked, saved] of cases) {
+      const p = await saveImage({ rootPath: ROOT, imageData: bytes, fileName: asked });
+      expect(p.split('/').pop()).toBe(saved);
+    }
   });
 
   it('keeps the cleaned name when the listing fails; the save probe still avoids overwriting', async () => {
@@ -101,8 +132,8 @@ describe('saving', () => {
   it('saves an undecodable WebP as .jpg and keeps its metadata in local storage', async () => {
     const webp = new Uint8Array([0x52, 0x49, 0x46, 0x46, 1, 2, 3, 4, 0x57, 0x45, 0x42, 0x50]);
     const p = await saveImage({ rootPath: ROOT, imageData: webp, fileName: 'r.webp', metadata: { prompt: 'p' } });
-    // An explicit name is kept as given; without one the extension follows the bytes.
-    expect(p.endsWith('/r.webp')).toBe(true);
+    // The extension follows the bytes written, with or without an explicit name.
+    expect(p.endsWith('/r.jpg')).toBe(true);
     const p2 = await saveImage({ rootPath: ROOT, imageData: webp, metadata: { prompt: 'q' } });
     expect(p2).toMatch(/\/img_\d+_[0-9a-z]{6}\.jpg$/);
     expect(readImageMetadata(`${ROOT}/gallery/quanneng-huitu/${p2.split('/').pop()}`)).toMatchObject({ prompt: 'q' });

@@ -89,16 +89,25 @@ export function freeNameAmong(name: string, taken: Set<string>): string {
   return `${base}-${Date.now()}${ext}`;
 }
 
+/** The name with its image extension (if any) replaced by `ext`. */
+export function withExtension(name: string, ext: string): string {
+  const dot = name.lastIndexOf('.');
+  const current = dot > 0 ? name.slice(dot).toLowerCase() : '';
+  return (IMAGE_EXTENSIONS.includes(current) ? name.slice(0, dot) : name) + ext;
+}
+
 async function chooseFileName(opts: SaveImageOptions, folder: string, ext: string, listing: Set<string> | null): Promise<string> {
   const label = labelFor(opts.route, opts.subDir);
-  if (opts.fileName) return opts.fileName;
+  // A member name chosen before the bytes were known takes the extension of what is written.
+  if (opts.fileName) return withExtension(opts.fileName, ext);
   if (opts.storeName && opts.uniqueGroupPrefix) {
     const group = opts.uniqueGroupPrefix.replace(/[^A-Za-z0-9_-]/g, '').slice(0, 16);
     let page = '';
     if (opts.pageIndex !== undefined && opts.pageIndex !== null) {
       page = '-p' + String(opts.pageIndex).padStart(2, '0');
+      // An unlabelled page still gets its "page<n>" part, so set members stay told apart by name.
       const pl = cleanPageLabel(opts.pageLabel, opts.pageIndex);
-      if (opts.pageLabel && pl) page += '-' + pl;
+      if (pl) page += '-' + pl;
     }
     return `${cleanNamePart(label)}-${group}${page}-${cleanNamePart(opts.storeName)}${ext}`;
   }

@@ -12,7 +12,7 @@ import logoUrl from '../assets/logo.png';
 import { NotificationCenter } from './NotificationCenter';
 import { Chip, Counter } from './chips';
 import { formatQuotaTooltip } from './quotaTooltip';
-import { grouped } from './dates';
+import { formatPoints } from '../pointsFormat';
 
 export interface HeaderActions {
   openRecharge: () => void;
@@ -21,7 +21,9 @@ export interface HeaderActions {
   openServerMonitor: () => void;
 }
 
-function ReloadConfigBanner({ initError }: { initError: string }) {
+/** The configuration banner: a full-width line under the header's row, so that its text is read
+ *  in full and the header keeps its items. */
+export function ReloadConfigBanner({ initError }: { initError: string }) {
   const { message } = AntApp.useApp();
   const [running, setRunning] = useState(false);
   const busy = useRef(false);
@@ -46,19 +48,17 @@ function ReloadConfigBanner({ initError }: { initError: string }) {
       style={{
         display: 'flex',
         alignItems: 'center',
-        gap: 8,
+        gap: 12,
         background: '#fffbe6',
         border: '1px solid #ffe58f',
         borderRadius: 6,
-        padding: '2px 8px',
-        fontSize: 12,
-        maxWidth: 520,
-        overflow: 'hidden',
+        padding: '4px 12px',
+        fontSize: 13,
+        lineHeight: '20px',
+        color: '#614700',
       }}
     >
-      <span style={{ overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }} title={initError}>
-        任务类型配置未就绪：珀币预估可能为 ? 珀币，提交后以云端实际扣款为准。{initError}
-      </span>
+      <span style={{ flex: 1, minWidth: 0 }}>任务类型配置未就绪：珀币预估可能为 ? 珀币，提交后以云端实际扣款为准。{initError}</span>
       <Button type="primary" size="small" loading={running} onClick={() => void reload()}>
         重新加载任务类型配置
       </Button>
@@ -79,7 +79,6 @@ export function AppHeader({ actions }: { actions: HeaderActions }) {
   const monthlyConsumed = useStore((s) => s.monthlyConsumed);
   const resourcePack = useStore((s) => s.resourcePack);
   const pointsBalance = useStore((s) => s.pointsBalance);
-  const initError = useStore((s) => s.initError);
   const runningTasks = useStore((s) => s.runningTasks);
   const isAdmin = userInfo?.isAdmin === true;
 
@@ -138,7 +137,7 @@ export function AppHeader({ actions }: { actions: HeaderActions }) {
                 <Tag data-testid="plan-tag" style={{ height: 30, lineHeight: '28px', fontSize: 15 }}>
                   月度:{' '}
                   <b style={{ color: 'rgb(0,120,0)' }}>
-                    {quotaLeft}/{monthlyQuota}
+                    {formatPoints(quotaLeft)}/{formatPoints(monthlyQuota)}
                   </b>
                 </Tag>
               </Tooltip>
@@ -148,16 +147,15 @@ export function AppHeader({ actions }: { actions: HeaderActions }) {
               </Tag>
             )}
             <Tag color="orange" data-testid="pack-tag" style={{ height: 30, lineHeight: '28px', fontSize: 15 }}>
-              资源包: {grouped(resourcePack)}
+              资源包: {formatPoints(resourcePack)}
             </Tag>
             <Tooltip title="珀币余额">
               <Tag color="gold" data-testid="balance-tag" style={{ height: 30, lineHeight: '28px', fontSize: 15 }}>
-                {pointsBalance} 珀币
+                {formatPoints(pointsBalance)} 珀币
               </Tag>
             </Tooltip>
           </>
         )}
-        {initError && <ReloadConfigBanner initError={initError} />}
         {token && <NotificationCenter />}
         <Space size={6}>
           <SystemStatusBadge />

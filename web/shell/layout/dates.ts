@@ -76,11 +76,6 @@ export function monthDayMinute(date: Date): string {
   return `${monthDay(date)} ${pad(date.getHours())}:${pad(date.getMinutes())}`;
 }
 
-/** Thousands separators: 12,345 */
-export function grouped(n: number): string {
-  return (Number.isFinite(n) ? n : 0).toLocaleString('en-US');
-}
-
 /** "02/29 14:05:09": month to second, two digits each. */
 export function chineseMonthToSecond(date: Date): string {
   return date.toLocaleString('zh-CN', {

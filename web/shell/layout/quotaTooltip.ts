@@ -1,6 +1,7 @@
 // The text of the header's plan chip tooltip: what is left of the month, when it resets, when the
 // plan ends.
-import { addMonths, chineseDate, grouped, toDate } from './dates';
+import { addMonths, chineseDate, toDate } from './dates';
+import { formatPoints } from '../pointsFormat';
 
 export function formatQuotaTooltip(
   planType: string | null | undefined,
@@ -25,7 +26,7 @@ export function formatQuotaTooltip(
     resetLine = '重置日期：无';
   }
 
-  const lines = ['月度额度：' + grouped(remaining) + '/' + grouped(q), resetLine];
+  const lines = ['月度额度：' + formatPoints(remaining) + '/' + formatPoints(q), resetLine];
   if (!expiry) {
     lines.push('到期时间：未设置');
   } else {

@@ -45,6 +45,7 @@ import {
   topupPoints,
 } from '../recharge';
 import { serviceDetail } from '../../admin/adminApi';
+import { formatPoints } from '../../../shell/pointsFormat';
 
 export interface RechargeModalProps {
   visible: boolean;
@@ -375,7 +376,7 @@ function PlanCard({ plan, selected, onChoose }: { plan: SubscriptionPlan; select
       </div>
       {year != null && year > 0 && <div style={{ color: '#666' }}>年付 ¥ {plan.yearPrice}</div>}
       {topup && <div style={{ color: '#666' }}>自由充值 · 1元 = {numberOrNull(plan.pointsPerYuan) ?? 25} 珀币</div>}
-      {points > 0 && <div style={{ color: '#389e0d' }}>赠送 {points} 积分</div>}
+      {points > 0 && <div style={{ color: '#389e0d' }}>赠送 {formatPoints(points)} 珀币</div>}
       {description && (
         <div style={{ color: '#999', fontSize: 12, marginTop: 4 }}>
           {description.length > 60 ? description.slice(0, 60) + '...' : description}
@@ -560,7 +561,7 @@ function PaymentView({
             <Descriptions.Item label="套餐">{plan?.name ?? '-'}</Descriptions.Item>
             <Descriptions.Item label="类型">{tag.label}</Descriptions.Item>
             <Descriptions.Item label="订单号">#{pending.orderId}</Descriptions.Item>
-            <Descriptions.Item label="赠送">{pending.pointsAward > 0 ? pending.pointsAward + ' 积分' : '无赠送'}</Descriptions.Item>
+            <Descriptions.Item label="赠送">{pending.pointsAward > 0 ? formatPoints(pending.pointsAward) + ' 珀币' : '无赠送'}</Descriptions.Item>
             <Descriptions.Item label="状态">
               <span data-testid="payment-state">
                 {payState === 'PAID' ? <Tag color="success">已支付</Tag> : <Tag color="processing">等待支付</Tag>}

@@ -11,6 +11,7 @@ import { AdvancedOptionsPanel } from '../../generation/AdvancedOptionsPanel';
 import type { AdvancedOptions } from '../../generation/advancedOptions';
 import { getAbStrategy } from '../prompts/vocabulary';
 import type { OutputSettings, ResultEntry } from '../state';
+import { formatPoints } from '../../../shell/pointsFormat';
 
 export const MULTI_SIZE_CHOICES = ['1:1', '3:4', '4:3', '16:9', '9:16'];
 
@@ -71,9 +72,12 @@ function Preview({ entry, generating }: { entry: ResultEntry | undefined; genera
   if (entry?.status === 'failed') return <Empty description={entry.errorMessage || '生成失败'} />;
   if (generating || entry?.status === 'running') {
     return (
-      <Spin tip="正在生成/轮询结果…">
-        <div style={{ height: 240 }} />
-      </Spin>
+      // The spinner takes the preview's width, else its caption breaks after every character.
+      <div style={{ width: '100%' }}>
+        <Spin tip={<span style={{ whiteSpace: 'nowrap' }}>正在生成/轮询结果…</span>}>
+          <div style={{ height: 240 }} />
+        </Spin>
+      </div>
     );
   }
   return <Empty description="暂无生成结果" />;
@@ -106,11 +110,13 @@ export function OutputColumn(props: OutputColumnProps) {
   const freeInput = !!model?.sizeConfig.freeInput;
   const ratios = output.multiSizeEnabled && output.multiSizeRatios.length ? output.multiSizeRatios.length : 1;
   const strategies = output.abKeys.length;
-  const estimateText = props.estimate > 0 ? String(props.estimate) : '?';
+  const estimateText = props.estimate > 0 ? formatPoints(props.estimate) : '?';
+  // Nothing chosen means nothing is charged: the button asks for a direction instead of a price.
+  const priceText = strategies > 0 ? '（' + estimateText + ' 珀币）' : '（请先选择策略方向）';
   const label =
     ratios > 1
-      ? '生成 ' + strategies + '×' + ratios + '=' + strategies * ratios + ' 张（' + estimateText + ' 珀币）'
-      : '生成 ' + strategies + ' 方向（' + estimateText + ' 珀币）';
+      ? '生成 ' + strategies + '×' + ratios + '=' + strategies * ratios + ' 张' + priceText
+      : '生成 ' + strategies + ' 方向' + priceText;
   const blocked = strategies === 0 || props.balance < props.estimate;
 
   return (
@@ -207,7 +213,7 @@ export function OutputColumn(props: OutputColumnProps) {
       </Button>
       {props.balance < props.estimate && strategies > 0 && (
         <Typography.Text type="danger" style={{ fontSize: 12 }}>
-          珀币余额不足（当前 {props.balance} 珀币）
+          珀币余额不足（当前 {formatPoints(props.balance)} 珀币）
         </Typography.Text>
       )}
 
