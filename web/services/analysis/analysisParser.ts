@@ -1,8 +1,8 @@
 // Tolerant readers for language-model answers that should contain one JSON object.
 // Models wrap the object in prose or code fences, cut it short, or get the syntax slightly
 // wrong; these readers recover the largest object they can and never throw.
-
 import { StringTracker, closersFor, findBalancedEnd, isPlainObject, tryParse, type JsonObject } from './jsonScan';
+import { readNumberedList } from './numberedList';
 
 // --- repairs (each one pass; string contents are copied untouched) ---------------------
 
@@ -237,7 +237,7 @@ export function extractAnalysisJson(text: string | null | undefined): string | u
   return best;
 }
 
-/** A list from an array or from a separated text; anything else gives an empty list. */
+/** A list from an array or from a separated (possibly numbered) text; anything else gives an empty list. */
 export function normalizeList(value: unknown): string[] {
   if (Array.isArray(value)) {
     return value
@@ -245,11 +245,6 @@ export function normalizeList(value: unknown): string[] {
       .map((item) => String(item))
       .filter((item) => item.trim() !== '');
   }
-  if (typeof value === 'string') {
-    return value
-      .split(/[,，、;；\r\n]+/)
-      .map((part) => part.trim())
-      .filter((part) => part !== '');
-  }
+  if (typeof value === 'string') return readNumberedList(value, /[,，、]+/);
   return [];
 }

@@ -3,3 +3,4 @@ export * from './structuredAnalysis';
 export * from './imageAnalyzeResult';
 export * from './analysisPrompts';
 export * from './useImageAnalyze';
+export * from './numberedList';

@@ -243,3 +243,16 @@ describe('parseStructuredAnalysis', () => {
     warn.mockRestore();
   });
 });
+
+describe('numbered list texts', () => {
+  it('drops list numbers before splitting and keeps values that only begin with digits', () => {
+    const cases: Array<[string, string[]]> = [
+      ['1、轻薄；2、静音', ['轻薄', '静音']],
+      ['1. 防水\n2. 轻便、耐磨', ['防水', '轻便', '耐磨']],
+      ['24H水润，3C数码；7天无理由', ['24H水润', '3C数码', '7天无理由']],
+      ['3.5mm接口、0添加', ['3.5mm接口', '0添加']],
+      ['1、；2、', []],
+    ];
+    for (const [text, want] of cases) expect(normalizeList(text), text).toEqual(want);
+  });
+});

@@ -3,6 +3,7 @@
 
 import { CLASSIC_STRUCTURE_ITEMS } from '../../presets/poster/structures';
 import { extractAnalysisJson } from './analysisParser';
+import { readNumberedList } from './numberedList';
 import {
   StringTracker,
   balancedObjectFrom,
@@ -210,14 +211,7 @@ function asList(value: unknown): string[] {
       .map((v) => (typeof v === 'string' || typeof v === 'number' ? String(v).trim() : ''))
       .filter((v) => v !== '');
   }
-  if (typeof value === 'string') {
-    // list numbers go first, or "2、" would split into an item "2"
-    return value
-      .replace(/(^|[；;\r\n])\s*\d+(?:\.(?!\d)|、)/g, '$1')
-      .split(/[；;、\r\n]+/)
-      .map(stripNumbering)
-      .filter((v) => v !== '');
-  }
+  if (typeof value === 'string') return readNumberedList(value, /、+/);
   return [];
 }
 
