@@ -4,6 +4,7 @@ import { Button, Card, Space, Table, Tag, Typography } from 'antd';
 import { DownloadOutlined } from '@ant-design/icons';
 import { getBillingRecords, type LedgerRow } from './accountApi';
 import { KIND_LABELS, balanceAfter, ledgerAmount, ledgerCsv, ledgerTime } from './ledger';
+import { typeLabel } from '../monitor/monitorText';
 
 export const LEDGER_REFRESH_MS = 10000;
 
@@ -73,7 +74,7 @@ export function PointsHistory() {
             },
           },
           { title: '任务', dataIndex: 'taskId', render: (id: number | null) => (id == null ? '-' : '#' + id) },
-          { title: '用途', dataIndex: 'taskType' },
+          { title: '用途', dataIndex: 'taskType', render: (t: string | null) => (t ? typeLabel(t) : '-') },
           {
             title: '当前余额',
             key: 'after',

@@ -202,7 +202,7 @@ describe('points ledger', () => {
     expect(csv.startsWith('\uFEFF时间,类型,金额,任务ID,用途\n')).toBe(true);
     const lines = csv.slice(1).split('\n');
     expect(lines).toHaveLength(4);
-    expect(lines[1].split(',').slice(1)).toEqual(['扣款', '-40', '7', 'drawing']);
+    expect(lines[1].split(',').slice(1)).toEqual(['扣款', '-40', '7', '绘图']);
     expect(lines[2].endsWith(',退补,+40,,"a,b"')).toBe(true);
     expect(lines[3].endsWith(',pending,,,x')).toBe(true);
   });

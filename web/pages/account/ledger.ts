@@ -1,5 +1,6 @@
 // Rows of the points ledger as the page and its CSV export show them.
 import type { LedgerRow } from './accountApi';
+import { typeLabel } from '../monitor/monitorText';
 
 export const KIND_LABELS: Record<string, { label: string; color?: string }> = {
   confirmed: { label: '扣款', color: 'green' },
@@ -49,7 +50,7 @@ export function ledgerCsv(rows: LedgerRow[]): string {
         kindLabel(row.kind),
         amount,
         row.taskId == null ? '' : String(row.taskId),
-        row.taskType ?? '',
+        row.taskType ? typeLabel(row.taskType) : '',
       ]
         .map(csvField)
         .join(','),

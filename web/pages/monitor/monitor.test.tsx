@@ -10,7 +10,7 @@ vi.mock('../../shell/settings', async (orig) => ({
   getServiceAddress: () => 'http://127.0.0.1:47600',
 }));
 
-import { taskDuration } from './monitorText';
+import { serverStatusLabel, taskDuration, typeLabel } from './monitorText';
 import { TaskMonitor, MONITOR_POLL_MS } from './panels/TaskMonitor';
 import { useStore } from '../../shell/store';
 import { TASK_CANCELLED_EVENT } from '../../services/tasks/taskCancelled';
@@ -24,6 +24,30 @@ const task = (fields: Partial<RunningTask>): RunningTask => ({
   prompt: '',
   submittedAt: Date.now(),
   ...fields,
+});
+
+describe('task words', () => {
+  it.each([
+    ['inpaint', '局部重绘'],
+    ['drawing', '绘图'],
+    ['main_image', '超能主图 · 生成主图'],
+    ['image_analysis', '图片分析'],
+    ['video_clone_shot', '商品视频 · 视频复刻镜头生成'],
+    ['batch', '批量任务'],
+    ['made_up_type', 'made_up_type'],
+  ])('type %s reads %s', (type, label) => {
+    expect(typeLabel(type)).toBe(label);
+  });
+
+  it.each([
+    ['success', '已完成'],
+    ['processing', '处理中'],
+    ['queued', '排队中'],
+    ['cancelled', '已取消'],
+    ['odd', 'odd'],
+  ])('service status %s reads %s', (status, label) => {
+    expect(serverStatusLabel(status)).toBe(label);
+  });
 });
 
 describe('durations', () => {
@@ -130,6 +154,20 @@ describe('TaskMonitor', () => {
     expect(useStore.getState().runningTasks[0].status).toBe('success');
     // The text id "7" is another task and was left alone.
     expect(useStore.getState().runningTasks[1].status).toBe('running');
+  });
+
+  it('an inpaint task finished by the channel, then seen again by a poll, is announced once; the monitor need not be open', async () => {
+    const prompt = '去掉左上角的水印并补全木纹桌面的纹理细节';
+    useStore.setState({ runningTasks: [task({ id: 40, taskType: 'inpaint', prompt }), task({ id: 41, taskType: 'inpaint', status: 'success' })] });
+    render(<AntApp><TaskMonitor open={false} onClose={() => {}} /></AntApp>);
+    const store = useStore.getState();
+    // The channel (or the global poller) writes first, the monitor's own poll writes the same again.
+    act(() => store.updateRunningTask(40, { status: 'running' }));
+    act(() => store.updateRunningTask(40, { status: 'success', completedAt: Date.now() }));
+    act(() => store.updateRunningTask(40, { status: 'success', resultUrl: 'http://media/r.png' }));
+    act(() => store.updateRunningTask(41, { resultUrl: 'http://media/old.png' }));
+    expect(await screen.findByText('局部重绘完成: ' + prompt)).toBeTruthy();
+    expect(screen.getAllByText(/局部重绘完成/)).toHaveLength(1);
   });
 
   it('removing a record drops it and fires the cancelled event with its id', () => {

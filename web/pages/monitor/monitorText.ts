@@ -1,5 +1,5 @@
 // Words, colours and durations of the task monitors.
-import type { RunningTask } from '../../services/cloud/taskTypes';
+import { TASK_TYPE_ROWS, type RunningTask } from '../../services/cloud/taskTypes';
 
 export const STATUS_LOOK: Record<string, { label: string; tag: string; icon?: string }> = {
   queued: { label: '等待中', tag: 'gold', icon: '#faad14' },
@@ -15,6 +15,7 @@ export function statusLook(status: string): { label: string; tag: string; icon?:
   return STATUS_LOOK[status] ?? { label: status, tag: 'default' };
 }
 
+// The monitor's own words first; every other task type by the function and action it belongs to.
 const TYPE_LABELS: Record<string, string> = {
   drawing: '绘图',
   inpaint: '局部重绘',
@@ -22,9 +23,37 @@ const TYPE_LABELS: Record<string, string> = {
   video: '视频生成',
   character: '角色生成',
   background_removal: '背景移除',
+  batch: '批量任务',
+  text2img: '文生图',
+  img2img: '图生图',
+  text_generation: '文本生成',
+  remove_bg: '背景移除',
 };
 
-export const typeLabel = (type: string) => TYPE_LABELS[type] ?? type;
+const ROW_LABELS: Record<string, string> = Object.fromEntries(
+  TASK_TYPE_ROWS.filter((row) => row.label ?? row.builtinName).map((row) => [row.type, (row.label ?? row.builtinName)!.split('|').join(' · ')]),
+);
+
+/** A task type in Chinese: "main_image" → "超能主图 · 生成主图"; an unknown word shows itself. */
+export const typeLabel = (type: string | null | undefined) => {
+  const key = String(type ?? '');
+  return TYPE_LABELS[key] ?? ROW_LABELS[key] ?? key;
+};
+
+const SERVER_STATUS_LABELS: Record<string, string> = {
+  success: '已完成',
+  completed: '已完成',
+  failed: '失败',
+  error: '失败',
+  running: '处理中',
+  processing: '处理中',
+  queued: '排队中',
+  pending: '等待中',
+  cancelled: '已取消',
+};
+
+/** A service task status in Chinese; an unknown word shows itself. */
+export const serverStatusLabel = (status: string) => SERVER_STATUS_LABELS[status] ?? status;
 
 export const isOpenTask = (t: RunningTask) => t.status === 'queued' || t.status === 'running';
 

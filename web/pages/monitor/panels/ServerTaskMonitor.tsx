@@ -10,27 +10,29 @@ import { getAdminRecentTasks, getTasks, retryTask } from '../../../services/task
 import type { AITask } from '../../../services/cloud/taskTypes';
 import { refusalText } from '../../admin/adminApi';
 import { chineseMonthToSecond, toDate } from '../../../shell/layout/dates';
+import { serverStatusLabel, typeLabel } from '../monitorText';
 
 const MIN_W = 400;
 const MIN_H = 200;
 
 function statusTag(status: string) {
-  if (status === 'success') return <Tag color="success">{status}</Tag>;
-  if (status === 'failed') return <Tag color="error">{status}</Tag>;
+  const text = serverStatusLabel(status);
+  if (status === 'success') return <Tag color="success">{text}</Tag>;
+  if (status === 'failed') return <Tag color="error">{text}</Tag>;
   if (status === 'running' || status === 'processing')
     return (
       <Tag color="processing" icon={<SyncOutlined spin />}>
-        {status}
+        {text}
       </Tag>
     );
   if (status === 'queued' || status === 'pending')
     return (
       <Tag color="default" icon={<ClockCircleOutlined />}>
-        {status}
+        {text}
       </Tag>
     );
-  if (status === 'cancelled') return <Tag color="warning">{status}</Tag>;
-  return <Tag>{status}</Tag>;
+  if (status === 'cancelled') return <Tag color="warning">{text}</Tag>;
+  return <Tag>{text}</Tag>;
 }
 
 const when = (value: unknown) => {
@@ -146,7 +148,9 @@ function ServerTaskPanel({ onClose }: { onClose: () => void }) {
         top: box.top,
         width: box.width,
         height: box.height,
-        zIndex: 1050,
+        // Above the page and the header, below every dialog (the kit's dialogs start at 1000), so
+        // that 系统状态 or a confirmation opened while the panel is up shows in front of it.
+        zIndex: 990,
         background: '#fff',
         borderRadius: 8,
         boxShadow: '0 8px 24px rgba(0,0,0,0.18)',
@@ -195,7 +199,7 @@ function ServerTaskPanel({ onClose }: { onClose: () => void }) {
             pagination={{ pageSize: 20, showTotal: (n) => `共 ${n} 条`, size: 'small' }}
             columns={[
               { title: 'ID', dataIndex: 'id', width: 80 },
-              { title: '类型', dataIndex: 'taskType' },
+              { title: '类型', dataIndex: 'taskType', render: (t: string) => typeLabel(t) },
               { title: '状态', dataIndex: 'status', render: (s: string) => statusTag(String(s)) },
               { title: '创建时间', dataIndex: 'createdAt', render: when },
               { title: '完成时间', dataIndex: 'finishedAt', render: when },

@@ -47,8 +47,30 @@ function StatusIcon({ status }: { status: string }) {
   return <QuestionCircleOutlined />;
 }
 
+/** Toasts "局部重绘完成: …" once for each inpaint record that turns `success`, whichever writer
+ *  (the channel, the global poller or this monitor's poll) got there first. Records already
+ *  finished when the watch starts are not announced. Returns the unsubscribe function. */
+export function watchInpaintCompletions(toast: (text: string) => void): () => void {
+  const seen = new Map<string, string>();
+  const announced = new Set<string>();
+  const look = (list: RunningTask[]) => {
+    for (const t of list) {
+      const id = String(t.id);
+      const before = seen.get(id);
+      seen.set(id, t.status);
+      if (t.taskType !== 'inpaint' || t.status !== 'success' || before === undefined || before === 'success' || announced.has(id)) continue;
+      announced.add(id);
+      toast('局部重绘完成: ' + (t.prompt ?? '').slice(0, 30));
+    }
+  };
+  look(useStore.getState().runningTasks);
+  return useStore.subscribe((state, previous) => {
+    if (state.runningTasks !== previous.runningTasks) look(state.runningTasks);
+  });
+}
+
 /** One poll of a record; the record is written only when its status changed. */
-async function pollOne(task: RunningTask, toast: (text: string) => void): Promise<void> {
+async function pollOne(task: RunningTask): Promise<void> {
   try {
     const answer = await pollTaskStatus(task.id);
     const current = useStore.getState().runningTasks.find((t) => sameTaskId(t.id, task.id));
@@ -62,7 +84,6 @@ async function pollOne(task: RunningTask, toast: (text: string) => void): Promis
       if (first) fields.resultUrl = first;
     }
     useStore.getState().updateRunningTask(current.id, fields);
-    if (status === 'success' && current.taskType === 'inpaint') toast('局部重绘完成: ' + (current.prompt ?? '').slice(0, 30));
   } catch (error) {
     console.warn('[TaskMonitor] Poll task ' + String(task.id) + ' failed:', error);
   }
@@ -76,6 +97,9 @@ export function TaskMonitor({ open, onClose }: { open: boolean; onClose: () => v
   const [now, setNow] = useState(Date.now());
   const toastRef = useRef((text: string) => void message.success(text));
   toastRef.current = (text: string) => void message.success(text);
+
+  // The inpaint announcement holds whether or not the dialog is open.
+  useEffect(() => watchInpaintCompletions((text) => toastRef.current(text)), []);
 
   const openTasks = tasks.filter(isOpenTask);
   const firstOpenId = openTasks[0]?.id;
@@ -117,7 +141,7 @@ export function TaskMonitor({ open, onClose }: { open: boolean; onClose: () => v
     if (!open) return;
     const timer = setInterval(() => {
       setNow(Date.now());
-      for (const t of useStore.getState().runningTasks.filter(isOpenTask).filter(isPollable)) void pollOne(t, toastRef.current);
+      for (const t of useStore.getState().runningTasks.filter(isOpenTask).filter(isPollable)) void pollOne(t);
     }, MONITOR_POLL_MS);
     const clock = setInterval(() => setNow(Date.now()), 1000);
     return () => {
@@ -127,7 +151,7 @@ export function TaskMonitor({ open, onClose }: { open: boolean; onClose: () => v
   }, [open]);
 
   const refreshAll = useCallback(async () => {
-    await Promise.all(useStore.getState().runningTasks.filter(isPollable).map((t) => pollOne(t, toastRef.current)));
+    await Promise.all(useStore.getState().runningTasks.filter(isPollable).map((t) => pollOne(t)));
   }, []);
 
   const clearOld = async () => {
