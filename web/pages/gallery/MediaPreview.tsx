@@ -2,20 +2,14 @@
 // documents rendered without any raw HTML (a shop file must not run script in this page).
 import { useEffect, useState } from 'react';
 import { Modal, Spin } from 'antd';
-import Markdown from 'react-markdown';
 import type { GalleryEntry } from '../../services/gallery/listImages';
 import { decodeText } from '../../services/gallery/shopFiles';
 import { entryFileRef } from './galleryActions';
 import { getGalleryFiles } from './galleryFiles';
 import { entryDisplayUrl } from './tools/convertImage';
+import { MarkdownText } from '../generation/MarkdownText';
 
-export function MarkdownText({ text }: { text: string }) {
-  return (
-    <div className="gallery-markdown" data-testid="markdown-preview">
-      <Markdown skipHtml>{text}</Markdown>
-    </div>
-  );
-}
+export { MarkdownText };
 
 export interface MediaPreviewProps {
   entry: GalleryEntry | null;

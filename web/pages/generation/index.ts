@@ -5,3 +5,7 @@ export * from './ModelSizeOptions';
 export * from './ParameterSection';
 export * from './FontTemplateSelector';
 export { DEFAULT_FONT_CONFIG, FONT_CATEGORY_PRESETS, FONT_STYLE_PRESETS, type FontConfig } from '../../presets/fontConfig';
+export * from './MarkdownText';
+export * from './HelpDialog';
+export * from './ImageGrid';
+export * from './InsufficientPointsDialog';

@@ -26,7 +26,7 @@ import {
 import { materializeTaskResult, planGeneration, replaceTaskEntries, runRatios, submitPlan } from './generation';
 import { defaultLibraryTab } from './sellingPointLibraries';
 import { buildMainImageAnalysisPrompt, MAIN_IMAGE_JSON_ANALYSIS_PROMPT } from './prompts/analysisRequest';
-import { chooseAnalysisModel, chooseDrawingModel } from './models';
+import { chooseAnalysisModel, chooseDrawingModel } from '../../services/models/pageModels';
 import type { MainImagePromptContext } from './prompts/mainImagePrompt';
 import { NAV_RELOAD_FLAG } from '../../shell/pageMemory';
 

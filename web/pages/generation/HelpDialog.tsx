@@ -1,0 +1,33 @@
+// A page's help text in a dialog, rendered line by line: "# " title, "## " subtitle,
+// "- " list item, an empty line as a break, anything else as a paragraph.
+import { Modal, Typography } from 'antd';
+
+export function HelpLines({ text }: { text: string }) {
+  return (
+    <div data-testid="help-lines">
+      {text.split('\n').map((line, i) => {
+        if (line.startsWith('## ')) return <Typography.Title key={i} level={5} style={{ marginTop: 12 }}>{line.slice(3)}</Typography.Title>;
+        if (line.startsWith('# ')) return <Typography.Title key={i} level={4}>{line.slice(2)}</Typography.Title>;
+        if (line.startsWith('- ')) return <li key={i} style={{ marginLeft: 18 }}>{line.slice(2)}</li>;
+        if (line.trim() === '') return <br key={i} />;
+        return <p key={i} style={{ margin: '4px 0' }}>{line}</p>;
+      })}
+    </div>
+  );
+}
+
+export interface HelpDialogProps {
+  open: boolean;
+  onClose: () => void;
+  text: string;
+  width?: number;
+  title?: string;
+}
+
+export function HelpDialog({ open, onClose, text, width = 620, title = '帮助' }: HelpDialogProps) {
+  return (
+    <Modal open={open} title={title} width={width} onCancel={onClose} footer={null} destroyOnClose>
+      <HelpLines text={text} />
+    </Modal>
+  );
+}
