@@ -55,6 +55,7 @@ export function text(value: unknown): string {
   if (typeof value === 'string') return value.trim();
   if (typeof value === 'number' || typeof value === 'boolean') return String(value);
   if (Array.isArray(value)) return value.map(text).filter(Boolean).join('、');
+  if (isPlainObject(value)) return Object.values(value).map(text).filter(Boolean).join('；');
   return '';
 }
 

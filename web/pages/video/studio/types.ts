@@ -316,6 +316,8 @@ export interface CloneShot extends Partial<Record<StrategyKey, string>> {
   timeline: ShotTimeline;
   modelRouting: ModelRouting;
   qualitySummary: string;
+  /** Per-aspect consistency targets the answer gave (product, camera, motion, lighting, brand). */
+  qualityTargets?: Record<string, string>;
   referenceShotMapping?: unknown;
   directionGoal?: string;
   status: ShotStatus;
