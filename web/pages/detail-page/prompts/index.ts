@@ -1,0 +1,4 @@
+export * from './options';
+export * from './superAnalysis';
+export * from './directionBrief';
+export * from './screenPrompt';
