@@ -12,7 +12,7 @@ import { GALLERY_DIR_TO_LABEL } from '../../services/files/functionRegistry';
 import { detectImageFormat } from '../../services/files/mediaSignature';
 import { saveToWork, sendToMaterials } from '../../services/files/saveImage';
 import type { GalleryEntry } from '../../services/gallery/listImages';
-import { useTaskCost } from '../../services/tasks/costEstimator';
+import { useSubmissionCost } from '../../services/tasks/pricing';
 import { getDefaultFeatureTemplateId, listFeatureTemplates } from '../../services/templates/featureTemplateStore';
 import { EditPromptModal } from './EditPromptModal';
 import { ExtraPathsModal } from './ExtraPathsModal';
@@ -46,7 +46,8 @@ import { ResolutionCustomModal } from './tools/ResolutionCustomModal';
 import { WhiteBgModal } from './tools/WhiteBgModal';
 import { convertEntryImage, entryDisplayUrl, type ConvertResult } from './tools/convertImage';
 import { composeWhiteBgPrompt, costLabel, silentTemplate, WHITE_BG_FEATURE_KEY } from './tools/imageTools';
-import { SILENT_WAIT_MS, saveWhiteBgSilently, submitWhiteBg, waitWhiteBg } from './tools/whiteBackground';
+import { SILENT_WAIT_MS, saveWhiteBgSilently, submitWhiteBg, waitWhiteBg, whiteBgSubmission } from './tools/whiteBackground';
+import { inpaintPriceSubmission } from './inpaint/inpaintPlan';
 import { useGalleryImages } from './useGalleryImages';
 
 export interface GlobalGalleryPanelProps {
@@ -195,9 +196,11 @@ export function GlobalGalleryPanel(props: GlobalGalleryPanelProps) {
     };
   }, [root]);
 
-  const costOpts = { drawingModelId: drawingModel, width: 1024, height: 1024, resolution: '1k' };
-  const inpaintCost = useTaskCost('inpaint', costOpts).total;
-  const whiteBgUnit = useTaskCost('white_background', costOpts).total;
+  // Priced as the tools submit: white background with the chosen drawing model at the 1K tier;
+  // inpaint without a model, at the size of an image of 1024 pixels (the editor then shows the
+  // exact price of the opened image before its own button).
+  const inpaintCost = useSubmissionCost(inpaintPriceSubmission(1024, 1024)).total;
+  const whiteBgUnit = useSubmissionCost(whiteBgSubmission('', '', drawingModel)).total;
 
   const afterChange = (folders = false) => {
     setSelected(new Set());

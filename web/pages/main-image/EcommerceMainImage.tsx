@@ -10,7 +10,7 @@ import { normalizeToPersistableUrl } from '../../services/files/stagingImageStor
 import { batchSaveImages } from '../../services/files/saveImage';
 import { downloadFile } from '../../services/files/downloadFile';
 import { getCanonicalModelName } from '../../services/models/modelsConfig';
-import { useTaskCost } from '../../services/tasks/costEstimator';
+import { useSubmissionCost } from '../../services/tasks/pricing';
 import { useGlobalTaskSync } from '../../services/tasks/useGlobalTaskSync';
 import { clearPollGroup, getPollGroupsByPage, registerPollGroup } from '../../services/tasks/pollPersistence';
 import { markResultSaved, markSavedByPage } from '../../services/tasks/resultSaveClaims';
@@ -32,7 +32,7 @@ import {
   type MainImagePromptContext,
 } from './prompts/mainImagePrompt';
 import type { ProductState, StrategySettings } from './prompts/types';
-import { mainImageRatioSize, type BenefitMapping } from './prompts/vocabulary';
+import type { BenefitMapping } from './prompts/vocabulary';
 import {
   adoptTaskId,
   cardTextFor,
@@ -41,6 +41,7 @@ import {
   planGeneration,
   replaceTaskEntries,
   resultMetadata,
+  runPriceSubmissions,
   runRatios,
   runningEntry,
   submitPlan,
@@ -163,20 +164,16 @@ export function EcommerceMainImage() {
 
   // --- estimates ------------------------------------------------------------------------
   const ratios = runRatios(output.multiSizeEnabled, output.multiSizeRatios, output.sizeValue.ratio);
-  const currentSize = mainImageRatioSize(output.sizeValue.ratio || '1:1');
-  const analysisCost = useTaskCost('image_analysis', {
-    llmModelIdOverride: product.analysisModel,
-    width: 1024,
-    height: 1024,
-    count: 1,
-  });
-  const generationCost = useTaskCost('main_image', {
-    drawingModelId: product.drawingModel || selectedDrawingModel,
-    width: currentSize.width,
-    height: currentSize.height,
-    resolution: output.sizeValue.resolution,
-    count: Math.max(1, output.abKeys.length * ratios.length),
-  });
+  const analysisCost = useSubmissionCost(
+    useMemo(() => ({ taskType: 'image_analysis', model: product.analysisModel || undefined }), [product.analysisModel]),
+  );
+  // Priced from the submissions the run makes: one task per strategy and ratio, their sizes.
+  const ratiosKey = ratios.join(',');
+  const runSubmissions = useMemo(
+    () => runPriceSubmissions(output.abKeys, ratios, product.drawingModel, output.sizeValue.resolution),
+    [output.abKeys, ratiosKey, product.drawingModel, output.sizeValue.resolution], // eslint-disable-line react-hooks/exhaustive-deps
+  );
+  const generationCost = useSubmissionCost(runSubmissions);
   useEffect(() => {
     try {
       localStorage.setItem(ANALYSIS_COST_KEY, String(analysisCost.total));

@@ -98,6 +98,23 @@ export function mainImageSubmission(task: PlannedTask, drawingModel: string, pro
   };
 }
 
+/**
+ * The submissions a run would make, without prompts: what its estimate prices. Every
+ * strategy and ratio is one task (at least one), with the sizes the run requests.
+ */
+export function runPriceSubmissions(abKeys: string[], ratios: string[], drawingModel: string, resolution: string | undefined): TaskSubmission[] {
+  const keys = abKeys.length ? abKeys : [''];
+  return keys.flatMap((strategyKey) =>
+    ratios.map((ratio) =>
+      mainImageSubmission(
+        { strategyKey, ratio, label: '', prompt: '', request: buildDrawingRequest('', drawingModel, { ratio, resolution }, {}) },
+        drawingModel,
+        '',
+      ),
+    ),
+  );
+}
+
 /** Submits all tasks at once; a submit whose answer was lost is kept under its placeholder id. */
 export async function submitPlan(plan: PlannedTask[], drawingModel: string, productUrl: string): Promise<BatchOutcome<PlannedTask>> {
   return submitAll(plan, (task) => mainImageSubmission(task, drawingModel, productUrl));

@@ -23,14 +23,18 @@ import {
   storeActiveAnalysisText,
   upsertUserMapping,
 } from './templateStore';
-import { materializeTaskResult, planGeneration, replaceTaskEntries, runRatios, submitPlan } from './generation';
+import { mainImageSubmission, materializeTaskResult, planGeneration, replaceTaskEntries, runPriceSubmissions, runRatios, submitPlan } from './generation';
+import { chargeBasisOf } from '../../services/tasks/pricing';
 import { defaultLibraryTab } from './sellingPointLibraries';
 import { buildMainImageAnalysisPrompt, MAIN_IMAGE_JSON_ANALYSIS_PROMPT } from './prompts/analysisRequest';
 import { chooseAnalysisModel, chooseDrawingModel } from '../../services/models/pageModels';
 import type { MainImagePromptContext } from './prompts/mainImagePrompt';
 import { NAV_RELOAD_FLAG } from '../../shell/pageMemory';
 
-vi.mock('../../services/tasks/submitTask', () => ({ submitTask: vi.fn() }));
+vi.mock('../../services/tasks/submitTask', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../../services/tasks/submitTask')>()),
+  submitTask: vi.fn(),
+}));
 import { submitTask } from '../../services/tasks/submitTask';
 
 beforeEach(() => {
@@ -236,6 +240,22 @@ describe('generation', () => {
       page: 'main-image',
       pageContext: { label: '高级艺术-1:1' },
     });
+  });
+
+  it('prices exactly the submissions a run makes', () => {
+    localStorage.setItem(
+      'modelConfigs',
+      JSON.stringify([{ id: 7, model_name: 'draw-7', model_type: 'drawing', param_definitions: [{ name: 'ratio', options: ['1:1', '16:9'] }, { name: 'resolution', options: ['1K', '2K', '4K'] }] }]),
+    );
+    for (const resolution of ['1K', '2K', '4K', undefined]) {
+      const args = { ctx, abKeys: ['premium', 'ctr'], ratios: ['1:1', '16:9'], editedCards: {}, drawingModel: '7', resolution, negative: 'n', productUrl: 'u' };
+      const submitted = planGeneration(args).map((t) => chargeBasisOf(mainImageSubmission(t, '7', 'u')));
+      const priced = runPriceSubmissions(args.abKeys, args.ratios, '7', resolution).map(chargeBasisOf);
+      expect(priced).toEqual(submitted);
+      expect(priced).toHaveLength(4);
+    }
+    expect(runPriceSubmissions([], ['1:1'], '7', '2K')).toHaveLength(1);
+    localStorage.removeItem('modelConfigs');
   });
 
   const running: ResultEntry = {

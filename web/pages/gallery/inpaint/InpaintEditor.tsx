@@ -7,12 +7,12 @@ import { useStore } from '../../../shell/store';
 import { downloadFile } from '../../../services/files/downloadFile';
 import { drawImageWithExifCorrection } from '../../../services/files/imageExif';
 import { requestGalleryReload } from '../../../services/gallery/galleryEvents';
-import { useTaskCost } from '../../../services/tasks/costEstimator';
+import { useSubmissionCost } from '../../../services/tasks/pricing';
 import { pollTask } from '../../../services/tasks/pollTask';
-import { markSavedByPage } from '../../../services/tasks/resultSaveClaims';
+import { markResultSaved, markSavedByPage } from '../../../services/tasks/resultSaveClaims';
 import { submitTask } from '../../../services/tasks/submitTask';
 import { getGalleryFiles, lastName } from '../galleryFiles';
-import { binarizeMask, blendMasked, inpaintSaveTarget, maskToolName, nextInpaintNumber, planInpaintSize } from './inpaintPlan';
+import { binarizeMask, blendMasked, inpaintPriceSubmission, inpaintSaveTarget, inpaintSubmission, nextInpaintNumber, planInpaintSize } from './inpaintPlan';
 
 export type InpaintTool = 'box' | 'lasso' | 'brush' | 'eraser';
 
@@ -75,8 +75,6 @@ const errorText = (e: unknown, fallback: string): string => {
 export function InpaintEditor({ imageUrl, originalFilePath, onSaved }: InpaintEditorProps) {
   const { message } = AntApp.useApp();
   const shopRoot = useStore((s) => s.currentProject?.rootPath ?? '');
-  const cost = useTaskCost('inpaint', {});
-  const costText = cost.total > 0 ? `${cost.total} 珀币` : '? 珀币';
 
   const wrapRef = useRef<HTMLDivElement>(null);
   const maskRef = useRef<HTMLCanvasElement>(null);
@@ -93,6 +91,9 @@ export function InpaintEditor({ imageUrl, originalFilePath, onSaved }: InpaintEd
   };
   const [editingUrl, setEditingUrl] = useState(imageUrl ?? '');
   const [natural, setNatural] = useState<{ width: number; height: number } | null>(null);
+  // The label prices the size this image is submitted at (the size plan of the redraw).
+  const cost = useSubmissionCost(inpaintPriceSubmission(natural?.width || 1024, natural?.height || 1024));
+  const costText = cost.total > 0 ? `${cost.total} 珀币` : '? 珀币';
   const [prompt, setPrompt] = useState('');
   const [busy, setBusy] = useState(false);
   const saved = useRef(new Map<string, InpaintSaveResult>());
@@ -363,24 +364,9 @@ export function InpaintEditor({ imageUrl, originalFilePath, onSaved }: InpaintEd
         mask.ctx.drawImage(full.canvas, 0, 0, sw, sh);
       }
 
-      const submitted = await submitTask({
-        taskType: 'inpaint',
-        prompt,
-        width: sw,
-        height: sh,
-        mask: mask.canvas.toDataURL('image/png').replace(/^data:image\/png;base64,/, ''),
-        images: [img.canvas.toDataURL('image/png')],
-        extra: {
-          mask_tool: maskToolName(tool),
-          denoise_strength: 0.7,
-          size: `${sw}x${sh}`,
-          original_width: natW,
-          original_height: natH,
-          submit_width: sw,
-          submit_height: sh,
-          submit_scale: plan.scale,
-        },
-      });
+      const submitted = await submitTask(
+        inpaintSubmission({ prompt, plan, mask: mask.canvas.toDataURL('image/png').replace(/^data:image\/png;base64,/, ''), image: img.canvas.toDataURL('image/png'), tool }),
+      );
       // This editor saves the blended result itself; the poller must not save the raw one.
       const id = submitted.taskId;
       markSavedByPage(id);
@@ -434,7 +420,8 @@ export function InpaintEditor({ imageUrl, originalFilePath, onSaved }: InpaintEd
       if (ctx && maskRef.current) ctx.clearRect(0, 0, maskRef.current.width, maskRef.current.height);
       message.success('局部重绘完成');
       try {
-        await saveResult(finalUrl, 'auto');
+        const record = await saveResult(finalUrl, 'auto');
+        markResultSaved(id, [record.savedPath]);
       } catch (e) {
         console.warn('[InpaintEditor] 自动保存失败:', e);
       }

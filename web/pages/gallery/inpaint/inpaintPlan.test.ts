@@ -1,5 +1,6 @@
+import { chargeBasisOf } from '../../../services/tasks/pricing';
 import { describe, expect, it } from 'vitest';
-import { binarizeMask, blendMasked, inpaintSaveTarget, nextInpaintNumber, planInpaintSize } from './inpaintPlan';
+import { binarizeMask, blendMasked, inpaintPriceSubmission, inpaintSaveTarget, inpaintSubmission, nextInpaintNumber, planInpaintSize } from './inpaintPlan';
 
 describe('planInpaintSize', () => {
   it.each([
@@ -61,5 +62,23 @@ describe('where a result is saved', () => {
     expect(nextInpaintNumber([], 'a')).toBe(1);
     expect(nextInpaintNumber(['a_inpaint_1.png', 'a_inpaint_7.png', 'b_inpaint_9.png', 'a.png'], 'a')).toBe(8);
     expect(nextInpaintNumber(['a+b_inpaint_2.png', 'aab_inpaint_5.png'], 'a+b')).toBe(3);
+  });
+});
+
+describe('inpaint pricing', () => {
+  it.each([
+    [2048, 1152, { width: 2048, height: 1152 }],
+    [500, 400, { width: 912, height: 736 }],
+    [5000, 2500, { width: 3840, height: 1920 }],
+  ])('a %i×%i image is priced at the size it is submitted at', (w, h, size) => {
+    const priced = chargeBasisOf(inpaintPriceSubmission(w, h)!);
+    const submitted = chargeBasisOf(inpaintSubmission({ prompt: '换成红色', plan: planInpaintSize(w, h), mask: 'QUJD', image: 'data:image/png;base64,QUJD', tool: 'brush' }));
+    expect(priced).toEqual(submitted);
+    expect(priced).toMatchObject({ billingType: 'inpaint', ...size, tasks: 1 });
+    expect(priced).not.toHaveProperty('model');
+  });
+
+  it('has no price for an image it refuses to redraw', () => {
+    expect(inpaintPriceSubmission(4000, 1000)).toBeNull();
   });
 });

@@ -1,5 +1,6 @@
 // The pure parts of the inpaint editor: the submission size plan, the binary mask, blending
 // the service's result into the untouched pixels, and where a result is saved.
+import type { TaskSubmission } from '../../../services/tasks/submitTask';
 
 export const MIN_PIXELS = 655360;
 export const MAX_PIXELS = 8294400;
@@ -126,4 +127,45 @@ export function nextInpaintNumber(names: string[], baseName: string): number {
 
 export function maskToolName(tool: 'box' | 'lasso' | 'brush' | 'eraser'): string {
   return tool === 'box' ? 'rectangle' : tool === 'lasso' ? 'polygon' : tool;
+}
+
+export interface InpaintRequestInput {
+  prompt: string;
+  plan: InpaintSizePlan;
+  /** The mask as bare base64 PNG data, and the image as submitted (a data URL). */
+  mask: string;
+  image: string;
+  tool: 'box' | 'lasso' | 'brush' | 'eraser';
+}
+
+/** The inpaint submission; its estimate reads the same size, so the label is what the click charges. */
+export function inpaintSubmission(input: InpaintRequestInput): TaskSubmission {
+  const { width: sw, height: sh } = input.plan.submit;
+  return {
+    taskType: 'inpaint',
+    prompt: input.prompt,
+    width: sw,
+    height: sh,
+    mask: input.mask,
+    images: [input.image],
+    extra: {
+      mask_tool: maskToolName(input.tool),
+      denoise_strength: 0.7,
+      size: `${sw}x${sh}`,
+      original_width: input.plan.natural.width,
+      original_height: input.plan.natural.height,
+      submit_width: sw,
+      submit_height: sh,
+      submit_scale: input.plan.scale,
+    },
+  };
+}
+
+/** The submission an image of this natural size would make, for its estimate; null when it cannot be redrawn. */
+export function inpaintPriceSubmission(width: number, height: number): TaskSubmission | null {
+  try {
+    return inpaintSubmission({ prompt: '', plan: planInpaintSize(width, height), mask: '', image: '', tool: 'box' });
+  } catch {
+    return null;
+  }
 }

@@ -6,12 +6,12 @@ import { LeftOutlined, RightOutlined } from '@ant-design/icons';
 import { apiClient } from '../../../shell/apiClient';
 import { useStore } from '../../../shell/store';
 import type { GalleryEntry } from '../../../services/gallery/listImages';
-import { useTaskCost } from '../../../services/tasks/costEstimator';
+import { useSubmissionCost } from '../../../services/tasks/pricing';
 import { TemplatePromptEditor } from '../../../services/templates/TemplatePromptEditor';
 import { getDefaultFeatureTemplateId, listFeatureTemplates, type FeatureTemplate } from '../../../services/templates/featureTemplateStore';
 import { entryDisplayUrl } from './convertImage';
 import { canAffordWhiteBg, composeWhiteBgPrompt, preselectTemplate, WHITE_BG_FALLBACK_PROMPT, WHITE_BG_FEATURE_KEY } from './imageTools';
-import { DIALOG_WAIT_MS, saveWhiteBgResult, submitWhiteBg, waitWhiteBg } from './whiteBackground';
+import { DIALOG_WAIT_MS, saveWhiteBgResult, submitWhiteBg, waitWhiteBg, whiteBgSubmission } from './whiteBackground';
 
 type ItemStatus = 'idle' | 'waiting' | 'running' | 'done' | 'failed';
 
@@ -46,7 +46,7 @@ export async function fetchBalance(): Promise<number | null> {
 export function WhiteBgModal({ entries, root, onClose }: WhiteBgModalProps) {
   const { message } = AntApp.useApp();
   const drawingModel = useStore((s) => s.selectedDrawingModel);
-  const unit = useTaskCost('white_background', { drawingModelId: drawingModel, width: 1024, height: 1024, resolution: '1k' }).total;
+  const unit = useSubmissionCost(whiteBgSubmission('', '', drawingModel)).total;
   const [templates, setTemplates] = useState<FeatureTemplate[]>([]);
   const [templateId, setTemplateId] = useState<string | undefined>();
   const [prompt, setPrompt] = useState('');

@@ -8,7 +8,7 @@ import { uploadReferenceImage } from '../../../services/files/uploadReferenceIma
 import { addQueuedRunningTask } from '../../../services/tasks/costEstimator';
 import { pollTask, type PollResult } from '../../../services/tasks/pollTask';
 import { markSavedByPage } from '../../../services/tasks/resultSaveClaims';
-import { submitTask } from '../../../services/tasks/submitTask';
+import { submitTask, type TaskSubmission } from '../../../services/tasks/submitTask';
 import { type GalleryFiles, getGalleryFiles, lastName } from '../galleryFiles';
 
 export const DIALOG_WAIT_MS = 120000;
@@ -33,9 +33,23 @@ export interface SubmittedWhiteBg {
   points: number;
 }
 
+/**
+ * The white-background submission: the source's own shape ("auto"), no size named, so it is
+ * priced and charged at the 1K tier, with the drawing model its cost label prices.
+ */
+export function whiteBgSubmission(prompt: string, imageUrl: string, model: string | number | null | undefined): TaskSubmission {
+  return {
+    taskType: 'white_background',
+    prompt,
+    ...(model !== null && model !== undefined && model !== '' ? { model } : {}),
+    sizeValue: { ratio: 'auto' },
+    extra: { image_url: imageUrl, quality: 'high' },
+  };
+}
+
 export async function submitWhiteBg(displayUrl: string, prompt: string, index: number): Promise<SubmittedWhiteBg> {
   const imageUrl = await productImageUrl(displayUrl);
-  const r = await submitTask({ taskType: 'white_background', prompt, sizeValue: { ratio: 'auto' }, extra: { image_url: imageUrl, quality: 'high' } });
+  const r = await submitTask(whiteBgSubmission(prompt, imageUrl, useStore.getState().selectedDrawingModel));
   // The result is saved by this tool, never by the poller.
   markSavedByPage(r.taskId);
   const taskNo = `WBG-${Date.now()}-${index}`;
