@@ -23,7 +23,7 @@ export interface StatusCheck {
   bucket?: string;
   region?: string;
   garbage_objects?: number;
-  garbage_size?: string;
+  garbage_size?: string | number;
   referenced_temp_objects?: number;
   prefixes?: { prefix: string; garbage_objects?: number; garbage_size?: string }[];
   [key: string]: unknown;
@@ -41,6 +41,23 @@ export const STATUS_LOOK: Record<CheckStatus, { tag: string; label: string; dot:
   warn: { tag: 'warning', label: '系统需注意', dot: '#faad14', background: '#fffbe6', border: '#ffe58f', text: '#d48806' },
   error: { tag: 'error', label: '系统异常', dot: '#ff4d4f', background: '#fff1f0', border: '#ffa39e', text: '#cf1322' },
 };
+
+const SIZE_UNITS = ['B', 'KB', 'MB', 'GB', 'TB'];
+
+/** A storage size with its unit: a byte count (or a bare number text) becomes "0 B", "1.5 MB";
+ *  a text that already carries a unit stays as written. */
+export function sizeText(value: unknown): string {
+  const text = typeof value === 'string' ? value.trim() : '';
+  if (text && !/^\d+(\.\d+)?$/.test(text)) return text;
+  let n = typeof value === 'number' ? value : Number(text || 0);
+  if (!Number.isFinite(n) || n < 0) n = 0;
+  let unit = 0;
+  while (n >= 1024 && unit < SIZE_UNITS.length - 1) {
+    n /= 1024;
+    unit++;
+  }
+  return (unit === 0 ? String(Math.round(n)) : String(Math.round(n * 10) / 10)) + ' ' + SIZE_UNITS[unit];
+}
 
 export function lookOf(status: unknown): (typeof STATUS_LOOK)[CheckStatus] {
   return status === 'ok' || status === 'warn' || status === 'error' ? STATUS_LOOK[status] : STATUS_LOOK.error;
@@ -368,10 +385,10 @@ export function SystemStatusBadge() {
                 <div style={{ fontSize: 12, marginTop: 4 }}>
                   <div>{'Bucket: ' + (check.bucket || '—') + ' / ' + (check.region || '—')}</div>
                   <div>
-                    {'可清理: ' + (check.garbage_objects ?? 0) + ' 个 / ' + (check.garbage_size ?? '0 B') + '；仍被引用: ' + (check.referenced_temp_objects ?? 0) + ' 个'}
+                    {'可清理: ' + (check.garbage_objects ?? 0) + ' 个 / ' + sizeText(check.garbage_size) + '；仍被引用: ' + (check.referenced_temp_objects ?? 0) + ' 个'}
                   </div>
                   {(check.prefixes ?? []).slice(0, 3).map((p) => (
-                    <div key={p.prefix}>{p.prefix + ': ' + (p.garbage_objects ?? 0) + ' 个 / ' + (p.garbage_size ?? '0 B')}</div>
+                    <div key={p.prefix}>{p.prefix + ': ' + (p.garbage_objects ?? 0) + ' 个 / ' + sizeText(p.garbage_size)}</div>
                   ))}
                   <div>updates/ 软件包不自动清理</div>
                 </div>

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { AxiosAdapter, InternalAxiosRequestConfig } from 'axios';
+import { AxiosError, type AxiosAdapter, type InternalAxiosRequestConfig } from 'axios';
 
 interface Seen {
   url?: string;
@@ -128,5 +128,28 @@ describe('user record storage', () => {
     expect(readUserInfo()).toBeNull();
     saveUserInfo({ id: 2, username: 'u' });
     expect(readUserInfo()).toEqual({ id: 2, username: 'u' });
+  });
+});
+
+describe('transport failures', () => {
+  it.each([
+    ['no connection', () => new AxiosError('Network Error', 'ERR_NETWORK'), '网络错误：无法连接云端服务（请求 POST /tasks/drawing），请检查网络连接或服务是否已启动', 'ERR_NETWORK'],
+    ['a time-out', () => new AxiosError('timeout of 180000ms exceeded', 'ECONNABORTED'), '请求超时：云端服务 180 秒内没有答复（请求 POST /tasks/drawing）', 'ECONNABORTED'],
+    ['a bare 502', () => ({ status: 502, data: '<html>bad gateway</html>' }), '云端服务出错（HTTP 502，请求 POST /tasks/drawing），请稍后重试', undefined],
+    ['a refusal with its reason', () => ({ status: 400, data: { detail: '余额不足' } }), 'Request failed with status code 400', undefined],
+  ])('%s reaches the caller in Chinese, with its code kept', async (_name, make, message, code) => {
+    const made = make();
+    const { client } = await setup((config) => {
+      if (made instanceof AxiosError) {
+        made.config = config;
+        throw made;
+      }
+      return made as { status: number; data?: unknown };
+    });
+    const error = (await client.apiClient.post('/tasks/drawing?x=1', {}).catch((e) => e)) as AxiosError;
+    expect(error.message).toBe(message);
+    expect(error.code).toBe(code);
+    const { isNetworkError } = await import('../services/tasks/networkError');
+    expect(isNetworkError(error)).toBe(code !== undefined);
   });
 });

@@ -69,6 +69,29 @@ export function resetExpiryWarningClock(): void {
   lastExpiryWarningAt = 0;
 }
 
+/**
+ * The Chinese text of a request that failed below the service's own answer (no connection, time-out,
+ * an error status without a reason), naming the request; null for anything else (a cancelled
+ * request, an answer with its own reason). The HTTP layer's English ("Network Error", "timeout of
+ * 180000ms exceeded", "Request failed with status code 502") never reaches the seller.
+ */
+export function transportFailureText(error: AxiosError): string | null {
+  if (error.code === AxiosError.ERR_CANCELED) return null;
+  const method = (error.config?.method ?? 'get').toUpperCase();
+  const what = '请求 ' + method + ' ' + pathWithoutQuery(error.config?.url);
+  const status = error.response?.status;
+  if (status !== undefined) {
+    const body = error.response?.data as { detail?: unknown; message?: unknown } | undefined;
+    const hasReason = body && typeof body === 'object' && (body.detail !== undefined || typeof body.message === 'string');
+    return hasReason ? null : '云端服务出错（HTTP ' + status + '，' + what + '），请稍后重试';
+  }
+  if (error.code === AxiosError.ECONNABORTED || error.code === AxiosError.ETIMEDOUT) {
+    const seconds = Math.round((error.config?.timeout ?? API_TIMEOUT_MS) / 1000);
+    return '请求超时：云端服务 ' + seconds + ' 秒内没有答复（' + what + '）';
+  }
+  return '网络错误：无法连接云端服务（' + what + '），请检查网络连接或服务是否已启动';
+}
+
 function createHttp(): AxiosInstance {
   const http = axios.create({ baseURL: API_BASE_URL, timeout: API_TIMEOUT_MS });
   http.interceptors.request.use((config) => {
@@ -87,6 +110,10 @@ function createHttp(): AxiosInstance {
       // A 401 to a request sent without a token (a refused sign-in, say) is not an expiry.
       const sentToken = (error.config as { _withToken?: boolean } | undefined)?._withToken === true;
       if (error.response?.status === 401 && sentToken) handleExpiredSession();
+      // The code (ERR_NETWORK, ECONNABORTED, …) stays for the callers that tell a lost answer
+      // from a refusal.
+      const text = transportFailureText(error);
+      if (text) error.message = text;
       return Promise.reject(error);
     },
   );

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { passwordStrength } from './passwordRules';
 import { resetTokenFromHash, signInTarget } from './LoginPage';
-import { chipText, checkTitle, isQueueFailure, lookOf } from './SystemStatusBadge';
+import { chipText, checkTitle, isQueueFailure, lookOf, sizeText } from './SystemStatusBadge';
 import { calculateEstimatedPoints } from './estimatePoints';
 import { handleGlobalHotkey, buildDebugDump } from './hotkeys';
 import { looksLikeStructuredAnalysis } from './structuredText';
@@ -149,6 +149,20 @@ describe('hotkeys', () => {
     expect(text.split('\n')[0]).toBe('URL: ' + window.location.origin + '/login');
     expect(text).not.toContain('secret');
     window.history.replaceState(null, '', '/');
+  });
+});
+
+describe('storage sizes of the status badge', () => {
+  it.each([
+    [0, '0 B'],
+    [undefined, '0 B'],
+    ['0', '0 B'],
+    [1536, '1.5 KB'],
+    [5 * 1024 * 1024, '5 MB'],
+    ['12.3 MB', '12.3 MB'],
+    [-4, '0 B'],
+  ])('%j shows as %j', (value, text) => {
+    expect(sizeText(value)).toBe(text);
   });
 });
 

@@ -19,7 +19,7 @@ import { ExtraPathsModal } from './ExtraPathsModal';
 import { GalleryGrid } from './GalleryGrid';
 import { MediaPreview } from './MediaPreview';
 import { SetPreviewModal } from './SetPreviewModal';
-import { deleteEntry, deleteMessage, folderTileTarget, placeEntries, placeMessage, type PanelEntry } from './galleryActions';
+import { deleteEntry, deleteMessage, folderTileTarget, imageSetNoun, type PanelEntry, placeEntries, placeMessage } from './galleryActions';
 import {
   ALL,
   MATERIAL_CATEGORIES,
@@ -395,7 +395,7 @@ export function GlobalGalleryPanel(props: GlobalGalleryPanelProps) {
         </div>
       );
     } else if (!entry.memberOf && entry.setKind) {
-      title = '确认删除整套详情页套图？';
+      title = '确认删除整套' + imageSetNoun(entry.category) + '？';
       content = (
         <div>
           <div>{entry.name}</div>

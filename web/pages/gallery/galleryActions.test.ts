@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { listImages, type GalleryEntry } from '../../services/gallery/listImages';
-import { deleteEntry, deleteMessage, placeEntries, placeMessage, type PanelEntry } from './galleryActions';
+import { deleteEntry, deleteMessage, imageSetNoun, placeEntries, placeMessage, type PanelEntry } from './galleryActions';
 import { FakeGalleryFiles } from './testing/fakeGalleryFiles';
 
 const ROOT = '/shop';
@@ -104,11 +104,22 @@ describe('placing entries into a folder', () => {
 });
 
 describe('deleting', () => {
+  it.each([
+    ['gallery/zhutu-haibao', '主图海报套图'],
+    ['gallery/xiangqingye-chaoneng', '详情页套图'],
+    ['xiangqingye-linggan', '详情页套图'],
+    ['gallery/zhutu-shengcheng/sub', '超能主图套图'],
+    ['works/主图', '套图'],
+  ])('a set in %s is a %s', (category, noun) => {
+    expect(imageSetNoun(category)).toBe(noun);
+  });
+
   it('deletes a set: files first, manifest last', async () => {
     putSet('insp-4-d', ['d1.png', 'd2.png']);
     const card = (await list()).find((e) => e.setKind === 'detail_set')!;
     const o = await deleteEntry(card, ROOT, fs);
-    expect(deleteMessage(o)).toBe('已删除详情页套图（删除 2 个文件）');
+    // A poster set is called one: the text says what went.
+    expect(deleteMessage(o)).toBe('已删除主图海报套图（删除 2 个文件）');
     expect(fs.names(ROOT, POSTER)).toEqual([]);
     expect(fs.log.at(-1)).toBe('delete shop/gallery/zhutu-haibao/_set_insp-4-d.json');
   });

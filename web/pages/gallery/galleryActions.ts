@@ -7,6 +7,7 @@ import { deleteImageMetadata } from '../../services/files/metadataStore';
 import { encodeText, decodeText } from '../../services/gallery/shopFiles';
 import { type FileRef, type GalleryFiles, getGalleryFiles, lastName, sameFolder, splitLogicalPath, trimPath } from './galleryFiles';
 import { quoted } from './galleryConstants';
+import { GALLERY_DIR_TO_LABEL } from '../../services/files/functionRegistry';
 
 const errText = (e: unknown) => (e instanceof Error ? e.message : typeof e === 'string' ? e : String(e));
 
@@ -255,6 +256,19 @@ export interface DeleteOutcome {
   deleted: number;
   placeholders: number;
   error?: string;
+  /** What an image set is called in the texts, e.g. "主图海报套图". */
+  setNoun?: string;
+}
+
+/** What an image set of a gallery folder is called: the detail-page folders keep "详情页套图",
+ *  any other function's set is named after it ("主图海报套图"), an unknown folder's is a "套图". */
+export function imageSetNoun(category: string | undefined): string {
+  const segs = String(category ?? '').replace(/\\/g, '/').split('/').filter(Boolean);
+  const dir = segs[0] === 'gallery' ? segs[1] : segs[0];
+  const label = dir && Object.prototype.hasOwnProperty.call(GALLERY_DIR_TO_LABEL, dir) ? GALLERY_DIR_TO_LABEL[dir] : undefined;
+  if (!label) return '套图';
+  if (label.startsWith('详情页') || label.endsWith('详情')) return '详情页套图';
+  return label + '套图';
 }
 
 async function deleteOne(files: GalleryFiles, ref: FileRef, metadataKey?: string): Promise<void> {
@@ -310,6 +324,7 @@ export async function deleteEntry(entry: PanelEntry, root: string, files: Galler
   if (entry.memberOf) return removeMemberFromSet(entry, root, files);
   if (entry.setKind && entry.setImages) {
     const kind = entry.setKind === 'video_set' ? 'video_set' : 'set';
+    const setNoun = kind === 'set' ? imageSetNoun(entry.category) : undefined;
     const unit = moveUnitOf(entry, root)!;
     const placeholders = entry.setImages.filter((m) => !m.exists).length;
     let deleted = 0;
@@ -324,16 +339,16 @@ export async function deleteEntry(entry: PanelEntry, root: string, files: Galler
         errors.push(`${ref.name}: ${errText(e)}`);
       }
     }
-    if (errors.length) return { kind, ok: false, deleted, placeholders, error: errors.join('；') };
+    if (errors.length) return { kind, ok: false, deleted, placeholders, error: errors.join('；'), setNoun };
     if (unit.manifest && (kind === 'set' || deleted > 0)) {
       const m = unit.manifest;
       try {
         await inManifestQueue(m, () => files.deleteFile(m.root, m.category, m.name));
       } catch (e) {
-        return { kind, ok: false, deleted, placeholders, error: errText(e) };
+        return { kind, ok: false, deleted, placeholders, error: errText(e), setNoun };
       }
     }
-    return { kind, ok: true, deleted, placeholders };
+    return { kind, ok: true, deleted, placeholders, setNoun };
   }
   const ref = entryFileRef(entry, root);
   if (!ref) return { kind: 'file', ok: false, deleted: 0, placeholders: 0, error: '无法确定文件位置' };
@@ -349,7 +364,7 @@ export function deleteMessage(o: DeleteOutcome): string {
   if (!o.ok) return `删除失败: ${o.error ?? '未知错误'}`;
   const tail = `${o.placeholders > 0 ? `，跳过/失败 ${o.placeholders} 个占位` : ''}）`;
   if (o.kind === 'video_set') return `已删除视频套装（删除 ${o.deleted} 个文件${tail}`;
-  if (o.kind === 'set') return `已删除详情页套图（删除 ${o.deleted} 个文件${tail}`;
+  if (o.kind === 'set') return `已删除${o.setNoun ?? '套图'}（删除 ${o.deleted} 个文件${tail}`;
   if (o.kind === 'member') return '已从套图中移除';
   return '已删除';
 }

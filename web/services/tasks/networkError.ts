@@ -13,9 +13,13 @@ const NETWORK_WORDS = [
   'timeout of',
 ];
 
+// The HTTP client's codes for a request that got no answer; its message is a Chinese text then.
+const NETWORK_CODES = ['ERR_NETWORK', 'ECONNABORTED', 'ETIMEDOUT', 'ECONNRESET', 'ECONNREFUSED'];
+
 export function isNetworkError(error: unknown): boolean {
   if (!error) return false;
-  const e = error as { name?: string; message?: string };
+  const e = error as { name?: string; message?: string; code?: unknown };
+  if (typeof e.code === 'string' && NETWORK_CODES.includes(e.code)) return true;
   if (error instanceof TypeError) return true; // the fetch layer's own failure
   if (e.name === 'AbortError' || e.name === 'TimeoutError') return true;
   const text = (typeof error === 'string' ? error : e.message ?? '').toLowerCase();
