@@ -4,7 +4,7 @@
 #include <iostream>
 #include <string>
 
-#include "app.hpp"
+#include "service/app.hpp"
 
 namespace {
 

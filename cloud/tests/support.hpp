@@ -16,10 +16,10 @@
 #include <string>
 #include <thread>
 
-#include "app.hpp"
-#include "fetch.hpp"
-#include "render.hpp"
-#include "util.hpp"
+#include "service/app.hpp"
+#include "http/fetch.hpp"
+#include "results/render.hpp"
+#include "service/util.hpp"
 
 namespace test {
 

@@ -1,0 +1,28 @@
+#pragma once
+// The product every analysis answer describes: picked from a small table by the caller's prompt and
+// image, so one request always gets the same facts. Shared pieces of the answer shapes.
+#include <string>
+#include <vector>
+
+#include "service/util.hpp"
+
+namespace cloud {
+
+struct Facts {
+    std::string name, category, material, finish, shape, audience, price;
+    std::vector<std::string> colors, points, scenes, keywords, styles;
+};
+
+Facts facts_for(const std::string& seed);
+
+json::array arr(const std::vector<std::string>& v);
+std::string join(const std::vector<std::string>& v, const std::string& sep);
+
+// The product object of the structured answers (every field the pages read).
+json::object product_facts(const Facts& f);
+// {visualKeywords, suitableStyles}.
+json::object visual_strategy(const Facts& f);
+// A lead sentence, then "【STRUCTURED_DATA】" and the object on its own line.
+std::string structured(const json::object& o, const std::string& lead);
+
+}  // namespace cloud

@@ -1,0 +1,60 @@
+#pragma once
+// Task lifecycle: submit with charge, queued -> running -> success/failed, channel pushes, refunds,
+// cancel and retry, recovery after a restart.
+#include <chrono>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "http/api.hpp"
+#include "domain/points.hpp"
+
+namespace cloud {
+
+class App;
+struct TaskRow;
+
+// Fault markers of a prompt ("[[fault:fail]]", "[[fault:delay:3000]]"); honoured only in test mode.
+struct TaskFaults {
+    std::set<std::string> names;
+    std::optional<int> delay_ms;
+    bool has(const std::string& n) const { return names.count(n) > 0; }
+};
+TaskFaults parse_faults(const std::string& text);
+
+struct Submitted {
+    std::int64_t id = 0;
+    std::int64_t points = 0;
+    bool drop = false;  // fault: answer by dropping the connection
+};
+
+class TaskEngine {
+public:
+    explicit TaskEngine(App& app);
+
+    // Creates and charges one task of the endpoint's kind; throws ApiError for refusals.
+    Submitted submit(const User& user, const std::string& endpoint, const json::object& body,
+                     const std::optional<std::string>& batch_id = std::nullopt);
+    // Re-queues tasks that were queued at the last stop; fails and refunds those that were running.
+    void recover();
+    // Own task (or any for an administrator) or 404.
+    void check_access(const User& user, std::int64_t id);
+    void cancel(const User& user, std::int64_t id);
+    void retry(const User& user, std::int64_t id);
+
+    json::object poll_json(std::int64_t id);
+    std::optional<std::string> channel_message(std::int64_t id);
+    json::object task_json(std::int64_t id);
+    void publish(std::int64_t id);
+    // Queued for half the delay, then running for the rest (at least the time the result takes).
+    void schedule(std::int64_t id, int delay_ms);
+
+private:
+    void start_running(std::int64_t id, int rest_ms);
+    void run_task(std::int64_t id, int rest_ms, std::chrono::steady_clock::time_point started, const TaskRow& row);
+    void finish(std::int64_t id, bool ok, json::array paths, json::array base64, std::string error);
+    void fail_and_refund(std::int64_t id, const std::string& error, const std::string& final_status);
+    App& app_;
+};
+
+}  // namespace cloud

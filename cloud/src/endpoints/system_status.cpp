@@ -1,0 +1,135 @@
+// The system status document, the health summary and the (simulated) restart and clear actions.
+#include <unistd.h>
+
+#include <mutex>
+#include <set>
+
+#include "service/app.hpp"
+#include "service/route_groups.hpp"
+#include "domain/resources.hpp"
+#include "endpoints/system_status.hpp"
+
+namespace cloud {
+
+namespace {
+
+// Status document: a fixed set of checks whose statuses the test layer can switch.
+std::mutex status_mutex;
+json::object& status_overrides() {
+    static json::object o;
+    return o;
+}
+
+json::object status_document(App& app, bool admin) {
+    json::object overrides;
+    {
+        std::lock_guard g(status_mutex);
+        overrides = status_overrides();
+    }
+    auto st = [&](const char* key) { return jstr(overrides, key, "ok"); };
+    std::int64_t queued = 0, running = 0;
+    json::array stuck;
+    {
+        auto lock = app.db->lock();
+        auto s = app.db->prepare("SELECT status, COUNT(*) FROM tasks WHERE status IN ('queued','running') GROUP BY status");
+        while (s.step()) (s.text(0) == "queued" ? queued : running) = s.i64(1);
+        auto old = app.db->prepare(
+            "SELECT id, task_type, model, created_at, prompt FROM tasks WHERE status IN ('queued','running') AND created_at < ? "
+            "ORDER BY id LIMIT 20");
+        old.args(now_ms() - 30LL * 60 * 1000);
+        while (old.step())
+            stuck.push_back(json::object{{"id", old.i64(0)}, {"type", old.text(1)}, {"model", old.text(2)},
+                                         {"createdAt", iso_time(old.i64(3))},
+                                         // Other users' prompts are for administrators only.
+                                         {"prompt", admin ? utf8_prefix(old.text(4), 80) : std::string()}});
+    }
+    json::object checks;
+    auto check = [&](const char* key, const char* label, const char* message) {
+        json::object c{{"status", st(key)}, {"label", label}, {"message", message}};
+        checks[key] = c;
+        return &checks[key].as_object();
+    };
+    check("database", "数据库 (MySQL)", "本地存储正常")->emplace("latency_ms", 1);
+    check("redis", "缓存 (Redis)", "本地模拟")->emplace("latency_ms", 0);
+    auto* celery = check("celery", "任务队列 (Celery)", "任务执行器运行中");
+    (*celery)["workers"] = json::array{json::object{{"name", "local-worker"}, {"active_tasks", running}}};
+    (*celery)["queues"] = json::object{{"drawing_queue", queued}, {"default_queue", 0}, {"celery_queue", 0}};
+    check("async_submitter", "异步提交器", "运行中");
+    (*check("beat", "定时任务 (Beat)", "心跳正常"))["heartbeat"] = json::object{{"healthy", true}, {"last_beat_ago_seconds", 1}};
+    check("backend", "后端服务 (ambercove)", "运行中");
+    (*check("memory", "内存", "充足"))["oom_events_recent"] = 0;
+    check("disk", "磁盘", "充足");
+    auto* cos = check("cos_garbage", "对象存储清理", "无待清理对象");
+    (*cos)["bucket"] = "local-media";
+    (*cos)["region"] = "local";
+    (*cos)["garbage_objects"] = 0;
+    (*cos)["garbage_size"] = 0;
+    (*cos)["referenced_temp_objects"] = 0;
+    (*cos)["prefixes"] = json::array();
+    checks["stuck_tasks"] = json::object{{"status", stuck.empty() ? st("stuck_tasks") : std::string("warn")},
+                                         {"label", "卡住的任务"}, {"count", stuck.size()}, {"tasks", stuck}};
+    checks["provider_local"] = json::object{{"status", st("provider_local")}, {"label", "本地生成服务"},
+                                            {"name", "praven-cloud"}, {"base_url", app.public_base()},
+                                            {"models", active_models(app).size()}, {"bucket", "local-media"},
+                                            {"message", "正常"}};
+    std::string overall = "ok";
+    for (auto& [k, v] : checks) {
+        auto s = jstr(v, "status");
+        if (s == "error") overall = "error";
+        else if (s == "warn" && overall == "ok") overall = "warn";
+    }
+    std::string summary = overall == "ok" ? "所有服务运行正常" : overall == "warn" ? "部分服务需要注意" : "存在异常服务";
+    return json::object{{"overall", overall}, {"summary", summary}, {"celery_mode", "local"}, {"checks", checks}};
+}
+
+}  // namespace
+
+void set_status_override(const std::string& check, const std::string& status) {
+    std::lock_guard g(status_mutex);
+    if (status.empty() || status == "ok") status_overrides().erase(check);
+    else status_overrides()[check] = status;
+}
+
+static void register_system_status(App& app) {
+    using V = http::verb;
+    auto& r = app.router;
+    const std::string b = "/api/v1";
+
+    r.add(V::get, b + "/system/status", Access::User, [&app](Request& q) {
+        return json_response(status_document(app, q.user->is_admin));
+    });
+    r.add(V::post, b + "/system/restart/{target}", Access::Admin, [](Request& q) {
+        static const std::set<std::string> ok = {"mysql", "celery", "async-submitter", "beat", "backend", "all"};
+        if (!ok.count(q.param("target"))) refuse(400, "未知的重启目标");
+        return json_response(json::object{{"success", true}, {"message", "已请求重启 " + q.param("target") + "（本地模拟，无实际操作）"}});
+    });
+    r.add(V::post, b + "/system/clear/{target}", Access::Admin, [](Request& q) {
+        static const std::set<std::string> ok = {"redis-cache", "garbage", "cos-garbage", "stuck-tasks"};
+        if (!ok.count(q.param("target"))) refuse(400, "未知的清理目标");
+        return json_response(json::object{{"success", true}, {"message", "已清理 " + q.param("target") + "（本地模拟，无实际操作）"}});
+    });
+
+    r.add(V::get, b + "/system/cloud_health", Access::Admin, [&app](Request&) {
+        std::error_code ec;
+        std::int64_t objects = 0, bytes = 0;
+        for (auto& e : fs::directory_iterator(app.media_dir(), ec)) {
+            ++objects;
+            bytes += static_cast<std::int64_t>(e.file_size(ec));
+        }
+        return json_response(json::object{
+            {"overall", "ok"}, {"alert_count", 0}, {"alerts", json::array()}, {"generated_at", iso_time(now_ms())},
+            {"processes", json::object{{"counts", json::object{{"praven-cloud", 1}}}, {"expected", json::object{{"praven-cloud", 1}}}}},
+            {"process_singletons_guard", json::object{{"alerts_count", 0}, {"checked_at", iso_time(now_ms())}, {"alerts", json::array()}}},
+            {"singleton_lock", json::object{{"status", "ok"}, {"held_by_pid", static_cast<std::int64_t>(getpid())}, {"message", "正常"}}},
+            {"memory", json::object{{"percent", 0}, {"used_mb", 0}, {"total_mb", 0}}},
+            {"mysql", json::object{{"status", "ok"}, {"threads_connected", 1}, {"max_connections", 1}, {"use_percent", 100}}},
+            {"cos", json::object{{"status", "ok"}, {"total_objects", objects}, {"total_size_mb", static_cast<double>(bytes) / 1048576.0},
+                                 {"old_30d_count", 0}}},
+            {"redis", json::object{{"status", "ok"}, {"version", "local"}, {"connected_clients", 0}}},
+            {"systemd_units", json::object{{"praven-cloud", json::object{{"name", "praven-cloud"}, {"active", true}, {"enabled", true}}}}}});
+    });
+}
+
+static const RouteGroup routes("system-status", register_system_status);
+
+}  // namespace cloud

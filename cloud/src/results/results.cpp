@@ -1,0 +1,205 @@
+// Results of finished tasks, and the ffmpeg / espeak-ng runs behind clips, speech and music.
+#include "results/results.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <thread>
+
+#include "service/app.hpp"
+#include "results/render.hpp"
+
+extern char** environ;
+
+namespace cloud {
+
+namespace {
+
+// Runs a program with an argument vector (never a shell), output discarded; false on failure or time-out.
+bool run_program(const std::vector<std::string>& argv, int timeout_s = 180) {
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) return false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+    int status = 0;
+    for (;;) {
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) break;
+        if (r < 0) return false;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+struct WorkDir {
+    fs::path path;
+    explicit WorkDir(App& app) : path(app.cfg.data_dir / "tmp" / random_hex(8)) { fs::create_directories(path); }
+    ~WorkDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) throw std::runtime_error("output missing");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void write_file(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+const std::vector<std::string> kBitexact = {"-fflags", "+bitexact", "-flags", "+bitexact", "-map_metadata", "-1"};
+
+std::string params_text(const json::object& params, const char* key) {
+    if (auto* p = jfind(params, "params")) return jstr(*p, key);
+    return "";
+}
+
+}  // namespace
+
+ResultKind result_kind(const std::string& type, const json::object& params) {
+    if (type == "image_analysis" || type == "detail_page_analyze" || type == "video_clone_analysis" ||
+        type == "text_generation")
+        return ResultKind::Text;
+    if (type == "image_to_video" || type == "video_clone_shot") return ResultKind::Video;
+    if (type == "music_generation") return ResultKind::Music;
+    if (type == "tts_speech") {
+        std::string source = params_text(params, "source");
+        bool music = jstr(params, "billing_task_id") == "music_generation" || source == "image_to_video_music" ||
+                     !params_text(params, "music_mode").empty();
+        return music ? ResultKind::Music : ResultKind::Speech;
+    }
+    return ResultKind::Image;
+}
+
+std::string make_clip(App& app, const std::string& keyframe_png, double seconds, int width, int height) {
+    WorkDir dir(app);
+    write_file(dir.path / "key.png", keyframe_png);
+    // Even sizes for H.264 with 4:2:0.
+    width -= width % 2;
+    height -= height % 2;
+    std::string dur = std::to_string(std::clamp(seconds, 1.0, 30.0));
+    std::string vf = "scale=" + std::to_string(width) + ":" + std::to_string(height) +
+                     ":force_original_aspect_ratio=decrease,pad=" + std::to_string(width) + ":" + std::to_string(height) +
+                     ":(ow-iw)/2:(oh-ih)/2,format=yuv420p";
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-y", "-loop", "1", "-framerate", "24", "-i",
+                                     (dir.path / "key.png").string(), "-f", "lavfi", "-i",
+                                     "anullsrc=channel_layout=stereo:sample_rate=44100", "-t", dur, "-vf", vf,
+                                     "-c:v", "libx264", "-preset", "ultrafast", "-tune", "stillimage", "-threads", "1",
+                                     "-c:a", "aac", "-b:a", "96k", "-shortest", "-movflags", "+faststart"};
+    argv.insert(argv.end(), kBitexact.begin(), kBitexact.end());
+    argv.push_back((dir.path / "out.mp4").string());
+    if (!run_program(argv)) throw std::runtime_error("ffmpeg 合成视频失败");
+    return read_file(dir.path / "out.mp4");
+}
+
+std::string make_speech(App& app, const std::string& text, double speed) {
+    WorkDir dir(app);
+    write_file(dir.path / "text.txt", text.empty() ? std::string("你好") : text);
+    int wpm = static_cast<int>(std::clamp(175.0 * (speed > 0 ? speed : 1.0), 80.0, 450.0));
+    if (!run_program({"espeak-ng", "-v", "cmn", "-s", std::to_string(wpm), "-f", (dir.path / "text.txt").string(), "-w",
+                      (dir.path / "speech.wav").string()}))
+        throw std::runtime_error("espeak-ng 语音合成失败");
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-y", "-i", (dir.path / "speech.wav").string(),
+                                     "-c:a", "libmp3lame", "-b:a", "96k", "-ar", "44100"};
+    argv.insert(argv.end(), kBitexact.begin(), kBitexact.end());
+    argv.push_back((dir.path / "speech.mp3").string());
+    if (!run_program(argv)) throw std::runtime_error("ffmpeg 转码失败");
+    return read_file(dir.path / "speech.mp3");
+}
+
+std::string make_music(App& app, double seconds, const std::string& seed_text) {
+    WorkDir dir(app);
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : seed_text) h = (h ^ c) * 1099511628211ull;
+    static const double roots[] = {196.0, 220.0, 246.94, 261.63, 293.66, 329.63};
+    double root = roots[h % 6];
+    double dur = std::clamp(seconds, 3.0, 180.0);
+    char expr[512];
+    // A four-note arpeggio over a sustained bass, faded in and out.
+    std::snprintf(expr, sizeof expr,
+                  "0.22*sin(2*PI*t*%.2f*(1+0.25*eq(mod(floor(t*4),4),1)+0.5*eq(mod(floor(t*4),4),2)+"
+                  "eq(mod(floor(t*4),4),3)))+0.14*sin(2*PI*t*%.2f)",
+                  root, root / 2);
+    std::string af = "afade=t=in:d=1,afade=t=out:st=" + std::to_string(std::max(0.0, dur - 1.5)) + ":d=1.5";
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-y", "-f", "lavfi", "-i",
+                                     std::string("aevalsrc='") + expr + "':s=44100:d=" + std::to_string(dur), "-af", af,
+                                     "-ac", "2", "-c:a", "libmp3lame", "-b:a", "128k"};
+    argv.insert(argv.end(), kBitexact.begin(), kBitexact.end());
+    argv.push_back((dir.path / "music.mp3").string());
+    if (!run_program(argv)) throw std::runtime_error("ffmpeg 生成音乐失败");
+    return read_file(dir.path / "music.mp3");
+}
+
+Outcome produce_result(App& app, const TaskInput& in) {
+    Outcome out;
+    switch (result_kind(in.task_type, in.params)) {
+        case ResultKind::Text:
+            out.paths.push_back(json::value(analysis_answer(in)));
+            return out;
+        case ResultKind::Video: {
+            std::string key;
+            if (in.reference)
+                if (auto png = to_png(*in.reference)) key = *png;
+            if (key.empty()) key = render_drawing({in.width, in.height, in.prompt, in.task_type, std::nullopt, false});
+            auto wh = probe_image(key).value_or(std::pair{1280, 720});
+            std::string res = lower(jstr(in.params, "resolution"));
+            double longest = contains(res, "1080") ? 1920 : 1280;
+            double scale = longest / std::max(wh.first, wh.second);
+            int w = std::max(64, static_cast<int>(wh.first * scale)), h = std::max(64, static_cast<int>(wh.second * scale));
+            double seconds = jnum(in.params, "duration").value_or(5);
+            out.paths.push_back(json::value(app.store_media(make_clip(app, key, seconds, w, h), "mp4")));
+            return out;
+        }
+        case ResultKind::Speech: {
+            std::string text = params_text(in.params, "text");
+            if (text.empty()) text = in.prompt;
+            double speed = jnum(in.params, "speed").value_or(1);
+            if (auto* p = jfind(in.params, "params"))
+                if (auto s = jnum(*p, "speed")) speed = *s;
+            out.paths.push_back(json::value(app.store_media(make_speech(app, text, speed), "mp3")));
+            return out;
+        }
+        case ResultKind::Music: {
+            double seconds = 30;
+            if (auto* p = jfind(in.params, "params"))
+                if (auto d = jnum(*p, "target_duration")) seconds = *d;
+            if (auto d = jnum(in.params, "duration")) seconds = *d;
+            out.paths.push_back(json::value(app.store_media(make_music(app, seconds, in.prompt), "mp3")));
+            return out;
+        }
+        case ResultKind::Image: {
+            DrawSpec spec{in.width, in.height, in.prompt, in.task_type, in.reference,
+                          in.task_type == "white_background" || in.task_type == "remove_bg"};
+            std::string png = render_drawing(spec);
+            if (in.direct_download) out.paths.push_back(json::value(app.store_media(png, "png")));
+            else out.base64.push_back(json::value(base64_encode(png)));
+            return out;
+        }
+    }
+    return out;
+}
+
+}  // namespace cloud
