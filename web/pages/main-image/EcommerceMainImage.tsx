@@ -13,7 +13,8 @@ import { getCanonicalModelName } from '../../services/models/modelsConfig';
 import { useSubmissionCost } from '../../services/tasks/pricing';
 import { useGlobalTaskSync } from '../../services/tasks/useGlobalTaskSync';
 import { clearPollGroup, getPollGroupsByPage, registerPollGroup } from '../../services/tasks/pollPersistence';
-import { markResultSaved, markSavedByPage } from '../../services/tasks/resultSaveClaims';
+import { markSavedByPage } from '../../services/tasks/resultSaveClaims';
+import { markShownByPage, tasksToRebind } from '../../services/tasks/pageTasks';
 import { useTaskCancelledEvent } from '../../services/tasks/taskCancelled';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import { applyFontPreset } from '../../presets/fontConfig';
@@ -37,6 +38,7 @@ import {
   adoptTaskId,
   cardTextFor,
   materializeTaskResult,
+  missingEntries,
   negativeFor,
   planGeneration,
   replaceTaskEntries,
@@ -220,21 +222,24 @@ export function EcommerceMainImage() {
         setState((cur) => ({ ...cur, results: adoptTaskId(cur.results, task) }));
       }
       const next = await materializeTaskResult(task, adopted, saveContext(s));
-      if (!next) return;
-      const saved = next.map((e) => e.localPath).filter((p) => p !== '');
-      if (saved.length) markResultSaved(task.id, saved);
+      if (!next) {
+        markShownByPage(task.id);
+        return;
+      }
       setState((cur) => {
         const results = replaceTaskEntries(cur.results, task.id, next);
         const selectedOk = cur.results[cur.selectedIndex]?.status === 'success';
         const first = results.findIndex((r) => String(r.taskId) === key);
         return { ...cur, results, selectedIndex: selectedOk ? results.indexOf(cur.results[cur.selectedIndex]) : Math.max(0, first) };
       });
+      markShownByPage(task.id);
     } finally {
       saving.current.delete(key);
     }
   };
   const onTaskFail = useRef<(task: RunningTask) => void>(() => {});
   onTaskFail.current = (task: RunningTask) => {
+    markShownByPage(task.id);
     setState((cur) => ({
       ...cur,
       generating: false,
@@ -243,6 +248,16 @@ export function EcommerceMainImage() {
       ),
     }));
   };
+
+  // Tasks of this page in the task store that it has not shown: after a reload (which starts
+  // the page empty) or a restart they are re-bound here, whatever the page's memory holds.
+  useEffect(() => {
+    const tasks = tasksToRebind(POLL_PAGE);
+    setState((cur) => {
+      const missing = missingEntries(cur.results, tasks);
+      return missing.length ? { ...cur, results: [...cur.results, ...missing] } : cur;
+    });
+  }, []);
 
   useEffect(() => {
     for (const r of state.results) {

@@ -3,6 +3,7 @@
 
 import { buildDrawingRequest } from '../../services/tasks/drawingSubmit';
 import { submitAll, type BatchOutcome } from '../../services/tasks/submitAll';
+import { savePageResultOnce } from '../../services/tasks/pageTasks';
 import type { TaskSubmission } from '../../services/tasks/submitTask';
 import { batchSaveImages } from '../../services/files/saveImage';
 import { base64ToBytes } from '../../services/files/downloadFile';
@@ -136,6 +137,29 @@ export function runningEntry(s: SubmittedTask): ResultEntry {
   };
 }
 
+/** The running entry of a task re-bound from the task store (after a reload or a restart). */
+export function entryOfTask(task: RunningTask): ResultEntry {
+  const ctx = task.pageContext ?? {};
+  return {
+    id: String(task.id) + '-0',
+    taskId: task.id,
+    url: '',
+    sourcePath: '',
+    localPath: '',
+    label: typeof ctx.label === 'string' ? ctx.label : '',
+    prompt: task.prompt,
+    status: 'running',
+    errorMessage: '',
+    size: typeof ctx.size === 'string' ? ctx.size : undefined,
+  };
+}
+
+/** The tasks to re-bind that the entries do not hold yet (also under a placeholder's id). */
+export function missingEntries(entries: ResultEntry[], tasks: RunningTask[]): ResultEntry[] {
+  const held = new Set(entries.map((e) => String(e.taskId)));
+  return tasks.filter((t) => !held.has(String(t.id)) && !(t.reconciledFrom && held.has(t.reconciledFrom))).map(entryOfTask);
+}
+
 export interface SaveContext {
   rootPath: string | null;
   drawingModel: string;
@@ -154,8 +178,9 @@ export function resultMetadata(prompt: string, size: string | undefined, ctx: Sa
 const toBytes = (b64: string) => base64ToBytes(b64.includes(',') && b64.startsWith('data:') ? b64.slice(b64.indexOf(',') + 1) : b64);
 
 /**
- * Turns a finished task into result entries, saving its images into the shop first. Answers
- * undefined when nothing is to be done (already saved, or no image).
+ * Turns a finished task into result entries, saving its images into the shop first (once:
+ * a result already saved, by this page before a reload or by the poller, is shown from its
+ * saved paths). Answers undefined when nothing is to be done (already shown, or no image).
  */
 export async function materializeTaskResult(
   task: RunningTask,
@@ -174,13 +199,16 @@ export async function materializeTaskResult(
   const prompt = template?.prompt || task.prompt || '';
   let saved: string[] = [];
   if (ctx.rootPath) {
+    const rootPath = ctx.rootPath;
     try {
-      saved = await save({
-        rootPath: ctx.rootPath,
-        inputs: inline.length ? inline.map(toBytes) : urls,
-        route: PAGE_ROUTE,
-        metadata: resultMetadata(prompt, template?.size, ctx),
-      });
+      saved = await savePageResultOnce(task, () =>
+        save({
+          rootPath,
+          inputs: inline.length ? inline.map(toBytes) : urls,
+          route: PAGE_ROUTE,
+          metadata: resultMetadata(prompt, template?.size, ctx),
+        }),
+      );
     } catch (e) {
       console.error('[MainImage] 全局物化保存失败:', e);
       saved = [];

@@ -23,7 +23,7 @@ import {
   storeActiveAnalysisText,
   upsertUserMapping,
 } from './templateStore';
-import { mainImageSubmission, materializeTaskResult, planGeneration, replaceTaskEntries, runPriceSubmissions, runRatios, submitPlan } from './generation';
+import { mainImageSubmission, materializeTaskResult, missingEntries, planGeneration, replaceTaskEntries, runPriceSubmissions, runRatios, submitPlan } from './generation';
 import { chargeBasisOf } from '../../services/tasks/pricing';
 import { defaultLibraryTab } from './sellingPointLibraries';
 import { buildMainImageAnalysisPrompt, MAIN_IMAGE_JSON_ANALYSIS_PROMPT } from './prompts/analysisRequest';
@@ -284,6 +284,20 @@ describe('generation', () => {
     // a second success report of the same task saves nothing
     expect(await materializeTaskResult(task(), next!, saveCtx, save)).toBeUndefined();
     expect(save).toHaveBeenCalledTimes(1);
+  });
+
+  it('re-binds store tasks the page lost on a reload, and shows a result saved before it without saving again', async () => {
+    const rebound = missingEntries([running], [
+      task({ id: 11 }),
+      task({ id: 12, status: 'queued', prompt: 'Q', pageContext: { label: '强CTR-3:4', size: '1728x2304' } }),
+      task({ id: 13, reconciledFrom: '11' }),
+    ]);
+    expect(rebound).toEqual([expect.objectContaining({ id: '12-0', taskId: 12, status: 'running', label: '强CTR-3:4', size: '1728x2304', prompt: 'Q' })]);
+    const save = vi.fn();
+    const savedBefore = task({ id: 14, resultData: { imageUrls: ['http://m/a.png'], saved: true, savedPaths: ['/shop/功能图/超能主图/a.png'] } });
+    const next = await materializeTaskResult(savedBefore, rebound, saveCtx, save);
+    expect(save).not.toHaveBeenCalled();
+    expect(next![0]).toMatchObject({ url: 'http://m/a.png', localPath: '/shop/功能图/超能主图/a.png', status: 'success' });
   });
 
   it('prefers inline images, keeps remote addresses when saving fails, and ignores empty results', async () => {
