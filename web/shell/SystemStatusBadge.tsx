@@ -11,30 +11,10 @@ import {
 import { apiClient } from './apiClient';
 import { useStore } from './store';
 
-export type CheckStatus = 'ok' | 'warn' | 'error';
+import { getSystemStatus, type CheckStatus, type StatusCheck, type SystemStatusAnswer } from '../services/system/systemStatus';
 
-export interface StatusCheck {
-  status?: string;
-  label?: string;
-  message?: string;
-  latency_ms?: number;
-  workers?: { name: string; active_tasks: number }[];
-  providers?: { name: string; status: string; message?: string; models?: string[] }[];
-  bucket?: string;
-  region?: string;
-  garbage_objects?: number;
-  garbage_size?: string | number;
-  referenced_temp_objects?: number;
-  prefixes?: { prefix: string; garbage_objects?: number; garbage_size?: string }[];
-  [key: string]: unknown;
-}
-
-export interface SystemStatusAnswer {
-  overall?: string;
-  summary?: string;
-  celery_mode?: string;
-  checks?: Record<string, StatusCheck>;
-}
+// The status record is shared with the system status page.
+export type { CheckStatus, StatusCheck, SystemStatusAnswer };
 
 export const STATUS_LOOK: Record<CheckStatus, { tag: string; label: string; dot: string; background: string; border: string; text: string }> = {
   ok: { tag: 'success', label: '系统正常', dot: '#52c41a', background: '#f6ffed', border: '#b7eb8f', text: '#389e0d' },
@@ -170,7 +150,7 @@ export function SystemStatusBadge() {
     setLoading(true);
     setError(null);
     try {
-      const answer = await apiClient.get<SystemStatusAnswer>('/system/status');
+      const answer = await getSystemStatus();
       if (!mounted.current) return;
       setStatus(answer);
       if (!warnedQueue.current && answer?.celery_mode === 'celery' && isQueueFailure(answer.checks?.celery)) {

@@ -41,3 +41,7 @@ export async function debugDumpPath(): Promise<string> {
   const dir = await desktopDir();
   return trimSlash(dir) + '/debug_log.txt';
 }
+
+/** Where an administrator copies a published installer by hand when the cloud sync did not
+ *  run: login, server and folder, as the copy command takes them. */
+export const UPDATE_UPLOAD_TARGET: string = env.VITE_PRAVEN_UPDATE_UPLOAD_TARGET || 'deploy@updates.praven.example.com:/srv/ambercove/updates/';
