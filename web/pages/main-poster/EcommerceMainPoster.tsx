@@ -1,0 +1,950 @@
+// 主图海报: a matched set of up to eight main images or outdoor posters for one product.
+import { QuestionCircleOutlined, ReloadOutlined } from '@ant-design/icons';
+import { Button, Col, Empty, Row, Space, Typography } from 'antd';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useSearchParams } from 'react-router-dom';
+import { useStore } from '../../shell/store';
+import { consumeNavReload, pageReset } from '../../shell/pageMemory';
+import { fileToPngDataUrl } from '../../services/files/imageExif';
+import { normalizeToPersistableUrl } from '../../services/files/stagingImageStore';
+import { getCanonicalModelName } from '../../services/models/modelsConfig';
+import { analysisModelOptions, chooseAnalysisModel, chooseDrawingModel, setDrawingModelOptions } from '../../services/models/pageModels';
+import { listSetHistory, loadSetManifest, makeSetGroupId, updateSetManifest, replaceSetManifest, SET_GROUP_PREFIXES } from '../../services/gallery/setManifest';
+import { useSubmissionCost } from '../../services/tasks/pricing';
+import { submitAll } from '../../services/tasks/submitAll';
+import { submitTask, refusalText } from '../../services/tasks/submitTask';
+import { useGlobalTaskSync } from '../../services/tasks/useGlobalTaskSync';
+import { markResultSaved, markSavedByPage, savedPathsOf } from '../../services/tasks/resultSaveClaims';
+import type { RunningTask } from '../../services/cloud/taskTypes';
+import { matchFontStrategyForCategory, getFontStrategy } from '../../presets/promptVocabulary';
+import {
+  coreKeys,
+  countFilledFields,
+  formatDirectionBrief,
+  getStructurePreset,
+  parseAnalysisText,
+  parseDirectionBrief,
+  buildPosterPrompt,
+} from '../../presets/poster';
+import { planLayouts } from '../../presets/setLayoutPlan';
+import { useModelSizeOptions } from '../generation/ModelSizeOptions';
+import { GalleryBrowser } from '../generation/gallerySlot';
+import { HelpDialog } from '../generation/HelpDialog';
+import { InsufficientPointsDialog, isInsufficientPointsMessage } from '../generation/InsufficientPointsDialog';
+import { toast } from '../generation/toast';
+import {
+  EditPromptDialog,
+  MetadataDialog,
+  SetHistoryDialog,
+  SetPreviewDialog,
+  SetResultCard,
+  acceptGroupId,
+  countSlots,
+  currentVersionOf,
+  getDisplayUrl,
+  loadSetFromManifest,
+  deleteVersionFile,
+  readVersionMetadata,
+  readVersionPrompt,
+  type SetHistoryRow,
+} from '../generation/sets';
+import { InpaintModal } from '../gallery/inpaint/InpaintModal';
+import { ParamColumn } from './components/ParamColumn';
+import { readAnalysisAnswer, runPosterAnalysis } from './analysis';
+import {
+  drawingImages,
+  editedRegenerationPrompt,
+  layoutOf,
+  manifestBase,
+  memberPath,
+  newSetTitle,
+  planRun,
+  posterSubmission,
+  resolveCast,
+  resultBytes,
+  resultImageOf,
+  saveResult,
+  supplementOf,
+  type PosterTaskContext,
+} from './generation';
+import { POSTER_HELP } from './help';
+import {
+  FINALIZED_EVENT,
+  GALLERY_DIR,
+  POLL_PAGE,
+  STAGING_PAGE_KEY,
+  clearSessionKeys,
+  defaultParams,
+  emptySession,
+  loadParams,
+  loadSession,
+  saveParams,
+  saveSession,
+  type PosterParams,
+  type PosterSession,
+  type PosterSlot,
+} from './state';
+
+const OTHER_FOLDER_TEXT = '该套图来自其他功能目录，仅支持查看';
+const errorText = (e: unknown, fallback: string) => refusalText(e) || (e instanceof Error ? e.message : '') || fallback;
+
+export function EcommerceMainPoster() {
+  const rootPath = useStore((s) => s.currentProject?.rootPath ?? '');
+  const storeName = useStore((s) => s.currentProject?.name ?? '');
+  const modelConfigs = useStore((s) => s.modelConfigs);
+  const storeLanguageModel = useStore((s) => s.selectedLanguageModel);
+  const storeDrawingModel = useStore((s) => s.selectedDrawingModel);
+  const setStoreDrawingModel = useStore((s) => s.setSelectedDrawingModel);
+  const setStoreLanguageModel = useStore((s) => s.setSelectedLanguageModel);
+
+  const [params, setParamsState] = useState<PosterParams>(() => loadParams());
+  const [session, setSession] = useState<PosterSession>(() => loadSession(!consumeNavReload()));
+  const sessionRef = useRef(session);
+  sessionRef.current = session;
+  const paramsRef = useRef(params);
+  paramsRef.current = params;
+  const [promptText, setPromptText] = useState(() =>
+    params.activeStructurePromptKey && session.directionData?.[params.activeStructurePromptKey]
+      ? formatDirectionBrief(session.directionData[params.activeStructurePromptKey])
+      : session.prompt,
+  );
+  const [analyzing, setAnalyzing] = useState(false);
+  const [generating, setGenerating] = useState(false);
+  const [lastError, setLastError] = useState('');
+  const [pointsDialog, setPointsDialog] = useState(false);
+  const [helpOpen, setHelpOpen] = useState(false);
+  const [preview, setPreview] = useState<PosterSlot | null>(null);
+  const [editing, setEditing] = useState<PosterSlot | null>(null);
+  const [metaSlot, setMetaSlot] = useState<PosterSlot | null>(null);
+  const [inpaintSlot, setInpaintSlot] = useState<PosterSlot | null>(null);
+  const [historyOpen, setHistoryOpen] = useState(false);
+  const [historyLoading, setHistoryLoading] = useState(false);
+  const [historyRows, setHistoryRows] = useState<(SetHistoryRow & { folder: string })[]>([]);
+  const [loadedFolder, setLoadedFolder] = useState(GALLERY_DIR);
+  const [urls, setUrls] = useState<Record<string, string>>({});
+  const run = useRef(0);
+
+  const languageModels = useMemo(() => analysisModelOptions(), [modelConfigs]); // eslint-disable-line react-hooks/exhaustive-deps
+  const drawingModels = useMemo(() => setDrawingModelOptions(), [modelConfigs]); // eslint-disable-line react-hooks/exhaustive-deps
+  const languageModel = chooseAnalysisModel(storeLanguageModel, languageModels, storeLanguageModel);
+  const drawingModel = drawingModels.some((o) => o.value === storeDrawingModel) ? storeDrawingModel : chooseDrawingModel('', drawingModels, storeDrawingModel);
+  useEffect(() => {
+    if (drawingModel && drawingModel !== storeDrawingModel) setStoreDrawingModel(drawingModel);
+  }, [drawingModel, storeDrawingModel, setStoreDrawingModel]);
+
+  const preset = getStructurePreset(params.structurePresetId);
+  const sizeOptions = useModelSizeOptions(drawingModel);
+  const resolution = sizeOptions.forcedResolution ?? params.resolution;
+  const analysisCost = useSubmissionCost(
+    useMemo(() => ({ taskType: 'image_analysis', model: languageModel || undefined, width: 1024, height: 1024, count: 1 }), [languageModel]),
+  );
+  // Priced from the submissions a run makes: one drawing task per selected direction.
+  const selectionKey = params.enabledStructures.join(',');
+  const priceList = useMemo(
+    () =>
+      (params.enabledStructures.length ? params.enabledStructures : ['']).map((positionId) =>
+        posterSubmission(
+          { groupId: '', positionId, positionLabel: '', imageSeq: 1, setTitle: '', prompt: '' },
+          { ...params, resolution },
+          drawingModel,
+          [],
+        ),
+      ),
+    [selectionKey, drawingModel, params.aspectRatio, resolution, params.structurePresetId], // eslint-disable-line react-hooks/exhaustive-deps
+  );
+  const generationCost = useSubmissionCost(priceList);
+
+  const setParams = useCallback((patch: Partial<PosterParams>) => {
+    setParamsState((cur) => {
+      const next = { ...cur, ...patch };
+      saveParams(next);
+      return next;
+    });
+  }, []);
+  const patchSession = useCallback((patch: Partial<PosterSession> | ((s: PosterSession) => Partial<PosterSession>)) => {
+    setSession((cur) => {
+      const next = { ...cur, ...(typeof patch === 'function' ? patch(cur) : patch) };
+      sessionRef.current = next;
+      return next;
+    });
+  }, []);
+  const patchSlot = useCallback(
+    (positionId: string, patch: Partial<PosterSlot> | ((s: PosterSlot) => Partial<PosterSlot>)) =>
+      patchSession((s) => ({ tasks: s.tasks.map((t) => (t.positionId === positionId ? { ...t, ...(typeof patch === 'function' ? patch(t) : patch) } : t)) })),
+    [patchSession],
+  );
+
+  // session record: 2 s after the last change, and when the page closes
+  useEffect(() => {
+    const timer = setTimeout(() => saveSession(session), 2000);
+    return () => clearTimeout(timer);
+  }, [session]);
+  useEffect(() => () => saveSession(sessionRef.current), []);
+  useEffect(() => {
+    const reload = () => patchSession({ tasks: loadSession(true).tasks });
+    window.addEventListener(FINALIZED_EVENT, reload);
+    return () => window.removeEventListener(FINALIZED_EVENT, reload);
+  }, [patchSession]);
+
+  // display addresses of saved versions
+  useEffect(() => {
+    for (const slot of session.tasks) {
+      slot.versions.forEach((v, i) => {
+        const key = `${slot.positionId}-${i}-${v.localPath ?? v.url}`;
+        if (key in urls) return;
+        setUrls((u) => ({ ...u, [key]: '' }));
+        void getDisplayUrl(v, { root: rootPath, folder: loadedFolder }).then((url) => setUrls((u) => ({ ...u, [key]: url || v.url })));
+      });
+    }
+  }, [session.tasks, rootPath, loadedFolder, urls]);
+  const urlOf = (slot: PosterSlot, i: number) => {
+    const v = slot.versions[i];
+    return v ? urls[`${slot.positionId}-${i}-${v.localPath ?? v.url}`] || v.url : '';
+  };
+
+  // ---------------------------------------------------------------- images
+  const takeFiles = async (kind: 'product' | 'style', files: File[], at?: number) => {
+    const key = kind === 'product' ? 'productImages' : 'styleImages';
+    for (const file of files) {
+      try {
+        const dataUrl = await fileToPngDataUrl(file);
+        const url = await normalizeToPersistableUrl(dataUrl, file, rootPath, STAGING_PAGE_KEY);
+        patchSession((s) => {
+          const list = [...s[key]];
+          if (at !== undefined) list[at] = url;
+          else if (list.length < 8) list.push(url);
+          return { [key]: list } as Partial<PosterSession>;
+        });
+      } catch (e) {
+        toast('error', errorText(e, '图片读取失败'));
+      }
+    }
+  };
+  const addFromGallery = (kind: 'product' | 'style') => (url: string) => {
+    const key = kind === 'product' ? 'productImages' : 'styleImages';
+    if (sessionRef.current[key].length >= 8) return toast('warning', '最多 8 张图片');
+    patchSession((s) => ({ [key]: [...s[key], url] }) as Partial<PosterSession>);
+    toast('success', kind === 'product' ? '已添加到商品图' : '已添加到风格图');
+  };
+
+  // ---------------------------------------------------------------- prompt box
+  const commitPrompt = useCallback(
+    (textNow: string = promptText) => {
+      const s = sessionRef.current;
+      const active = paramsRef.current.activeStructurePromptKey;
+      const items = getStructurePreset(paramsRef.current.structurePresetId).items;
+      if (active && s.directionData?.[active]) {
+        const old = s.directionData[active];
+        const next = parseDirectionBrief(textNow, old);
+        const before = countFilledFields(old);
+        if (before >= 3 && countFilledFields(next) < Math.ceil(before / 2)) {
+          console.debug('[main-poster] 方向残缺覆盖被拦截');
+          return;
+        }
+        const onlyLabel = /^[\u4e00-\u9fa5A-Za-z0-9_，、]{1,12}[:：]$/;
+        const texts = Object.values(next).filter((v): v is string => typeof v === 'string');
+        if (texts.some((v) => onlyLabel.test(v.trim()))) {
+          console.debug('[main-poster] 方向标签错位填充被拦截');
+          return;
+        }
+        patchSession({ directionData: { ...s.directionData, [active]: next } });
+        return;
+      }
+      const parsed = parseAnalysisText(textNow, s.structuredData, s.styleDNA, items);
+      patchSession({
+        prompt: textNow,
+        ...(parsed
+          ? {
+              structuredData: parsed.product,
+              ...(parsed.style ? { styleDNA: parsed.style } : {}),
+              ...(parsed.directions ? { directionData: { ...(s.directionData ?? {}), ...parsed.directions } } : {}),
+            }
+          : {}),
+      });
+    },
+    [promptText, patchSession],
+  );
+  const promptTimer = useRef<ReturnType<typeof setTimeout>>();
+  const onPromptChange = (v: string) => {
+    setPromptText(v);
+    clearTimeout(promptTimer.current);
+    promptTimer.current = setTimeout(() => commitPrompt(v), 500);
+  };
+  const onActiveDirection = (key: string) => {
+    clearTimeout(promptTimer.current);
+    commitPrompt();
+    setParams({ activeStructurePromptKey: key });
+    const s = sessionRef.current;
+    setPromptText(key && s.directionData?.[key] ? formatDirectionBrief(s.directionData[key]) : s.prompt);
+  };
+
+  // ---------------------------------------------------------------- analysis
+  const onAnalyze = async () => {
+    const s = sessionRef.current;
+    if (s.productImages.length === 0) return toast('error', '没有添加商品图');
+    setLastError('');
+    setAnalyzing(true);
+    try {
+      const answer = await runPosterAnalysis({
+        productImages: s.productImages,
+        styleImages: s.styleImages,
+        supplement: promptText,
+        preset,
+        styleMode: params.styleImageMode,
+        model: languageModel,
+        outputLanguage: params.outputLanguage,
+      });
+      const read = readAnalysisAnswer(answer, preset);
+      const { dna, cast } = resolveCast({
+        supplement: supplementOf(promptText),
+        style: read.style,
+        outputLanguage: params.outputLanguage,
+        targetRegion: params.creativeControls.targetRegion,
+        category: read.facts?.category ?? '',
+        pageId: 'selling_detail',
+      });
+      patchSession({
+        analysisResult: answer,
+        structuredData: read.facts,
+        directionData: read.briefs,
+        styleDNA: read.style,
+        modelDna: dna,
+        modelCast: cast,
+        prompt: read.promptText,
+      });
+      setPromptText(read.promptText);
+      setParams({ activeStructurePromptKey: '' });
+      if (read.facts) {
+        if (read.incomplete) toast('warning', '分析结果可能不完整，建议重新分析');
+        const font = matchFontStrategyForCategory(read.facts.category);
+        if (font) {
+          setParams({ fontStrategy: font });
+          toast('info', '已根据品类「' + read.facts.category + '」自动切换为「' + (getFontStrategy(font)?.mood ?? font) + '」字体');
+        }
+        const hasBriefs = !!read.briefs && Object.keys(read.briefs).length > 0;
+        toast('success', '灵感分析完成' + (read.style ? '，已提取风格DNA' : '') + (hasBriefs ? '，已生成方向消费信息' : '，已结构化'));
+      } else {
+        toast('success', '灵感分析完成' + (read.style ? '，已提取风格DNA' : ''));
+      }
+    } catch (e) {
+      const m = errorText(e, '');
+      if (isInsufficientPointsMessage(m)) setPointsDialog(true);
+      else {
+        setLastError(m || '分析异常');
+        toast('error', m || '分析失败');
+      }
+    } finally {
+      setAnalyzing(false);
+    }
+  };
+
+  const clearAnalysis = () => {
+    patchSession({ analysisResult: '', structuredData: null, directionData: null, styleDNA: null, modelDna: null, modelCast: null, prompt: '' });
+    setPromptText('');
+    setLastError('');
+  };
+
+  // ---------------------------------------------------------------- results
+  const { bind } = useGlobalTaskSync();
+  const handled = useRef(new Set<string>());
+  const finalizeIfDone = useCallback(() => {
+    const slots = sessionRef.current.tasks;
+    if (slots.length && slots.every((t) => t.status === 'success' || t.status === 'failed')) {
+      setGenerating(false);
+      saveSession(sessionRef.current);
+      window.dispatchEvent(new Event(FINALIZED_EVENT));
+    }
+  }, []);
+
+  const finishTask = useCallback(
+    async (task: RunningTask, ctx: PosterTaskContext) => {
+      const id = String(task.id);
+      if (handled.current.has(id)) return;
+      handled.current.add(id);
+      const current = () => sessionRef.current.taskGroupId === ctx.groupId;
+      const root = useStore.getState().currentProject?.rootPath ?? '';
+      const shop = useStore.getState().currentProject?.name ?? '';
+      if (task.status === 'failed') {
+        const m = task.errorMessage || '生成失败';
+        if (!ctx.regenerate && isInsufficientPointsMessage(m)) setPointsDialog(true);
+        if (root && !ctx.regenerate) await updateSetManifest(root, GALLERY_DIR, ctx.groupId, { positionId: ctx.positionId, status: 'failed', error: m }, { taskType: 'main_poster' }).catch(() => {});
+        if (current()) patchSlot(ctx.positionId, (s) => ({ status: s.status === 'success' && ctx.regenerate ? 'success' : 'failed', error: m, regenerating: false }));
+        if (ctx.regenerate) toast('error', m);
+        finalizeIfDone();
+        return;
+      }
+      if (savedPathsOf(task) || !markSavedByPage(task.id)) return;
+      const image = resultImageOf(task);
+      if (!image) {
+        if (root) await updateSetManifest(root, GALLERY_DIR, ctx.groupId, { positionId: ctx.positionId, status: 'failed', error: '无结果' }, { taskType: 'main_poster' }).catch(() => {});
+        if (current()) patchSlot(ctx.positionId, { status: 'failed', error: ctx.regenerate ? '空结果' : '无结果', regenerating: false });
+        finalizeIfDone();
+        return;
+      }
+      const bytes = await resultBytes(image);
+      const p = paramsRef.current;
+      let saved = null;
+      if (root) {
+        const stored = await loadSetManifest(root, GALLERY_DIR, ctx.groupId).catch(() => null);
+        const base = stored ?? { groupId: ctx.groupId, taskType: 'main_poster', title: ctx.setTitle };
+        saved = await saveResult({
+          root,
+          storeName: shop,
+          ctx,
+          params: p,
+          model: String(getCanonicalModelName(useStore.getState().selectedDrawingModel) ?? useStore.getState().selectedDrawingModel),
+          styleImageCount: sessionRef.current.styleImages.length,
+          image,
+          bytes,
+          base,
+          taskId: id,
+        });
+      }
+      if (saved) markResultSaved(task.id, [saved.localPath]);
+      if (!current()) return;
+      const version = saved
+        ? { url: '', localPath: memberPath(root, saved.fileName), fileName: saved.fileName, createdAt: new Date().toISOString(), prompt: ctx.prompt }
+        : { url: image, createdAt: new Date().toISOString(), prompt: ctx.prompt };
+      patchSlot(ctx.positionId, (s) => {
+        const versions = ctx.regenerate ? [...s.versions, version] : [version];
+        return {
+          status: 'success',
+          regenerating: false,
+          versions,
+          currentVersion: versions.length - 1,
+          taskId: task.id,
+          prompt: ctx.prompt,
+          error: saved ? undefined : '生成成功，但自动保存失败；远程链接可能不可达',
+        };
+      });
+      if (ctx.regenerate) toast('success', '重新生成完成');
+      finalizeIfDone();
+    },
+    [patchSlot, finalizeIfDone],
+  );
+  const finishRef = useRef(finishTask);
+  finishRef.current = finishTask;
+
+  const follow = useCallback(
+    (taskId: number | string, ctx: PosterTaskContext) => {
+      markSavedByPage(taskId);
+      bind(taskId, {
+        taskType: 'main_poster',
+        onSuccess: (t) => void finishRef.current(t, ctx),
+        onFail: (t) => void finishRef.current(t, ctx),
+      });
+    },
+    [bind],
+  );
+
+  // after a reload or a return: every unsaved task of this page is followed again
+  useEffect(() => {
+    for (const t of useStore.getState().runningTasks) {
+      if (t.page !== POLL_PAGE || savedPathsOf(t) || !t.pageContext) continue;
+      const ctx = t.pageContext as unknown as PosterTaskContext;
+      if (typeof ctx.groupId !== 'string' || !acceptGroupId(ctx.groupId)) continue;
+      follow(t.id, ctx);
+    }
+  }, [follow]);
+
+  // ---------------------------------------------------------------- generate
+  const onGenerate = async () => {
+    const s = sessionRef.current;
+    const selected = preset.items.map((i) => i.key).filter((k) => params.enabledStructures.includes(k));
+    if (selected.length === 0) return toast('error', '请至少选择一个生成方向');
+    if (s.productImages.length === 0) return toast('error', '请先上传商品图片');
+    if (!s.analysisResult && !s.structuredData) return toast('error', '请先执行灵感分析');
+    if (!rootPath) return toast('error', '请先选择项目目录');
+    const myRun = ++run.current;
+    const groupId = makeSetGroupId(SET_GROUP_PREFIXES.poster);
+    setGenerating(true);
+    setLoadedFolder(GALLERY_DIR);
+    setUrls({});
+    patchSession({ taskGroupId: groupId, tasks: [] });
+    try {
+      const p = { ...params, resolution };
+      const title = await newSetTitle(rootPath, storeName, p, s.structuredData?.productName);
+      const plan = planRun({ params: p, session: s, groupId, selected });
+      const contexts: PosterTaskContext[] = plan.map((d) => ({ groupId, setTitle: title, ...d }));
+      const images = drawingImages(s, p);
+      const outcome = await submitAll(contexts, (ctx) => posterSubmission(ctx, p, drawingModel, images));
+      if (myRun !== run.current) return;
+      const idOf = new Map(outcome.accepted.map((a) => [a.index, a.taskId]));
+      const slots: PosterSlot[] = contexts.map((ctx, i) => ({
+        positionId: ctx.positionId,
+        positionLabel: ctx.positionLabel,
+        taskId: idOf.get(i) ?? '',
+        status: idOf.has(i) ? 'queued' : 'failed',
+        error: idOf.has(i) ? undefined : '提交失败',
+        versions: [],
+        currentVersion: 0,
+        prompt: ctx.prompt,
+        layout: ctx.layout,
+      }));
+      patchSession({ tasks: slots });
+      saveSession(sessionRef.current);
+      const refusal = outcome.refused[0]?.reason ?? '';
+      if (outcome.accepted.length === 0 && isInsufficientPointsMessage(refusal)) setPointsDialog(true);
+      toast(outcome.accepted.length ? 'success' : 'error', outcome.accepted.length ? `已提交 ${outcome.accepted.length} 个位置，结果到达后自动显示` : refusal || '提交失败');
+      const base = manifestBase({ groupId, title, storeName, params: p, drawingModel, session: s, preset, selected });
+      try {
+        await replaceSetManifest(rootPath, GALLERY_DIR, {
+          ...base,
+          groupId,
+          images: contexts.map((ctx, i) => ({
+            positionId: ctx.positionId,
+            positionLabel: ctx.positionLabel,
+            fileName: '',
+            prompt: ctx.prompt,
+            layout: ctx.layout as unknown as Record<string, unknown>,
+            imageSeq: ctx.imageSeq,
+            setTitle: title,
+            taskId: idOf.has(i) ? String(idOf.get(i)) : '',
+            status: idOf.has(i) ? 'queued' : 'failed',
+            ...(idOf.has(i) ? {} : { error: '提交失败' }),
+          })),
+        });
+      } catch (e) {
+        console.warn('[灵感] 初始化套图 JSON 失败:', e);
+      }
+      contexts.forEach((ctx, i) => {
+        if (idOf.has(i)) follow(idOf.get(i)!, ctx);
+      });
+      if (outcome.accepted.length === 0) setGenerating(false);
+    } catch (e) {
+      setGenerating(false);
+      const m = errorText(e, '生成失败');
+      if (isInsufficientPointsMessage(m)) setPointsDialog(true);
+      else toast('error', m);
+    }
+  };
+
+  // ---------------------------------------------------------------- regenerate
+  const viewOnly = loadedFolder !== GALLERY_DIR;
+  const regenerate = async (slot: PosterSlot, editedText?: string) => {
+    if (viewOnly) return toast('warning', OTHER_FOLDER_TEXT);
+    if (!drawingModel) return toast('error', '请选择绘图模型');
+    const s = sessionRef.current;
+    if (!rootPath) return toast('error', '项目目录不存在，无法原位重试');
+    const manifest = s.taskGroupId ? await loadSetManifest(rootPath, GALLERY_DIR, s.taskGroupId).catch(() => null) : null;
+    if (!manifest) return toast('error', '套图元数据不存在，无法原位重试');
+    const entry = manifest.images.find((m) => m.positionId === slot.positionId);
+    if (!entry) return toast('error', '套图槽位不存在：' + slot.positionId);
+    patchSlot(slot.positionId, { regenerating: true, status: 'running' });
+    const p = { ...params, resolution };
+    const layout = layoutOf(slot.layout, slot.positionId, p.structurePresetId, s.taskGroupId);
+    const { dna, cast } = resolveCast({
+      supplement: s.structuredData ? '' : supplementOf(s.prompt),
+      style: s.styleDNA,
+      outputLanguage: p.outputLanguage,
+      targetRegion: p.creativeControls.targetRegion,
+      category: s.structuredData?.category ?? '',
+      pageId: slot.positionId,
+      castSeed: s.taskGroupId,
+    });
+    const prompt = editedText
+      ? editedRegenerationPrompt(editedText, layout, cast, slot.positionId, p.fontStrategy)
+      : buildPosterPrompt({
+          baseText: s.prompt || s.analysisResult,
+          style: s.styleDNA,
+          direction: slot.positionId,
+          fontStrategy: p.fontStrategy,
+          outputLanguage: p.outputLanguage,
+          platform: p.platform,
+          facts: s.structuredData,
+          briefs: s.directionData,
+          productImageCount: s.productImages.length,
+          reusedStyleImageCount: p.styleImageMode === 'reuse' ? s.styleImages.length : 0,
+          preset,
+          styleMode: p.styleImageMode,
+          styleImageCount: s.styleImages.length,
+          creativeControls: p.creativeControls,
+          category: s.structuredData?.category ?? '',
+          modelDna: dna,
+          castPlan: cast,
+        });
+    const ctx: PosterTaskContext = {
+      groupId: s.taskGroupId,
+      positionId: slot.positionId,
+      positionLabel: slot.positionLabel,
+      imageSeq: Number(entry.imageSeq) || 1,
+      setTitle: typeof manifest.title === 'string' && manifest.title ? manifest.title : await newSetTitle(rootPath, storeName, p, s.structuredData?.productName),
+      prompt,
+      layout,
+      regenerate: true,
+    };
+    try {
+      const { taskId } = await submitTask(posterSubmission(ctx, p, drawingModel, drawingImages(s, p)));
+      patchSlot(slot.positionId, { taskId });
+      follow(taskId, ctx);
+    } catch (e) {
+      const m = errorText(e, '生成失败');
+      patchSlot(slot.positionId, { status: 'failed', regenerating: false, error: m });
+      toast('error', m);
+    }
+  };
+
+  // ---------------------------------------------------------------- inpaint
+  const onInpaintSaved = async (slot: PosterSlot, r: { savedPath: string; fileName: string; saveSubDir: string; originalFilePath?: string }) => {
+    const s = sessionRef.current;
+    const dropNew = () =>
+      deleteVersionFile({ url: '', localPath: r.savedPath, fileName: r.fileName, createdAt: '' }, { root: rootPath, folder: r.saveSubDir || GALLERY_DIR }).catch(() => false);
+    const old = currentVersionOf(slot);
+    if (!rootPath || !s.taskGroupId) {
+      await dropNew();
+      return toast('error', '局部重绘缺少套图上下文，已删除未登记的新图，请联系管理员');
+    }
+    try {
+      await updateSetManifest(rootPath, GALLERY_DIR, s.taskGroupId, {
+        positionId: slot.positionId,
+        fileName: r.fileName,
+        status: 'success',
+        localPath: r.savedPath,
+        updatedAt: new Date().toISOString(),
+        inpaintFrom: old?.localPath || r.originalFilePath || '',
+      }, { taskType: 'main_poster' });
+    } catch {
+      await dropNew();
+      return toast('error', '局部重绘结果登记到套图失败，已删除未登记的新图，请重试');
+    }
+    patchSlot(slot.positionId, (cur) => {
+      const versions = [...cur.versions];
+      const v = { url: '', localPath: r.savedPath, fileName: r.fileName, createdAt: new Date().toISOString(), prompt: old?.prompt };
+      if (versions.length) versions[cur.currentVersion] = v;
+      else versions.push(v);
+      return { versions, status: 'success', currentVersion: Math.max(0, cur.currentVersion) };
+    });
+    setUrls({});
+    setInpaintSlot(null);
+    toast('success', '局部重绘结果已替换当前图位');
+  };
+
+  // ---------------------------------------------------------------- history and loading
+  const openHistory = async () => {
+    if (!rootPath) return toast('error', '请先选择项目目录');
+    setHistoryOpen(true);
+    setHistoryLoading(true);
+    try {
+      const rows: (SetHistoryRow & { folder: string; createdAt: string })[] = [];
+      const seen = new Set<string>();
+      for (const folder of [GALLERY_DIR, 'xiangqingye-chaoneng']) {
+        for (const m of await listSetHistory(rootPath, folder, 30)) {
+          if (!acceptGroupId(m.groupId) || seen.has(m.groupId)) continue;
+          seen.add(m.groupId);
+          const createdAt = String(m.createdAt ?? '');
+          rows.push({
+            id: m.groupId,
+            title: String(m.title || m.productTitle || '未命名'),
+            shortId: m.groupId.slice(-6),
+            time: createdAt ? new Date(createdAt).toLocaleString('zh-CN') : '',
+            tag: `${m.images?.length ?? 0} 张`,
+            folder,
+            createdAt,
+          });
+        }
+      }
+      rows.sort((a, b) => (b.createdAt || b.id).localeCompare(a.createdAt || a.id));
+      setHistoryRows(rows.slice(0, 30));
+    } catch {
+      toast('error', '加载历史套图失败');
+    } finally {
+      setHistoryLoading(false);
+    }
+  };
+
+  const loadSet = useCallback(
+    async (id: string, folder: string) => {
+      try {
+        const loaded = await loadSetFromManifest({ root: rootPath, folder, groupId: id });
+        if (!loaded) return toast('error', '该套图没有图片数据');
+        const presetId = String(loaded.manifest.structurePresetId || 'classic');
+        const read = new Set(loaded.slots.map((s) => s.positionId));
+        const slots: PosterSlot[] = loaded.manifest.images.map((entry, index) => {
+          const positionId = entry.positionId || 'pos-' + index;
+          const found = loaded.slots.find((s) => s.positionId === positionId);
+          const layout = (entry.layout as unknown as PosterSlot['layout']) ?? planLayouts([positionId], presetId, loaded.groupId)[positionId];
+          if (found && read.has(positionId)) return { ...found, taskId: entry.taskId ?? '', layout };
+          return {
+            positionId,
+            positionLabel: entry.positionLabel || `位置 ${index + 1}`,
+            taskId: entry.taskId ?? '',
+            status: entry.status === 'queued' || entry.status === 'running' ? 'queued' : 'failed',
+            versions: [],
+            currentVersion: 0,
+            prompt: entry.prompt,
+            layout,
+            error: entry.error || (entry.fileName ? '图片缺失' : '该位置为空'),
+          };
+        });
+        setLoadedFolder(folder);
+        setUrls({});
+        patchSession({ taskGroupId: loaded.groupId, tasks: slots });
+        setHistoryOpen(false);
+        toast('success', `已加载「${loaded.manifest.title ?? loaded.groupId}」(${loaded.slots.length} 张)`);
+      } catch (e) {
+        toast('error', '加载失败: ' + (e instanceof Error ? e.message : '未知错误'));
+      }
+    },
+    [rootPath, patchSession],
+  );
+  const [search] = useSearchParams();
+  const loadedOnce = useRef(new Set<string>());
+  useEffect(() => {
+    const raw = search.get('loadSet');
+    if (!raw || !rootPath || loadedOnce.current.has(raw)) return;
+    loadedOnce.current.add(raw);
+    const id = acceptGroupId(raw);
+    if (!id) return console.warn('[loadSet] 非法套图编号已忽略');
+    void loadSet(id, GALLERY_DIR);
+  }, [search, rootPath, loadSet]);
+
+  // ---------------------------------------------------------------- save to works
+  const saveToWorks = async () => {
+    if (viewOnly) return toast('warning', OTHER_FOLDER_TEXT);
+    if (!rootPath) return toast('error', '请先选择项目目录');
+    const s = sessionRef.current;
+    const successes = s.tasks.filter((t) => t.status === 'success');
+    if (successes.length === 0) return toast('error', '没有可保存的生成结果');
+    const groupId = acceptGroupId(s.taskGroupId) ?? makeSetGroupId(SET_GROUP_PREFIXES.poster);
+    const stored = await loadSetManifest(rootPath, GALLERY_DIR, groupId).catch(() => null);
+    if (stored && stored.images.length > 0) {
+      await replaceSetManifest(rootPath, GALLERY_DIR, { ...stored, groupId });
+      return toast('success', `已保存 ${stored.images.filter((i) => i.status === 'success').length} 张到作品库`);
+    }
+    let n = 0;
+    const title = await newSetTitle(rootPath, storeName, params, s.structuredData?.productName);
+    const base = manifestBase({ groupId, title, storeName, params, drawingModel, session: s, preset, selected: successes.map((t) => t.positionId) });
+    for (const [i, slot] of successes.entries()) {
+      const v = currentVersionOf(slot);
+      if (!v) continue;
+      if (v.localPath) {
+        n++;
+        continue;
+      }
+      const image = urlOf(slot, slot.currentVersion) || v.url;
+      const bytes = await resultBytes(image);
+      const saved = await saveResult({
+        root: rootPath,
+        storeName,
+        ctx: { groupId, positionId: slot.positionId, positionLabel: slot.positionLabel, imageSeq: i + 1, setTitle: title, prompt: v.prompt ?? slot.prompt ?? '' },
+        params,
+        model: drawingModel,
+        styleImageCount: s.styleImages.length,
+        image,
+        bytes,
+        base,
+        taskId: String(slot.taskId),
+      });
+      if (saved) n++;
+    }
+    toast(n ? 'success' : 'error', n ? `已保存 ${n} 张到作品库` : '保存失败');
+  };
+
+  // ---------------------------------------------------------------- resets
+  const clearAll = () => {
+    run.current++;
+    patchSession(emptySession());
+    setPromptText('');
+    setParams({ creativeControls: defaultParams().creativeControls, styleImageMode: 'reference', activeStructurePromptKey: '' });
+    setUrls({});
+    setGenerating(false);
+    clearSessionKeys();
+  };
+  const resetPage = () => {
+    clearAll();
+    const d = defaultParams();
+    setParamsState(d);
+    saveParams(d);
+    pageReset({ sessionPrefixes: ['mainPoster:'] });
+    toast('success', '页面已重置');
+  };
+  const onPresetChange = (id: 'classic' | 'control') => {
+    const next = getStructurePreset(id);
+    setParams({ structurePresetId: id, enabledStructures: coreKeys(next), activeStructurePromptKey: '' });
+    toast('info', '已切换为' + next.label + '，默认选择核心三张；扩展项可手动勾选，如已分析建议重新分析');
+  };
+
+  const counts = countSlots(session.tasks);
+  const menuFor = (slot: PosterSlot) => [
+    { key: 'full', label: '全分辨率查看', disabled: slot.status !== 'success' },
+    ...(slot.status === 'success'
+      ? [
+          { key: 'inpaint', label: '局部重绘' },
+          { key: 'edit', label: '编辑提示词' },
+          { key: 'meta', label: '查看元数据' },
+          { key: 'regen', label: '重新生成' },
+        ]
+      : slot.status === 'failed'
+        ? [{ key: 'regen', label: '重试（重新生成）' }]
+        : []),
+    { key: 'delete', label: '删除此图' },
+  ];
+  const onMenu = (slot: PosterSlot, key: string) => {
+    if (key === 'full') {
+      const url = urlOf(slot, slot.currentVersion);
+      if (url) window.open(url, '_blank', 'noopener');
+    } else if (key === 'inpaint') {
+      if (viewOnly) return toast('warning', OTHER_FOLDER_TEXT);
+      const v = currentVersionOf(slot);
+      if (!urlOf(slot, slot.currentVersion) || !v?.localPath) return toast('error', '当前图片尚未完成本地保存，无法局部重绘');
+      setInpaintSlot(slot);
+    } else if (key === 'edit') setEditing(slot);
+    else if (key === 'meta') setMetaSlot(slot);
+    else if (key === 'regen') void regenerate(slot);
+    else if (key === 'delete') patchSession((s) => ({ tasks: s.tasks.filter((t) => t.positionId !== slot.positionId) }));
+  };
+  const fileCtx = { root: rootPath, folder: loadedFolder };
+
+  return (
+    <div style={{ padding: 16 }} data-testid="main-poster-page">
+      <Space style={{ marginBottom: 12 }}>
+        <Typography.Title level={4} style={{ margin: 0 }}>
+          主图海报
+        </Typography.Title>
+        <Button icon={<ReloadOutlined />} onClick={resetPage}>刷新重置</Button>
+        <Button icon={<QuestionCircleOutlined />} onClick={() => setHelpOpen(true)}>查看帮助</Button>
+      </Space>
+      <Row gutter={16}>
+        <Col span={8}>
+          <ParamColumn
+            params={{ ...params, resolution }}
+            setParams={setParams}
+            productImages={session.productImages}
+            styleImages={session.styleImages}
+            onImages={(kind, list) => patchSession(kind === 'product' ? { productImages: list } : { styleImages: list })}
+            onFiles={(kind, files, at) => void takeFiles(kind, files, at)}
+            languageModels={languageModels}
+            drawingModels={drawingModels}
+            languageModel={languageModel}
+            drawingModel={drawingModel}
+            onLanguageModel={setStoreLanguageModel}
+            onDrawingModel={setStoreDrawingModel}
+            hasAnalysis={!!session.analysisResult || !!session.structuredData}
+            promptText={promptText}
+            onPromptChange={onPromptChange}
+            onPromptCommit={() => commitPrompt()}
+            onActiveDirection={onActiveDirection}
+            analysisCost={analysisCost.total}
+            generationCost={generationCost.total}
+            analyzing={analyzing}
+            generating={generating}
+            onAnalyze={() => void onAnalyze()}
+            onClearAnalysis={clearAnalysis}
+            onGenerate={() => void onGenerate()}
+            onPresetChange={onPresetChange}
+            sizeOptions={sizeOptions}
+            category={session.structuredData?.category ?? ''}
+            cast={session.modelCast}
+            lastError={lastError}
+            onClearAll={clearAll}
+          />
+        </Col>
+        <Col span={16}>
+          <Space style={{ marginBottom: 8 }} wrap>
+            <Typography.Text strong>主图海报方案</Typography.Text>
+            <span>{counts.running} 进行中</span>
+            <span style={{ color: '#52c41a' }}>✓{counts.success}</span>
+            <span style={{ color: '#ff4d4f' }}>✗{counts.failed}</span>
+            <Button onClick={() => void openHistory()}>加载历史套图</Button>
+            <Button disabled={counts.success === 0} onClick={() => void saveToWorks()}>保存到作品库</Button>
+            <Button
+              onClick={() => {
+                run.current++;
+                patchSession({ tasks: [], taskGroupId: '' });
+                clearSessionKeys();
+              }}
+            >
+              清空结果
+            </Button>
+          </Space>
+          {session.tasks.length === 0 ? (
+            <Empty description="生成结果将显示在这里" />
+          ) : (
+            <div style={{ display: 'grid', gridTemplateColumns: 'repeat(auto-fill, minmax(200px, 1fr))', gap: 12 }} data-testid="poster-results">
+              {session.tasks.map((slot) => (
+                <SetResultCard
+                  key={slot.positionId}
+                  slot={slot}
+                  imageUrl={urlOf(slot, slot.currentVersion)}
+                  menuItems={menuFor(slot)}
+                  onMenuClick={(k) => onMenu(slot, k)}
+                  onOpen={() => slot.status === 'success' && setPreview(slot)}
+                  onRetry={() => void regenerate(slot)}
+                />
+              ))}
+            </div>
+          )}
+        </Col>
+      </Row>
+      {rootPath && (
+        <div style={{ marginTop: 16 }}>
+          <GalleryBrowser
+            rootPath={rootPath}
+            activeTab="gallery"
+            currentFunctionDir={GALLERY_DIR}
+            height="53vh"
+            onSendToReference={addFromGallery('product')}
+            onSendToBrandRef={addFromGallery('style')}
+          />
+        </div>
+      )}
+      <HelpDialog open={helpOpen} onClose={() => setHelpOpen(false)} text={POSTER_HELP} />
+      <InsufficientPointsDialog open={pointsDialog} onClose={() => setPointsDialog(false)} />
+      <SetPreviewDialog
+        slot={preview}
+        urlOf={(s, i) => urlOf(s as PosterSlot, i)}
+        onSelectVersion={(i) => preview && (patchSlot(preview.positionId, { currentVersion: i }), setPreview({ ...preview, currentVersion: i }))}
+        onClose={() => setPreview(null)}
+      />
+      <EditPromptDialog
+        open={!!editing}
+        label={editing?.positionLabel ?? ''}
+        initialPrompt={editing ? currentVersionOf(editing)?.prompt || editing.prompt || '' : ''}
+        loadPrompt={editing ? () => readVersionPrompt(currentVersionOf(editing), fileCtx) : undefined}
+        texts={{ title: '编辑提示词', ok: '以新提示词重新生成', placeholder: '修改提示词后点击确认重新生成...' }}
+        width={700}
+        onConfirm={(text) => {
+          const slot = editing;
+          setEditing(null);
+          if (slot && text.trim()) void regenerate(slot, text.trim());
+        }}
+        onClose={() => setEditing(null)}
+      />
+      <MetadataDialog
+        open={!!metaSlot}
+        title={'元数据 - ' + (metaSlot?.positionLabel ?? '')}
+        load={async () => {
+          if (!metaSlot) return null;
+          const fromFile = await readVersionMetadata(currentVersionOf(metaSlot), fileCtx);
+          return {
+            位置: metaSlot.positionLabel,
+            状态: metaSlot.status,
+            版本数: metaSlot.versions.length,
+            当前版本: '#' + (metaSlot.currentVersion + 1),
+            提示词: currentVersionOf(metaSlot)?.prompt ?? metaSlot.prompt ?? '',
+            ...(fromFile ?? {}),
+          };
+        }}
+        onClose={() => setMetaSlot(null)}
+      />
+      <SetHistoryDialog
+        open={historyOpen}
+        title="加载历史套图"
+        loading={historyLoading}
+        rows={historyRows}
+        emptyText="暂无已保存的套图"
+        onLoad={(id) => void loadSet(id, historyRows.find((r) => r.id === id)?.folder ?? GALLERY_DIR)}
+        onClose={() => setHistoryOpen(false)}
+      />
+      <InpaintModal
+        open={!!inpaintSlot}
+        onCancel={() => setInpaintSlot(null)}
+        imageUrl={inpaintSlot ? urlOf(inpaintSlot, inpaintSlot.currentVersion) : undefined}
+        originalFilePath={inpaintSlot ? currentVersionOf(inpaintSlot)?.localPath : undefined}
+        onSaved={(r) => (inpaintSlot ? onInpaintSaved(inpaintSlot, r) : undefined)}
+      />
+    </div>
+  );
+}
+
+export default EcommerceMainPoster;

@@ -1,0 +1,277 @@
+// The poster page's parameter column: images, models, prompt box, analysis, sizes, mode,
+// directions, creative controls, font, platform, language.
+import { Button, Checkbox, Collapse, Input, Radio, Select, Space, Tag, Tooltip, Typography } from 'antd';
+import { OUTPUT_LANGUAGE_OPTIONS, FONT_STRATEGY_OPTIONS, PLATFORM_NAMES } from '../../../presets/promptVocabulary';
+import { SCALE_REFERENCES, SCALE_STRICTNESS_LEVELS } from '../../../presets/scaleReferences';
+import {
+  CREATIVE_CONTROL_OPTIONS,
+  CREATIVE_GROUP_KEYS,
+  CREATIVE_GROUP_LABELS,
+  coreKeys,
+  defaultCreativeControls,
+  getStructurePreset,
+  isHardGoods,
+  type CreativeControls,
+} from '../../../presets/poster';
+import { summarizeCastPlan, type CastPlan } from '../../../presets/setLayoutPlan';
+import type { ModelSelectOption } from '../../../services/models/modelsConfig';
+import type { ModelSizeOptions } from '../../generation/ModelSizeOptions';
+import { ImageGrid } from '../../generation/ImageGrid';
+import { MAX_IMAGES, type PosterParams } from '../state';
+
+export interface ParamColumnProps {
+  params: PosterParams;
+  setParams: (p: Partial<PosterParams>) => void;
+  productImages: string[];
+  styleImages: string[];
+  onImages: (kind: 'product' | 'style', list: string[]) => void;
+  onFiles: (kind: 'product' | 'style', files: File[], at?: number) => void;
+  languageModels: ModelSelectOption[];
+  drawingModels: ModelSelectOption[];
+  languageModel: string;
+  drawingModel: string;
+  onLanguageModel: (v: string) => void;
+  onDrawingModel: (v: string) => void;
+  hasAnalysis: boolean;
+  promptText: string;
+  onPromptChange: (v: string) => void;
+  onPromptCommit: () => void;
+  onActiveDirection: (key: string) => void;
+  analysisCost: number;
+  generationCost: number;
+  analyzing: boolean;
+  generating: boolean;
+  onAnalyze: () => void;
+  onClearAnalysis: () => void;
+  onGenerate: () => void;
+  onPresetChange: (id: 'classic' | 'control') => void;
+  sizeOptions: ModelSizeOptions;
+  category: string;
+  cast: CastPlan | null;
+  lastError: string;
+  onClearAll: () => void;
+}
+
+const cost = (n: number) => (n > 0 ? String(n) : '?');
+
+const SUPPLEMENT_PLACEHOLDER =
+  '高优先级输入补充提示词，250字以内，用于指定 禁止项/商品名称/核心竞争力/尺寸功率等物理参数/模特DNA等（可用"模特种族=东亚"、"性别=女性"、"年龄=25岁"、"发型=长发"等自然语言控制）...（输入停顿自动保存）';
+const BRIEF_PLACEHOLDER =
+  '编辑当前结构项的消费目标、视觉焦点、构图建议和避让项...（输入停顿自动保存到结构化数据，Ctrl+Enter 立即保存并离开）';
+
+export function ParamColumn(p: ParamColumnProps) {
+  const preset = getStructurePreset(p.params.structurePresetId);
+  const selected = p.params.enabledStructures;
+  const controls = p.params.creativeControls;
+  const setControls = (c: Partial<CreativeControls>) => p.setParams({ creativeControls: { ...controls, ...c } });
+  const hard = isHardGoods(p.category) && controls.scaleRefs.length === 0;
+  const section = (title: string, body: React.ReactNode) => (
+    <div style={{ marginBottom: 12 }}>
+      <Typography.Text strong>{title}</Typography.Text>
+      <div style={{ marginTop: 6 }}>{body}</div>
+    </div>
+  );
+
+  return (
+    <div data-testid="poster-params" style={{ display: 'flex', flexDirection: 'column' }}>
+      {section(
+        `商品图（${p.productImages.length}/${MAX_IMAGES}）`,
+        <ImageGrid testId="poster-product-grid" images={p.productImages} max={MAX_IMAGES} onChange={(l) => p.onImages('product', l)} onFiles={(f, at) => p.onFiles('product', f, at)} />,
+      )}
+      {section(
+        `[可选]风格图(人物/场景)（${p.styleImages.length}/${MAX_IMAGES}）`,
+        <ImageGrid testId="poster-style-grid" images={p.styleImages} max={MAX_IMAGES} onChange={(l) => p.onImages('style', l)} onFiles={(f, at) => p.onFiles('style', f, at)} />,
+      )}
+      {section(
+        '语言模型',
+        <Select style={{ width: '100%' }} value={p.languageModel || undefined} options={p.languageModels} onChange={p.onLanguageModel} data-testid="poster-language-model" />,
+      )}
+      {section(
+        '绘图模型',
+        <Select style={{ width: '100%' }} value={p.drawingModel || undefined} options={p.drawingModels} onChange={p.onDrawingModel} data-testid="poster-drawing-model" />,
+      )}
+      {section(
+        '提示词',
+        <>
+          <Select
+            style={{ width: '100%', marginBottom: 6 }}
+            allowClear
+            disabled={!p.hasAnalysis}
+            placeholder={p.hasAnalysis ? '选择结构项' : '请先点击AI分析'}
+            value={p.params.activeStructurePromptKey || undefined}
+            options={preset.items.filter((i) => selected.includes(i.key)).map((i) => ({ label: i.label, value: i.key }))}
+            onChange={(v) => p.onActiveDirection(v ?? '')}
+          />
+          <Input.TextArea
+            data-testid="poster-prompt"
+            rows={8}
+            value={p.promptText}
+            placeholder={p.params.activeStructurePromptKey ? BRIEF_PLACEHOLDER : p.hasAnalysis ? '' : SUPPLEMENT_PLACEHOLDER}
+            onChange={(e) => p.onPromptChange(e.target.value)}
+            onBlur={p.onPromptCommit}
+            onKeyDown={(e) => {
+              if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) {
+                e.preventDefault();
+                p.onPromptCommit();
+              }
+            }}
+          />
+        </>,
+      )}
+      <Space style={{ marginBottom: 12 }} wrap>
+        <Button type="primary" loading={p.analyzing} disabled={p.productImages.length === 0} onClick={p.onAnalyze} data-testid="poster-analyze">
+          创意分析（{cost(p.analysisCost)} 珀币）
+        </Button>
+        <Button onClick={p.onClearAnalysis}>清空分析结果</Button>
+      </Space>
+      <Space style={{ marginBottom: 12 }} wrap>
+        <span>比率</span>
+        <Select style={{ width: 100 }} value={p.params.aspectRatio} options={p.sizeOptions.ratioOptions} onChange={(v) => p.setParams({ aspectRatio: v })} />
+        <span>尺寸</span>
+        <Select
+          style={{ width: 90 }}
+          value={p.sizeOptions.forcedResolution ?? p.params.resolution}
+          disabled={!!p.sizeOptions.forcedResolution}
+          options={p.sizeOptions.resolutionOptions}
+          onChange={(v) => p.setParams({ resolution: v })}
+        />
+      </Space>
+      {section(
+        '生成模式',
+        <Radio.Group value={p.params.structurePresetId} onChange={(e) => p.onPresetChange(e.target.value)} optionType="button">
+          <Radio.Button value="classic">电商</Radio.Button>
+          <Radio.Button value="control">海报</Radio.Button>
+        </Radio.Group>,
+      )}
+      {section(
+        '风格',
+        <Radio.Group value={p.params.styleImageMode} onChange={(e) => p.setParams({ styleImageMode: e.target.value })} optionType="button">
+          <Tooltip title="只参考风格：风格图用于分析场景、光影、构图、色彩、版式和人物氛围；绘图时不直接传入风格图，默认更安全。">
+            <Radio.Button value="reference">参考</Radio.Button>
+          </Tooltip>
+          <Tooltip title="复用人物/场景：风格图会随商品图一起进入绘图，适合必须沿用同一模特、空间、道具或强光影关系的情况。">
+            <Radio.Button value="reuse">复用</Radio.Button>
+          </Tooltip>
+        </Radio.Group>,
+      )}
+      {section(
+        preset.label + '方向',
+        <>
+          <Space wrap style={{ marginBottom: 6 }}>
+            <Button size="small" onClick={() => p.setParams({ enabledStructures: coreKeys(preset) })}>核心三张</Button>
+            <Button size="small" onClick={() => p.setParams({ enabledStructures: preset.items.map((i) => i.key) })}>全选</Button>
+            <Button size="small" onClick={() => p.setParams({ enabledStructures: [] })}>清空</Button>
+            <span>已选 {selected.length}</span>
+          </Space>
+          <div style={{ fontSize: 12, color: '#888', marginBottom: 6 }}>默认核心三张 = 场景吸引 / 卖点理解 / 使用代入；扩展项会沿用同一视觉系统和同等质量。</div>
+          <Checkbox.Group
+            value={selected}
+            onChange={(v) => p.setParams({ enabledStructures: preset.items.map((i) => i.key).filter((k) => (v as string[]).includes(k)) })}
+          >
+            <Space direction="vertical" size={2}>
+              {preset.items.map((i) => (
+                <Checkbox key={i.key} value={i.key} data-testid={'poster-direction-' + i.key}>
+                  {i.label} {i.group === 'core' && <Tag color="blue">核心</Tag>}
+                </Checkbox>
+              ))}
+            </Space>
+          </Checkbox.Group>
+        </>,
+      )}
+      <Button
+        type="primary"
+        size="large"
+        style={{ marginBottom: 12 }}
+        loading={p.generating}
+        disabled={p.productImages.length === 0 || !p.hasAnalysis}
+        onClick={p.onGenerate}
+        data-testid="poster-generate"
+      >
+        生成主图海报（{cost(p.generationCost)} 珀币）
+      </Button>
+      <Collapse
+        size="small"
+        style={{ marginBottom: 12 }}
+        items={[
+          {
+            key: 'core',
+            label: '核心创作参数',
+            extra: (
+              <a
+                onClick={(e) => {
+                  e.stopPropagation();
+                  p.setParams({ creativeControls: defaultCreativeControls() });
+                }}
+              >
+                恢复默认
+              </a>
+            ),
+            children: (
+              <Space direction="vertical" style={{ width: '100%' }}>
+                {CREATIVE_GROUP_KEYS.map((g) => (
+                  <Space key={g}>
+                    <span style={{ width: 56, display: 'inline-block' }}>{CREATIVE_GROUP_LABELS[g]}</span>
+                    <Select
+                      style={{ width: 180 }}
+                      value={controls[g]}
+                      options={CREATIVE_CONTROL_OPTIONS[g].map((o) => ({ label: o.label, value: o.value }))}
+                      onChange={(v) => setControls({ [g]: v } as Partial<CreativeControls>)}
+                    />
+                  </Space>
+                ))}
+              </Space>
+            ),
+          },
+          {
+            key: 'scale',
+            label: <Tooltip title="家具、家电、箱包等硬质商品建议勾选尺度参照，避免尺寸失真">尺度参照</Tooltip>,
+            children: (
+              <Space direction="vertical" style={{ width: '100%' }}>
+                <Space>
+                  <Button size="small" onClick={() => setControls({ scaleRefs: SCALE_REFERENCES.map((r) => r.key) })}>全选</Button>
+                  <Button size="small" onClick={() => setControls({ scaleRefs: [] })}>全不选</Button>
+                  <span>严格度</span>
+                  <Select
+                    style={{ width: 170 }}
+                    value={controls.scaleStrictness}
+                    options={SCALE_STRICTNESS_LEVELS.map((l) => ({ label: l.label, value: l.key }))}
+                    onChange={(v) => setControls({ scaleStrictness: v })}
+                  />
+                </Space>
+                <span>参照物(多选,已选 {controls.scaleRefs.length}/{SCALE_REFERENCES.length})</span>
+                <Checkbox.Group value={controls.scaleRefs} onChange={(v) => setControls({ scaleRefs: v as string[] })}>
+                  <Space direction="vertical" size={2}>
+                    {SCALE_REFERENCES.map((r) => (
+                      <Checkbox key={r.key} value={r.key}>
+                        {r.label}
+                      </Checkbox>
+                    ))}
+                  </Space>
+                </Checkbox.Group>
+                {hard && <span style={{ color: '#d46b08' }}>⚠ 检测到硬质品类({p.category}),未勾选任何参照物时将自动启用 家具/建筑/日常物件 三类</span>}
+              </Space>
+            ),
+          },
+        ]}
+      />
+      {section('字体策略', <Select style={{ width: '100%' }} value={p.params.fontStrategy} options={FONT_STRATEGY_OPTIONS} onChange={(v) => p.setParams({ fontStrategy: v })} />)}
+      {section(
+        '电商平台',
+        <Select style={{ width: '100%' }} value={p.params.platform} options={PLATFORM_NAMES.map((n) => ({ label: n, value: n }))} onChange={(v) => p.setParams({ platform: v })} />,
+      )}
+      {p.cast?.enabled &&
+        section(
+          '群像计划',
+          <div style={{ fontSize: 12 }}>
+            {p.cast.count === 'group' ? '小群像' : p.cast.count + '人'} · {summarizeCastPlan(p.cast) || '群像未生成详细描述'}
+          </div>,
+        )}
+      {section(
+        '输出语言',
+        <Select style={{ width: '100%' }} value={p.params.outputLanguage} options={OUTPUT_LANGUAGE_OPTIONS.poster} onChange={(v) => p.setParams({ outputLanguage: v })} />,
+      )}
+      {p.lastError && <div style={{ color: '#ff4d4f', marginBottom: 8 }} data-testid="poster-error">{p.lastError}</div>}
+      <Button danger onClick={p.onClearAll}>清空所有</Button>
+    </div>
+  );
+}
