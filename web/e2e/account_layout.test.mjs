@@ -96,7 +96,7 @@ describe('account chips', () => {
     const balance = page.getByTestId('balance-tag');
     await balance.waitFor();
     const start = session.points.balance;
-    assert.equal(await balance.innerText(), start + ' 珀币');
+    assert.equal(await balance.innerText(), start.toLocaleString('en-US') + ' 珀币');
     assert.equal(await page.getByTestId('plan-tag').innerText(), '未订阅');
 
     await stack.control('points', { username: user.username, balance: 4321, resource_pack: 12000 });
@@ -108,10 +108,10 @@ describe('account chips', () => {
     assert.ok(sub.ok);
 
     await page.clock.fastForward(31000);
-    await balance.filter({ hasText: /^4321 珀币$/ }).waitFor({ timeout: 5000 });
+    await balance.filter({ hasText: /^4,321 珀币$/ }).waitFor({ timeout: 5000 });
     assert.match(await page.getByTestId('pack-tag').innerText(), /资源包:\s*12,000/);
     const plan = page.getByTestId('plan-tag');
-    await plan.filter({ hasText: '3000/3000' }).waitFor();
+    await plan.filter({ hasText: '3,000/3,000' }).waitFor();
     await plan.hover();
     const tip = page.locator('.ant-tooltip-inner').filter({ hasText: '月度额度' });
     await tip.waitFor();
@@ -172,7 +172,126 @@ describe('task monitors', () => {
     await panel.getByRole('switch').click();
     const serverRow = panel.locator('.ant-table-row').filter({ hasText: String(taskId) });
     await serverRow.waitFor();
-    assert.match(await serverRow.innerText(), /drawing[\s\S]*success/);
+    assert.match(await serverRow.innerText(), /绘图[\s\S]*已完成/);
     await adminPage.screenshot({ path: join(SHOTS, 'server-monitor.png') });
+  });
+});
+
+// The frame at the window's default size, 1280 × 800.
+const WINDOW = { viewport: { width: 1280, height: 800 } };
+const toasts = (page, text) => page.locator('.ant-message-notice').filter({ hasText: text });
+
+describe('shell at 1280 × 800', () => {
+  it('without a shop an administrator reaches 珀币流水 and 系统状态, and a click answers with the hint in place', async () => {
+    const page = await stack.newPage(WINDOW);
+    await stack.openSignedIn(page, stack.admin(), '/projects');
+    const menu = page.locator('.ant-layout-sider');
+    const dev = menu.locator('.ant-menu-submenu').filter({ hasText: '开发工具（请先选择店铺）' });
+    await dev.waitFor();
+    for (const label of ['珀币流水', '系统状态', '首页']) {
+      const item = menu.locator('.ant-menu-item').filter({ hasText: new RegExp('^' + label + '$') });
+      await item.waitFor();
+      await item.click();
+      await toasts(page, '请先选择一个店铺再操作').first().waitFor();
+      assert.equal(new URL(page.url()).pathname, '/projects', label + ' keeps the location');
+    }
+    // The group labels are read in full: the hint is on its own line, never cut.
+    const quick = menu.locator('.ant-menu-item, .ant-menu-submenu-title').filter({ hasText: '电商快捷' }).first();
+    const cut = await quick.locator('.ant-menu-title-content').evaluate((el) => el.scrollWidth > el.clientWidth + 1);
+    assert.equal(cut, false, 'the label fits');
+    await page.screenshot({ path: join(SHOTS, 'shell-admin-without-shop.png') });
+    assert.deepEqual(page.pageErrors, []);
+  });
+
+  it('a page that throws shows the error screen, and a menu click shows the next page', async () => {
+    const page = await stack.newPage(WINDOW);
+    // The statistics page's module is replaced by one whose component throws while rendering.
+    await page.route('**/assets/Statistics-*.js', (route) =>
+      route.fulfill({
+        contentType: 'text/javascript',
+        body: "function Statistics() { throw new Error('统计页渲染失败'); }\nexport { Statistics, Statistics as default };",
+      }),
+    );
+    await openWithShop(page, stack.admin(), '/statistics');
+    await page.getByText('页面渲染异常').waitFor();
+    await page.getByText('统计页渲染失败').waitFor();
+    await page.screenshot({ path: join(SHOTS, 'shell-page-error.png') });
+    await page.locator('.ant-layout-sider .ant-menu-item').filter({ hasText: /^首页$/ }).click();
+    await page.waitForURL('**/home');
+    await page.getByText('当前珀币余额').waitFor();
+    assert.equal(await page.getByText('页面渲染异常').count(), 0);
+    await page.screenshot({ path: join(SHOTS, 'shell-after-error-menu-click.png') });
+  });
+
+  it('an empty task-type list keeps the banner up, readable, with the header intact', async () => {
+    const page = await stack.newPage(WINDOW);
+    await page.route('**/api/v1/task-types', (route) =>
+      route.fulfill({ contentType: 'application/json', body: JSON.stringify({ success: true, items: [] }) }),
+    );
+    await openWithShop(page, stack.admin(), '/home');
+    const banner = page.getByTestId('init-error-banner');
+    await banner.waitFor();
+    // The model list arrives too; the banner stays.
+    await page.waitForTimeout(1500);
+    await banner.waitFor();
+    const text = await banner.innerText();
+    assert.match(text, /任务类型配置未就绪/);
+    assert.match(text, /未从云端拉到数据且无本地缓存/);
+    assert.equal(await banner.evaluate((el) => el.scrollWidth <= el.clientWidth + 1), true, 'the banner text is not cut');
+    const header = page.locator('.ant-layout-header');
+    for (const id of ['subscription-dot', 'plan-tag', 'balance-tag', 'chip-local-tasks', 'user-menu']) {
+      const box = await page.getByTestId(id).boundingBox();
+      const frame = await header.boundingBox();
+      assert.ok(box && box.width > 0 && box.x >= frame.x && box.x + box.width <= frame.x + frame.width + 1, id + ' shows inside the header');
+    }
+    const shop = await header.locator('.header-shop').boundingBox();
+    assert.ok(shop && shop.width > 40, 'the shop tag shows');
+    await page.screenshot({ path: join(SHOTS, 'shell-banner-empty-task-types.png') });
+  });
+
+  it('an inpaint task completed over the channel gives the monitor’s toast once', async () => {
+    const user = await stack.registerUser({ nickname: 'painter' });
+    const login = await stack.login(user);
+    const prompt = '把桌面上的咖啡渍去掉，保留木纹 [[fault:delay:5000]]';
+    const submitted = await stack.api('POST', '/tasks/submit/inpaint', {
+      token: login.access_token,
+      body: { prompt, image_url: 'http://127.0.0.1/none.png', model: 'nano-banana-2', width: 512, height: 512 },
+    });
+    assert.ok(submitted.ok, JSON.stringify(submitted.data));
+    const taskId = submitted.data.task_id;
+    const page = await stack.newPage(WINDOW);
+    await openWithShop(page, user, '/home', (p) =>
+      p.evaluate(
+        ({ id, text }) =>
+          localStorage.setItem(
+            'qz_running_tasks',
+            JSON.stringify([{ id, taskNo: 'INPAINT-' + id, taskType: 'inpaint', status: 'queued', prompt: text, submittedAt: Date.now() }]),
+          ),
+        { id: taskId, text: prompt },
+      ),
+    );
+    // Every toast that ever shows is counted (each one leaves after a few seconds).
+    await page.evaluate(() => {
+      const seen = new WeakSet();
+      window.__inpaintToasts = 0;
+      new MutationObserver(() => {
+        for (const el of document.querySelectorAll('.ant-message-notice')) {
+          if (seen.has(el) || !el.textContent.includes('局部重绘完成')) continue;
+          seen.add(el);
+          window.__inpaintToasts += 1;
+        }
+      }).observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
+    await page.getByTestId('chip-local-tasks').click();
+    const monitor = page.locator('.ant-modal-content').filter({ hasText: '本地任务监控' });
+    const row = monitor.getByTestId('local-task-row').filter({ hasText: '任务ID：' + taskId });
+    await row.getByText('局部重绘').first().waitFor();
+    await row.getByText('已完成').waitFor({ timeout: 20000 });
+    const toast = toasts(page, '局部重绘完成: ' + prompt.slice(0, 30));
+    await toast.first().waitFor();
+    await page.screenshot({ path: join(SHOTS, 'shell-inpaint-toast.png') });
+    // The poller and the monitor's own poll see the same end afterwards: no second toast.
+    await page.waitForTimeout(12000);
+    assert.equal(await page.evaluate(() => window.__inpaintToasts), 1);
   });
 });
