@@ -14,7 +14,8 @@ import { useSubmissionCost } from '../../services/tasks/pricing';
 import { submitAll } from '../../services/tasks/submitAll';
 import { submitTask, refusalText } from '../../services/tasks/submitTask';
 import { useGlobalTaskSync } from '../../services/tasks/useGlobalTaskSync';
-import { markResultSaved, markSavedByPage, savedPathsOf } from '../../services/tasks/resultSaveClaims';
+import { markSavedByPage } from '../../services/tasks/resultSaveClaims';
+import { markShownByPage, savePageResultOnce, tasksToRebind } from '../../services/tasks/pageTasks';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import { matchFontStrategyForCategory, getFontStrategy } from '../../presets/promptVocabulary';
 import {
@@ -370,10 +371,10 @@ export function EcommerceMainPoster() {
         if (root && !ctx.regenerate) await updateSetManifest(root, GALLERY_DIR, ctx.groupId, { positionId: ctx.positionId, status: 'failed', error: m }, { taskType: 'main_poster' }).catch(() => {});
         if (current()) patchSlot(ctx.positionId, (s) => ({ status: s.status === 'success' && ctx.regenerate ? 'success' : 'failed', error: m, regenerating: false }));
         if (ctx.regenerate) toast('error', m);
+        markShownByPage(task.id);
         finalizeIfDone();
         return;
       }
-      if (savedPathsOf(task) || !markSavedByPage(task.id)) return;
       const image = resultImageOf(task);
       if (!image) {
         if (root) await updateSetManifest(root, GALLERY_DIR, ctx.groupId, { positionId: ctx.positionId, status: 'failed', error: '无结果' }, { taskType: 'main_poster' }).catch(() => {});
@@ -383,8 +384,9 @@ export function EcommerceMainPoster() {
       }
       const bytes = await resultBytes(image);
       const p = paramsRef.current;
-      let saved = null;
-      if (root) {
+      let saved: { localPath: string; fileName: string } | null = null;
+      const paths = await savePageResultOnce(task, async () => {
+        if (!root) return [];
         const stored = await loadSetManifest(root, GALLERY_DIR, ctx.groupId).catch(() => null);
         const base = stored ?? { groupId: ctx.groupId, taskType: 'main_poster', title: ctx.setTitle };
         saved = await saveResult({
@@ -399,8 +401,10 @@ export function EcommerceMainPoster() {
           base,
           taskId: id,
         });
-      }
-      if (saved) markResultSaved(task.id, [saved.localPath]);
+        return saved ? [saved.localPath] : [];
+      });
+      if (!saved && paths[0]) saved = { localPath: paths[0], fileName: paths[0].split(/[\\/]/).pop() ?? '' };
+      markShownByPage(task.id);
       if (!current()) return;
       const version = saved
         ? { url: '', localPath: memberPath(root, saved.fileName), fileName: saved.fileName, createdAt: new Date().toISOString(), prompt: ctx.prompt }
@@ -439,8 +443,8 @@ export function EcommerceMainPoster() {
 
   // after a reload or a return: every unsaved task of this page is followed again
   useEffect(() => {
-    for (const t of useStore.getState().runningTasks) {
-      if (t.page !== POLL_PAGE || savedPathsOf(t) || !t.pageContext) continue;
+    for (const t of tasksToRebind(POLL_PAGE)) {
+      if (!t.pageContext) continue;
       const ctx = t.pageContext as unknown as PosterTaskContext;
       if (typeof ctx.groupId !== 'string' || !acceptGroupId(ctx.groupId)) continue;
       follow(t.id, ctx);
