@@ -119,17 +119,22 @@ Status ensure_project_dirs(const std::string& root_path, const std::vector<std::
     const fs::path root(bridge::expand_home(root_path));
     bool root_ready = false;
     for (const auto& entry : dirs) {
-        const std::string rest = trim_path_separators(entry);
+        std::string rest = trim_path_separators(entry);
         if (rest.empty()) continue;
+        // Entries may be written with either separator; on this system only "/" separates.
+        for (char& c : rest)
+            if (c == '\\') c = '/';
+        const bool drive = rest.size() >= 2 && rest[1] == ':' &&
+                           ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'));
         bool climbs = false;
         std::size_t start = 0;
         for (std::size_t i = 0; i <= rest.size(); ++i) {
-            if (i == rest.size() || rest[i] == '/' || rest[i] == '\\') {
+            if (i == rest.size() || rest[i] == '/') {
                 if (rest.compare(start, i - start, "..") == 0 && i - start == 2) climbs = true;
                 start = i + 1;
             }
         }
-        if (climbs || fs::path(rest).is_absolute()) return fail("非法目录: " + entry);
+        if (climbs || drive || fs::path(rest).is_absolute()) return fail("非法目录: " + entry);
         if (!root_ready) {
             // The root itself is created as the first entry's parent would be; containment needs it.
             if (auto s = make_dir(root, "创建目录 " + root.string() + " 失败: "); !s) return s;

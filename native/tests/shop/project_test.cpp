@@ -85,6 +85,20 @@ TEST(EnsureProjectDirs, TrimsSkipsAndRefuses) {
     ASSERT_TRUE(ensure_project_dirs(root, {"/功能图/超能主图/", "\\功能图\\白底图生成\\", "", "//", "a/./b"}));
     EXPECT_TRUE(fs::is_directory(tmp.path() / "shop" / "功能图" / "超能主图"));
     EXPECT_TRUE(fs::is_directory(tmp.path() / "shop" / "a" / "b"));
+    // A backslash inside an entry separates folders too: no folder is named with one.
+    EXPECT_TRUE(fs::is_directory(tmp.path() / "shop" / "功能图" / "白底图生成"));
+    ASSERT_TRUE(ensure_project_dirs(root, {"功能图\\子\\孙"}));
+    EXPECT_TRUE(fs::is_directory(tmp.path() / "shop" / "功能图" / "子" / "孙"));
+    for (const auto& e : fs::recursive_directory_iterator(tmp.path() / "shop"))
+        EXPECT_EQ(e.path().filename().string().find('\\'), std::string::npos) << e.path();
+
+    // A drive prefix is refused with the entry as passed, and nothing after it is made.
+    for (const std::string entry : {"C:/x", "c:\\x", "D:", "/Z:/x"}) {
+        auto r = ensure_project_dirs(root, {entry, "after"});
+        EXPECT_EQ(r.error(), "非法目录: " + entry);
+    }
+    EXPECT_FALSE(fs::exists(tmp.path() / "shop" / "after"));
+    EXPECT_FALSE(fs::exists(tmp.path() / "shop" / "C:"));
 
     auto climb = ensure_project_dirs(root, {"x", "功能图/../../evil", "later"});
     EXPECT_EQ(climb.error(), "非法目录: 功能图/../../evil");
