@@ -1,10 +1,70 @@
 #include "bridge/text_util.hpp"
 
+#include <cerrno>
+#include <utility>
+
 namespace praven::bridge {
 
+namespace {
+
+// The system's descriptions of the error numbers a seller meets (files, folders, disks and the
+// network), in Chinese like every other message of the program. Numbers not listed here get a
+// general text with their number.
+const std::pair<int, const char*> kErrnoTexts[] = {
+    {EPERM, "操作不被允许"},
+    {ENOENT, "文件或文件夹不存在"},
+    {EIO, "读写磁盘时出错"},
+    {ENXIO, "设备或地址不存在"},
+    {E2BIG, "参数过长"},
+    {ENOEXEC, "不是可执行的程序"},
+    {EBADF, "文件句柄无效"},
+    {EAGAIN, "资源暂时不可用，请稍后重试"},
+    {ENOMEM, "内存不足"},
+    {EACCES, "没有访问权限"},
+    {EFAULT, "地址无效"},
+    {EBUSY, "文件或设备正忙"},
+    {EEXIST, "文件已存在"},
+    {EXDEV, "不能跨磁盘移动"},
+    {ENODEV, "设备不存在"},
+    {ENOTDIR, "不是目录"},
+    {EISDIR, "是一个目录，不是文件"},
+    {EINVAL, "参数无效"},
+    {ENFILE, "系统打开的文件过多"},
+    {EMFILE, "打开的文件过多"},
+    {ETXTBSY, "文件正被使用"},
+    {EFBIG, "文件过大"},
+    {ENOSPC, "磁盘空间不足"},
+    {ESPIPE, "不能在此定位"},
+    {EROFS, "磁盘是只读的"},
+    {EMLINK, "链接过多"},
+    {EPIPE, "连接已断开"},
+    {ERANGE, "数值超出范围"},
+    {ENAMETOOLONG, "文件名过长"},
+    {ENOSYS, "系统不支持该功能"},
+    {ENOTEMPTY, "文件夹不是空的"},
+    {ELOOP, "符号链接层级过多"},
+    {EOPNOTSUPP, "不支持该操作"},
+    {EADDRINUSE, "端口已被占用"},
+    {ENETUNREACH, "网络不可达"},
+    {ECONNRESET, "连接被对方重置"},
+    {ENOTCONN, "连接尚未建立"},
+    {ETIMEDOUT, "连接超时"},
+    {ECONNREFUSED, "连接被拒绝"},
+    {EHOSTUNREACH, "无法访问目标主机"},
+    {EDQUOT, "超出磁盘配额"},
+    {ECANCELED, "操作已取消"},
+};
+
+}  // namespace
+
+std::string os_error_text(int err) {
+    for (const auto& [number, text] : kErrnoTexts)
+        if (number == err) return std::string(text) + "（系统错误 " + std::to_string(err) + "）";
+    return "系统错误 " + std::to_string(err);
+}
+
 std::string describe(const std::error_code& ec) {
-    if (ec.category() == std::system_category() || ec.category() == std::generic_category())
-        return ec.message() + " (os error " + std::to_string(ec.value()) + ")";
+    if (ec.category() == std::system_category() || ec.category() == std::generic_category()) return os_error_text(ec.value());
     return ec.message();
 }
 

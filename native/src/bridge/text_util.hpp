@@ -7,8 +7,10 @@
 
 namespace praven::bridge {
 
-// "<description> (os error <n>)" for a system error; the plain message for other categories.
+// A system error in Chinese: "不是目录（系统错误 20）"; the plain message for other categories.
 std::string describe(const std::error_code& ec);
+// The Chinese description of an error number, with the number.
+std::string os_error_text(int err);
 std::string describe_errno(int err);
 
 bool is_valid_utf8(std::string_view s);

@@ -64,7 +64,7 @@ TEST_F(ShopTest, SaveReadResolveExistsDelete) {
     EXPECT_TRUE(delete_file(root, "gallery/zhutu-shengcheng", "a.png"));  // missing: nothing to do
     EXPECT_EQ(error_of(delete_file(root, "", "作品库")).rfind("删除文件失败: ", 0), 0u);
     EXPECT_TRUE(fs::exists(shop / "作品库"));
-    EXPECT_EQ(error_of(read_file(root, "works", "missing.png")).rfind("读取文件失败: No such file", 0), 0u);
+    EXPECT_EQ(error_of(read_file(root, "works", "missing.png")).rfind("读取文件失败: 文件或文件夹不存在（系统错误 2）", 0), 0u);
 }
 
 TEST_F(ShopTest, SaveCreatesTheRootAndMissingFolders) {

@@ -1,10 +1,13 @@
 // Text files at any path, open_path through the file manager, and data URLs of shop images.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "bridge/text_commands.hpp"
+#include "bridge/text_util.hpp"
 #include "common/files.hpp"
 #include "common/temp_dir.hpp"
 
@@ -34,6 +37,22 @@ using praven::test::write_file;
 
 }  // namespace
 
+// System errors reach the page in Chinese, with their number; an unlisted number still says what
+// it is, never the system's English.
+TEST(SystemErrors, ChineseDescriptions) {
+    using praven::bridge::describe;
+    using praven::bridge::describe_errno;
+    EXPECT_EQ(describe_errno(ENOTDIR), "不是目录（系统错误 20）");
+    EXPECT_EQ(describe_errno(EACCES), "没有访问权限（系统错误 13）");
+    EXPECT_EQ(describe_errno(ENOSPC), "磁盘空间不足（系统错误 28）");
+    EXPECT_EQ(describe(std::make_error_code(std::errc::file_exists)), "文件已存在（系统错误 17）");
+    EXPECT_EQ(describe_errno(4095), "系统错误 4095");
+    std::error_code io;
+    std::filesystem::create_directories("/proc/self/no/such", io);
+    ASSERT_TRUE(io);
+    EXPECT_EQ(describe(io).find("(os error"), std::string::npos);
+}
+
 TEST(TextFiles, SaveCreatesFoldersAndReadChecksUtf8) {
     praven::test::TempDir tmp;
     const fs::path p = tmp.path() / "a" / "b" / "dump.json";
@@ -46,7 +65,7 @@ TEST(TextFiles, SaveCreatesFoldersAndReadChecksUtf8) {
     ASSERT_FALSE(legacy);
     EXPECT_EQ(legacy.error(), "读取文件失败: stream did not contain valid UTF-8");
     auto missing = read_text_file((tmp.path() / "none.txt").string());
-    EXPECT_EQ(missing.error(), "读取文件失败: No such file or directory (os error 2)");
+    EXPECT_EQ(missing.error(), "读取文件失败: 文件或文件夹不存在（系统错误 2）");
     write_file(tmp.path() / "file", "x");
     auto blocked = save_text_file((tmp.path() / "file" / "sub" / "x.txt").string(), "y");
     ASSERT_FALSE(blocked);

@@ -69,7 +69,7 @@ TEST(Scan, LimitBoundariesAndFailures) {
     EXPECT_TRUE(empty->images.empty() && empty->skipped.empty());
 
     auto missing = scan::scan_folder_images((tmp.path() / "none").string(), std::nullopt);
-    EXPECT_EQ(missing.error(), "无法读取文件夹：No such file or directory (os error 2)");
+    EXPECT_EQ(missing.error(), "无法读取文件夹：文件或文件夹不存在（系统错误 2）");
     auto file = scan::scan_folder_images((tmp.path() / "exact.jpg").string(), std::nullopt);
-    EXPECT_EQ(file.error(), "无法读取文件夹：Not a directory (os error 20)");
+    EXPECT_EQ(file.error(), "无法读取文件夹：不是目录（系统错误 20）");
 }

@@ -43,7 +43,7 @@ export async function ensureStagingDir(rootPath: string, pageKey: string): Promi
   } catch (e) {
     const text = errText(e).toLowerCase();
     if (text.includes('已存在') || text.includes('already exists') || text.includes('exist')) return;
-    if (['no such file', 'cannot find', 'not found', 'parent'].some((w) => text.includes(w))) {
+    if (['no such file', 'cannot find', 'not found', 'parent', '不存在'].some((w) => text.includes(w))) {
       try {
         await ProjectFolderService.createDirectory(rootPath, '功能图', '.staging');
       } catch {
