@@ -31,7 +31,9 @@ export interface InpaintEditorProps {
 }
 
 const RED = 'rgba(255, 0, 0, 0.5)';
-const VIEW_HEIGHT = 480;
+// Up to 480 px, less in a short window, so that the prompt and the buttons below stay in view at
+// the default 1280 × 800 (the canvas follows the box's measured size).
+const VIEW_HEIGHT = 'clamp(240px, calc(100vh - 380px), 480px)';
 const DEFAULT_CANVAS = { width: 512, height: 512 };
 
 interface Rect {

@@ -9,7 +9,7 @@ export interface InpaintModalProps extends InpaintEditorProps {
 
 export function InpaintModal({ open, onCancel, ...editor }: InpaintModalProps) {
   return (
-    <Modal title="局部重绘" open={open} onCancel={onCancel} width={1100} footer={null} mask={false} maskClosable={false} destroyOnClose>
+    <Modal title="局部重绘" open={open} onCancel={onCancel} width={1100} style={{ top: 40 }} footer={null} mask={false} maskClosable={false} destroyOnClose>
       {open && <InpaintEditor {...editor} />}
     </Modal>
   );
