@@ -62,15 +62,20 @@ function owed(piece: string): string[] {
 /** Repairs of a start that never balanced; each parsed one comes with the end it covers. */
 function repairs(text: string, start: number, scan: StartScan): Array<{ value: unknown; end: number }> {
   const rest = text.slice(start);
-  const strayRel = new Set(scan.stray.map((p) => p - start));
-  const withoutStray = Array.from(rest)
-    .filter((_, i) => !strayRel.has(i))
-    .join('');
-  const candidates: Array<{ text: string; end: number }> = [{ text: withoutStray + closersFor(owed(withoutStray)), end: text.length }];
+  const candidates: Array<{ text: string; end: number }> = [];
   if (scan.stray.length) {
+    let withoutStray = '';
+    let from = start;
+    for (const p of scan.stray) {
+      withoutStray += text.slice(from, p);
+      from = p + 1;
+    }
+    withoutStray += text.slice(from);
+    candidates.push({ text: withoutStray + closersFor(owed(withoutStray)), end: text.length });
     const upTo = text.slice(start, scan.stray[0]);
     candidates.push({ text: upTo + closersFor(owed(upTo)), end: scan.stray[0] });
   }
+  // Without stray closers the first candidate is this one.
   candidates.push({ text: rest + closersFor(scan.stack), end: text.length });
   const out: Array<{ value: unknown; end: number }> = [];
   for (const c of candidates) {
