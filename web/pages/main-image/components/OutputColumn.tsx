@@ -12,8 +12,8 @@ import type { AdvancedOptions } from '../../generation/advancedOptions';
 import { getAbStrategy } from '../prompts/vocabulary';
 import type { OutputSettings, ResultEntry } from '../state';
 import { formatPoints } from '../../../shell/pointsFormat';
+import { MULTI_SIZE_CHOICES, toggleRatio } from './sizeChoices';
 
-export const MULTI_SIZE_CHOICES = ['1:1', '3:4', '4:3', '16:9', '9:16'];
 
 /** The address a result is shown from: the saved file on the desktop, else its URL. */
 export function useResultUrl(entry: ResultEntry | undefined): string {
@@ -180,12 +180,20 @@ export function OutputColumn(props: OutputColumnProps) {
         {output.multiSizeEnabled && (
           <div style={{ marginTop: 6 }}>
             <Typography.Text style={{ fontSize: 12 }}>批量生成尺寸</Typography.Text>
-            <Checkbox.Group
-              style={{ marginLeft: 8 }}
-              value={output.multiSizeRatios}
-              options={MULTI_SIZE_CHOICES}
-              onChange={(v) => props.onOutput({ multiSizeRatios: MULTI_SIZE_CHOICES.filter((r) => (v as string[]).includes(r)) })}
-            />
+            {/* One controlled box per ratio, toggled against the page's own list: the kit's group
+                keeps a copy of its values that is filled in only after it mounted, and a click in
+                that moment sent an empty list. */}
+            <span style={{ marginLeft: 8 }} data-testid="multi-size-choices">
+              {MULTI_SIZE_CHOICES.map((r) => (
+                <Checkbox
+                  key={r}
+                  checked={output.multiSizeRatios.includes(r)}
+                  onChange={(e) => props.onOutput({ multiSizeRatios: toggleRatio(output.multiSizeRatios, r, e.target.checked) })}
+                >
+                  {r}
+                </Checkbox>
+              ))}
+            </span>
             <Typography.Text type="secondary" style={{ fontSize: 12, display: 'block' }}>
               （共 {strategies} × {output.multiSizeRatios.length} = {strategies * output.multiSizeRatios.length} 张）
             </Typography.Text>
