@@ -4,6 +4,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { createServer } from 'node:http';
+import { createServer as createNetServer } from 'node:net';
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync, chmodSync } from 'node:fs';
 import { join } from 'node:path';
 import { ROOT, createWorld, sleep, waitFor } from './host_harness.mjs';
@@ -17,6 +18,39 @@ async function screenshot(host, name) {
   spawnSync('import', ['-window', 'root', join(SHOTS, name)]);
 }
 
+/** Makes `script` (a shell body; "$1" is the address) the default handler of http addresses. */
+function installFakeBrowser(world, script) {
+  const apps = join(world.env.XDG_DATA_HOME, 'applications');
+  mkdirSync(apps, { recursive: true });
+  const fake = join(world.dir, 'fake-browser.sh');
+  writeFileSync(fake, `#!/bin/sh\n${script}\n`);
+  chmodSync(fake, 0o755);
+  writeFileSync(
+    join(apps, 'fake-browser.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Fake\nExec=${fake} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n`,
+  );
+  mkdirSync(world.env.XDG_CONFIG_HOME, { recursive: true });
+  writeFileSync(
+    join(world.env.XDG_CONFIG_HOME, 'mimeapps.list'),
+    '[Default Applications]\nx-scheme-handler/http=fake-browser.desktop\nx-scheme-handler/https=fake-browser.desktop\n',
+  );
+}
+
+/** Six small clips with sound, made with ffmpeg, inside `shop`. */
+function makeShots(shop) {
+  const dir = join(shop, 'clips');
+  mkdirSync(dir, { recursive: true });
+  const files = [];
+  for (let i = 1; i <= 6; i++) {
+    const file = join(dir, `shot${i}.mp4`);
+    const r = spawnSync('ffmpeg', ['-loglevel', 'error', '-y', '-f', 'lavfi', '-i', `testsrc=size=320x240:rate=25:duration=1`,
+      '-f', 'lavfi', '-i', `sine=frequency=${300 + i * 50}:duration=1`, '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-c:a', 'aac', '-shortest', file]);
+    if (r.status !== 0) throw new Error('ffmpeg could not make a clip: ' + r.stderr);
+    files.push(file);
+  }
+  return files;
+}
+
 describe('the packaged page and the command channel', () => {
   let world;
   let host;
@@ -28,20 +62,7 @@ describe('the packaged page and the command channel', () => {
     world = await createWorld();
     // A stand-in "system browser": the default handler of http addresses writes what it was given.
     opened = join(world.dir, 'opened.txt');
-    const apps = join(world.env.XDG_DATA_HOME, 'applications');
-    mkdirSync(apps, { recursive: true });
-    const fake = join(world.dir, 'fake-browser.sh');
-    writeFileSync(fake, `#!/bin/sh\necho "$1" >> "${opened}"\n`);
-    chmodSync(fake, 0o755);
-    writeFileSync(
-      join(apps, 'fake-browser.desktop'),
-      `[Desktop Entry]\nType=Application\nName=Fake\nExec=${fake} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n`,
-    );
-    mkdirSync(world.env.XDG_CONFIG_HOME, { recursive: true });
-    writeFileSync(
-      join(world.env.XDG_CONFIG_HOME, 'mimeapps.list'),
-      '[Default Applications]\nx-scheme-handler/http=fake-browser.desktop\nx-scheme-handler/https=fake-browser.desktop\n',
-    );
+    installFakeBrowser(world, `echo "$1" >> "${opened}"`);
     server = createServer((req, res) => {
       res.writeHead(200, { 'Content-Type': 'application/octet-stream' });
       res.end(Buffer.from([0, 255, 7]));
@@ -78,6 +99,17 @@ describe('the packaged page and the command channel', () => {
     assert.ok(fonts.trim().length > 0, 'a CJK font is installed');
     await sleep(1500);
     await screenshot(host, 'start-page.png');
+  });
+
+  test('the window keeps its own title while the document has another', async () => {
+    assert.match(await host.run('return document.title'), /琥珀湾图创/);
+    const names = () => {
+      const ids = spawnSync('xdotool', ['search', '--onlyvisible', '--pid', String(host.pid())], { encoding: 'utf8' }).stdout.split('\n').filter(Boolean);
+      return ids.map((id) => spawnSync('xdotool', ['getwindowname', id], { encoding: 'utf8' }).stdout.trim());
+    };
+    const titled = await waitFor(() => names().find((n) => n.length > 0), { what: 'the host window' });
+    assert.equal(titled, 'Dravok - 电商图创工作台');
+    assert.deepEqual(await host.kit('window', 'title'), { ok: true, value: 'Dravok - 电商图创工作台' });
   });
 
   test('named commands answer, reject with the exact text, and download_bytes arrives as bytes', async () => {
@@ -229,6 +261,138 @@ describe('the packaged page and the command channel', () => {
     assert.equal(r.missing.status, 404);
     assert.equal(r.img, 'error');
   });
+  test('save_file carries its content as bytes, the JSON list still works, and read_file answers bytes', async () => {
+    const shop = join(world.dir, 'bytes-shop');
+    const r = await host.run(`
+      const H = window.__PRAVEN_HOST__;
+      const bytes = new Uint8Array(300000);
+      for (let i = 0; i < bytes.length; i++) bytes[i] = (i * 31) & 255;
+      const root = arguments[0];
+      const bin = await H.invoke('save_file', { req: { root_path: root, category: 'works', file_name: 'bin.png' } }, bytes);
+      const list = await H.invoke('save_file', { req: { root_path: root, category: 'works', file_name: 'list.png', data: Array.from(bytes.subarray(0, 1000)) } });
+      const back = new Uint8Array(await H.invoke('read_file', { root_path: root, category: 'works', file_name: 'bin.png' }));
+      const same = back.length === bytes.length && back.every((b, i) => b === bytes[i]);
+      const refusals = [];
+      for (const req of [{ root_path: root, category: 'works' }, { root_path: root, category: 'works', file_name: '../../x.png' }]) {
+        const one = await H.invoke('save_file', { req }, bytes).catch((e) => e);
+        const two = await H.invoke('save_file', { req: { ...req, data: [1, 2] } }).catch((e) => e);
+        refusals.push([one, two]);
+      }
+      return { bin, list, same, refusals };`, [shop]);
+    assert.equal(r.bin, join(shop, '作品库', 'bin.png'));
+    assert.equal(r.list, join(shop, '作品库', 'list.png'));
+    assert.ok(r.same, 'read_file gives back the bytes written');
+    const disk = readFileSync(join(shop, '作品库', 'bin.png'));
+    assert.equal(disk.length, 300000);
+    assert.ok(disk.every((b, i) => b === ((i * 31) & 255)));
+    assert.deepEqual(readFileSync(join(shop, '作品库', 'list.png')), disk.subarray(0, 1000));
+    assert.deepEqual(r.refusals[0], [
+      'invalid args `req` for command `save_file`: missing field `file_name`',
+      'invalid args `req` for command `save_file`: missing field `file_name`',
+    ]);
+    assert.equal(r.refusals[1][0], r.refusals[1][1]);
+    assert.match(r.refusals[1][0], /\S/);
+    assert.ok(!existsSync(join(world.dir, 'x.png')));
+  });
+
+  test('window.prompt shows a real prompt and answers what was typed; alert stays silent', async () => {
+    await host.run(`window.__asked = undefined; setTimeout(() => { window.__asked = window.prompt('模板名称', '我的模板'); }, 0); return true;`);
+    const text = await waitFor(() => host.call('GET', `/session/${host.id}/alert/text`).catch(() => null), { what: 'the prompt' });
+    assert.equal(text, '模板名称');
+    await screenshot(host, 'prompt.png');
+    await host.call('POST', `/session/${host.id}/alert/text`, { text: '夏季主图' });
+    await host.call('POST', `/session/${host.id}/alert/accept`, {});
+    assert.equal(await waitFor(() => host.run('return window.__asked'), { what: 'the prompt answer' }), '夏季主图');
+    await host.run(`setTimeout(() => { window.__cancelled = window.prompt('再问一次'); }, 0); return true;`);
+    await waitFor(() => host.call('GET', `/session/${host.id}/alert/text`).catch(() => null), { what: 'the second prompt' });
+    await host.call('POST', `/session/${host.id}/alert/dismiss`, {});
+    assert.equal(await host.run('return window.__cancelled'), null);
+    await host.run(`window.alert('不会出现'); return true;`);
+    await assert.rejects(host.call('GET', `/session/${host.id}/alert/text`), /no such alert/);
+  });
+
+  test('the window keeps drawing and answering kit calls while a film composes', async () => {
+    const shop = join(world.dir, 'film-shop');
+    const shots = makeShots(shop);
+    // A page animation that paints every frame, and the frame times it saw.
+    await host.run(`
+      const el = document.createElement('div');
+      el.id = 'anim';
+      el.style.cssText = 'position:fixed;inset:0;z-index:100000;font:bold 120px sans-serif;color:#fff;display:flex;align-items:center;justify-content:center';
+      document.body.appendChild(el);
+      window.__frames = [];
+      const tick = (t) => {
+        window.__frames.push(t);
+        el.style.background = 'hsl(' + Math.floor(t / 4) % 360 + ',70%,45%)';
+        el.textContent = String(window.__frames.length);
+        window.__raf = requestAnimationFrame(tick);
+      };
+      window.__raf = requestAnimationFrame(tick);
+      return true;`);
+    await sleep(500);
+    await host.run('window.__frames = []; return true;');
+    await sleep(1500);
+    const idle = await host.run('const f = window.__frames; window.__frames = []; return f;');
+    await host.run(`
+      const H = window.__PRAVEN_HOST__;
+      window.__composed = null;
+      window.__started = performance.now();
+      H.invoke('compose_final_video', { req: { root_path: arguments[0], output_file_name: '成片',
+        shots: arguments[1].map((p, i) => ({ index: i + 1, video_path: p })) } })
+        .then((v) => { window.__composed = { ok: true, v, at: performance.now() }; },
+              (e) => { window.__composed = { ok: false, e: String(e), at: performance.now() }; });
+      return true;`, [shop, shots]);
+    const title = await host.run(`const v = await window.__PRAVEN_HOST__.kit('window', 'title'); return { v, at: performance.now(), composed: window.__composed };`);
+    assert.equal(title.v, 'Dravok - 电商图创工作台');
+    assert.equal(title.composed, null, 'the kit call answered before the compose did');
+    const shotA = join(SHOTS, 'compose-a.png');
+    const shotB = join(SHOTS, 'compose-b.png');
+    mkdirSync(SHOTS, { recursive: true });
+    spawnSync('import', ['-window', 'root', shotA]);
+    await sleep(1000);
+    spawnSync('import', ['-window', 'root', shotB]);
+    const stillComposing = await host.run('return window.__composed === null');
+    const composed = await waitFor(() => host.run('return window.__composed'), { timeout: 120000, step: 250, what: 'the film' });
+    assert.ok(composed.ok, 'composed: ' + JSON.stringify(composed));
+    assert.equal(composed.v.input_count, 6);
+    assert.ok(existsSync(composed.v.output_path));
+    assert.ok(stillComposing, 'both screenshots were taken while the film composed');
+    assert.ok(!readFileSync(shotA).equals(readFileSync(shotB)), 'the animation moved between the two screenshots');
+    const during = await host.run('cancelAnimationFrame(window.__raf); document.getElementById("anim").remove(); return window.__frames;');
+    const gaps = (f) => f.slice(1).map((t, i) => t - f[i]).sort((a, b) => a - b);
+    const stats = (f) => {
+      const g = gaps(f);
+      return { frames: f.length, p99: g[Math.floor(g.length * 0.99)] ?? 0, max: g[g.length - 1] ?? 0 };
+    };
+    const busy = stats(during.filter((t) => t <= composed.at));
+    console.log(`[frames] idle ${JSON.stringify(stats(idle))}; during compose_final_video of 6 shots ${JSON.stringify(busy)} over ${(composed.at - title.at).toFixed(0)} ms`);
+    assert.ok(busy.frames > 10, 'frames kept coming during the compose');
+  });
+
+  test('the folder dialog is titled 选择项目根目录 and no other command runs while it is open', async () => {
+    await host.run(`
+      const H = window.__PRAVEN_HOST__;
+      window.__picked = undefined; window.__version = undefined;
+      H.invoke('pick_folder').then((v) => { window.__picked = { v, at: performance.now() }; });
+      setTimeout(() => H.invoke('app_version').then((v) => { window.__version = { v, at: performance.now() }; }), 300);
+      return true;`);
+    const dialog = await waitFor(
+      () => spawnSync('xdotool', ['search', '--onlyvisible', '--name', '^选择项目根目录$'], { encoding: 'utf8' }).stdout.trim().split('\n')[0],
+      { what: 'the folder dialog' },
+    );
+    await sleep(800);
+    await screenshot(host, 'pick-folder.png');
+    // Kit calls still answer; the queued command does not start before the dialog closes.
+    assert.deepEqual(await host.kit('window', 'is_visible'), { ok: true, value: true });
+    assert.equal(await host.run('return window.__version === undefined'), true);
+    spawnSync('xdotool', ['windowfocus', '--sync', dialog]);
+    spawnSync('xdotool', ['key', 'Escape']);
+    const picked = await waitFor(() => host.run('return window.__picked'), { what: 'the dialog to answer' });
+    assert.equal(picked.v, null, 'a cancelled dialog answers null');
+    const version = await waitFor(() => host.run('return window.__version'), { what: 'app_version' });
+    assert.equal(version.v, '0.1.0');
+    assert.ok(version.at >= picked.at, 'app_version ran after the dialog closed');
+  });
 });
 
 describe('restarts, single instance and exit codes', () => {
@@ -237,6 +401,36 @@ describe('restarts, single instance and exit codes', () => {
     world = await createWorld();
   });
   after(() => world?.dispose());
+
+  test('a browser started by open_path and still running does not keep the file server port after quit', async () => {
+    const pidFile = join(world.dir, 'browser.pid');
+    installFakeBrowser(world, `echo $$ > "${pidFile}"; exec sleep 120`);
+    const host = await world.startHost();
+    await waitFor(() => host.run('return document.readyState === "complete"'), { what: 'page load' });
+    const port = (await host.invoke('get_file_server_port')).value;
+    assert.ok(port > 0);
+    assert.deepEqual(await host.invoke('open_path', { path: 'http://127.0.0.1:9/product' }), { ok: true, value: null });
+    const browser = Number(await waitFor(() => existsSync(pidFile) && readFileSync(pidFile, 'utf8').trim(), { what: 'the browser' }));
+    try {
+      assert.equal(await host.quitAndWait(), 0);
+      assert.ok(existsSync(`/proc/${browser}`), 'the browser is still running');
+      const fds = spawnSync('ls', ['-l', `/proc/${browser}/fd`], { encoding: 'utf8' }).stdout;
+      assert.ok(!/socket:/.test(fds), 'the browser holds no socket of the host: ' + fds);
+      // The port the host had is free again while the browser runs.
+      const bound = await new Promise((res) => {
+        const probe = createNetServer();
+        probe.once('error', (e) => res(e.code));
+        probe.listen(port, '127.0.0.1', () => probe.close(() => res('bound')));
+      });
+      assert.equal(bound, 'bound');
+    } finally {
+      try {
+        process.kill(browser, 'SIGKILL');
+      } catch {
+        /* gone already */
+      }
+    }
+  });
 
   test('localStorage and an IndexedDB "keyval-store" entry survive a restart; quit_app exits 0', async () => {
     const first = await world.startHost();
@@ -283,6 +477,7 @@ describe('restarts, single instance and exit codes', () => {
     const blocked = await world.spawnHost();
     assert.equal(blocked.code, 0);
     assert.equal(blocked.stdout, '');
+    assert.match(blocked.stderr, /琥珀湾图创已在运行中/, 'the notice is on standard error too');
     assert.ok(!blocked.stderr.includes('[file-server]'), 'the second start never reached the setup hook');
     assert.equal(readFileSync(world.pidFile, 'utf8'), String(firstPid), 'the guard left the pid file alone');
 

@@ -255,5 +255,22 @@ describe('main image road in the desktop host', () => {
 
     const afterBalance = await balance();
     assert.equal(before - afterBalance, estimate, `balance ${before} -> ${afterBalance}, estimate ${estimate}`);
+
+    // "下载" leaves every result as a PNG in the Downloads folder of this home, and the page says
+    // so only then; a second round gets free names instead of replacing the first files.
+    const downloads = join(world.env.HOME, 'Downloads');
+    const downloaded = () => (existsSync(downloads) ? readdirSync(downloads).filter((n) => n.endsWith('.png')).sort() : []);
+    await page.clickButton('下载');
+    await page.waitText('已下载 4 张主图', 60000);
+    const first = downloaded();
+    assert.equal(first.length, 4, 'four PNGs in Downloads: ' + first.join(', '));
+    for (const name of first) {
+      assert.match(name, /^main-image-.+-\d+\.png$/);
+      assert.equal(readFileSync(join(downloads, name)).subarray(1, 4).toString('latin1'), 'PNG');
+    }
+    await screenshot('mainimage-8-downloaded.png');
+    await page.clickButton('下载');
+    await waitFor(() => downloaded().length === 8, { timeout: 60000, step: 300, what: 'the second round of downloads' });
+    for (const name of first) assert.ok(downloaded().includes(name.replace(/\.png$/, ' (1).png')), 'free name for ' + name);
   });
 });

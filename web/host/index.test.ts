@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { appWindow, convertFileSrc, emit, hostApiBase, invoke, isDesktopShell, listen, shellOpen } from './index';
+import { appWindow, convertFileSrc, emit, hostApiBase, invoke, isDesktopShell, listen, saveDownload, shellOpen } from './index';
 
 type Handler = (e: { event: string; payload: unknown }) => void;
 
@@ -100,6 +100,47 @@ describe('inside the host', () => {
     });
     bridge.fire('praven://close-requested');
     await vi.waitFor(() => expect(kitCalls.some(([, o]) => o === 'close_request_done')).toBe(true));
+  });
+});
+
+describe('saveDownload inside the host', () => {
+  // The page's links are clicked for real; the host's answer is fired by the test.
+  function offered() {
+    let n = 0;
+    URL.createObjectURL = vi.fn(() => 'blob:app://localhost/' + ++n);
+    URL.revokeObjectURL = vi.fn();
+    const clicked: Array<{ href: string; name: string }> = [];
+    vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
+      clicked.push({ href: this.href, name: this.download });
+    });
+    return clicked;
+  }
+  afterEach(() => vi.restoreAllMocks());
+
+  it('resolves with the written path only when the host reports this download, then stops listening', async () => {
+    const { bridge } = fakeBridge();
+    const clicked = offered();
+    let settled = false;
+    const p = saveDownload(new Blob(['x']), 'main-image-1-0.png').then((v) => ((settled = true), v));
+    await vi.waitFor(() => expect(clicked).toHaveLength(1));
+    expect(clicked[0]).toEqual({ href: 'blob:app://localhost/1', name: 'main-image-1-0.png' });
+    // Another download's answer is not this one's.
+    bridge.fire('praven://download-finished', { url: 'blob:app://localhost/9', name: 'x.png', ok: true, path: '/d/x.png' });
+    await new Promise((r) => setTimeout(r, 10));
+    expect(settled).toBe(false);
+    bridge.fire('praven://download-finished', { url: 'blob:app://localhost/1', name: 'main-image-1-0.png', ok: true, path: '/d/main-image-1-0 (1).png' });
+    await expect(p).resolves.toBe('/d/main-image-1-0 (1).png');
+    expect(URL.revokeObjectURL).toHaveBeenCalledWith('blob:app://localhost/1');
+    bridge.fire('praven://download-finished', { url: 'blob:app://localhost/1', ok: true, path: '/again' });
+  });
+
+  it('rejects with the host\'s reason when the file could not be written', async () => {
+    const { bridge } = fakeBridge();
+    const clicked = offered();
+    const p = saveDownload(new Blob(['x']), 'a.png');
+    await vi.waitFor(() => expect(clicked).toHaveLength(1));
+    bridge.fire('praven://download-finished', { url: clicked[0].href, name: 'a.png', ok: false, error: '磁盘已满' });
+    await expect(p).rejects.toThrow('下载失败: 磁盘已满');
   });
 });
 

@@ -13,7 +13,7 @@ export type UnlistenFn = () => void;
 interface HostBridge {
   readonly apiBase: string;
   readonly localFileBase: string;
-  invoke(command: string, args?: unknown): Promise<unknown>;
+  invoke(command: string, args?: unknown, bytes?: Uint8Array): Promise<unknown>;
   kit(facility: string, op: string, args?: unknown): Promise<unknown>;
   listen(event: string, handler: EventHandler): Promise<() => Promise<void> | void>;
 }
@@ -49,12 +49,14 @@ export function hostApiBase(): string | undefined {
 
 /**
  * Calls a named command of the host. Resolves with the command's JSON result (an ArrayBuffer for
- * `download_bytes`); rejects with the command's error text as a plain string.
+ * the byte answers of `read_file` and `download_bytes`); rejects with the command's error text as
+ * a plain string. `bytes` travel as the binary body beside the arguments (the content of
+ * `save_file`, whose `req` then carries the other fields).
  */
-export async function invoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T> {
+export async function invoke<T = unknown>(command: string, args?: Record<string, unknown>, bytes?: Uint8Array): Promise<T> {
   const b = bridge();
   if (!b) throw `Command ${command} not found`;
-  return (await b.invoke(command, args ?? {})) as T;
+  return (await (bytes ? b.invoke(command, args ?? {}, bytes) : b.invoke(command, args ?? {}))) as T;
 }
 
 async function kit<T = unknown>(facility: string, op: string, args?: Record<string, unknown>): Promise<T> {
@@ -182,4 +184,60 @@ export async function desktopDir(): Promise<string> {
   const dir = await kit<string | null>('path', 'resolve_directory', { directory: 'desktop' });
   if (!dir) throw 'desktop folder not available';
   return dir;
+}
+
+const DOWNLOAD_FINISHED = 'praven://download-finished';
+// A download the host never reports (it did not start) ends as a failure after this long.
+const DOWNLOAD_TIMEOUT_MS = 60000;
+
+interface DownloadFinished {
+  url: string;
+  name: string;
+  ok: boolean;
+  path?: string;
+  error?: string;
+}
+
+/**
+ * Offers `blob` as a file named `name`. In the desktop host the host writes it into the user's
+ * Downloads folder (a free name, never over an existing file) and this resolves with the written
+ * path only once the file is there; it rejects with the reason when the file could not be written.
+ * In a browser the browser's own download takes over and this resolves with the name.
+ */
+export async function saveDownload(blob: Blob, name: string): Promise<string> {
+  const url = URL.createObjectURL(blob);
+  const click = () => {
+    const a = document.createElement('a');
+    a.href = url;
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+  };
+  if (!bridge()) {
+    click();
+    setTimeout(() => URL.revokeObjectURL(url), 10000);
+    return name;
+  }
+  let stop: UnlistenFn | undefined;
+  try {
+    return await new Promise<string>((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error('下载未完成：桌面端没有开始保存 ' + name)), DOWNLOAD_TIMEOUT_MS);
+      void listen<DownloadFinished>(DOWNLOAD_FINISHED, ({ payload }) => {
+        if (payload.url !== url) return;
+        clearTimeout(timer);
+        if (payload.ok && payload.path) resolve(payload.path);
+        else reject(new Error('下载失败: ' + (payload.error || name)));
+      }).then((s) => {
+        stop = s;
+        click();
+      }, (e) => {
+        clearTimeout(timer);
+        reject(e instanceof Error ? e : new Error(String(e)));
+      });
+    });
+  } finally {
+    stop?.();
+    URL.revokeObjectURL(url);
+  }
 }

@@ -35,6 +35,8 @@ int run_app(const kit::PackTable& packaged, const kit::HostOptions& options,
             const std::function<void(kit::WebHost&)>& on_page_loaded) {
     if (auto folder = os::pid_folder()) {
         if (os::pid_file_guard(*folder) == os::GuardResult::AlreadyRunning) {
+            // The desktop notice needs a notification service; standard error always has the line.
+            std::cerr << "琥珀湾图创已在运行中" << std::endl;
             os::show_notice("PRAVEN", "琥珀湾图创已在运行中");
             return 0;
         }

@@ -68,12 +68,17 @@ Result<Output> out(const Result<std::vector<std::string>>& r) {
     for (const auto& s : *r) a.emplace_back(s);
     return Output{std::move(a), {}};
 }
+// A byte list stays bytes until the reply is encoded: as JSON numbers, or raw for the page's channel.
 Result<Output> out(const Result<std::vector<std::uint8_t>>& r) {
     if (!r) return fail(r.error());
+    return Output{nullptr, std::string(r->begin(), r->end())};
+}
+
+json::value number_list(const std::string& bytes) {
     json::array a;
-    a.reserve(r->size());
-    for (auto b : *r) a.emplace_back(static_cast<std::uint64_t>(b));
-    return Output{std::move(a), {}};
+    a.reserve(bytes.size());
+    for (unsigned char b : bytes) a.emplace_back(static_cast<std::uint64_t>(b));
+    return a;
 }
 template <class T>
 Result<Output> out_record(const Result<T>& r) {
@@ -172,18 +177,18 @@ const Descriptor* find(std::string_view name) {
     return nullptr;
 }
 
-Result<ArgValue> read_record(std::string_view record, const json::value& v) {
+Result<ArgValue> read_record(std::string_view record, const json::value& v, const std::string* body) {
     auto wrap = [](auto r) -> Result<ArgValue> {
         if (!r) return fail(r.error());
         return ArgValue(std::move(*r));
     };
-    if (record == "SaveFileRequest") return wrap(read_save_file_request(v));
+    if (record == "SaveFileRequest") return wrap(body ? read_save_file_request(v, *body) : read_save_file_request(v));
     if (record == "AssembleVideosRequest") return wrap(read_assemble_videos_request(v));
     if (record == "MixVideoAudioRequest") return wrap(read_mix_video_audio_request(v));
     return wrap(read_compose_final_video_request(v));
 }
 
-Result<ArgValue> convert(const ArgSpec& spec, const json::value& v) {
+Result<ArgValue> convert(const ArgSpec& spec, const json::value& v, const std::string* body) {
     switch (spec.type) {
         case ArgType::Text: {
             auto r = read_text(v);
@@ -201,7 +206,7 @@ Result<ArgValue> convert(const ArgSpec& spec, const json::value& v) {
             if (!r) return fail(r.error());
             return ArgValue(std::optional<std::uint64_t>(*r));
         }
-        case ArgType::Record: return read_record(spec.record, v);
+        case ArgType::Record: return read_record(spec.record, v, body);
         case ArgType::App:
         case ArgType::Window: break;
     }
@@ -216,7 +221,7 @@ bool blank(std::string_view s) { return s.find_first_not_of(" \t\r\n") == std::s
 
 // Reads the arguments of `d` in table order; the first that is missing or wrong ends the reading.
 Result<Args> read_args(const Descriptor& d, std::string_view json_args, bool is_bytes_payload,
-                       json::storage_ptr storage) {
+                       const std::string* body, json::storage_ptr storage) {
     json::value parsed;
     bool bytes = is_bytes_payload;
     std::string syntax_error;
@@ -251,7 +256,7 @@ Result<Args> read_args(const Descriptor& d, std::string_view json_args, bool is_
             }
             return fail(rejection(spec, d.name, "command " + cmd + " missing required key " + key));
         }
-        auto value = convert(spec, it->value());
+        auto value = convert(spec, it->value(), body);
         if (!value) return fail(rejection(spec, d.name, value.error()));
         args.values.push_back(std::move(*value));
     }
@@ -275,20 +280,38 @@ InvokeReply dispatch_invoke(const std::string& command, std::string_view json_ar
     return dispatch_invoke(command, json_args, host, false);
 }
 
-InvokeReply dispatch_invoke(const std::string& command, std::string_view json_args, HostServices& host,
-                            bool is_bytes_payload) {
+namespace {
+
+InvokeReply invoke(const std::string& command, std::string_view json_args, HostServices& host, bool is_bytes_payload,
+                   const ByteTransport& transport) {
     const Descriptor* d = find(command);
     if (!d) return {InvokeReply::NotHandled, not_found(command)};
     // Large byte lists make many small values; one arena for the parse keeps that cheap.
     json::monotonic_resource arena;
-    auto args = read_args(*d, json_args, is_bytes_payload, &arena);
+    auto args = read_args(*d, json_args, is_bytes_payload, transport.body, &arena);
     if (!args) return {InvokeReply::Rejected, args.error()};
     args->host = &host;
     register_roots(*d, *args);
     auto result = d->body(*args);
     if (!result) return {InvokeReply::Rejected, result.error()};
     if (d->result == ResultKind::RawBytes) return {InvokeReply::Bytes, std::move(result->bytes)};
+    if (d->result == ResultKind::ByteList) {
+        if (transport.byte_lists_as_bytes) return {InvokeReply::Bytes, std::move(result->bytes)};
+        return {InvokeReply::Json, json::serialize(number_list(result->bytes))};
+    }
     return {InvokeReply::Json, json::serialize(result->json)};
+}
+
+}  // namespace
+
+InvokeReply dispatch_invoke(const std::string& command, std::string_view json_args, HostServices& host,
+                            bool is_bytes_payload) {
+    return invoke(command, json_args, host, is_bytes_payload, {});
+}
+
+InvokeReply dispatch_invoke(const std::string& command, std::string_view json_args, HostServices& host,
+                            const ByteTransport& transport) {
+    return invoke(command, json_args, host, false, transport);
 }
 
 std::vector<CommandInfo> command_table() {
@@ -298,10 +321,15 @@ std::vector<CommandInfo> command_table() {
 }
 
 std::optional<std::string> check_args(const std::string& command, std::string_view json_args) {
+    return check_args(command, json_args, ByteTransport{});
+}
+
+std::optional<std::string> check_args(const std::string& command, std::string_view json_args,
+                                      const ByteTransport& transport) {
     const Descriptor* d = find(command);
     if (!d) return not_found(command);
     json::monotonic_resource arena;
-    auto args = read_args(*d, json_args, false, &arena);
+    auto args = read_args(*d, json_args, false, transport.body, &arena);
     if (!args) return args.error();
     return std::nullopt;
 }

@@ -27,6 +27,18 @@ InvokeReply dispatch_invoke(const std::string& command, std::string_view json_ar
 InvokeReply dispatch_invoke(const std::string& command, std::string_view json_args, HostServices& host,
                             bool is_bytes_payload);
 
+// How the page's channel carries bytes beside the JSON contract above.
+struct ByteTransport {
+    // The binary body that came beside the argument object: the file content of `save_file`
+    // (its `req` then carries the other fields; `data`, if present, is ignored). Other commands
+    // ignore it.
+    const std::string* body = nullptr;
+    // Answer byte lists (`read_file`) as raw bytes instead of a JSON list of numbers.
+    bool byte_lists_as_bytes = false;
+};
+InvokeReply dispatch_invoke(const std::string& command, std::string_view json_args, HostServices& host,
+                            const ByteTransport& transport);
+
 enum class ArgType { Text, TextList, OptionalU64, Record, App, Window };
 enum class ResultKind { Nothing, Text, OptionalText, TextList, Boolean, U16, ByteList, RawBytes, Record, RecordList };
 
@@ -47,6 +59,8 @@ std::vector<CommandInfo> command_table();
 // Reads and converts the arguments of a known command without calling its body; the rejection
 // text, or nullopt when every argument reads. An unknown name gives "Command {} not found".
 std::optional<std::string> check_args(const std::string& command, std::string_view json_args);
+std::optional<std::string> check_args(const std::string& command, std::string_view json_args,
+                                      const ByteTransport& transport);
 
 }  // namespace praven::bridge
 

@@ -1,5 +1,11 @@
 #include "bridge/file_server.hpp"
 
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -74,66 +80,104 @@ std::optional<Range> parse_range(std::string_view h, std::uint64_t size, bool& u
 
 using Request = http::request<http::string_body>;
 using Response = http::response<http::string_body>;
+using Head = http::response<http::empty_body>;
 
-Response not_found(const Request& req) {
-    Response res{http::status::not_found, req.version()};
-    res.keep_alive(req.keep_alive());
-    res.prepare_payload();
-    return res;
+// The answer to one request: a small complete response, or a head and a part of an open file that
+// is streamed from disk after it.
+struct Answer {
+    Response small;
+    Head head;
+    int fd = -1;
+    std::uint64_t offset = 0, length = 0;
+};
+
+Answer refused(const Request& req) {
+    Answer a;
+    a.small = Response{http::status::not_found, req.version()};
+    a.small.keep_alive(req.keep_alive());
+    a.small.prepare_payload();
+    return a;
 }
 
-Response answer(const Request& req, std::uint16_t port, const std::string& origin) {
+// A regular file opened for reading (closed on exec), with its size; -1 when it cannot be read.
+int open_regular(const fs::path& p, std::uint64_t& size) {
+    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    size = static_cast<std::uint64_t>(st.st_size);
+    return fd;
+}
+
+Answer answer(const Request& req, std::uint16_t port, const std::string& origin) {
     // Only requests addressed to our own loopback address and port: a page of another site that
     // rebinds its name to 127.0.0.1 sends its own host name and is refused.
-    if (req[http::field::host] != "127.0.0.1:" + std::to_string(port)) return not_found(req);
+    if (req[http::field::host] != "127.0.0.1:" + std::to_string(port)) return refused(req);
     const std::string path = file_server_path(req.target());
-    if (path.find('\0') != std::string::npos) return not_found(req);
+    if (path.find('\0') != std::string::npos) return refused(req);
     std::error_code ec;
     const fs::path canon = fs::canonical(path, ec);
-    if (ec || !is_served(canon)) return not_found(req);
-    auto data = read_whole_file(canon);
-    if (!data) return not_found(req);
+    if (ec || !is_served(canon)) return refused(req);
+    std::uint64_t size = 0;
+    const int fd = open_regular(canon, size);
+    if (fd < 0) return refused(req);
 
-    Response res{http::status::ok, req.version()};
-    res.set(http::field::content_type, file_server_mime(path));
-    res.set(http::field::access_control_allow_origin, origin);
-    res.set(http::field::accept_ranges, "bytes");
-    res.keep_alive(req.keep_alive());
-    const std::uint64_t size = data->size();
+    Answer a;
     if (auto h = req.find(http::field::range); h != req.end()) {
         bool unsatisfiable = false;
         auto range = parse_range(h->value(), size, unsatisfiable);
         if (unsatisfiable) {
-            Response bad{http::status::range_not_satisfiable, req.version()};
-            bad.set(http::field::content_range, "bytes */" + std::to_string(size));
-            bad.set(http::field::access_control_allow_origin, origin);
-            bad.keep_alive(req.keep_alive());
-            bad.prepare_payload();
-            return bad;
+            ::close(fd);
+            a.small = Response{http::status::range_not_satisfiable, req.version()};
+            a.small.set(http::field::content_range, "bytes */" + std::to_string(size));
+            a.small.set(http::field::access_control_allow_origin, origin);
+            a.small.keep_alive(req.keep_alive());
+            a.small.prepare_payload();
+            return a;
         }
         if (range) {
-            res.result(http::status::partial_content);
-            res.set(http::field::content_range, "bytes " + std::to_string(range->first) + "-" +
-                                                     std::to_string(range->last) + "/" + std::to_string(size));
-            res.body() = data->substr(range->first, range->last - range->first + 1);
-            res.prepare_payload();
-            return res;
+            a.head.result(http::status::partial_content);
+            a.head.set(http::field::content_range, "bytes " + std::to_string(range->first) + "-" +
+                                                       std::to_string(range->last) + "/" + std::to_string(size));
+            a.offset = range->first;
+            a.length = range->last - range->first + 1;
         }
     }
-    res.body() = std::move(*data);
-    res.prepare_payload();
-    return res;
+    if (a.head.result() != http::status::partial_content) {
+        a.head.result(http::status::ok);
+        a.length = size;
+    }
+    a.head.version(req.version());
+    a.head.set(http::field::content_type, file_server_mime(path));
+    a.head.set(http::field::access_control_allow_origin, origin);
+    a.head.set(http::field::accept_ranges, "bytes");
+    a.head.keep_alive(req.keep_alive());
+    a.head.content_length(a.length);
+    a.fd = fd;
+    return a;
 }
 
 // One connection: read a request, answer it, and go on while the client keeps the connection.
+// A file is sent straight from disk with sendfile, a slice at a time, so a large file costs no
+// memory and the other connections are served between its slices.
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(tcp::socket socket, std::uint16_t port, const std::string& origin)
         : stream_(std::move(socket)), port_(port), origin_(origin) {}
+    ~Session() { close_file(); }
 
-    void start() { read(); }
+    void start() {
+        beast::error_code ignored;
+        stream_.socket().native_non_blocking(true, ignored);
+        read();
+    }
 
 private:
+    static constexpr std::size_t kSlice = 1u << 20;
+
     void read() {
         parser_.emplace();
         parser_->body_limit(1024 * 1024);  // bodies are not used; a small one is read and dropped
@@ -146,18 +190,69 @@ private:
     void on_read(beast::error_code ec) {
         if (ec) return close();
         Request req = parser_->release();
-        // Every method is answered like GET; the file is read here, on the one server thread,
-        // so requests are served one at a time in arrival order.
-        res_ = std::make_shared<Response>(answer(req, port_, origin_));
+        // Every method is answered like GET.
+        answer_ = answer(req, port_, origin_);
         stream_.expires_after(std::chrono::seconds(300));
-        http::async_write(stream_, *res_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            if (ec || !self->res_->keep_alive()) return self->close();
-            self->res_.reset();
-            self->read();
+        if (answer_.fd < 0) {
+            http::async_write(stream_, answer_.small, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                self->after_answer(ec, self->answer_.small.keep_alive());
+            });
+            return;
+        }
+        head_writer_.emplace(answer_.head);
+        http::async_write_header(stream_, *head_writer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (ec) return self->close();
+            self->send_slices();
         });
     }
 
+    void send_slices() {
+        const int sock = stream_.socket().native_handle();
+        std::size_t sent_now = 0;
+        while (answer_.length > 0 && sent_now < kSlice) {
+            off_t off = static_cast<off_t>(answer_.offset);
+            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(answer_.length, kSlice));
+            const ssize_t n = ::sendfile(sock, answer_.fd, &off, want);
+            if (n > 0) {
+                answer_.offset += static_cast<std::uint64_t>(n);
+                answer_.length -= static_cast<std::uint64_t>(n);
+                sent_now += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                stream_.socket().async_wait(tcp::socket::wait_write, [self = shared_from_this()](beast::error_code ec) {
+                    if (ec) return self->close();
+                    self->send_slices();
+                });
+                return;
+            }
+            // The client went away, or the file got shorter than its head said.
+            return close();
+        }
+        if (answer_.length > 0) {
+            // Let the other connections have their turn between two slices.
+            asio::post(stream_.get_executor(), [self = shared_from_this()] { self->send_slices(); });
+            return;
+        }
+        close_file();
+        after_answer({}, answer_.head.keep_alive());
+    }
+
+    void after_answer(beast::error_code ec, bool keep_alive) {
+        close_file();
+        head_writer_.reset();
+        if (ec || !keep_alive) return close();
+        read();
+    }
+
+    void close_file() {
+        if (answer_.fd >= 0) ::close(answer_.fd);
+        answer_.fd = -1;
+    }
+
     void close() {
+        close_file();
         beast::error_code ignored;
         stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
         stream_.socket().close(ignored);
@@ -166,7 +261,8 @@ private:
     beast::tcp_stream stream_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
-    std::shared_ptr<Response> res_;
+    Answer answer_;
+    std::optional<http::response_serializer<http::empty_body>> head_writer_;
     std::uint16_t port_;
     const std::string& origin_;
 };
@@ -180,10 +276,21 @@ struct FileServer::Impl {
     std::uint16_t port = 0;
     std::thread thread;
 
+    // Connections are taken with accept4, so that each socket is closed on exec from its first
+    // moment: no program the host starts meanwhile inherits one.
     void accept() {
-        acceptor.async_accept(asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
+        acceptor.async_wait(tcp::acceptor::wait_read, [this](beast::error_code ec) {
             if (!acceptor.is_open()) return;
-            if (!ec) std::make_shared<Session>(std::move(socket), port, origin)->start();
+            if (!ec) {
+                const int fd = ::accept4(acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                if (fd >= 0) {
+                    beast::error_code assign_ec;
+                    tcp::socket socket(io);
+                    socket.assign(tcp::v4(), fd, assign_ec);
+                    if (assign_ec) ::close(fd);
+                    else std::make_shared<Session>(std::move(socket), port, origin)->start();
+                }
+            }
             accept();
         });
     }
@@ -198,8 +305,15 @@ beast::error_code bind_to(tcp::acceptor& acceptor, std::uint16_t port) {
     beast::error_code ec;
     const tcp::endpoint ep(asio::ip::make_address_v4("127.0.0.1"), port);
     if (acceptor.is_open()) acceptor.close(ec);
-    acceptor.open(ep.protocol(), ec);
-    if (ec) return ec;
+    // Closed on exec from its creation: the web process and every program the host starts would
+    // otherwise keep the port bound after we quit.
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return beast::error_code(errno, boost::system::system_category());
+    acceptor.assign(ep.protocol(), fd, ec);
+    if (ec) {
+        ::close(fd);
+        return ec;
+    }
     acceptor.set_option(asio::socket_base::reuse_address(true), ec);
     acceptor.bind(ep, ec);
     if (ec) return ec;

@@ -179,6 +179,18 @@ Result<SaveFileRequest> read_save_file_request(const json::value& v) {
     return r;
 }
 
+Result<SaveFileRequest> read_save_file_request(const json::value& v, std::string_view data) {
+    Fields f(v, "SaveFileRequest", 3);
+    PRAVEN_FIELD(f.shape_error());
+    SaveFileRequest r;
+    PRAVEN_FIELD(f.required(0, "root_path", read_text, r.root_path));
+    PRAVEN_FIELD(f.required(1, "category", read_text, r.category));
+    PRAVEN_FIELD(f.required(2, "file_name", read_text, r.file_name));
+    PRAVEN_FIELD(f.trailing_error());
+    r.data.assign(data.begin(), data.end());
+    return r;
+}
+
 Result<AssembleVideosRequest> read_assemble_videos_request(const json::value& v) {
     Fields f(v, "AssembleVideosRequest", 3);
     PRAVEN_FIELD(f.shape_error());

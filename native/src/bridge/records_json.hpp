@@ -27,6 +27,9 @@ Result<std::vector<std::string>> read_text_list(const json::value& v);
 Result<std::uint64_t> read_u64(const json::value& v);
 
 Result<SaveFileRequest> read_save_file_request(const json::value& v);
+// The same record with its content from a binary body: `data` is not read from `v` (an array
+// form has the three other fields).
+Result<SaveFileRequest> read_save_file_request(const json::value& v, std::string_view data);
 Result<AssembleVideosRequest> read_assemble_videos_request(const json::value& v);
 Result<MixVideoAudioRequest> read_mix_video_audio_request(const json::value& v);
 Result<ComposeFinalVideoRequest> read_compose_final_video_request(const json::value& v);

@@ -13,7 +13,16 @@ struct CommandReply {
     std::string body;  // JSON text, raw bytes, or the rejection text
 };
 
-// `bytes_payload` is true when the page posted a binary body instead of a JSON argument object.
-CommandReply run_command(const std::string& name, std::string_view body, bool bytes_payload, HostServices& host);
+// How one request of the page arrived.
+struct CommandRequest {
+    std::string name;
+    std::string args;          // the JSON argument object ("{}" when the page sent none)
+    std::string bytes;         // a binary body that came beside the arguments (save_file's content)
+    bool bytes_payload = false;  // the page posted a binary body instead of a JSON argument object
+    bool has_bytes = false;      // `bytes` carries a body beside `args`
+    bool binary_replies = false; // the page reads byte lists as binary
+};
+
+CommandReply run_command(const CommandRequest& request, HostServices& host);
 
 }  // namespace praven::kit

@@ -13,16 +13,24 @@ const char* kScript = R"JS((function () {
   var IPC = 'ipc://localhost/';
   var listeners = new Map();
 
-  function post(path, args) {
+  function isBytes(v) { return v instanceof ArrayBuffer || ArrayBuffer.isView(v); }
+
+  // A command's bytes travel as the binary body, with the argument object beside it in a header;
+  // byte answers come back binary.
+  function post(path, args, bytes) {
     var body;
-    var type = 'text/plain;charset=UTF-8';
-    if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
+    var headers = { 'Content-Type': 'text/plain;charset=UTF-8' };
+    if (isBytes(bytes)) {
+      body = bytes;
+      headers['Content-Type'] = 'application/octet-stream';
+      headers['X-Praven-Args'] = encodeURIComponent(JSON.stringify(args === undefined || args === null ? {} : args));
+    } else if (isBytes(args)) {
       body = args;
-      type = 'application/octet-stream';
+      headers['Content-Type'] = 'application/octet-stream';
     } else {
       body = JSON.stringify(args === undefined || args === null ? {} : args);
     }
-    return fetch(IPC + path, { method: 'POST', body: body, headers: { 'Content-Type': type } })
+    return fetch(IPC + path, { method: 'POST', body: body, headers: headers })
       .then(function (r) {
         var ct = r.headers.get('Content-Type') || '';
         if (r.ok && r.headers.get('X-Praven-Reply') !== 'rejected') {
@@ -37,7 +45,7 @@ const char* kScript = R"JS((function () {
       }, function (e) { throw String(e && e.message ? e.message : e); });
   }
 
-  function invoke(command, args) { return post('cmd/' + encodeURIComponent(command), args); }
+  function invoke(command, args, bytes) { return post('cmd/' + encodeURIComponent(command), args, bytes); }
   function kit(facility, op, args) {
     return post('kit/' + encodeURIComponent(facility) + '/' + encodeURIComponent(op), args);
   }

@@ -12,9 +12,10 @@
 #include <iostream>
 
 #include "bridge/served_roots.hpp"
-#include "kit/commands.hpp"
+#include "kit/command_channel.hpp"
 #include "kit/icon.hpp"
 #include "kit/local_files.hpp"
+#include "kit/page_downloads.hpp"
 #include "kit/page_script.hpp"
 
 namespace praven::kit {
@@ -127,11 +128,6 @@ struct HostGlue {
         h->window_ = nullptr;
         h->view_ = nullptr;
     }
-    static void on_title(WebKitWebView* v, GParamSpec*, gpointer data) {
-        auto* h = static_cast<WebHost*>(data);
-        const char* t = webkit_web_view_get_title(v);
-        if (h->window_ && t && *t) gtk_window_set_title(h->window_, t);
-    }
     static void on_load(WebKitWebView*, WebKitLoadEvent ev, gpointer data) {
         auto* h = static_cast<WebHost*>(data);
         if (ev == WEBKIT_LOAD_COMMITTED) {
@@ -150,6 +146,13 @@ struct HostGlue {
         if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
             (WebHost::is_packaged_uri(uri) || uri == "about:blank" || uri == "about:srcdoc"))
             return FALSE;
+        // The page's own file offers (<a download> of a blob: or data: address) become downloads
+        // into the Downloads folder; they never replace the page in the view.
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+            (starts_with(uri, "blob:" + std::string(kPageOrigin) + "/") || starts_with(uri, "data:"))) {
+            webkit_policy_decision_download(d);
+            return TRUE;
+        }
         // Leaving the packaged origin never happens inside the view: web and mail addresses that
         // the user clicked, or that the page opens as a new window, go to the system's handler. A
         // navigation by script alone is only cancelled, so a steered page cannot open addresses.
@@ -172,7 +175,11 @@ struct HostGlue {
         }
         return nullptr;
     }
-    static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog*, gpointer) { return TRUE; }
+    // alert and confirm have the page script's replacements; a prompt gets the view's own dialog,
+    // so the page can ask for a name. Every other dialog (leave-page questions) stays silent.
+    static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* d, gpointer) {
+        return webkit_script_dialog_get_dialog_type(d) == WEBKIT_SCRIPT_DIALOG_PROMPT ? FALSE : TRUE;
+    }
     static gboolean on_inspector_closed(WebKitWebInspector*, gpointer data) {
         static_cast<WebHost*>(data)->devtools_open_ = false;
         return FALSE;
@@ -260,7 +267,7 @@ struct HostGlue {
         const char* method = webkit_uri_scheme_request_get_http_method(req);
         if (method && std::string_view(method) == "OPTIONS") {
             cors.emplace_back("Access-Control-Allow-Methods", "POST");
-            cors.emplace_back("Access-Control-Allow-Headers", "Content-Type");
+            cors.emplace_back("Access-Control-Allow-Headers", "Content-Type, X-Praven-Args");
             finish_bytes(req, 204, "", "", cors);
             return;
         }
@@ -296,21 +303,42 @@ struct HostGlue {
 
         std::string body = read_body(req);
         const char* ctype = header(req, "Content-Type");
-        bool bytes_payload = ctype && starts_with(ctype, "application/octet-stream");
+        bool binary_body = ctype && starts_with(ctype, "application/octet-stream");
 
         if (is_cmd) {
-            // Keep the request alive: a body may quit the application or spin a dialog's loop.
-            g_object_ref(req);
-            CommandReply r = run_command(name, body.empty() ? std::string_view("{}") : std::string_view(body),
-                                         bytes_payload, *h);
-            switch (r.kind) {
-                case CommandReply::Json: finish_bytes(req, 200, "application/json", std::move(r.body), cors); break;
-                case CommandReply::Bytes:
-                    finish_bytes(req, 200, "application/octet-stream", std::move(r.body), cors);
-                    break;
-                case CommandReply::Rejected: reject(r.body); break;
+            CommandRequest request;
+            request.name = name;
+            // A binary body may come with the argument object beside it, in a header.
+            const char* beside = header(req, "X-Praven-Args");
+            if (binary_body && beside) {
+                request.args = pct_decode(beside);
+                request.bytes = std::move(body);
+                request.has_bytes = true;
+            } else if (binary_body) {
+                request.bytes_payload = true;
+                request.args = std::move(body);
+            } else {
+                request.args = body.empty() ? std::string("{}") : std::move(body);
             }
-            g_object_unref(req);
+            // The page's bridge reads every byte answer as binary.
+            request.binary_replies = true;
+            // The request stays alive until its answer comes back from the command thread.
+            g_object_ref(req);
+            h->commands_->submit(std::move(request), [req, cors](CommandReply r) {
+                switch (r.kind) {
+                    case CommandReply::Json: finish_bytes(req, 200, "application/json", std::move(r.body), cors); break;
+                    case CommandReply::Bytes:
+                        finish_bytes(req, 200, "application/octet-stream", std::move(r.body), cors);
+                        break;
+                    case CommandReply::Rejected: {
+                        auto headers = cors;
+                        headers.emplace_back("X-Praven-Reply", "rejected");
+                        finish_bytes(req, 200, "application/json", json::serialize(json::string(r.body)), headers);
+                        break;
+                    }
+                }
+                g_object_unref(req);
+            });
             return;
         }
         if (!h->ctx_.permissions.allows(parts[1], parts[2]) &&
@@ -372,6 +400,7 @@ WebHost::WebHost(AppContext ctx, HostOptions opts) : ctx_(std::move(ctx)), opts_
         flags = G_APPLICATION_NON_UNIQUE;
     }
     app_ = gtk_application_new(ctx_.identity.identifier.c_str(), flags);
+    commands_ = std::make_unique<CommandChannel>(*this);
     g_signal_connect(app_, "activate", G_CALLBACK(on_activate_cb), this);
 }
 
@@ -420,6 +449,7 @@ void WebHost::build_web_view() {
                                            nullptr);
     webkit_web_context_register_uri_scheme(web_context_, std::string(kLocalFileScheme).c_str(),
                                            HostGlue::on_local_file, this, nullptr);
+    watch_page_downloads(web_context_, *this);
     if (opts_.automation) {
         webkit_web_context_set_automation_allowed(web_context_, TRUE);
         g_signal_connect(web_context_, "automation-started", G_CALLBACK(HostGlue::on_automation_started), this);
@@ -445,7 +475,6 @@ void WebHost::build_web_view() {
                                          opts_.automation ? TRUE : FALSE, nullptr));
     g_object_unref(ucm);
     g_object_unref(settings);
-    g_signal_connect(view_, "notify::title", G_CALLBACK(HostGlue::on_title), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(HostGlue::on_load), this);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(HostGlue::on_policy), this);
     g_signal_connect(view_, "create", G_CALLBACK(HostGlue::on_create), this);
@@ -533,7 +562,7 @@ void WebHost::toggle_devtools() {
 }
 
 std::optional<std::string> WebHost::pick_folder() {
-    GtkWidget* dlg = gtk_file_chooser_dialog_new("选择文件夹", window_, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "取消",
+    GtkWidget* dlg = gtk_file_chooser_dialog_new("选择项目根目录", window_, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "取消",
                                                  GTK_RESPONSE_CANCEL, "选择", GTK_RESPONSE_ACCEPT, nullptr);
     std::optional<std::string> out;
     if (gtk_dialog_run(GTK_DIALOG(dlg)) == GTK_RESPONSE_ACCEPT) {

@@ -45,6 +45,8 @@ struct TrayItem {
     bool enabled = true;
 };
 
+class CommandChannel;
+
 class WebHost : public HostServices {
 public:
     WebHost(AppContext ctx, HostOptions opts);
@@ -123,6 +125,7 @@ private:
     bool close_pending_ = false;
     int exit_code_ = 0;
     std::set<std::string> page_listens_;
+    std::unique_ptr<CommandChannel> commands_;  // declared after everything its bodies reach
 
     friend struct HostGlue;
 };

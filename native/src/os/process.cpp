@@ -98,6 +98,8 @@ ProcessOutput run_capture(const std::vector<std::string>& argv) {
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&fa, out_pipe[1], 1);
     posix_spawn_file_actions_adddup2(&fa, err_pipe[1], 2);
+    // The child gets its three streams and nothing else of ours (sockets, files, pipes).
+    posix_spawn_file_actions_addclosefrom_np(&fa, 3);
 
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -211,6 +213,10 @@ bool spawn_detached(const std::vector<std::string>& argv, std::string* why) {
             sigset_t none;
             sigemptyset(&none);
             ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            // A program that keeps running after we quit (a browser) must hold none of our
+            // descriptors, the file server's socket least of all; the status pipe closes on
+            // exec anyway.
+            ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
             ::execve(path, args.data(), environ);
             int e = errno;
             (void)!::write(status_pipe[1], &e, sizeof e);

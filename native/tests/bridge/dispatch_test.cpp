@@ -206,3 +206,84 @@ TEST(Dispatch, ScanMaxBytesAbsentNullOrCamelCaseMeansDefault) {
     auto zero = invoke("scan_folder_images", R"({"folder":)" + folder + R"(,"max_bytes":0})");
     EXPECT_EQ(boost::json::parse(zero.body).at("skipped").as_array().size(), 1u);
 }
+
+// The page's channel sends save_file's content as a binary body beside the other fields; the JSON
+// list of numbers keeps working. Both forms write the same bytes and refuse the same faults with
+// the same texts.
+TEST(Dispatch, SaveFileBinaryBodyAndJsonListAgree) {
+    praven::test::TempDir tmp;
+    const std::string root = boost::json::serialize(boost::json::string(tmp.path().string()));
+    std::string content;
+    for (int i = 0; i < 3000; ++i) content.push_back(static_cast<char>((i * 37) & 0xff));  // 0 and 255 included
+    std::string list = "[";
+    for (unsigned char b : content) list += (list.size() > 1 ? "," : "") + std::to_string(b);
+    list += "]";
+    praven::test::FakeHost host;
+    auto binary = [&](const std::string& args) {
+        praven::bridge::ByteTransport t;
+        t.body = &content;
+        return dispatch_invoke("save_file", args, host, t);
+    };
+    auto json_form = [&](const std::string& req_fields) {
+        return dispatch_invoke("save_file", R"({"req":{)" + req_fields + R"(,"data":)" + list + "}}", host);
+    };
+
+    const std::string fields_a = R"("root_path":)" + root + R"(,"category":"gallery/baidi-tu","file_name":"json.png")";
+    const std::string fields_b = R"("root_path":)" + root + R"(,"category":"gallery/baidi-tu","file_name":"bin.png")";
+    auto j = json_form(fields_a);
+    auto b = binary(R"({"req":{)" + fields_b + "}}");
+    ASSERT_EQ(j.kind, InvokeReply::Json) << j.body;
+    ASSERT_EQ(b.kind, InvokeReply::Json) << b.body;
+    const fs::path dir = tmp.path() / "功能图/白底图生成";
+    EXPECT_EQ(b.body, boost::json::serialize(boost::json::string((dir / "bin.png").string())));
+    EXPECT_EQ(praven::test::slurp(dir / "json.png"), content);
+    EXPECT_EQ(praven::test::slurp(dir / "bin.png"), content);
+    // The array form beside a body carries the three other fields.
+    auto arr = binary(R"({"req":[)" + root + R"(,"works","arr.png"]})");
+    EXPECT_EQ(arr.kind, InvokeReply::Json) << arr.body;
+    EXPECT_EQ(praven::test::slurp(tmp.path() / "作品库" / "arr.png"), content);
+
+    struct Fault {
+        const char* what;
+        std::string fields;  // the req members other than data; empty: no req at all
+    };
+    const Fault faults[] = {
+        {"no req", ""},
+        {"no file_name", R"("root_path":)" + root + R"(,"category":"works")"},
+        {"no root_path", R"("category":"works","file_name":"x.png")"},
+        {"a number as category", R"("root_path":)" + root + R"(,"category":5,"file_name":"x.png")"},
+        {"escape by name", R"("root_path":)" + root + R"(,"category":"works","file_name":"../../evil.png")"},
+        {"escape by category", R"("root_path":)" + root + R"(,"category":"../..","file_name":"evil.png")"},
+    };
+    for (const auto& f : faults) {
+        auto from_json = f.fields.empty() ? dispatch_invoke("save_file", "{}", host) : json_form(f.fields);
+        auto from_body = binary(f.fields.empty() ? "{}" : R"({"req":{)" + f.fields + "}}");
+        EXPECT_EQ(from_json.kind, InvokeReply::Rejected) << f.what;
+        EXPECT_EQ(from_body.kind, InvokeReply::Rejected) << f.what;
+        EXPECT_EQ(from_body.body, from_json.body) << f.what;
+        EXPECT_FALSE(from_json.body.empty()) << f.what;
+    }
+    EXPECT_FALSE(fs::exists(tmp.path().parent_path() / "evil.png"));
+    EXPECT_EQ(dispatch_invoke("save_file", "{}", host).body,
+              "invalid args `req` for command `save_file`: command save_file missing required key req");
+}
+
+TEST(Dispatch, ByteListsAsBytesForThePageChannelOnly) {
+    praven::test::TempDir tmp;
+    write_file(tmp.path() / "作品库" / "three.bin", std::string("\x00\x7f\xff", 3));
+    const std::string args = R"({"root_path":)" + boost::json::serialize(boost::json::string(tmp.path().string())) +
+                             R"(,"category":"works","file_name":"three.bin"})";
+    praven::test::FakeHost host;
+    praven::bridge::ByteTransport page;
+    page.byte_lists_as_bytes = true;
+    auto raw = dispatch_invoke("read_file", args, host, page);
+    EXPECT_EQ(raw.kind, InvokeReply::Bytes);
+    EXPECT_EQ(raw.body, std::string("\x00\x7f\xff", 3));
+    EXPECT_EQ(dispatch_invoke("read_file", args, host).body, "[0,127,255]");
+    // Other answers keep their JSON on the page's channel.
+    auto listing = dispatch_invoke("list_files", args, host, page);
+    EXPECT_EQ(listing.kind, InvokeReply::Json);
+    auto missing = dispatch_invoke("read_file", R"({"root_path":"/nonexistent-root","category":"works","file_name":"x"})",
+                                   host, page);
+    EXPECT_EQ(missing.kind, InvokeReply::Rejected);
+}

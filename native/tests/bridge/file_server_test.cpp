@@ -6,6 +6,7 @@
 #include <boost/url/rfc/unreserved_chars.hpp>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "bridge/file_server.hpp"
 #include "bridge/served_roots.hpp"
@@ -109,6 +110,70 @@ TEST_F(FileServerTest, RangesForMediaPlayback) {
     auto bad = client.request(target, http::verb::get, {}, "bytes=10-");
     EXPECT_EQ(bad.result(), http::status::range_not_satisfiable);
     EXPECT_EQ(bad[http::field::content_range], "bytes */10");
+}
+
+namespace {
+
+// Resident memory of this process in bytes.
+std::uint64_t resident_bytes() {
+    std::ifstream in("/proc/self/statm");
+    std::uint64_t size = 0, resident = 0;
+    in >> size >> resident;
+    return resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+}  // namespace
+
+// A large video is sent from disk: the last ten bytes of a 400 MB file, and the whole file, cost
+// memory of the order of a buffer, not of the file.
+TEST_F(FileServerTest, LargeFilesStreamFromDisk) {
+    constexpr std::uint64_t kSize = 400ull * 1000 * 1000;
+    const fs::path big = shop / "big.mp4";
+    {
+        std::ofstream out(big, std::ios::binary);
+        out.seekp(static_cast<std::streamoff>(kSize - 10));
+        out << "0123456789";  // sparse before the tail
+    }
+    ASSERT_EQ(fs::file_size(big), kSize);
+    const std::uint64_t before = resident_bytes();
+    praven::test::LoopbackClient client(server->port());
+    auto tail = client.request(url_path(big.string()), http::verb::get, {}, "bytes=-10");
+    EXPECT_EQ(tail.result(), http::status::partial_content);
+    EXPECT_EQ(tail.body(), "0123456789");
+    EXPECT_EQ(tail[http::field::content_range], "bytes 399999990-399999999/400000000");
+    EXPECT_LT(resident_bytes() - std::min(resident_bytes(), before), 16u << 20);
+
+    // The whole file over a raw connection, read a slice at a time and only counted.
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::socket sock(io);
+    sock.connect({boost::asio::ip::make_address_v4("127.0.0.1"), server->port()});
+    http::request<http::empty_body> req{http::verb::get, url_path(big.string()), 11};
+    req.set(http::field::host, "127.0.0.1:" + std::to_string(server->port()));
+    http::write(sock, req);
+    boost::beast::flat_buffer buffer;
+    http::response_parser<http::buffer_body> parser;
+    parser.body_limit(boost::none);
+    http::read_header(sock, buffer, parser);
+    ASSERT_EQ(parser.get().result(), http::status::ok);
+    EXPECT_EQ(parser.get()[http::field::content_length], std::to_string(kSize));
+    std::vector<char> slice(1 << 16);
+    std::uint64_t received = 0, peak = 0;
+    std::string last;
+    while (!parser.is_done()) {
+        parser.get().body().data = slice.data();
+        parser.get().body().size = slice.size();
+        boost::beast::error_code ec;
+        http::read(sock, buffer, parser, ec);
+        if (ec && ec != http::error::need_buffer) FAIL() << ec.message();
+        const std::size_t got = slice.size() - parser.get().body().size;
+        received += got;
+        last = (last + std::string(slice.data(), got));
+        if (last.size() > 10) last.erase(0, last.size() - 10);
+        if ((received & ((64u << 20) - 1)) < got) peak = std::max(peak, resident_bytes());
+    }
+    EXPECT_EQ(received, kSize);
+    EXPECT_EQ(last, "0123456789");
+    EXPECT_LT(std::max(peak, resident_bytes()) - std::min(before, peak), 16u << 20);
 }
 
 TEST_F(FileServerTest, BusyPreferredPortFallsBackToAFreeOne) {

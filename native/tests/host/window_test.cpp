@@ -152,8 +152,9 @@ TEST(HostWindow, ConfigurationTitleAndMinimumSize) {
         gtk_window_get_size(w, &width, &height);
         EXPECT_EQ(width, 1280);
         EXPECT_EQ(height, 800);
-        // The page's own document title replaces the configured one.
-        EXPECT_TRUE(spin_until([&] { return std::string(gtk_window_get_title(w)) == "测试页"; }));
+        // The window keeps its configured title; the page's document title stays the document's.
+        EXPECT_TRUE(spin_until([&] { return page_eval(h, "return document.title;") == json::value("测试页"); }));
+        EXPECT_EQ(std::string(gtk_window_get_title(w)), "Dravok - 电商图创工作台");
         gtk_window_resize(w, 300, 200);
         spin_for(300);
         gtk_window_get_size(w, &width, &height);
@@ -299,6 +300,7 @@ TEST(HostWindow, PickFolderAnswersThePickedFolderOrNullAndServesIt) {
                 g_list_free(tops);
                 if (!dlg) return G_SOURCE_CONTINUE;
                 EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(dlg)), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
+                EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dlg)), "选择项目根目录");
                 // The chooser loads a folder asynchronously: go there, then answer a moment later.
                 if (a->response == GTK_RESPONSE_ACCEPT && a->ticks++ == 0) {
                     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dlg), a->folder.c_str());

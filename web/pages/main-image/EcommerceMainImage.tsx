@@ -9,6 +9,7 @@ import { uploadReferenceImage } from '../../services/files/uploadReferenceImage'
 import { normalizeToPersistableUrl } from '../../services/files/stagingImageStore';
 import { batchSaveImages } from '../../services/files/saveImage';
 import { downloadFile } from '../../services/files/downloadFile';
+import { saveDownload } from '../../services/hostKit';
 import { getCanonicalModelName } from '../../services/models/modelsConfig';
 import { useSubmissionCost } from '../../services/tasks/pricing';
 import { useGlobalTaskSync } from '../../services/tasks/useGlobalTaskSync';
@@ -67,7 +68,7 @@ import {
   type OutputSettings,
 } from './state';
 import { readStrategyTemplates, readUserMappings, storedAnalysisTemplate, writeUserMappings } from './templateStore';
-import { analysisModelOptions, chooseAnalysisModel, chooseDrawingModel, drawingModelOptions } from './models';
+import { analysisModelOptions, chooseAnalysisModel, chooseDrawingModel, drawingModelOptions } from '../../services/models/pageModels';
 import { toast } from './toast';
 import { copywritingFailureText, requestCopywriting } from './copywriting';
 import { ProductColumn } from './components/ProductColumn';
@@ -87,18 +88,6 @@ function syncCards(state: MainImageState, keys: string[], fresh = false): Record
     out[k] = own ?? formatStrategyCard(buildStrategyCard(state.product, state.strategy, k, state.output.posterMode));
   }
   return out;
-}
-
-function offerDownload(bytes: Uint8Array, name: string) {
-  const blob = new Blob([bytes as BlobPart], { type: 'image/png' });
-  const url = URL.createObjectURL(blob);
-  const a = document.createElement('a');
-  a.href = url;
-  a.download = name;
-  document.body.appendChild(a);
-  a.click();
-  a.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 10000);
 }
 
 export function EcommerceMainImage() {
@@ -458,18 +447,22 @@ export function EcommerceMainImage() {
       return;
     }
     let n = 0;
+    let failure = '';
     for (const r of list) {
       try {
         const bytes = await downloadFile(r.url);
         const index = r.id.slice(String(r.taskId).length + 1) || '0';
-        offerDownload(bytes, 'main-image-' + r.taskId + '-' + index + '.png');
+        // Counted only once the file is written (the host answers after the write).
+        await saveDownload(new Blob([bytes as BlobPart], { type: 'image/png' }), 'main-image-' + r.taskId + '-' + index + '.png');
         n++;
         await sleep(300);
       } catch (e) {
         console.warn('[MainImage] 下载失败:', r.url, e);
+        failure ||= e instanceof Error ? e.message : String(e);
       }
     }
-    toast('success', '已下载 ' + n + ' 张主图');
+    if (n > 0) toast('success', '已下载 ' + n + ' 张主图');
+    if (n < list.length) toast('error', (list.length - n) + ' 张主图下载失败：' + failure);
   };
 
   const saveAll = async () => {

@@ -4,15 +4,15 @@ import { MemoryRouter, Route, Routes } from 'react-router-dom';
 import '../../services/testing/domShims';
 
 // The host's command road, faked per test: each command name maps to a handler.
-const host = vi.hoisted(() => ({ desktop: true, commands: {} as Record<string, (args: any) => unknown>, calls: [] as Array<[string, any]> }));
+const host = vi.hoisted(() => ({ desktop: true, commands: {} as Record<string, (args: any, bytes?: Uint8Array) => unknown>, calls: [] as Array<[string, any]> }));
 vi.mock('../../shell/host', () => ({
   isDesktopShell: () => host.desktop,
   hostApiBase: () => undefined,
-  invoke: async (cmd: string, args?: any) => {
+  invoke: async (cmd: string, args?: any, bytes?: Uint8Array) => {
     host.calls.push([cmd, args]);
     const h = host.commands[cmd];
     if (!h) throw `Command ${cmd} not found`;
-    return h(args);
+    return h(args, bytes);
   },
 }));
 const get = vi.hoisted(() => vi.fn());
@@ -39,9 +39,9 @@ function nativeShop() {
     create_project_structure: () => null,
     ensure_project_dirs: () => null,
     file_exists: () => false,
-    save_file: ({ req }: any) => {
+    save_file: ({ req }: any, bytes?: Uint8Array) => {
       const path = `${req.root_path}/${req.category}/${req.file_name}`;
-      saved[path] = new TextDecoder().decode(Uint8Array.from(req.data));
+      saved[path] = new TextDecoder().decode(bytes);
       return path;
     },
     pick_folder: () => '/home/u/shops',

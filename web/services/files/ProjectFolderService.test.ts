@@ -6,7 +6,7 @@ import { installObjectUrls } from '../testing/objectUrl';
 const hostState = vi.hoisted(() => ({ desktop: true, host: null as unknown as { invoke: FakeHost['invoke'] } }));
 vi.mock('../hostKit', () => ({
   isDesktopShell: () => hostState.desktop,
-  invoke: (c: string, a?: Record<string, unknown>) => hostState.host.invoke(c, a),
+  invoke: (c: string, a?: Record<string, unknown>, b?: Uint8Array) => hostState.host.invoke(c, a, b),
   hostApiBase: () => undefined,
   convertFileSrc: (p: string) => 'asset://localhost/' + encodeURIComponent(p),
 }));

@@ -37,14 +37,6 @@ function setRootHandle(h: DirHandle | null) {
   if (h) rootWaiters.splice(0).forEach((w) => w());
 }
 
-/** The bytes as the list of numbers the bridge carries; a filled preallocated array is far
- *  quicker than Array.from on a typed array of many megabytes. */
-export function bytesToNumberList(bytes: Uint8Array): number[] {
-  const out = new Array<number>(bytes.length);
-  for (let i = 0; i < bytes.length; i++) out[i] = bytes[i];
-  return out;
-}
-
 function toBytes(answer: unknown): Uint8Array {
   if (answer instanceof Uint8Array) return answer;
   if (answer instanceof ArrayBuffer) return new Uint8Array(answer);
@@ -271,9 +263,8 @@ async function saveFile(root: string, category: string, name: string, bytes: Uin
     const finalName = await uniqueProjectFileName(name, (c) => fileExistsInCategory(root, category, c));
     if (isDesktopShell()) {
       try {
-        return await invoke<string>('save_file', {
-          req: { root_path: root, category, file_name: finalName, data: bytesToNumberList(bytes) },
-        });
+        // The content travels as the binary body beside the other fields.
+        return await invoke<string>('save_file', { req: { root_path: root, category, file_name: finalName } }, bytes);
       } catch (e) {
         throw asError(e);
       }

@@ -5,7 +5,7 @@ import { encodePng, solidImage } from '../testing/pngFixture';
 const hostState = vi.hoisted(() => ({ desktop: true, host: null as unknown as { invoke: FakeHost['invoke'] } }));
 vi.mock('../hostKit', () => ({
   isDesktopShell: () => hostState.desktop,
-  invoke: (c: string, a?: Record<string, unknown>) => hostState.host.invoke(c, a),
+  invoke: (c: string, a?: Record<string, unknown>, b?: Uint8Array) => hostState.host.invoke(c, a, b),
   hostApiBase: () => 'http://127.0.0.1:47600',
   convertFileSrc: (p: string) => p,
 }));

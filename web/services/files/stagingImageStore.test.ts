@@ -4,7 +4,7 @@ import { createFakeHost, type FakeHost } from '../testing/fakeHost';
 const hostState = vi.hoisted(() => ({ host: null as unknown as { invoke: FakeHost['invoke'] } }));
 vi.mock('../hostKit', () => ({
   isDesktopShell: () => true,
-  invoke: (c: string, a?: Record<string, unknown>) => hostState.host.invoke(c, a),
+  invoke: (c: string, a?: Record<string, unknown>, b?: Uint8Array) => hostState.host.invoke(c, a, b),
   hostApiBase: () => undefined,
   convertFileSrc: (p: string) => p,
 }));

@@ -4,7 +4,9 @@ import { toPhysicalPath } from '../files/functionRegistry';
 export interface FakeHost {
   files: Map<string, Uint8Array>;
   calls: Array<{ command: string; args: Record<string, unknown> }>;
-  invoke: (command: string, args?: Record<string, unknown>) => Promise<unknown>;
+  /** As the host's bridge: `bytes` is the binary body beside the arguments (save_file's content);
+   *  read_file answers an ArrayBuffer. */
+  invoke: (command: string, args?: Record<string, unknown>, bytes?: Uint8Array) => Promise<unknown>;
   /** Overrides for single commands (return a value or throw). */
   overrides: Record<string, (args: Record<string, unknown>) => unknown>;
   put(root: string, category: string, name: string, bytes?: Uint8Array): void;
@@ -29,7 +31,7 @@ export function createFakeHost(): FakeHost {
       const prefix = key(root, category, '') + '/';
       return [...files.keys()].filter((k) => k.startsWith(prefix) && !k.slice(prefix.length).includes('/')).map((k) => k.slice(prefix.length)).sort();
     },
-    async invoke(command, args = {}) {
+    async invoke(command, args = {}, bytes) {
       calls.push({ command, args });
       await Promise.resolve();
       if (overrides[command]) return overrides[command](args);
@@ -40,12 +42,13 @@ export function createFakeHost(): FakeHost {
         case 'read_file': {
           const b = files.get(key(a.root_path, a.category, a.file_name));
           if (!b) throw '读取文件失败: No such file or directory (os error 2)';
-          return Array.from(b);
+          return b.slice().buffer;
         }
         case 'save_file': {
-          const req = (args as { req: { root_path: string; category: string; file_name: string; data: number[] } }).req;
+          const req = (args as { req: { root_path: string; category: string; file_name: string } }).req;
+          if (!bytes) throw 'invalid args `req` for command `save_file`: missing field `data`';
           const k = key(req.root_path, req.category, req.file_name);
-          files.set(k, Uint8Array.from(req.data));
+          files.set(k, bytes.slice());
           return k;
         }
         case 'delete_file':
