@@ -639,8 +639,9 @@ export function EcommerceMainImage() {
         onActiveVisualKeys={(activeVisualKeys) => setState((s) => ({ ...s, activeVisualKeys }))}
       />
 
-      <div style={{ height: '35vh', minHeight: 280 }}>
-        <GalleryBrowser rootPath={rootPath ?? undefined} currentFunctionDir={GALLERY_DIR} height="35vh" onSendToReference={(url: string) => void takeFromGallery(url)} />
+      {/* Tall enough for a few rows of the gallery at the default 1280 × 800; the page scrolls. */}
+      <div style={{ height: 640 }}>
+        <GalleryBrowser rootPath={rootPath ?? undefined} currentFunctionDir={GALLERY_DIR} height="100%" onSendToReference={(url: string) => void takeFromGallery(url)} />
       </div>
 
       <TemplateManager open={managerOpen} onClose={() => setManagerOpen(false)} onChanged={() => setTemplatesVersion((v) => v + 1)} />
