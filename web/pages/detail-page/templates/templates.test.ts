@@ -16,7 +16,7 @@ import {
   type DrawerTemplate,
 } from '.';
 
-const server = (over: Partial<DrawerTemplate>): DrawerTemplate => fromServer({ id: 1, templateKey: 'k', templateName: '通用版', prompt: 'p', isSystem: true, ...over });
+const server = (over: Partial<DrawerTemplate>): DrawerTemplate => fromServer({ id: 1, templateKey: 'k', templateName: '我的通用', prompt: 'p', isSystem: true, ...over });
 
 describe('template drawer lists', () => {
   beforeEach(() => localStorage.clear());
@@ -33,13 +33,13 @@ describe('template drawer lists', () => {
   });
 
   it('refuses a user name used by another user template of the pair, not one of a server template', () => {
-    createUserTemplate('detail_color', '通用', '通用版', 'a', '', 1000);
-    expect(() => createUserTemplate('detail_color', '通用', '通用版', 'b', '', 2000)).toThrow('模板名称「通用版」已存在');
-    createUserTemplate('detail_color', '冷静冷色', '通用版', 'c', '', 3000);
+    createUserTemplate('detail_color', '通用', '我的通用', 'a', '', 1000);
+    expect(() => createUserTemplate('detail_color', '通用', '我的通用', 'b', '', 2000)).toThrow('模板名称「我的通用」已存在');
+    createUserTemplate('detail_color', '冷静冷色', '我的通用', 'c', '', 3000);
     const list = drawerList([server({})], readUserTemplates('detail_color', '通用'), '通用');
     expect(list.map((t) => [t.id, t.templateName, t.isSystem, t.description])).toEqual([
-      [1, '通用版', true, ''],
-      [1000, '通用版', false, '自定义 - 通用'],
+      [1, '我的通用', true, ''],
+      [1000, '我的通用', false, '自定义 - 通用'],
     ]);
     localStorage.setItem('qz_detail_custom_tpl_detail_color_通用', '{broken');
     expect(readUserTemplates('detail_color', '通用')).toEqual([]);

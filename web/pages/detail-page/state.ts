@@ -1,0 +1,157 @@
+// State of the super detail page: what is kept in session storage, how it is restored, and the
+// keys a reset removes.
+import { consumeNavReload } from '../../shell/pageMemory';
+import { persistableSlot, restoredSlot, type ResultSlot } from '../generation/sets';
+import { initialDetailParams, reloadDetailParams, type DetailParams, type SuperAnalysis } from './prompts';
+import { TEMPLATE_ID_KEY } from './templates';
+import { SESSION_TEMPLATE_ID_KEY } from './templates/analysisTemplates';
+
+export const PAGE_ROUTE = '/ecommerce/detail-page';
+export const PAGE_KEY = 'detail-page';
+export const GALLERY_FOLDER = 'xiangqingye-chaoneng';
+export const MAX_PRODUCT_IMAGES = 6;
+
+export const PARAMS_KEY = 'detailPage:sessionParams';
+export const FULL_STATE_KEY = 'detailPage:fullState';
+export const PRODUCT_IMAGES_KEY = 'detail_page_product_images';
+export const BRAND_IMAGE_KEY = 'detail_page_brand_image';
+// Older keys of this page: only ever removed.
+const LEGACY_KEYS = ['detailPage:taskGroupId', 'detailPage:taskParams'];
+
+export interface FullState {
+  productImages: string[];
+  brandImageUrl: string;
+  taskGroupId: string;
+  tasks: ResultSlot[];
+  selectedTemplateId: string | null;
+  analysisText: string;
+  superStructuredData: SuperAnalysis | null;
+  activeStructurePromptKey: string;
+}
+
+export function emptyFullState(): FullState {
+  return {
+    productImages: [''],
+    brandImageUrl: '',
+    taskGroupId: '',
+    tasks: [],
+    selectedTemplateId: null,
+    analysisText: '',
+    superStructuredData: null,
+    activeStructurePromptKey: 'kv',
+  };
+}
+
+/** The filled entries, then one empty entry while fewer than six are filled. */
+export function normalizeProductImages(list: readonly string[]): string[] {
+  const filled = list.filter((u) => typeof u === 'string' && u !== '').slice(0, MAX_PRODUCT_IMAGES);
+  return filled.length < MAX_PRODUCT_IMAGES ? [...filled, ''] : filled;
+}
+
+function readJson<T>(storage: Storage, key: string): T | null {
+  try {
+    const raw = storage.getItem(key);
+    return raw ? (JSON.parse(raw) as T) : null;
+  } catch {
+    return null;
+  }
+}
+
+function write(storage: Storage, key: string, value: unknown): void {
+  try {
+    storage.setItem(key, JSON.stringify(value));
+  } catch {
+    /* a full storage keeps the page working; the state is simply not kept */
+  }
+}
+
+/** Removes every session key of the page and its stored template choice. */
+export function clearPageSession(): void {
+  for (let i = sessionStorage.length - 1; i >= 0; i--) {
+    const key = sessionStorage.key(i);
+    if (key && (key.startsWith('detailPage:') || key.startsWith('detail_page_'))) sessionStorage.removeItem(key);
+  }
+  for (const k of LEGACY_KEYS) sessionStorage.removeItem(k);
+}
+
+export interface StartState {
+  params: DetailParams;
+  full: FullState;
+  reloaded: boolean;
+}
+
+/** The page's start: a reload (F5) starts empty; otherwise the session's state comes back. */
+export function loadStartState(): StartState {
+  if (consumeNavReload()) {
+    clearPageSession();
+    localStorage.removeItem(TEMPLATE_ID_KEY);
+    return { params: reloadDetailParams(), full: emptyFullState(), reloaded: true };
+  }
+  const params = { ...initialDetailParams(), ...(readJson<Partial<DetailParams>>(sessionStorage, PARAMS_KEY) ?? {}) };
+  const stored = readJson<Partial<FullState>>(sessionStorage, FULL_STATE_KEY) ?? {};
+  const full: FullState = { ...emptyFullState(), ...stored };
+  full.tasks = Array.isArray(stored.tasks) ? stored.tasks.map(restoredSlot).filter((s): s is ResultSlot => !!s) : [];
+  const images = readJson<string[]>(sessionStorage, PRODUCT_IMAGES_KEY);
+  full.productImages = normalizeProductImages(Array.isArray(images) ? images : Array.isArray(stored.productImages) ? stored.productImages : []);
+  const brand = readJson<string>(sessionStorage, BRAND_IMAGE_KEY);
+  if (typeof brand === 'string') full.brandImageUrl = brand;
+  if (full.selectedTemplateId) {
+    localStorage.setItem(TEMPLATE_ID_KEY, full.selectedTemplateId);
+    sessionStorage.setItem(SESSION_TEMPLATE_ID_KEY, full.selectedTemplateId);
+  }
+  return { params, full, reloaded: false };
+}
+
+export function saveParams(params: DetailParams): void {
+  write(sessionStorage, PARAMS_KEY, params);
+}
+
+export function saveFullState(full: FullState): void {
+  write(sessionStorage, FULL_STATE_KEY, { ...full, tasks: full.tasks.map(persistableSlot) });
+}
+
+export function saveImageLists(productImages: string[], brandImageUrl: string): void {
+  write(sessionStorage, PRODUCT_IMAGES_KEY, productImages);
+  write(sessionStorage, BRAND_IMAGE_KEY, brandImageUrl);
+}
+
+/** The manifest's `params`: the parameter record's fields as a set keeps them. */
+export function manifestParams(p: DetailParams): Record<string, unknown> {
+  return {
+    productTitle: p.productTitle,
+    sellingPoints: p.sellingPoints,
+    platform: p.platform,
+    audience: p.audience,
+    productType: p.productType,
+    style: p.style,
+    lens: p.lens,
+    lighting: p.lighting,
+    structure: p.structure,
+    mainGoal: p.mainGoal,
+    subGoals: p.subGoals,
+    language: p.language,
+    drawingModel: p.drawingModel,
+    ratio: p.ratio,
+    resolution: p.resolution,
+    userPrompt: p.userPrompt,
+    brandDNA: p.brandDNA ?? '',
+    density: p.density,
+    promotion: p.promotion,
+    infoDensity: p.infoDensity,
+  };
+}
+
+/** A saved set's parameters: each missing one at its initial value, the title from the set's name. */
+export function paramsFromSavedSet(raw: unknown, productName: string): DetailParams {
+  const base = initialDetailParams();
+  const src = raw && typeof raw === 'object' && !Array.isArray(raw) ? (raw as Record<string, unknown>) : {};
+  const out: Record<string, unknown> = { ...base };
+  for (const key of Object.keys(base) as Array<keyof DetailParams>) {
+    const v = src[key];
+    if (v === undefined || v === null) continue;
+    if (Array.isArray(base[key]) ? Array.isArray(v) : typeof v === typeof base[key]) out[key] = v;
+  }
+  if (typeof src.brandDNA === 'string') out.brandDNA = src.brandDNA;
+  if (!out.productTitle) out.productTitle = productName;
+  return out as unknown as DetailParams;
+}
