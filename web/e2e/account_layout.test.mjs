@@ -295,3 +295,139 @@ describe('shell at 1280 × 800', () => {
     assert.equal(await page.evaluate(() => window.__inpaintToasts), 1);
   });
 });
+
+// Words a seller reads on the named screens are Chinese. Latin letters are allowed only in the
+// product's own names and units listed here.
+const ALLOWED_LATIN = /\b(?:HOME|API|Key|ID|COS|AI|CTA|CSV|B|KB|MB|GB|UID|VIP|Celery|Worker|USE_CELERY|False|scripts\/start_celery\.sh|Aitask|TaskRecord|HTTP|GET|POST|Logo|K|x|px|\d+K)\b/g;
+async function englishWords(locator) {
+  const text = (await locator.innerText()).replace(ALLOWED_LATIN, ' ');
+  return text.match(/[A-Za-z]{3,}/g) ?? [];
+}
+
+describe('interface texts at 1280 × 800', () => {
+  it('the server task panel stays behind the 系统状态 dialog; task types and statuses read in Chinese; a lost connection is named in Chinese', async () => {
+    const page = await stack.newPage(WINDOW);
+    await openWithShop(page, stack.admin(), '/home');
+    await page.getByTestId('chip-server-tasks').click();
+    const panel = page.getByTestId('server-task-monitor');
+    await panel.waitFor();
+    await page.getByTestId('system-status-chip').click();
+    const dialog = page.locator('.ant-modal-content').filter({ hasText: '系统状态' });
+    await dialog.waitFor();
+    await page.waitForTimeout(800); // the dialog's opening animation
+    await page.screenshot({ path: join(SHOTS, 'texts-status-dialog-over-panel.png') });
+    const front = await dialog.evaluate((el) => {
+      const r = el.getBoundingClientRect();
+      const hit = document.elementFromPoint(r.left + r.width / 2, r.top + 20);
+      return el.contains(hit);
+    });
+    assert.equal(front, true, 'the dialog is in front of the panel');
+    // The service's component names (MySQL, Redis, …) are its own; sizes carry their unit.
+    assert.match(await dialog.innerText(), /0 个 \/ 0 B/);
+    await page.keyboard.press('Escape');
+
+    // The panel's own list fails on the network: the text says what failed, in Chinese.
+    await page.route('**/api/v1/tasks/list?**', (route) => route.abort('connectionrefused'));
+    await panel.getByRole('button', { name: /刷\s*新/ }).click();
+    const failure = panel.getByText(/^API 错误: 网络错误：无法连接云端服务（请求 GET \/tasks\/list）/);
+    await failure.waitFor();
+    assert.equal(await panel.getByText(/Network Error/).count(), 0);
+    await page.screenshot({ path: join(SHOTS, 'texts-network-error.png') });
+  });
+
+  it('珀币管理 keeps short columns on one line; 珀币流水 names what a charge was for', async () => {
+    const user = await stack.registerUser({ nickname: 'ledger' });
+    const login = await stack.login(user);
+    const submitted = await stack.api('POST', '/tasks/drawing', {
+      token: login.access_token,
+      body: { prompt: '白底产品图', taskType: 'main_image', width: 512, height: 512, model: 'nano-banana-2' },
+    });
+    assert.ok(submitted.ok, JSON.stringify(submitted.data));
+    const admin = (await stack.login(stack.admin())).access_token;
+    await stack.api('POST', '/admin/points/set_subscription', {
+      token: admin,
+      body: { userId: login.user.id, action: 'add', amount: 3000, remark: 'monthly:3000:1' },
+    });
+
+    const page = await stack.newPage(WINDOW);
+    await openWithShop(page, stack.admin(), '/admin/points');
+    const row = page.locator('.ant-table-row').filter({ hasText: 'ledger' });
+    await row.waitFor();
+    const lineHeights = await row.locator('td').evaluateAll((cells) =>
+      cells.slice(0, -1).map((td) => Math.round(td.getBoundingClientRect().height)),
+    );
+    const rowHeight = Math.max(...lineHeights);
+    assert.ok(rowHeight < 60, 'no cell breaks into a column of characters: ' + lineHeights.join(','));
+    await page.screenshot({ path: join(SHOTS, 'texts-points-management.png') });
+
+    const userPage = await stack.newPage(WINDOW);
+    await openWithShop(userPage, user, '/points-history');
+    const card = userPage.locator('.ant-card').filter({ hasText: '珀币流水' });
+    await card.locator('.ant-table-row').first().waitFor();
+    assert.match(await card.innerText(), /超能主图 · 生成主图/);
+    assert.deepEqual(await englishWords(card.locator('.ant-table')), []);
+    await userPage.screenshot({ path: join(SHOTS, 'texts-points-history.png') });
+  });
+
+  it('the recharge dialog states the discount and the gift in 珀币', async () => {
+    const user = await stack.registerUser({ nickname: 'buyer' });
+    const page = await stack.newPage(WINDOW);
+    await openWithShop(page, user, '/home');
+    await page.getByTestId('chip-recharge').click();
+    const dialog = page.locator('.ant-modal-content').filter({ has: page.getByTestId('plan-card') });
+    await dialog.getByTestId('plan-card').filter({ hasText: '珀币资源包' }).click();
+    await dialog.getByText(/优惠 10%/).first().waitFor();
+    assert.equal(await dialog.getByText('优惠 90.0%').count(), 0);
+    await dialog.getByTestId('plan-card').filter({ hasText: '月度基础版' }).click();
+    await dialog.getByText('赠送 3,000 珀币').first().waitFor();
+    assert.equal(await dialog.getByText(/积分/).count(), 0);
+    await page.screenshot({ path: join(SHOTS, 'texts-recharge.png') });
+  });
+
+  it('the main image page prices nothing without a direction, and its captions keep one line', async () => {
+    const page = await stack.newPage(WINDOW);
+    await openWithShop(page, stack.admin(), '/ecommerce/main-image');
+    const output = page.getByTestId('output-column');
+    await output.waitFor();
+    const strategies = page.locator('.ant-space').filter({ has: page.getByText(/策略方向（已选/) }).filter({ has: page.locator('a') }).last();
+    const all = strategies.locator('a').filter({ hasText: /^全选$/ });
+    if (await all.count()) await all.click();
+    await strategies.locator('a').filter({ hasText: /^全不选$/ }).click();
+    const button = page.getByTestId('generate-button');
+    await button.filter({ hasText: '请先选择策略方向' }).waitFor();
+    assert.doesNotMatch(await button.innerText(), /珀币/);
+    // The size switch and the batch sizes: one click right after the switch is kept.
+    await output.locator('button[role="switch"]').filter({ hasText: '尺寸' }).click();
+    await output.locator('label').filter({ hasText: /^3:4$/ }).click();
+    await output.getByText(/（共 0 × 2 = 0 张）/).waitFor();
+    await page.screenshot({ path: join(SHOTS, 'texts-main-image.png'), fullPage: true });
+
+    // While a run is on, the preview's caption stays on one line.
+    const photo = await page.evaluate(() => {
+      const c = document.createElement('canvas');
+      c.width = 320;
+      c.height = 320;
+      const g = c.getContext('2d');
+      g.fillStyle = '#fff';
+      g.fillRect(0, 0, 320, 320);
+      g.fillStyle = '#1677ff';
+      g.beginPath();
+      g.arc(160, 160, 100, 0, Math.PI * 2);
+      g.fill();
+      return c.toDataURL('image/png').split(',')[1];
+    });
+    await page.getByTestId('product-file-input').setInputFiles({ name: 'cup.png', mimeType: 'image/png', buffer: Buffer.from(photo, 'base64') });
+    await toasts(page, '商品图已载入').first().waitFor();
+    await stack.control('task-delay', { ms: 8000 });
+    await page.locator('[data-testid="strategy-selling_point"]').first().click();
+    await button.filter({ hasText: /珀币/ }).waitFor();
+    await button.click();
+    const caption = output.getByText('正在生成/轮询结果…');
+    await caption.waitFor({ timeout: 15000 });
+    const box = await caption.boundingBox();
+    assert.ok(box.height < 30 && box.width > 100, 'one line: ' + JSON.stringify(box));
+    await caption.scrollIntoViewIfNeeded();
+    await page.screenshot({ path: join(SHOTS, 'texts-main-image-running.png') });
+    await stack.control('task-delay', { ms: 0 });
+  });
+});

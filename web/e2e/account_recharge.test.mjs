@@ -16,14 +16,14 @@ describe('recharge', () => {
     await page.getByTestId('pack-tag').waitFor();
     assert.match(await page.getByTestId('pack-tag').innerText(), /资源包:\s*0/);
     const balanceBefore = await page.getByTestId('balance-tag').innerText();
-    assert.match(balanceBefore, /^\d+ 珀币$/);
+    assert.match(balanceBefore, /^[\d,]+ 珀币$/);
 
     await page.getByTestId('chip-recharge').click();
     const dialog = page.locator('.ant-modal-content').filter({ hasText: '立即购买' });
     await dialog.getByTestId('plan-card').filter({ hasText: '珀币资源包' }).click();
     // The seeded pack: options 50/100/200/500, default 100, 10 % off, 25 points a yuan.
     await dialog.getByTestId('topup-pay').filter({ hasText: '¥90.00' }).waitFor();
-    assert.match(await dialog.getByTestId('topup-points').innerText(), /赠送: 2500 珀币/);
+    assert.match(await dialog.getByTestId('topup-points').innerText(), /赠送: 2,500 珀币/);
 
     const orderListReads = [];
     page.on('request', (req) => {

@@ -637,7 +637,7 @@ function TopupDialog({
           {holder && (
             <span>
               {' '}
-              · 月度剩余: {Math.max(0, account.monthlyQuota - account.monthlyConsumed)}/ {account.monthlyQuota}
+              · 月度剩余: {formatPoints(Math.max(0, account.monthlyQuota - account.monthlyConsumed))}/ {formatPoints(account.monthlyQuota)}
             </span>
           )}
         </div>

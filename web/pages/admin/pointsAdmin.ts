@@ -56,7 +56,7 @@ export function accountPlanText(planType: string | undefined): string {
 /** "月额度": what is left of the month over the quota; "-" without a plan. */
 export function quotaText(a: PointAccount): string {
   if (!a.planType) return '-';
-  return Math.max(0, a.monthlyQuota - a.monthlyConsumed) + ' / ' + a.monthlyQuota;
+  return formatPoints(Math.max(0, a.monthlyQuota - a.monthlyConsumed)) + ' / ' + formatPoints(a.monthlyQuota);
 }
 
 /** "月尾期": the plan start plus one month. */

@@ -455,7 +455,7 @@ function TopupPanel({
         实际支付: <Typography.Text strong>¥{pay.toFixed(2)}</Typography.Text>{' '}
         {discounted && <Typography.Text delete type="secondary">¥{value.toFixed(2)}</Typography.Text>}
       </div>
-      <div data-testid="topup-points">赠送: {topupPoints(value, ratio)} 珀币</div>
+      <div data-testid="topup-points">赠送: {formatPoints(topupPoints(value, ratio))} 珀币</div>
       <Checkbox checked={discountOn} onChange={(e) => onDiscount(e.target.checked)} style={{ marginTop: 8 }}>
         使用套餐优惠(优惠 {discountText(rate)}%)
       </Checkbox>
