@@ -472,7 +472,8 @@ export function EcommerceMainPoster() {
       const contexts: PosterTaskContext[] = plan.map((d) => ({ groupId, setTitle: title, ...d }));
       const images = drawingImages(s, p);
       const outcome = await submitAll(contexts, (ctx) => posterSubmission(ctx, p, drawingModel, images));
-      if (myRun !== run.current) return;
+      // A newer run only takes over the screen: these tasks are charged, so they are still saved.
+      const mine = myRun === run.current;
       const idOf = new Map(outcome.accepted.map((a) => [a.index, a.taskId]));
       const slots: PosterSlot[] = contexts.map((ctx, i) => ({
         positionId: ctx.positionId,
@@ -485,8 +486,10 @@ export function EcommerceMainPoster() {
         prompt: ctx.prompt,
         layout: ctx.layout,
       }));
-      patchSession({ tasks: slots });
-      saveSession(sessionRef.current);
+      if (mine) {
+        patchSession({ tasks: slots });
+        saveSession(sessionRef.current);
+      }
       const refusal = outcome.refused[0]?.reason ?? '';
       if (outcome.accepted.length === 0 && isInsufficientPointsMessage(refusal)) setPointsDialog(true);
       toast(outcome.accepted.length ? 'success' : 'error', outcome.accepted.length ? `已提交 ${outcome.accepted.length} 个位置，结果到达后自动显示` : refusal || '提交失败');
@@ -514,7 +517,8 @@ export function EcommerceMainPoster() {
       contexts.forEach((ctx, i) => {
         if (idOf.has(i)) follow(idOf.get(i)!, ctx);
       });
-      if (outcome.accepted.length === 0) setGenerating(false);
+      // submitting is over: a new run may start while these results arrive
+      if (myRun === run.current) setGenerating(false);
     } catch (e) {
       setGenerating(false);
       const m = errorText(e, '生成失败');

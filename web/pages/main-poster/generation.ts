@@ -188,8 +188,14 @@ export async function newSetTitle(root: string, storeName: string, params: Poste
     setName: productName || '套图',
     structureLabel: preset.label,
   });
-  return stem + '-' + formatSerial(await nextSetSerial(root, GALLERY_DIR, GALLERY_CATEGORY, stem));
+  // Two runs started close together must not share a title before either manifest is written.
+  const key = root + '|' + stem;
+  const serial = Math.max(await nextSetSerial(root, GALLERY_DIR, GALLERY_CATEGORY, stem), (handedOut.get(key) ?? 0) + 1);
+  handedOut.set(key, serial);
+  return stem + '-' + formatSerial(serial);
 }
+
+const handedOut = new Map<string, number>();
 
 export function manifestBase(args: {
   groupId: string;
