@@ -1,6 +1,8 @@
 // Benchmarks of the command bridge, each printed as a ratio against a baseline measured in the
 // same run:
 //   save_file of 10 MiB through dispatch_invoke   vs  Boost.JSON parsing the same argument text
+//   save_file of 10 MiB as the page channel sends it (binary body beside the arguments)
+//                                                  vs  writing the same bytes in-process
 //   list_files over 10,000 files (body and whole dispatch)  vs  a bare readdir of the folder
 #include <dirent.h>
 
@@ -15,6 +17,7 @@
 
 #include "bridge/dispatch.hpp"
 #include "bridge/file_commands.hpp"
+#include "bridge/fs_util.hpp"
 
 namespace fs = std::filesystem;
 namespace json = boost::json;
@@ -75,6 +78,30 @@ int main() {
     });
     std::printf("save_file argument text: %.1f MiB\n", args.size() / 1048576.0);
     report("save_file 10 MiB via dispatch_invoke", save, "json::parse of the same text", parse);
+
+    // The page channel's form: the same 10 MiB as a binary body, the other fields as JSON.
+    {
+        std::string body(10 * 1024 * 1024, '\0');
+        std::uint32_t x = 2463534242u;
+        for (auto& c : body) {
+            x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+            c = static_cast<char>(x & 0xFF);
+        }
+        const std::string fields = json::serialize(json::object{
+            {"req", json::object{{"root_path", dir.string()}, {"category", "works"}, {"file_name", "body.bin"}}}});
+        praven::bridge::ByteTransport transport;
+        transport.body = &body;
+        const double binary = best_ms(5, [&] {
+            auto r = praven::dispatch_invoke("save_file", fields, host, transport);
+            if (r.kind != praven::InvokeReply::Json) std::abort();
+        });
+        const fs::path direct = dir / "direct.bin";
+        // The baseline writes as save_file does (a whole-file replace), without the channel.
+        const double write = best_ms(5, [&] {
+            if (!praven::bridge::replace_file_atomically(direct, body.data(), body.size())) std::abort();
+        });
+        report("save_file 10 MiB, binary body (dispatch_invoke)", binary, "the same whole-file replace in-process", write);
+    }
 
     // 10,000 files in one category folder.
     const fs::path folder = dir / "功能图" / "超能主图";

@@ -1,8 +1,9 @@
 // File service speed against the plain work it wraps, measured in the same run:
 //  - batchSaveImages of 20 results of 2048 × 2048 against fetching and writing the same bytes;
 //  - metadata insertion into a 20 MiB PNG against copying it.
-// The desktop road's command arguments are serialised as the bridge sends them (JSON), and
-// written to a temporary folder; the baseline writes the fetched bytes there directly.
+// The desktop road's command arguments are serialised as the bridge sends them (JSON beside the
+// binary content), and written to a temporary folder; the baseline writes the fetched bytes
+// there directly.
 import { mkdtempSync, rmSync, writeFileSync, mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -20,7 +21,7 @@ vi.mock('../services/hostKit', async () => {
     isDesktopShell: () => hostState.desktop,
     hostApiBase: () => undefined,
     convertFileSrc: (p: string) => p,
-    invoke: async (command: string, args: Record<string, unknown> = {}) => {
+    invoke: async (command: string, args: Record<string, unknown> = {}, bytes?: Uint8Array) => {
       // What crosses the bridge: the arguments as JSON text, read back on the other side.
       const t0 = performance.now();
       const a = JSON.parse(JSON.stringify(args));
@@ -37,7 +38,7 @@ vi.mock('../services/hostKit', async () => {
         case 'save_file': {
           const t = target(a.req.root_path, a.req.category, a.req.file_name);
           fs.mkdirSync(path.dirname(t), { recursive: true });
-          fs.writeFileSync(t, Uint8Array.from(a.req.data));
+          fs.writeFileSync(t, bytes!);
           hostState.writes++;
           return t;
         }
@@ -87,7 +88,7 @@ afterAll(() => {
   const perRun = hostState.bridgeMs / Math.max(1, saveRuns);
   console.log(
     `[bench] results ${(results.reduce((n, r) => n + r.length, 0) / 20 / 1048576).toFixed(1)} MiB each; ` +
-      `the bridge's JSON text (written and read back) takes ${perRun.toFixed(0)} ms of each batchSaveImages run`,
+      `the bridge's JSON arguments (written and read back) take ${perRun.toFixed(0)} ms of each batchSaveImages run`,
   );
 });
 
@@ -140,6 +141,29 @@ describe('batchSaveImages, 20 results of 2048 × 2048, through a directory handl
       hostState.desktop = false;
       __resetProjectFolderStateForTests(new FakeDir('shop'));
       await batchSaveImages({ rootPath: 'shop', inputs: urls, route: '/drawing', metadata });
+    },
+    { iterations: 3, warmupIterations: 1, time: 0 },
+  );
+});
+
+// The two roads side by side: the desktop road (arguments as JSON, content as the binary body
+// beside them, written to disk) against the browser road (a directory handle in memory).
+describe('batchSaveImages, 20 results of 2048 × 2048, desktop road against browser road', () => {
+  bench(
+    'batchSaveImages (browser road, baseline)',
+    async () => {
+      hostState.desktop = false;
+      __resetProjectFolderStateForTests(new FakeDir('shop'));
+      await batchSaveImages({ rootPath: 'shop', inputs: urls, route: '/drawing', metadata });
+    },
+    { iterations: 3, warmupIterations: 1, time: 0 },
+  );
+  bench(
+    'batchSaveImages (desktop road)',
+    async () => {
+      hostState.desktop = true;
+      __resetProjectFolderStateForTests(null);
+      await batchSaveImages({ rootPath: join(dir, `roads-${run++}`), inputs: urls, route: '/drawing', metadata });
     },
     { iterations: 3, warmupIterations: 1, time: 0 },
   );

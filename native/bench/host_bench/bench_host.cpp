@@ -15,12 +15,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "app/startup.hpp"
 #include "bridge/dispatch.hpp"
+#include "bridge/fs_util.hpp"
+
+#include <boost/json.hpp>
 
 extern const praven::kit::PackTable praven_web_files;
 
@@ -87,20 +91,33 @@ int child_host(bool round_trip) {
                 host->quit(0);
                 return;
             }
-            // Page side: N sequential calls, timed in the page.
-            const char* js =
-                "const n = 2000; for (let i = 0; i < 50; i++) await window.__PRAVEN_HOST__.invoke('app_version');"
-                "const t0 = performance.now();"
-                "for (let i = 0; i < n; i++) { const v = await window.__PRAVEN_HOST__.invoke('app_version');"
-                "  if (v !== '0.1.0') throw new Error('bad answer ' + v); }"
-                "return (performance.now() - t0) * 1000 / n;";
+            // Page side: N sequential calls, timed in the page; then save_file of 10 MiB as the
+            // page's file service sends it (binary body beside the arguments), best of 5.
+            static std::string js;
+            js = "const H = window.__PRAVEN_HOST__;"
+                 "const n = 2000; for (let i = 0; i < 50; i++) await H.invoke('app_version');"
+                 "const t0 = performance.now();"
+                 "for (let i = 0; i < n; i++) { const v = await H.invoke('app_version');"
+                 "  if (v !== '0.1.0') throw new Error('bad answer ' + v); }"
+                 "const rt = (performance.now() - t0) * 1000 / n;"
+                 "const bytes = new Uint8Array(10 * 1024 * 1024); let x = 2463534242;"
+                 "for (let i = 0; i < bytes.length; i++) { x ^= x << 13; x ^= x >>> 17; x ^= x << 5; bytes[i] = x & 255; }"
+                 "let best = 1e300;"
+                 "for (let i = 0; i < 5; i++) { const s = performance.now();"
+                 "  await H.invoke('save_file', { req: { root_path: " +
+                 boost::json::serialize(boost::json::string(std::string(std::getenv("HOME")) + "/shop")) +
+                 ", category: 'works', file_name: 'big.bin' } }, bytes);"
+                 "  best = Math.min(best, performance.now() - s); }"
+                 "return rt + ' ' + best;";
             webkit_web_view_call_async_javascript_function(
-                host->web_view(), js, -1, nullptr, nullptr, nullptr, nullptr,
+                host->web_view(), js.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
                 [](GObject* src, GAsyncResult* res, gpointer) {
                     GError* err = nullptr;
                     JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(src), res, &err);
                     if (v) {
-                        std::printf("roundtrip_us %.3f\n", jsc_value_to_double(v));
+                        char* text = jsc_value_to_string(v);
+                        std::printf("roundtrip_us %s\n", text);
+                        g_free(text);
                         g_object_unref(v);
                     } else {
                         std::printf("error %s\n", err ? err->message : "?");
@@ -112,6 +129,72 @@ int child_host(bool round_trip) {
                 nullptr);
         }, nullptr);
     });
+}
+
+// Runs `js` in the loaded page of a real host and prints "result <its text answer>".
+int child_script(const std::string& script) {
+    static std::string js;
+    js = script;
+    bool once = false;
+    auto opts = praven::kit::options_from_environment();
+    return praven::app::run_app(praven_web_files, opts, [&](praven::kit::WebHost& h) {
+        if (once) return;
+        once = true;
+        static praven::kit::WebHost* host;
+        host = &h;
+        after_paint(h.web_view(), [](gpointer) {
+            webkit_web_view_call_async_javascript_function(
+                host->web_view(), js.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                [](GObject* src, GAsyncResult* res, gpointer) {
+                    GError* err = nullptr;
+                    JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(src), res, &err);
+                    if (v) {
+                        char* text = jsc_value_to_string(v);
+                        std::printf("result %s\n", text);
+                        g_free(text);
+                        g_object_unref(v);
+                    } else {
+                        std::printf("error %s\n", err ? err->message : "?");
+                        g_clear_error(&err);
+                    }
+                    std::fflush(stdout);
+                    host->quit(0);
+                },
+                nullptr);
+        }, nullptr);
+    });
+}
+
+// Window responsiveness: the gaps between the page's animation frames while idle, then while
+// compose_final_video of 6 shots (made here with ffmpeg) runs from the page.
+int child_compose() {
+    const std::string shop = std::string(std::getenv("HOME")) + "/shop";
+    std::string shots = "[";
+    for (int i = 1; i <= 6; ++i) {
+        const std::string clip = shop + "/clips/shot" + std::to_string(i) + ".mp4";
+        fs::create_directories(shop + "/clips");
+        const std::string cmd = "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=640x360:rate=25:duration=2 -f lavfi -i "
+                                "sine=frequency=440:duration=2 -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest '" +
+                                clip + "'";
+        if (std::system(cmd.c_str()) != 0) return 3;
+        shots += std::string(i > 1 ? "," : "") + "{\"index\":" + std::to_string(i) + ",\"video_path\":" +
+                 boost::json::serialize(boost::json::string(clip)) + "}";
+    }
+    shots += "]";
+    return child_script(
+        "const frames = [];"
+        "let on = true; const tick = (t) => { frames.push(t); document.body.style.background = 'hsl(' + (frames.length % 360) + ',60%,50%)';"
+        "  if (on) requestAnimationFrame(tick); };"
+        "requestAnimationFrame(tick);"
+        "await new Promise((r) => setTimeout(r, 500)); frames.length = 0;"
+        "await new Promise((r) => setTimeout(r, 2000));"
+        "const idle = frames.splice(0);"
+        "const r = await window.__PRAVEN_HOST__.invoke('compose_final_video', { req: { root_path: " +
+        boost::json::serialize(boost::json::string(shop)) + ", output_file_name: 'bench', shots: " + shots + " } });"
+        "on = false; const busy = frames.splice(0);"
+        "const stat = (f) => { const g = f.slice(1).map((t, i) => t - f[i]).sort((a, b) => a - b);"
+        "  return [g[Math.floor(g.length * 0.99)] || 0, g[g.length - 1] || 0, f.length]; };"
+        "return [...stat(idle), ...stat(busy), r.input_count].join(' ');");
 }
 
 struct Sample {
@@ -173,6 +256,7 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "child-empty") return child_empty();
     if (argc >= 2 && std::string(argv[1]) == "child-host") return child_host(false);
     if (argc >= 2 && std::string(argv[1]) == "child-roundtrip") return child_host(true);
+    if (argc >= 2 && std::string(argv[1]) == "child-compose") return child_compose();
     if (!std::getenv("DISPLAY")) {
         std::cerr << "bench_host needs a display: run it under xvfb-run -a\n";
         return 2;
@@ -204,7 +288,12 @@ int main(int argc, char** argv) {
 
     auto rt = spawn_child(self, "child-roundtrip", base / "rt");
     double page_us = -1;
-    if (auto p = rt.out.find("roundtrip_us "); p != std::string::npos) page_us = std::atof(rt.out.c_str() + p + 13);
+    double page_save_ms = -1;
+    if (auto p = rt.out.find("roundtrip_us "); p != std::string::npos) {
+        char* end = nullptr;
+        page_us = std::strtod(rt.out.c_str() + p + 13, &end);
+        page_save_ms = std::strtod(end, nullptr);
+    }
     if (page_us <= 0) {
         std::cerr << "round trip failed: " << rt.out << "\n";
         return 1;
@@ -219,6 +308,39 @@ int main(int argc, char** argv) {
     std::printf("  dispatch_invoke in-process  %8.3f us\n", inproc_us);
     std::printf("  from the page (ipc scheme)  %8.3f us\n", page_us);
     std::printf("  ratio page / in-process     %8.1f\n", page_us / inproc_us);
+
+    // Frames of the page while a film composes, against the same page idle.
+    auto composed = spawn_child(self, "child-compose", base / "compose");
+    double idle_p99 = 0, idle_max = 0, idle_n = 0, busy_p99 = 0, busy_max = 0, busy_n = 0, shots = 0;
+    if (auto p = composed.out.find("result "); p == std::string::npos ||
+        std::sscanf(composed.out.c_str() + p + 7, "%lf %lf %lf %lf %lf %lf %lf", &idle_p99, &idle_max, &idle_n, &busy_p99,
+                    &busy_max, &busy_n, &shots) != 7) {
+        std::cerr << "compose run failed: " << composed.out << "\n";
+        return 1;
+    }
+    std::printf("page animation frames, idle against compose_final_video of %.0f shots\n", shots);
+    std::printf("  idle     p99 gap %6.1f ms, longest %6.1f ms (%.0f frames)\n", idle_p99, idle_max, idle_n);
+    std::printf("  compose  p99 gap %6.1f ms, longest %6.1f ms (%.0f frames)\n", busy_p99, busy_max, busy_n);
+    std::printf("  ratio compose / idle p99    %8.2f\n", busy_p99 / std::max(idle_p99, 0.001));
+
+    // The same 10 MiB written by the host itself.
+    std::string bytes(10 * 1024 * 1024, '\0');
+    std::uint32_t x = 2463534242u;
+    for (auto& c : bytes) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        c = static_cast<char>(x & 0xFF);
+    }
+    double write_ms = 1e300;
+    for (int i = 0; i < 5; ++i) {
+        // Written as save_file writes (a whole-file replace), without the page and the channel.
+        auto w0 = Clock::now();
+        if (!praven::bridge::replace_file_atomically(base / "direct.bin", bytes.data(), bytes.size())) return 1;
+        write_ms = std::min(write_ms, std::chrono::duration<double, std::milli>(Clock::now() - w0).count());
+    }
+    std::printf("save_file of 10 MiB\n");
+    std::printf("  written in-process          %8.1f ms\n", write_ms);
+    std::printf("  from the page (ipc scheme)  %8.1f ms\n", page_save_ms);
+    std::printf("  ratio page / in-process     %8.2f\n", page_save_ms / write_ms);
     fs::remove_all(base);
     return 0;
 }

@@ -172,6 +172,9 @@ public:
     void start() {
         beast::error_code ignored;
         stream_.socket().native_non_blocking(true, ignored);
+        // The head and the file go out as two writes; without this the second one waits for
+        // the client's delayed acknowledgement (tens of milliseconds for a small range).
+        stream_.socket().set_option(tcp::no_delay(true), ignored);
         read();
     }
 
