@@ -804,7 +804,9 @@ std::int64_t compute_charge(App& app, const ChargeInput& in) {
     std::optional<json::object> primary, llm;
     auto llm_id = jnum(*cfg_b, "llm_model_id");
     if (kind == "language") {
-        if (llm_id) primary = models.by_id(static_cast<std::int64_t>(*llm_id));
+        // A language task is charged on the model it runs on: the one the request names first.
+        if (in.model_id) primary = models.by_id(*in.model_id);
+        else if (llm_id) primary = models.by_id(static_cast<std::int64_t>(*llm_id));
         else primary = models.default_of("language") ? models.default_of("language") : models.first_of("language");
         if (!primary) return 0;
     } else {

@@ -1,5 +1,6 @@
 // Task submit endpoints, the task engine, polls, lists, records, batches, cancel and retry.
 #include "domain/tasks.hpp"
+#include "domain/idempotency.hpp"
 
 #include <fstream>
 #include <regex>
@@ -41,6 +42,7 @@ struct TaskRow {
     std::string faults;
     std::string user_name;
     int width = 1024, height = 1024;
+    std::string idem_key;
 };
 
 namespace {
@@ -51,7 +53,7 @@ const char* kRowColumns =
     "t.id, t.user_id, t.task_no, t.task_type, t.billing_type, t.endpoint, t.model, t.model_id, t.prompt, t.params, "
     "t.status, t.created_at, t.started_at, t.finished_at, t.result_paths, t.result_base64, t.direct_download, "
     "t.error_message, t.cost_points, t.charged_monthly, t.charged_pack, t.charged_balance, t.refunded, t.batch_id, "
-    "t.delay_ms, t.faults, u.username";
+    "t.delay_ms, t.faults, u.username, t.idem_key";
 
 Row read_row(Stmt& st) {
     Row r;
@@ -80,6 +82,7 @@ Row read_row(Stmt& st) {
     r.delay_ms = static_cast<int>(st.i64(24));
     r.faults = st.text(25);
     r.user_name = st.text(26);
+    r.idem_key = st.text(27);
     return r;
 }
 
@@ -160,6 +163,7 @@ json::object ai_task(App& app, const Row& r) {
         {"batchId", r.batch_id ? json::value(*r.batch_id) : json::value(nullptr)},
         {"userId", r.user_id},
         {"userName", r.user_name},
+        {"idempotencyKey", r.idem_key},
     };
 }
 
@@ -267,6 +271,31 @@ std::pair<int, int> result_size(const json::object& body, const std::optional<st
     return {1024, 1024};
 }
 
+// The size a request is charged by: the width and height it names, else its "WxH" size; a
+// request naming neither is charged at the 1K tier (its resolution word, when named, wins).
+std::pair<int, int> charged_size(const json::object& body) {
+    auto w = jnum(body, "width"), h = jnum(body, "height");
+    if (w && h && *w > 0 && *h > 0) return {static_cast<int>(*w), static_cast<int>(*h)};
+    if (auto s = parse_wxh(jstr(body, "size"))) return *s;
+    return {1024, 1024};
+}
+
+// Fields a submit must carry in their own shape: refused with 422 naming the field, before
+// anything is created or charged.
+void check_submit_fields(const json::object& body) {
+    if (body.empty()) refuse_field("body", "请求体不能为空");
+    for (const char* key : {"width", "height"}) {
+        auto* v = jfind(body, key);
+        if (!v || v->is_null()) continue;
+        bool ok = false;
+        if (v->is_int64()) ok = v->get_int64() > 0;
+        else if (v->is_uint64()) ok = v->get_uint64() > 0;
+        else if (v->is_double()) ok = v->get_double() > 0 && v->get_double() == std::floor(v->get_double());
+        if (!ok) refuse_field(key, std::string(key) + " 必须是正整数");
+    }
+    if (auto* v = jfind(body, "prompt"); v && !v->is_null() && !v->is_string()) refuse_field("prompt", "prompt 必须是文本");
+}
+
 std::string body_prompt(const json::object& body, const std::string& type) {
     if (type == "inpaint" && !jstr(body, "mask_prompt").empty()) return jstr(body, "mask_prompt");
     std::string p = jstr(body, "prompt");
@@ -285,7 +314,8 @@ std::string body_prompt(const json::object& body, const std::string& type) {
 // Task types each endpoint may carry; an empty list accepts every configured type.
 std::string endpoint_type(const std::string& endpoint, const json::object& body) {
     std::string given = trim(jstr(body, "taskType", jstr(body, "task_type")));
-    if (endpoint == "/tasks/drawing") return given.empty() ? "drawing" : given;
+    // This endpoint serves many types: the body must say which.
+    if (endpoint == "/tasks/drawing") return given;
     if (endpoint == "/tasks/submit/inpaint") return "inpaint";
     if (endpoint == "/prompts/image-analysis") return given.empty() ? "image_analysis" : given;
     if (endpoint == "/prompts/text-generation") return "text_generation";
@@ -351,6 +381,7 @@ TaskEngine::TaskEngine(App& app) : app_(app) {}
 static Prepared prepare(App& app, const std::string& endpoint, const json::object& body) {
     Prepared p;
     p.endpoint = endpoint;
+    check_submit_fields(body);
     p.type = endpoint_type(endpoint, body);
     if (p.type.empty()) refuse_field("taskType", "缺少任务类型 taskType");
     if (!type_allowed(app, endpoint, p.type)) refuse(400, "未知的任务类型: " + p.type);
@@ -387,27 +418,36 @@ static Prepared prepare(App& app, const std::string& endpoint, const json::objec
     ChargeInput ci;
     ci.task_type = p.billing_type;
     ci.model_id = p.model_id;
-    ci.width = w;
-    ci.height = h;
+    std::tie(ci.width, ci.height) = charged_size(body);
     ci.resolution = p.resolution;
     ci.count = 1;
     if (auto d = jnum(body, "duration")) ci.duration = *d;
     p.cost = compute_charge(app, ci);
+    // A merged storyboard analysis also writes one storyboard per direction, billed as text generation.
+    if (auto* inner = jfind(body, "params");
+        inner && inner->is_object() && jstr(*inner, "analysisKind") == "image_to_video_merged_analysis") {
+        ChargeInput writing = ci;
+        writing.task_type = "text_generation";
+        writing.width = writing.height = 1;
+        auto* ids = jfind(*inner, "directionIds");
+        writing.count = std::max(1, ids && ids->is_array() ? static_cast<int>(ids->as_array().size()) : 1);
+        p.cost += compute_charge(app, writing);
+    }
     p.params = json::serialize(strip_inline(body));
     return p;
 }
 
 static std::int64_t insert_task(App& app, const User& user, const Prepared& p, const std::optional<std::string>& batch_id,
-                                int delay) {
+                                int delay, const std::string& key) {
     auto& db = *app.db;
     std::string faults;
     for (auto& n : p.faults.names) faults += n + " ";
     db.prepare(
           "INSERT INTO tasks (user_id, task_no, task_type, billing_type, endpoint, model, model_id, prompt, params, "
-          "status, created_at, direct_download, cost_points, batch_id, delay_ms, faults) "
-          "VALUES (?,?,?,?,?,?,?,?,?,'queued',?,?,?,?,?,?)")
+          "status, created_at, direct_download, cost_points, batch_id, delay_ms, faults, idem_key) "
+          "VALUES (?,?,?,?,?,?,?,?,?,'queued',?,?,?,?,?,?,?)")
         .args(user.id, std::string(""), p.type, p.billing_type, p.endpoint, p.model, p.model_id, p.prompt, p.params,
-              now_ms(), p.direct_download, p.cost, batch_id, delay, trim(faults))
+              now_ms(), p.direct_download, p.cost, batch_id, delay, trim(faults), key)
         .run();
     std::int64_t id = db.last_id();
     std::string upper;
@@ -462,14 +502,14 @@ static void apply_control_faults(App& app, Prepared& p, bool& drop) {
 }
 
 Submitted TaskEngine::submit(const User& user, const std::string& endpoint, const json::object& body,
-                             const std::optional<std::string>& batch_id) {
+                             const std::optional<std::string>& batch_id, const std::string& key) {
     Prepared p = prepare(app_, endpoint, body);
     Submitted s;
     apply_control_faults(app_, p, s.drop);
     int delay = effective_delay(app_, p);
     {
         Tx tx(*app_.db);
-        s.id = insert_task(app_, user, p, batch_id, delay);
+        s.id = insert_task(app_, user, p, batch_id, delay, key);
         tx.commit();
     }
     s.points = p.cost;
@@ -754,6 +794,27 @@ Response submit_response(const Submitted& s) {
     return r;
 }
 
+// A submit that carries an idempotency key runs once per key: a repeat answers the first
+// answer (its task, charged once). Refusals are not remembered, so a repeat may succeed.
+template <class Create>
+Response once_per_key(App& app, Request& q, Create create) {
+    std::string key = idempotency_key_of(q);
+    if (key.empty()) return create(key);
+    std::lock_guard guard(idempotency_mutex());
+    if (auto prior = remembered_answer(*app.db, q.user->id, key)) {
+        Response res = json_response(*prior);
+        // The lost-answer fault applies to repeats too, so a client can lose several in a row.
+        std::lock_guard g(app.faults.mutex);
+        res.drop = app.faults.take(app.faults.drop_after_create);
+        return res;
+    }
+    Response res = create(key);
+    boost::system::error_code ec;
+    auto answer = json::parse(res.body, ec);
+    if (!ec && answer.is_object() && res.status == 200) remember_answer(*app.db, q.user->id, key, answer.get_object());
+    return res;
+}
+
 std::vector<Row> rows_where(App& app, const std::string& where, const std::vector<DbValue>& args,
                             const std::string& tail) {
     auto lock = app.db->lock();
@@ -836,6 +897,62 @@ json::object batch_summary(App& app, const std::string& batch_id, std::int64_t u
 
 }  // namespace
 
+// One batch of tasks; every item is prepared (and checked) before any is created.
+Response submit_batch(App& app, Request& q, const std::string& key) {
+    auto& body = q.json();
+    auto* items = jfind(body, "items");
+    if (!items || !items->is_array() || items->get_array().empty()) refuse_field("items", "items 不能为空");
+    auto& list = items->get_array();
+    if (list.size() > kMaxBatchItems) refuse_field("items", "一次最多提交 100 个任务");
+    std::vector<Prepared> prepared;
+    bool drop = false;
+    for (auto& it : list) {
+        if (!it.is_object()) refuse_field("items", "items 的每一项必须是对象");
+        std::string type = jstr(it, "taskType", "drawing");
+        std::string endpoint = "/tasks/drawing";
+        if (type == "image_to_video") endpoint = "/tasks/submit/image-to-video";
+        else if (type == "tts_speech" || type == "music_generation") endpoint = "/tasks/submit/tts-speech";
+        else if (type == "image_analysis") endpoint = "/prompts/image-analysis";
+        json::object item = it.get_object();
+        if (!jfind(item, "taskType")) item["taskType"] = type;
+        prepared.push_back(prepare(app, endpoint, item));
+        apply_control_faults(app, prepared.back(), drop);
+    }
+    std::string name = trim(jstr(body, "batch_name"));
+    std::string batch_id;
+    json::array ids;
+    std::int64_t total = 0;
+    std::vector<std::pair<std::int64_t, int>> scheduled;
+    {
+        Tx tx(*app.db);
+        app.db->prepare("INSERT INTO id_counters (kind, next) VALUES ('batch', 1) ON CONFLICT(kind) DO UPDATE SET next = next + 1")
+            .run();
+        auto st = app.db->prepare("SELECT next FROM id_counters WHERE kind = 'batch'");
+        st.step();
+        batch_id = "batch-" + std::to_string(st.i64(0));
+        if (name.empty()) name = prepared.front().type + "-" + std::to_string(now_ms());
+        app.db->prepare("INSERT INTO batches (id, user_id, name, created_at) VALUES (?,?,?,?)")
+            .args(batch_id, q.user->id, name, now_ms())
+            .run();
+        for (auto& p : prepared) {
+            int delay = effective_delay(app, p);
+            auto id = insert_task(app, *q.user, p, batch_id, delay, key);
+            ids.push_back(id);
+            total += p.cost;
+            scheduled.emplace_back(id, delay);
+        }
+        tx.commit();
+    }
+    for (std::size_t i = 0; i < scheduled.size(); ++i) {
+        write_reference(app, scheduled[i].first, prepared[i].reference);
+        app.engine->schedule(scheduled[i].first, scheduled[i].second);
+    }
+    Response res = json_response(
+        json::object{{"success", true}, {"batch_id", batch_id}, {"task_ids", ids}, {"points_consumed", total}});
+    res.drop = drop;
+    return res;
+}
+
 static void register_tasks(App& app) {
     using V = http::verb;
     auto& r = app.router;
@@ -847,66 +964,17 @@ static void register_tasks(App& app) {
                            "/tasks/submit/video-clone-storyboard", "/tasks/submit/video-clone-shot",
                            "/tasks/submit/remove-background", "/tasks/submit/background-replace", "/tasks/submit/outpaint"}) {
         std::string endpoint = ep;
-        r.add(V::post, b + endpoint, Access::User, [&engine, endpoint](Request& q) {
+        r.add(V::post, b + endpoint, Access::User, [&app, &engine, endpoint](Request& q) {
             auto& body = q.json();
             if (!body.is_object()) refuse(400, "请求体必须是 JSON 对象");
-            return submit_response(engine.submit(*q.user, endpoint, body.get_object()));
+            return once_per_key(app, q, [&](const std::string& key) {
+                return submit_response(engine.submit(*q.user, endpoint, body.get_object(), std::nullopt, key));
+            });
         });
     }
 
     r.add(V::post, b + "/tasks/submit/batch", Access::User, [&app](Request& q) {
-        auto& body = q.json();
-        auto* items = jfind(body, "items");
-        if (!items || !items->is_array() || items->get_array().empty()) refuse_field("items", "items 不能为空");
-        auto& list = items->get_array();
-        if (list.size() > kMaxBatchItems) refuse_field("items", "一次最多提交 100 个任务");
-        std::vector<Prepared> prepared;
-        bool drop = false;
-        for (auto& it : list) {
-            if (!it.is_object()) refuse_field("items", "items 的每一项必须是对象");
-            std::string type = jstr(it, "taskType", "drawing");
-            std::string endpoint = "/tasks/drawing";
-            if (type == "image_to_video") endpoint = "/tasks/submit/image-to-video";
-            else if (type == "tts_speech" || type == "music_generation") endpoint = "/tasks/submit/tts-speech";
-            else if (type == "image_analysis") endpoint = "/prompts/image-analysis";
-            json::object item = it.get_object();
-            if (!jfind(item, "taskType")) item["taskType"] = type;
-            prepared.push_back(prepare(app, endpoint, item));
-            apply_control_faults(app, prepared.back(), drop);
-        }
-        std::string name = trim(jstr(body, "batch_name"));
-        std::string batch_id;
-        json::array ids;
-        std::int64_t total = 0;
-        std::vector<std::pair<std::int64_t, int>> scheduled;
-        {
-            Tx tx(*app.db);
-            app.db->prepare("INSERT INTO id_counters (kind, next) VALUES ('batch', 1) ON CONFLICT(kind) DO UPDATE SET next = next + 1")
-                .run();
-            auto st = app.db->prepare("SELECT next FROM id_counters WHERE kind = 'batch'");
-            st.step();
-            batch_id = "batch-" + std::to_string(st.i64(0));
-            if (name.empty()) name = prepared.front().type + "-" + std::to_string(now_ms());
-            app.db->prepare("INSERT INTO batches (id, user_id, name, created_at) VALUES (?,?,?,?)")
-                .args(batch_id, q.user->id, name, now_ms())
-                .run();
-            for (auto& p : prepared) {
-                int delay = effective_delay(app, p);
-                auto id = insert_task(app, *q.user, p, batch_id, delay);
-                ids.push_back(id);
-                total += p.cost;
-                scheduled.emplace_back(id, delay);
-            }
-            tx.commit();
-        }
-        for (std::size_t i = 0; i < scheduled.size(); ++i) {
-            write_reference(app, scheduled[i].first, prepared[i].reference);
-            app.engine->schedule(scheduled[i].first, scheduled[i].second);
-        }
-        Response res = json_response(
-            json::object{{"success", true}, {"batch_id", batch_id}, {"task_ids", ids}, {"points_consumed", total}});
-        res.drop = drop;
-        return res;
+        return once_per_key(app, q, [&](const std::string& key) { return submit_batch(app, q, key); });
     });
 
     r.add(V::post, b + "/tasks/batch-poll", Access::User, [&app](Request& q) {
@@ -917,7 +985,7 @@ static void register_tasks(App& app) {
                 if (v.is_int64() || v.is_uint64()) wanted.push_back(v.to_number<std::int64_t>());
                 else if (v.is_double() && v.get_double() == std::floor(v.get_double()))
                     wanted.push_back(static_cast<std::int64_t>(v.get_double()));
-        if (wanted.size() > kMaxPollIds) wanted.resize(kMaxPollIds);
+        if (wanted.size() > kMaxPollIds) refuse_field("ids", "一次最多查询 500 个任务，请分批查询");
         json::array results;
         bool slow = false;
         if (!wanted.empty()) {
@@ -977,8 +1045,33 @@ static void register_tasks(App& app) {
         auto all = args;
         args.emplace_back(static_cast<std::int64_t>(size));
         args.emplace_back(static_cast<std::int64_t>((page - 1) * size));
+        auto rows = rows_where(app, where, args, "ORDER BY t.id DESC LIMIT ? OFFSET ?");
+        // Tasks of the given idempotency keys come along wherever they are in the list, so a
+        // client can find a submit whose answer it lost.
+        if (auto keys = q.query("idempotency_keys"); keys && !keys->empty()) {
+            std::vector<DbValue> kargs{q.user->id};
+            std::string in;
+            std::size_t start = 0;
+            while (start <= keys->size() && kargs.size() <= 100) {
+                auto end = keys->find(',', start);
+                auto k = trim(keys->substr(start, end == std::string::npos ? std::string::npos : end - start));
+                if (!k.empty()) {
+                    in += in.empty() ? "?" : ",?";
+                    kargs.emplace_back(k);
+                }
+                if (end == std::string::npos) break;
+                start = end + 1;
+            }
+            if (!in.empty()) {
+                std::set<std::int64_t> have;
+                for (auto& r : rows) have.insert(r.id);
+                for (auto& r : rows_where(app, "WHERE t.user_id = ? AND t.idem_key IN (" + in + ")", kargs, "ORDER BY t.id DESC"))
+                    if (!have.count(r.id)) rows.push_back(r);
+                std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.id > b.id; });
+            }
+        }
         json::array tasks;
-        for (auto& row : rows_where(app, where, args, "ORDER BY t.id DESC LIMIT ? OFFSET ?"))
+        for (auto& row : rows)
             if (!gone(app, row)) tasks.push_back(ai_task(app, row));
         auto total = count_where(app, where, all);
         return json_response(json::object{{"success", true}, {"tasks", tasks}, {"data", tasks}, {"total", total},

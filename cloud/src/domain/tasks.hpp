@@ -33,8 +33,9 @@ public:
     explicit TaskEngine(App& app);
 
     // Creates and charges one task of the endpoint's kind; throws ApiError for refusals.
+    // `key` (the request's idempotency key, or "") is recorded on the task.
     Submitted submit(const User& user, const std::string& endpoint, const json::object& body,
-                     const std::optional<std::string>& batch_id = std::nullopt);
+                     const std::optional<std::string>& batch_id = std::nullopt, const std::string& key = "");
     // Re-queues tasks that were queued at the last stop; fails and refunds those that were running.
     void recover();
     // Own task (or any for an administrator) or 404.

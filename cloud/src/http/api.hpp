@@ -37,6 +37,7 @@ struct Request {
     std::string authorization;
     std::string host;
     std::string range;
+    std::string idempotency_key;             // the Idempotency-Key header
     std::optional<User> user;
 
     // The body parsed as JSON; an empty body is an empty object. Throws ApiError 400 otherwise.

@@ -145,6 +145,7 @@ private:
         r.authorization = std::string(req[http::field::authorization]);
         r.host = std::string(req[http::field::host]);
         r.range = std::string(req[http::field::range]);
+        r.idempotency_key = std::string(req["Idempotency-Key"]);
         bool head = req.method() == http::verb::head;
         if (head) r.method = http::verb::get;
         auto parsed = boost::urls::parse_origin_form(req.target());

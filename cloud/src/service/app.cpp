@@ -413,7 +413,7 @@ Response App::handle(Request& req) {
             res.content_type = "text/plain";
             if (origin_allowed(req.origin)) {
                 res.headers.emplace_back("Access-Control-Allow-Methods", "GET, POST, PUT, PATCH, DELETE, OPTIONS");
-                res.headers.emplace_back("Access-Control-Allow-Headers", "Authorization, Content-Type");
+                res.headers.emplace_back("Access-Control-Allow-Headers", "Authorization, Content-Type, Idempotency-Key");
                 res.headers.emplace_back("Access-Control-Max-Age", "600");
                 res.headers.emplace_back("Access-Control-Allow-Private-Network", "true");
             }

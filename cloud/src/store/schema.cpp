@@ -146,6 +146,13 @@ CREATE TABLE IF NOT EXISTS exports (
   path TEXT NOT NULL DEFAULT '',
   created_at INTEGER NOT NULL
 );
+CREATE TABLE IF NOT EXISTS idempotent_answers (
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  key TEXT NOT NULL,
+  answer TEXT NOT NULL,
+  created_at INTEGER NOT NULL,
+  PRIMARY KEY (user_id, key)
+);
 CREATE TABLE IF NOT EXISTS meta (
   key TEXT PRIMARY KEY,
   value TEXT NOT NULL
@@ -157,6 +164,12 @@ CREATE TABLE IF NOT EXISTS meta (
     while (cols.step())
         if (cols.text(1) == "quota_reset_at") has_reset = true;
     if (!has_reset) db.exec("ALTER TABLE users ADD COLUMN quota_reset_at INTEGER");
+    bool has_key = false;
+    auto task_cols = db.prepare("PRAGMA table_info(tasks)");
+    while (task_cols.step())
+        if (task_cols.text(1) == "idem_key") has_key = true;
+    if (!has_key) db.exec("ALTER TABLE tasks ADD COLUMN idem_key TEXT NOT NULL DEFAULT ''");
+    db.exec("CREATE INDEX IF NOT EXISTS tasks_key ON tasks(user_id, idem_key)");
 }
 
 void ensure_admin(App& app) {

@@ -1,0 +1,43 @@
+#include "domain/idempotency.hpp"
+
+#include "service/util.hpp"
+#include "store/db.hpp"
+
+namespace cloud {
+
+namespace {
+constexpr std::size_t kMaxKeyLength = 128;
+}
+
+std::string idempotency_key_of(const Request& req) {
+    std::string key = trim(req.idempotency_key);
+    if (key.size() > kMaxKeyLength) refuse(422, "Idempotency-Key 过长（最多 128 个字符）");
+    for (unsigned char c : key)
+        if (c < 0x21 || c > 0x7e) refuse(422, "Idempotency-Key 只能包含可见的 ASCII 字符");
+    return key;
+}
+
+std::mutex& idempotency_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::optional<json::object> remembered_answer(Db& db, std::int64_t user_id, const std::string& key) {
+    auto lock = db.lock();
+    auto st = db.prepare("SELECT answer FROM idempotent_answers WHERE user_id = ? AND key = ?");
+    st.args(user_id, key);
+    if (!st.step()) return std::nullopt;
+    boost::system::error_code ec;
+    auto v = json::parse(st.text(0), ec);
+    if (ec || !v.is_object()) return std::nullopt;
+    return v.get_object();
+}
+
+void remember_answer(Db& db, std::int64_t user_id, const std::string& key, const json::object& answer) {
+    auto lock = db.lock();
+    db.prepare("INSERT OR REPLACE INTO idempotent_answers (user_id, key, answer, created_at) VALUES (?,?,?,?)")
+        .args(user_id, key, json::serialize(answer), now_ms())
+        .run();
+}
+
+}  // namespace cloud
