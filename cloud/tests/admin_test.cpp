@@ -1,6 +1,10 @@
 // Administration of points accounts.
 #include "support.hpp"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 using namespace test;
 
 namespace {
@@ -35,6 +39,11 @@ TEST(Admin, AdjustSubscriptionLedgerAndConsumption) {
     auto tx = s.get("/api/v1/admin/points/transactions?user_id=" + std::to_string(uid) + "&type=manual_adjust", admin).json();
     EXPECT_EQ(num(tx, "total"), 2);
     EXPECT_EQ(str(tx.at("transactions").as_array()[0], "typeLabel"), "手动调整");
+    // 500 asked of a pack of 300: the ledger says 300 went.
+    std::vector<std::string> remarks;
+    for (auto& t : tx.at("transactions").as_array()) remarks.push_back(str(t, "remark"));
+    std::sort(remarks.begin(), remarks.end());
+    EXPECT_EQ(remarks, (std::vector<std::string>{"资源包充值: 300 珀币", "资源包扣减: 300 珀币"}));
     auto cons = s.get("/api/v1/admin/points/consumption?user_id=" + std::to_string(uid), admin).json();
     ASSERT_EQ(num(cons, "total"), 1);
     EXPECT_EQ(num(cons.at("records").as_array()[0], "pointsCost"), 40);

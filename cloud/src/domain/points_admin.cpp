@@ -168,7 +168,8 @@ static void register_admin(App& app) {
             .args(delta, delta > 0 ? delta : 0, uid)
             .run();
         std::string remark = jstr(body, "remark");
-        if (remark.empty()) remark = (action == "add" ? "资源包充值: " : "资源包扣减: ") + std::to_string(n) + " 珀币";
+        // The default remark names what really moved: a subtraction stops at an empty pack.
+        if (remark.empty()) remark = (action == "add" ? "资源包充值: " : "资源包扣减: ") + std::to_string(delta < 0 ? -delta : delta) + " 珀币";
         ledger_add(*app.db, uid, "manual_adjust", delta, before.available(), remark);
         Pots after = load_pots(*app.db, uid);
         tx.commit();
