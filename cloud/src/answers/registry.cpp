@@ -1,5 +1,7 @@
 #include "answers/registry.hpp"
 
+#include "answers/answer_forms.hpp"
+
 #include <stdexcept>
 #include <vector>
 
@@ -77,8 +79,9 @@ std::string analysis_answer(const TaskInput& in) {
     req.all = req.system + "\n" + in.prompt;
 
     if (in.task_type == "text_generation") return text_answer(req.facts);
-    if (AnswerFn fn = find_answer(req)) return fn(req);
-    return general_answer(req);
+    // Every structured answer passes through the test forms ("[[answer:fenced]]" and the like).
+    if (AnswerFn fn = find_answer(req)) return apply_answer_form(req.all, fn(req));
+    return apply_answer_form(req.all, general_answer(req));
 }
 
 }  // namespace cloud

@@ -261,7 +261,7 @@ std::string render_drawing(const DrawSpec& spec) {
 
     double dark = spec.white_background ? 0.15 : 1.0;
     double px = std::max(10.0, unit / 16);
-    draw_text(cr, first_words(spec.prompt.empty() ? spec.task_type : spec.prompt), w * 0.05, h * 0.74, w * 0.9, px, true,
+    draw_text(cr, !spec.caption.empty() ? spec.caption : first_words(spec.prompt.empty() ? spec.task_type : spec.prompt), w * 0.05, h * 0.74, w * 0.9, px, true,
               dark, dark, dark, 2);
     std::string label = spec.task_type + " · " + std::to_string(w) + "×" + std::to_string(h);
     draw_text(cr, label, w * 0.05, h * 0.92, w * 0.9, std::max(8.0, unit / 36), false, dark, dark, dark);

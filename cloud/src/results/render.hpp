@@ -14,6 +14,7 @@ struct DrawSpec {
     std::string task_type;
     std::optional<std::string> reference;  // image bytes to fit in
     bool white_background = false;
+    std::string caption;  // drawn large in place of the prompt's first words (a set's screen label)
 };
 
 // A PNG of exactly width x height; the same spec gives the same bytes.

@@ -163,7 +163,7 @@ Outcome produce_result(App& app, const TaskInput& in) {
             std::string key;
             if (in.reference)
                 if (auto png = to_png(*in.reference)) key = *png;
-            if (key.empty()) key = render_drawing({in.width, in.height, in.prompt, in.task_type, std::nullopt, false});
+            if (key.empty()) key = render_drawing({in.width, in.height, in.prompt, in.task_type, std::nullopt, false, ""});
             auto wh = probe_image(key).value_or(std::pair{1280, 720});
             std::string res = lower(jstr(in.params, "resolution"));
             double longest = contains(res, "1080") ? 1920 : 1280;
@@ -192,7 +192,9 @@ Outcome produce_result(App& app, const TaskInput& in) {
         }
         case ResultKind::Image: {
             DrawSpec spec{in.width, in.height, in.prompt, in.task_type, in.reference,
-                          in.task_type == "white_background" || in.task_type == "remove_bg"};
+                          in.task_type == "white_background" || in.task_type == "remove_bg",
+                          // Screens of a set carry their label, so a picture shows which screen it answers.
+                          jstr(in.params, "position_label")};
             std::string png = render_drawing(spec);
             if (in.direct_download) out.paths.push_back(json::value(app.store_media(png, "png")));
             else out.base64.push_back(json::value(base64_encode(png)));
