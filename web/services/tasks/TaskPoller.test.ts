@@ -83,6 +83,16 @@ describe('poller cycle', () => {
     expect(poll.body).toEqual({ ids: [12] });
   });
 
+  it('polls more open tasks than one request may carry in several requests', async () => {
+    useStore.setState({ runningTasks: Array.from({ length: 1203 }, (_, i) => task({ id: i + 1 })) });
+    fakeApi.handler = (_m, path, body) =>
+      path === '/tasks/batch-poll' ? { results: [{ task_id: (body as { ids: number[] }).ids[0], status: 'running' }], balance: 100 } : { tasks: [] };
+    await runPollCycle();
+    const sizes = fakeApi.calls.filter((c) => c.path === '/tasks/batch-poll').map((c) => (c.body as { ids: number[] }).ids.length);
+    expect(sizes).toEqual([500, 500, 203]);
+    expect(tasks().filter((t) => t.status === 'running').map((t) => t.id)).toEqual([1, 501, 1001]);
+  });
+
   it('writes results, saves drawing results once, and skips results a page saves itself', async () => {
     useStore.setState({
       runningTasks: [

@@ -44,13 +44,22 @@ export interface BatchPollAnswer {
 
 const orNull = (v: unknown) => (v === undefined || v === null ? null : (v as number));
 
+export const BATCH_POLL_LIMIT = 500;
+
 export async function batchPollTasks(ids: Array<number | string>): Promise<BatchPollAnswer> {
   if (!ids.length) {
     return { results: [], account: { pointsBalance: null, balance: null, resourcePack: null, monthlyQuota: null, monthlyConsumed: null } };
   }
-  const raw = (await apiClient.post('/tasks/batch-poll', { ids }, { timeout: 15000 })) ?? {};
+  // The service answers at most BATCH_POLL_LIMIT ids per request: more go in several requests,
+  // the account figures taken from the last answer.
+  const results: Array<Record<string, unknown>> = [];
+  let raw: Record<string, unknown> = {};
+  for (let i = 0; i < ids.length; i += BATCH_POLL_LIMIT) {
+    raw = (await apiClient.post('/tasks/batch-poll', { ids: ids.slice(i, i + BATCH_POLL_LIMIT) }, { timeout: 15000 })) ?? {};
+    if (Array.isArray(raw.results)) results.push(...(raw.results as Array<Record<string, unknown>>));
+  }
   return {
-    results: Array.isArray(raw.results) ? raw.results : [],
+    results,
     account: {
       pointsBalance: orNull(raw.points_balance),
       balance: orNull(raw.balance ?? raw.points_balance),
