@@ -184,8 +184,9 @@ describe('gallery against the stand-in', () => {
   it('deletes a whole set with its manifest', async () => {
     await tile(sets[1].title).click({ button: 'right' });
     await menuItem(/^删除$/).click();
-    await page.getByRole('dialog').filter({ hasText: '确认删除整套详情页套图？' }).getByRole('button', { name: /删\s*除/ }).click();
-    await toast('已删除详情页套图（删除 2 个文件）');
+    // A poster set is called what it is.
+    await page.getByRole('dialog').filter({ hasText: '确认删除整套主图海报套图？' }).getByRole('button', { name: /删\s*除/ }).click();
+    await toast('已删除主图海报套图（删除 2 个文件）');
     await tile(sets[1].title).waitFor({ state: 'detached' });
     const left = await list(POSTER);
     for (const n of [...sets[1].names, `_set_${sets[1].groupId}.json`]) assert.ok(!left.includes(n), n + ' is gone');
@@ -216,7 +217,10 @@ describe('gallery against the stand-in', () => {
     assert.ok((await list(`${POSTER}/双十一`)).includes(sets[0].names[0]));
   });
 
-  it('redraws part of an image and saves one blended result beside it', async () => {
+  it('redraws part of an image and saves one blended result beside it', async (t) => {
+    // The window's default size: the editor's prompt and buttons are in view without scrolling.
+    await page.setViewportSize({ width: 1280, height: 800 });
+    t.after(() => page.setViewportSize({ width: 1440, height: 1000 }));
     await page.goto(stack.baseUrl + '/gallery');
     await page.getByTestId('gallery-feature-page').waitFor();
     await chooseCategory('主图海报');
@@ -226,6 +230,8 @@ describe('gallery against the stand-in', () => {
     await menuItem('局部重绘').click();
     const editor = page.getByTestId('inpaint-editor');
     await editor.waitFor();
+    const redrawBox = await editor.getByRole('button', { name: /^重绘/ }).boundingBox();
+    assert.ok(redrawBox && redrawBox.y + redrawBox.height <= 800, 'the redraw button is in view: ' + JSON.stringify(redrawBox));
     const img = page.getByTestId('inpaint-image');
     await page.waitForFunction(() => document.querySelector('[data-testid="inpaint-image"]')?.complete);
     const box = await settledBox(img);
@@ -240,7 +246,8 @@ describe('gallery against the stand-in', () => {
     await editor.getByPlaceholder('输入局部重绘的提示词...').fill('蓝色 花朵 [[fault:delay:12000]]');
     await shot('6-inpaint-mask');
     await editor.getByRole('button', { name: /^重绘/ }).click();
-    await toast('局部重绘完成', 60000);
+    // The editor's own toast (the task monitor's "局部重绘完成: <prompt>" may come first).
+    await toast(/^局部重绘完成$/, 60000);
     const source = sets[0].names[0];
     const stem = source.replace(/\.png$/, '');
     const folder = `${POSTER}/双十一`;
