@@ -7,6 +7,7 @@
 #include "service/app.hpp"
 #include "service/route_groups.hpp"
 #include "domain/resources.hpp"
+#include "domain/tasks.hpp"
 #include "endpoints/system_status.hpp"
 
 namespace cloud {
@@ -18,6 +19,17 @@ std::mutex status_mutex;
 json::object& status_overrides() {
     static json::object o;
     return o;
+}
+
+constexpr std::int64_t kStuckAfterMs = 30LL * 60 * 1000;
+
+std::vector<std::int64_t> stuck_task_ids(App& app) {
+    std::vector<std::int64_t> ids;
+    auto lock = app.db->lock();
+    auto st = app.db->prepare("SELECT id FROM tasks WHERE status IN ('queued','running') AND created_at < ? ORDER BY id");
+    st.args(now_ms() - kStuckAfterMs);
+    while (st.step()) ids.push_back(st.i64(0));
+    return ids;
 }
 
 json::object status_document(App& app, bool admin) {
@@ -36,7 +48,7 @@ json::object status_document(App& app, bool admin) {
         auto old = app.db->prepare(
             "SELECT id, task_type, model, created_at, prompt FROM tasks WHERE status IN ('queued','running') AND created_at < ? "
             "ORDER BY id LIMIT 20");
-        old.args(now_ms() - 30LL * 60 * 1000);
+        old.args(now_ms() - kStuckAfterMs);
         while (old.step())
             stuck.push_back(json::object{{"id", old.i64(0)}, {"type", old.text(1)}, {"model", old.text(2)},
                                          {"createdAt", iso_time(old.i64(3))},
@@ -82,6 +94,17 @@ json::object status_document(App& app, bool admin) {
     return json::object{{"overall", overall}, {"summary", summary}, {"celery_mode", "local"}, {"checks", checks}};
 }
 
+// One process of this service stands for every role the health card lists.
+json::object process_counts() {
+    json::object counts, expected;
+    for (const char* k : {"gunicorn_master", "gunicorn_workers", "celery_drawing_main", "celery_drawing_fork", "celery_default_main",
+                          "celery_default_fork", "celery_beat", "async_submitter"}) {
+        counts[k] = 1;
+        expected[k] = 1;
+    }
+    return json::object{{"counts", counts}, {"expected", expected}};
+}
+
 }  // namespace
 
 void set_status_override(const std::string& check, const std::string& status) {
@@ -103,9 +126,15 @@ static void register_system_status(App& app) {
         if (!ok.count(q.param("target"))) refuse(400, "未知的重启目标");
         return json_response(json::object{{"success", true}, {"message", "已请求重启 " + q.param("target") + "（本地模拟，无实际操作）"}});
     });
-    r.add(V::post, b + "/system/clear/{target}", Access::Admin, [](Request& q) {
+    r.add(V::post, b + "/system/clear/{target}", Access::Admin, [&app](Request& q) {
         static const std::set<std::string> ok = {"redis-cache", "garbage", "cos-garbage", "stuck-tasks"};
         if (!ok.count(q.param("target"))) refuse(400, "未知的清理目标");
+        if (q.param("target") == "stuck-tasks") {
+            // Tasks that waited too long are failed for real, each with its refund.
+            auto ids = stuck_task_ids(app);
+            for (auto id : ids) app.engine->fail_and_refund(id, "任务等待超过 30 分钟，已由管理员清理", "failed");
+            return json_response(json::object{{"success", true}, {"message", "已将 " + std::to_string(ids.size()) + " 个卡住任务标记为失败并退还珀币"}});
+        }
         return json_response(json::object{{"success", true}, {"message", "已清理 " + q.param("target") + "（本地模拟，无实际操作）"}});
     });
 
@@ -118,7 +147,7 @@ static void register_system_status(App& app) {
         }
         return json_response(json::object{
             {"overall", "ok"}, {"alert_count", 0}, {"alerts", json::array()}, {"generated_at", iso_time(now_ms())},
-            {"processes", json::object{{"counts", json::object{{"praven-cloud", 1}}}, {"expected", json::object{{"praven-cloud", 1}}}}},
+            {"processes", process_counts()},
             {"process_singletons_guard", json::object{{"alerts_count", 0}, {"checked_at", iso_time(now_ms())}, {"alerts", json::array()}}},
             {"singleton_lock", json::object{{"status", "ok"}, {"held_by_pid", static_cast<std::int64_t>(getpid())}, {"message", "正常"}}},
             {"memory", json::object{{"percent", 0}, {"used_mb", 0}, {"total_mb", 0}}},
@@ -126,7 +155,7 @@ static void register_system_status(App& app) {
             {"cos", json::object{{"status", "ok"}, {"total_objects", objects}, {"total_size_mb", static_cast<double>(bytes) / 1048576.0},
                                  {"old_30d_count", 0}}},
             {"redis", json::object{{"status", "ok"}, {"version", "local"}, {"connected_clients", 0}}},
-            {"systemd_units", json::object{{"praven-cloud", json::object{{"name", "praven-cloud"}, {"active", true}, {"enabled", true}}}}}});
+            {"systemd_units", json::object{{"ambercove.service", json::object{{"name", "ambercove.service"}, {"active", "active"}, {"enabled", "enabled"}}}}}});
     });
 }
 

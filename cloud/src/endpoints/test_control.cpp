@@ -131,6 +131,16 @@ static void register_control(App& app) {
         return ok_response("sessions expired");
     });
 
+    // {minutes}: moves a task's creation time back, so that it counts as waiting that long.
+    r.add(V::post, b + "/tasks/{id}/backdate", Access::None, [&app](Request& q) {
+        auto id = q.param_id("id");
+        auto minutes = std::max<std::int64_t>(0, jint(q.json(), "minutes", 31));
+        auto lock = app.db->lock();
+        app.db->prepare("UPDATE tasks SET created_at = created_at - ? WHERE id = ?").args(minutes * 60 * 1000, id).run();
+        if (app.db->changes() == 0) refuse(404, "unknown task");
+        return ok_response("task backdated");
+    });
+
     r.add(V::post, b + "/system-status", Access::None, [](Request& q) {
         set_status_override(jstr(q.json(), "check"), jstr(q.json(), "status"));
         return ok_response("status set");
