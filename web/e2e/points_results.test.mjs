@@ -316,7 +316,7 @@ describe('points and results', () => {
     const inpaintEstimate = await shownEstimate(redraw);
     let points = await balance();
     await redraw.click();
-    await page.getByText('局部重绘完成').first().waitFor({ timeout: 60000 });
+    await page.getByText('局部重绘完成', { exact: true }).first().waitFor({ timeout: 60000 });
     await shot('inpaint-done');
     assert.equal(points - (await balance()), inpaintEstimate, 'inpaint charged what its button showed');
     await sleep(6000);
