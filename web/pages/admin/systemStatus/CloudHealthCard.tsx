@@ -62,7 +62,7 @@ export function CloudHealthCard({ health, onRefresh }: { health: CloudHealth; on
         </Col>
         <Col span={8}>
           <h4>COS / 外部</h4>
-          <Line label="COS bucket">{`${health.cos?.total_objects ?? 0} 个 / ${health.cos?.total_size_mb ?? 0} MB (${health.cos?.old_30d_count ?? 0} 个超 30 天)`}</Line>
+          <Line label="COS bucket">{`${health.cos?.total_objects ?? 0} 个 / ${Number(health.cos?.total_size_mb ?? 0).toFixed(1)} MB (${health.cos?.old_30d_count ?? 0} 个超 30 天)`}</Line>
           <Line label="Redis">{`v${health.redis?.version ?? '-'} · ${health.redis?.connected_clients ?? 0} clients`}</Line>
           <Line label="ambercove.service">{`${unit?.active ?? '-'}/${unit?.enabled ?? '-'}`}</Line>
           <Line label="其他 Celery unit">{otherUnitsText(health.systemd_units)}</Line>
