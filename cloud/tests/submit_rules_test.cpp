@@ -132,3 +132,13 @@ TEST(SubmitRules, ABatchPollPastItsLimitIsRefused) {
     ids.erase(ids.begin());
     EXPECT_EQ(s.post("/api/v1/tasks/batch-poll", json::object{{"ids", ids}}, token).status, 200u);
 }
+
+TEST(SubmitRules, ThePreflightOfAnotherOriginAllowsTheKeyHeader) {
+    // The desktop page (app://) asks before every submit that carries the key.
+    Service s;
+    auto r = request(s.port(), http::verb::options, "/api/v1/tasks/drawing", "",
+                     {{"Origin", "app://localhost"}, {"Access-Control-Request-Method", "POST"},
+                      {"Access-Control-Request-Headers", "authorization,content-type,idempotency-key"}});
+    EXPECT_LT(r.status, 300u);
+    EXPECT_NE(r.header("access-control-allow-headers").find("Idempotency-Key"), std::string::npos);
+}
