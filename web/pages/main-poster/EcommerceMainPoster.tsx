@@ -200,7 +200,10 @@ export function EcommerceMainPoster() {
   }, [session.tasks, rootPath, loadedFolder, urls]);
   const urlOf = (slot: PosterSlot, i: number) => {
     const v = slot.versions[i];
-    return v ? urls[`${slot.positionId}-${i}-${v.localPath ?? v.url}`] || v.url : '';
+    if (!v) return '';
+    // a fresh result shows from its own bytes; a restored one from its saved file
+    if (v.url.startsWith('blob:') || v.url.startsWith('data:')) return v.url;
+    return urls[`${slot.positionId}-${i}-${v.localPath ?? v.url}`] || v.url;
   };
 
   // ---------------------------------------------------------------- images
@@ -388,6 +391,12 @@ export function EcommerceMainPoster() {
       const paths = await savePageResultOnce(task, async () => {
         if (!root) return [];
         const stored = await loadSetManifest(root, GALLERY_DIR, ctx.groupId).catch(() => null);
+        // Saved before a reload: the manifest already names this task's file.
+        const done = stored?.images.find((m) => m.positionId === ctx.positionId && String(m.taskId) === id && m.status === 'success' && m.fileName);
+        if (done?.fileName) {
+          saved = { localPath: memberPath(root, done.fileName), fileName: done.fileName };
+          return [saved.localPath];
+        }
         const base = stored ?? { groupId: ctx.groupId, taskType: 'main_poster', title: ctx.setTitle };
         saved = await saveResult({
           root,
@@ -406,9 +415,10 @@ export function EcommerceMainPoster() {
       if (!saved && paths[0]) saved = { localPath: paths[0], fileName: paths[0].split(/[\\/]/).pop() ?? '' };
       markShownByPage(task.id);
       if (!current()) return;
+      const shown = bytes ? URL.createObjectURL(new Blob([bytes as BlobPart], { type: bytes[0] === 0x89 ? 'image/png' : 'image/jpeg' })) : image;
       const version = saved
-        ? { url: '', localPath: memberPath(root, saved.fileName), fileName: saved.fileName, createdAt: new Date().toISOString(), prompt: ctx.prompt }
-        : { url: image, createdAt: new Date().toISOString(), prompt: ctx.prompt };
+        ? { url: shown, localPath: memberPath(root, saved.fileName), fileName: saved.fileName, createdAt: new Date().toISOString(), prompt: ctx.prompt }
+        : { url: shown, createdAt: new Date().toISOString(), prompt: ctx.prompt };
       patchSlot(ctx.positionId, (s) => {
         const versions = ctx.regenerate ? [...s.versions, version] : [version];
         return {
