@@ -125,6 +125,21 @@ std::string markdown(const Facts& f) {
     return s;
 }
 
+// The image-analysis page's report of a picture: eight "## " sections.
+std::string image_report(const Facts& f) {
+    std::string s = "对这张" + f.name + "商品图的专业电商视觉分析如下。\n\n";
+    s += "## 一、商品识别\n\n" + f.name + "，" + f.category + "类目，" + f.shape + "的外形。\n\n";
+    s += "## 二、材质与工艺\n\n" + f.material + "，表面" + f.finish + "，细节做工清晰可见。\n\n";
+    s += "## 三、色彩分析\n\n主色为" + join(f.colors, "、") + "，整体色调协调，适合保持低饱和背景衬托。\n\n";
+    s += "## 四、构图与光影\n\n主体居中、占画面约六成，柔和侧光带出材质质感，背景干净无干扰。\n\n";
+    s += "## 五、核心卖点\n\n";
+    for (auto& p : f.points) s += "- " + p + "\n";
+    s += "\n## 六、目标人群与场景\n\n适合" + f.audience + "，典型场景：" + join(f.scenes, "、") + "。\n\n";
+    s += "## 七、平台适配建议\n\n淘宝主图突出卖点标签，京东保持白底简洁，小红书可用生活方式场景图种草。\n\n";
+    s += "## 八、优化建议\n\n- 首图前置最强卖点\n- 增加一张细节特写证明做工\n- 避免夸大宣传用语\n";
+    return s;
+}
+
 }  // namespace
 
 std::string general_answer(const AnswerRequest& req) {
@@ -168,6 +183,8 @@ std::string general_answer(const AnswerRequest& req) {
         for (std::size_t i = 0; i < f.points.size(); ++i) s += std::to_string(i + 1) + ". " + f.points[i] + "\n";
         return s;
     }
+    // A picture sent for analysis without any shape asked for gets the full report.
+    if (req.in.task_type == "image_analysis" && req.in.reference) return image_report(f);
     return markdown(f);
 }
 

@@ -576,7 +576,8 @@ void TaskEngine::run_task(std::int64_t id, int rest_ms, std::chrono::steady_cloc
         Outcome out;
         if (has_fault(row, "fail")) {
             out.ok = false;
-            out.error = "模拟失败：生成服务返回错误";
+            std::lock_guard g(app_.faults.mutex);
+            out.error = app_.faults.fail_message.empty() ? "模拟失败：生成服务返回错误" : app_.faults.fail_message;
         } else {
             try {
                 out = produce_result(app_, in);

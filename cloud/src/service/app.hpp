@@ -59,6 +59,7 @@ struct Faults {
     std::string submit_refusal;  // "text", "list", "object" or ""
     int submit_refusal_count = 0;
     int fail_count = 0;           // next N tasks fail
+    std::string fail_message;     // their error text ("" for the standard one)
     int drop_after_create = 0;    // next N submits create the task, then drop the connection
     int batch_poll_delay_ms = 0;  // while set, batch polls answer late
     int batch_poll_delay_count = 0;
