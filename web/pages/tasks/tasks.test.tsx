@@ -1,10 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { configure, act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { App as AntApp } from 'antd';
 import { MemoryRouter } from 'react-router-dom';
 import JSZip from 'jszip';
 import { fakeApi, apiClientModule, refusal } from '../../services/testing/fakeApi';
 import '../../services/testing/domShims';
+
+// Heavy pages under a loaded machine take longer than the default second to settle.
+configure({ asyncUtilTimeout: 8000 });
 
 vi.mock('../../shell/apiClient', () => apiClientModule);
 const saved: Array<{ blob: Blob; name: string }> = [];

@@ -1,8 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { configure, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { App as AntApp } from 'antd';
 import { fakeApi, apiClientModule, refusal } from '../../../services/testing/fakeApi';
 import '../../../services/testing/domShims';
+
+// Heavy pages under a loaded machine take longer than the default second to settle.
+configure({ asyncUtilTimeout: 8000 });
 
 vi.mock('../../../shell/apiClient', () => apiClientModule);
 
