@@ -30,7 +30,7 @@ static void register_control(App& app) {
         return json_response(json::object{{"routes", out}});
     });
 
-    // {mode, count?, delay_ms?, task_id?}; modes: refuse-text, refuse-list, refuse-object, fail-task,
+    // {mode, count?, delay_ms?, task_id?, message?}; modes: refuse-text, refuse-list, refuse-object, fail-task,
     // drop-after-create, slow-batch-poll, task-404, close-channel, unauthorized.
     r.add(V::post, b + "/faults", Access::None, [&app](Request& q) {
         auto& body = q.json();
@@ -43,6 +43,7 @@ static void register_control(App& app) {
             f.submit_refusal_count = count;
         } else if (mode == "fail-task") {
             f.fail_count = count;
+            f.fail_message = jstr(body, "message");
         } else if (mode == "drop-after-create") {
             f.drop_after_create = count;
         } else if (mode == "slow-batch-poll") {
@@ -66,6 +67,7 @@ static void register_control(App& app) {
         f.submit_refusal_count = f.fail_count = f.drop_after_create = f.batch_poll_delay_ms = f.batch_poll_delay_count =
             f.unauthorized_count = 0;
         f.gone_tasks.clear();
+        f.fail_message.clear();
         return ok_response("faults cleared");
     });
 
