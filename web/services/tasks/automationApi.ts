@@ -27,7 +27,14 @@ export const automationApi = {
   createRun: (body: NewRun) => apiClient.post('/automation/runs', body),
   listRuns: async (): Promise<AutomationRun[]> => {
     const raw = await apiClient.get('/automation/runs');
-    return Array.isArray(raw?.runs) ? raw.runs : [];
+    const runs: Array<Record<string, any>> = Array.isArray(raw?.runs) ? raw.runs : [];
+    // The service may name the run's fields as they were posted.
+    return runs.map((r) => ({
+      ...r,
+      triggerSource: r.triggerSource ?? r.trigger_source,
+      projectId: r.projectId ?? r.project_id,
+      createdAt: r.createdAt ?? r.created_at,
+    })) as AutomationRun[];
   },
   getRun: (runId: number | string) => apiClient.get(`/automation/runs/${id(runId)}`),
   addStep: (runId: number | string, body: Record<string, unknown>) => apiClient.post(`/automation/runs/${id(runId)}/steps`, body),
