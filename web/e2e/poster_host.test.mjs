@@ -85,6 +85,15 @@ function helpers(host) {
       await host.call('POST', `/session/${host.id}/element/${id}/clear`, {});
       await host.call('POST', `/session/${host.id}/element/${id}/value`, { text: value });
     },
+    /** Replaces a controlled text box's value the way typing does (React sees the input event). */
+    setText(selector, value) {
+      return host.run(
+        `const el = document.querySelector(arguments[0]);
+         const setter = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(el), 'value').set;
+         setter.call(el, arguments[1]); el.dispatchEvent(new Event('input', { bubbles: true })); return true;`,
+        [selector, value],
+      );
+    },
     /** Hands files to the hidden picker under `selector`, as a pick in the file dialog would. */
     pick(selector, files) {
       return host.run(
@@ -193,7 +202,6 @@ describe('poster, buyer-show and analysis roads in the desktop host', () => {
     await waitFor(() => manifests().length === 2 && manifests().every((m) => m.images.filter((i) => i.status === 'success').length === 3), {
       timeout: 120000, step: 500, what: 'two sets of three saved slots',
     });
-    await screenshot('poster-3-two-runs.png');
     await sleep(2000);
     const pngs = files().filter((n) => n.endsWith('.png'));
     assert.equal(pngs.length, 6, 'each result saved once: ' + pngs.join(', '));
@@ -219,6 +227,7 @@ describe('poster, buyer-show and analysis roads in the desktop host', () => {
     await waitFor(() => host.run('return [...document.querySelectorAll(\'[data-testid="poster-results"] img\')].filter((i) => i.complete && i.naturalWidth > 0).length === 3'), {
       timeout: 20000, what: 'the three results of the run on screen',
     });
+    await screenshot('poster-3-two-runs.png');
 
     // ---- a reload mid-run still finishes
     const before = manifests().length;
@@ -268,7 +277,7 @@ describe('poster, buyer-show and analysis roads in the desktop host', () => {
     await waitFor(() => host.run('return document.querySelectorAll(\'[data-testid="conversation-entry"]\').length === 1'), { timeout: 60000, what: 'the first answer' });
     await page.pick('[data-testid="analysis-drop"] + input[type=file]', [['q.png', photo(world.dir, 'q.png', 'red')]]);
     await page.waitText('有图：专业电商视觉分析');
-    await page.typeInto('[data-testid="analysis-prompt"]', '看看');
+    await page.setText('[data-testid="analysis-prompt"]', '看看');
     await page.clickButton('分析对话');
     await waitFor(() => host.run('return document.querySelectorAll(\'[data-testid="conversation-entry"]\').length === 2'), { timeout: 60000, what: 'the second answer' });
     await page.waitText('八、优化建议');
