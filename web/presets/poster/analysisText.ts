@@ -134,10 +134,10 @@ export const splitItems = (text: string) =>
     .map((s) => s.replace(NUMBER_LEAD, '').trim())
     .filter((s) => s !== '');
 
-const escapeRe = (s: string) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+export const escapeRe = (s: string) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 
 /** The rest of the line after "label:" / "label：", or undefined when no such line exists. */
-function labelled(text: string, label: string): string | undefined {
+export function labelled(text: string, label: string): string | undefined {
   const m = new RegExp(`(?:^|\\n)\\s*${escapeRe(label)}\\s*[:：][ \\t]*([^\\r\\n]*)`).exec(text);
   return m ? m[1].trim() : undefined;
 }
@@ -185,7 +185,7 @@ export function formatAnalysisText(
 }
 
 /** The text after "【title】" up to the next line that starts a title, or undefined. */
-function sectionBody(text: string, title: string, stopAt?: string): string | undefined {
+export function sectionBody(text: string, title: string, stopAt?: string): string | undefined {
   const at = text.indexOf(`【${title}】`);
   if (at < 0) return undefined;
   let body = text.slice(at + title.length + 2);
@@ -198,7 +198,7 @@ function sectionBody(text: string, title: string, stopAt?: string): string | und
   return body;
 }
 
-function headerAt(text: string, item: StructureItemKeys, from: number): { at: number; end: number } | undefined {
+export function headerAt(text: string, item: StructureItemKeys, from: number): { at: number; end: number } | undefined {
   const patterns = [
     new RegExp(`【${escapeRe(item.key)}\\s*[(（]\\s*${escapeRe(item.analysisKey)}\\s*[)）]】`),
     new RegExp(`【${escapeRe(item.key)}】`),

@@ -164,8 +164,9 @@ export function repairTruncatedJson(text: string | null | undefined): string | u
 
 // --- parseStructuredAnalysis ----------------------------------------------------------------
 
-function fixDirectionKeys(text: string): string {
-  const keys = KNOWN_DIRECTION_KEYS.join('|');
+/** Drops a stray "{" opened before a direction key: `, { "scene2":` becomes `,"scene2":`. */
+export function fixDirectionKeys(text: string, directionKeys: readonly string[] = KNOWN_DIRECTION_KEYS): string {
+  const keys = directionKeys.join('|');
   return text.replace(new RegExp(`,\\s*\\{\\s*"(${keys})"\\s*:`, 'g'), ',"$1":');
 }
 
