@@ -143,7 +143,7 @@ export function EcommerceDetailPage() {
   const [productImages, setProductImages] = useState<string[]>(start.full.productImages);
   const [brandImageUrl, setBrandImageUrl] = useState(start.full.brandImageUrl);
   const [groupId, setGroupId] = useState(start.full.taskGroupId);
-  const [slots, setSlots] = useState<ResultSlot[]>(start.full.tasks);
+  const [slots, setSlotsState] = useState<ResultSlot[]>(start.full.tasks);
   const [restored] = useState(start.full.tasks.length > 0);
   const [analysisText, setAnalysisText] = useState(start.full.analysisText);
   const [analysis, setAnalysis] = useState<SuperAnalysis | null>(start.full.superStructuredData);
@@ -165,8 +165,13 @@ export function EcommerceDetailPage() {
   const [historyLoading, setHistoryLoading] = useState(false);
   const [history, setHistory] = useState<Array<{ taskNo: string; productName: string; createdAt: string; params?: Record<string, unknown> }>>([]);
 
+  // The grid as last set, readable at once: results finish between renders, and the state that is
+  // stored (and read back when a run ends) must hold every one of them.
   const slotsRef = useRef(slots);
-  slotsRef.current = slots;
+  const setSlots = useCallback((next: ResultSlot[] | ((list: ResultSlot[]) => ResultSlot[])) => {
+    slotsRef.current = typeof next === 'function' ? next(slotsRef.current) : next;
+    setSlotsState(slotsRef.current);
+  }, []);
   const submittedIds = useRef<Array<number | string>>([]);
 
   // ---- models and sizes ----
@@ -294,10 +299,10 @@ export function EcommerceDetailPage() {
       shopName,
       updateSlot: (positionId, change) => setSlots((list) => list.map((s) => (s.positionId === positionId ? change(s) : s))),
       replaceSlots: (list) => setSlots(list),
-      persist: () => setTimeout(persist, 0),
+      persist,
       reloadGallery: () => root && requestGalleryReload({ rootPath: root, tab: 'gallery', category: GALLERY_FOLDER, path: '' }),
     }),
-    [root, shopName, persist],
+    [root, shopName, persist, setSlots],
   );
 
   const filledProducts = productImages.filter(Boolean);
@@ -319,10 +324,15 @@ export function EcommerceDetailPage() {
 
   // ---- costs ----
   const analysisModel = params.languageModel || languageOptions[0]?.value || '';
-  const analysisCost = useSubmissionCost(
-    analysisSubmission({ params, productImages: filledProducts, brandImageUrl, model: analysisModel, supplement: '' }),
+  // Building twenty prompts is not free: only when what they read changes.
+  const analysisEstimate = useMemo(
+    () => analysisSubmission({ params, productImages: filledProducts, brandImageUrl, model: analysisModel, supplement: '' }),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [params, productImages, brandImageUrl, analysisModel],
   );
-  const screenCost = useSubmissionCost(estimateSubmissions(screenContext(groupId || 'dt-estimate')));
+  const screenEstimates = useMemo(() => estimateSubmissions(screenContext(groupId || 'dt-estimate')), [screenContext, groupId]);
+  const analysisCost = useSubmissionCost(analysisEstimate);
+  const screenCost = useSubmissionCost(screenEstimates);
 
   // ---- loading a set from the gallery (?loadSet=<id>) ----
   useEffect(() => {
@@ -346,8 +356,11 @@ export function EcommerceDetailPage() {
   }, [root]);
 
   // ---- resuming restored tasks ----
+  // Only the slots restored at mount are resumed: the tasks of a run started here are followed by
+  // that run, and once a newer run voids it, their results must stay unseen.
+  const [restoredSlots] = useState(() => start.full.tasks as Array<ResultSlot & { [k: string]: unknown }>);
   const { markResumed } = useTaskResume<ResultSlot & { [k: string]: unknown }>({
-    tasks: slots as Array<ResultSlot & { [k: string]: unknown }>,
+    tasks: restoredSlots,
     pollOptions: { timeoutMs: 300000, intervalMs: 2500 },
     onTaskResult: async (slot, result) => {
       if (runTracker.isFollowed(slot.taskId)) return;
