@@ -351,6 +351,7 @@ export function EcommerceMainPoster() {
   // ---------------------------------------------------------------- results
   const { bind } = useGlobalTaskSync();
   const handled = useRef(new Set<string>());
+  const waits = useRef(new Map<string, number>());
   const finalizeIfDone = useCallback(() => {
     const slots = sessionRef.current.tasks;
     if (slots.length && slots.every((t) => t.status === 'success' || t.status === 'failed')) {
@@ -368,6 +369,14 @@ export function EcommerceMainPoster() {
       const current = () => sessionRef.current.taskGroupId === ctx.groupId;
       const root = useStore.getState().currentProject?.rootPath ?? '';
       const shop = useStore.getState().currentProject?.name ?? '';
+      // Right after a reload the shop may not be restored yet: wait for it rather than lose the save.
+      const tries = waits.current.get(id) ?? 0;
+      if (!root && tries < 30) {
+        handled.current.delete(id);
+        waits.current.set(id, tries + 1);
+        setTimeout(() => void finishRef.current(task, ctx), 1000);
+        return;
+      }
       if (task.status === 'failed') {
         const m = task.errorMessage || '生成失败';
         if (!ctx.regenerate && isInsufficientPointsMessage(m)) setPointsDialog(true);
