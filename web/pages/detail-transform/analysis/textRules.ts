@@ -82,3 +82,53 @@ export function withReplicaConstraint(design: string, mode: TransformMode): stri
   const d = design.trim();
   return d && mode === 'replica' ? d + REPLICA_CONSTRAINT : d;
 }
+
+function slotList(page: Record<string, unknown>): unknown[] {
+  const copy = page.copy_structure;
+  if (Array.isArray(copy) && copy.length > 0) return copy;
+  return Array.isArray(page.text_slots) ? page.text_slots : [];
+}
+
+function fieldText(slot: Record<string, unknown>, keys: string[]): string {
+  for (const key of keys) {
+    const text = scalarText(slot[key]);
+    if (text.trim() !== '') return text;
+  }
+  return '';
+}
+
+/** Copy slots as instruction lines: what each slot is for and the new product's value. */
+export function slotLines(page: Record<string, unknown>): string {
+  return slotList(page)
+    .map((slot, k) => {
+      if (!isPlainObject(slot)) return scalarText(slot);
+      const name = fieldText(slot, ['slot', 'name', 'label']) || `槽位${k + 1}`;
+      const role = fieldText(slot, ['role']);
+      const need = fieldText(slot, ['need']);
+      const value = fieldText(slot, ['value']);
+      return [
+        name,
+        role && `用途=${role}`,
+        need && `取值=${need}`,
+        value ? `新商品值=${value}` : '新商品值=空，生成时删除该项',
+      ]
+        .filter(Boolean)
+        .join('；');
+    })
+    .filter((line) => line !== '')
+    .join('\n  · ');
+}
+
+/** Where the copy sits on the page, slot by slot. */
+export function slotLayout(page: Record<string, unknown>): string {
+  return slotList(page)
+    .map((slot, k) => {
+      if (!isPlainObject(slot)) return `文案${k + 1}`;
+      const name = fieldText(slot, ['slot', 'name', 'label']) || `文案${k + 1}`;
+      const position = fieldText(slot, ['position', 'area', 'location']);
+      const lines = fieldText(slot, ['lines']);
+      const role = fieldText(slot, ['role']);
+      return [name, position && `位置=${position}`, lines && `行数=${lines}`, role && `用途=${role}`].filter(Boolean).join('；');
+    })
+    .join(' / ');
+}
