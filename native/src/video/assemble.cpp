@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <optional>
 
 #include "video/inputs.hpp"
 #include "video/location.hpp"
@@ -29,6 +30,39 @@ struct RemoveOnExit {
         if (!path.empty()) remove_quietly(path);
     }
 };
+
+// The re-encode of clips that cannot be copied: the concat filter decodes every clip with its own
+// decoder (the concat list would feed them all to the first clip's), fits each picture to the first
+// clip's (even size, its rate) and each sound to 44.1 kHz stereo; a silent clip gets silence of its
+// own length. nullopt when ffprobe cannot tell what a clip holds.
+std::optional<std::vector<std::string>> concat_filter_args(const std::string& ffprobe, const std::vector<fs::path>& clips,
+                                                           const PictureFormat& first, const fs::path& output) {
+    std::vector<std::string> args;
+    std::vector<std::string> silence;  // inputs appended after the clips
+    std::string graph, segments;
+    const std::string sound_form = "aresample=44100,aformat=sample_fmts=fltp:channel_layouts=stereo";
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+        args.insert(args.end(), {"-i", path_text(clips[i])});
+        std::string n = std::to_string(i);
+        graph += "[" + n + ":v:0]" + fit_chain(first) + ",format=yuv420p[v" + n + "];";
+        if (probe_has_audio(ffprobe, clips[i])) {
+            graph += "[" + n + ":a:0]" + sound_form + "[a" + n + "];";
+        } else {
+            auto length = probe_picture_duration(ffprobe, clips[i]);
+            if (!length) return std::nullopt;
+            std::string input = std::to_string(clips.size() + silence.size());
+            silence.push_back(*length);
+            graph += "[" + input + ":a:0]" + sound_form + "[a" + n + "];";
+        }
+        segments += "[v" + n + "][a" + n + "]";
+    }
+    for (const auto& length : silence)
+        args.insert(args.end(), {"-f", "lavfi", "-t", length, "-i", "anullsrc=channel_layout=stereo:sample_rate=44100"});
+    graph += segments + "concat=n=" + std::to_string(clips.size()) + ":v=1:a=1[v][a]";
+    args.insert(args.end(), {"-filter_complex", graph, "-map", "[v]", "-map", "[a]", "-c:v", "libx264", "-pix_fmt",
+                             "yuv420p", "-c:a", "aac", "-movflags", "+faststart", path_text(output)});
+    return args;
+}
 
 }  // namespace
 
@@ -72,15 +106,37 @@ Result<AssembleResult> assemble_videos(AssembleVideosRequest req) {
     }
 
     const std::string ffmpeg = locate_ffmpeg();
-    auto copy = run_ffmpeg(ffmpeg, {"-f", "concat", "-safe", "0", "-i", path_text(list), "-c", "copy", path_text(output)});
-    if (!copy.started)
-        return fail("启动 ffmpeg 失败，请确认已安装 ffmpeg 或把 ffmpeg 放到客户端同目录: " + copy.start_error);
+    const std::string ffprobe = locate_ffprobe(ffmpeg);
+    // ffmpeg copies clips of different codecs, sizes, rates or time bases without complaint and
+    // writes a film of which half does not decode; such clips go straight to the re-encode, fitted
+    // to the first clip's picture. When ffprobe cannot tell, the copy is tried as before.
+    bool copyable = true;
+    std::optional<PictureFormat> first_picture;
+    {
+        auto first = probe_signature(ffprobe, clips.front());
+        for (std::size_t i = 1; first && copyable && i < clips.size(); ++i) {
+            auto sig = probe_signature(ffprobe, clips[i]);
+            if (sig && *sig != *first) copyable = false;
+        }
+        if (auto p = probe_picture(ffprobe, clips.front())) first_picture = even_size(*p);
+    }
+
     std::string mode = "copy";
-    if (copy.exit_code != 0) {
+    ToolRun copy;
+    if (copyable) {
+        copy = run_ffmpeg(ffmpeg, {"-f", "concat", "-safe", "0", "-i", path_text(list), "-c", "copy", path_text(output)});
+        if (!copy.started)
+            return fail("启动 ffmpeg 失败，请确认已安装 ffmpeg 或把 ffmpeg 放到客户端同目录: " + copy.start_error);
+    }
+    if (!copyable || copy.exit_code != 0) {
         remove_quietly(output);
-        auto enc = run_ffmpeg(ffmpeg, {"-f", "concat", "-safe", "0", "-i", path_text(list), "-c:v", "libx264",
-                                       "-pix_fmt", "yuv420p", "-c:a", "aac", "-movflags", "+faststart",
-                                       path_text(output)});
+        std::optional<std::vector<std::string>> args;
+        if (first_picture) args = concat_filter_args(ffprobe, clips, *first_picture, output);
+        if (!args)
+            args = std::vector<std::string>{"-f", "concat", "-safe", "0", "-i", path_text(list), "-c:v", "libx264",
+                                            "-pix_fmt", "yuv420p", "-c:a", "aac", "-movflags", "+faststart",
+                                            path_text(output)};
+        auto enc = run_ffmpeg(ffmpeg, *args);
         if (!enc.started) return fail("启动 ffmpeg 重编码失败: " + enc.start_error);
         if (enc.exit_code != 0) {
             // A half-written film would show up in the gallery as if it were finished.

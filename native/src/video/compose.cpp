@@ -50,14 +50,6 @@ std::string three_digits(std::size_t k) {
     return buf;
 }
 
-// Brings a shot to the first shot's picture size and rate, keeping its aspect ratio.
-std::string fit_chain(const PictureFormat& f) {
-    const std::string& w = f.width;
-    const std::string& h = f.height;
-    return "scale=" + w + ":" + h + ":force_original_aspect_ratio=decrease,pad=" + w + ":" + h +
-           ":(ow-iw)/2:(oh-ih)/2,setsar=1,fps=" + f.rate;
-}
-
 // Every shot leaves with an H.264 4:2:0 picture and one AAC 44.1 kHz stereo track. When the picture's
 // length is known the track is padded and cut to exactly that length: AAC rounds its end up to a
 // whole frame, and the join would otherwise add that overhang at every shot.
@@ -164,14 +156,12 @@ Result<ComposeResult> compose_final_video(ComposeFinalVideoRequest req) {
         bool has_sound = probe_has_audio(ffprobe, *video);
 
         // Shots of another size or rate would break the stream-copy join; they are fitted to the
-        // first shot. Without ffprobe every shot is taken as it is.
+        // first shot, whose size is brought to even numbers for the encoder (an odd one is scaled).
+        // Without ffprobe every shot is taken as it is.
         std::optional<std::string> chain;
         auto picture = probe_picture(ffprobe, *video);
-        if (k == 1) {
-            reference = picture;
-        } else if (reference && picture && *picture != *reference) {
-            chain = fit_chain(*reference);
-        }
+        if (k == 1 && picture) reference = even_size(*picture);
+        if (reference && picture && *picture != *reference) chain = fit_chain(*reference);
 
         auto length = probe_picture_duration(ffprobe, *video);
 
@@ -248,11 +238,17 @@ Result<ComposeResult> compose_final_video(ComposeFinalVideoRequest req) {
         labels += "[bgm]";
         ++inputs;
     }
-    graph.push_back(labels + "amix=inputs=" + std::to_string(inputs) + ":duration=first:dropout_transition=0[a]");
+    // The film ends with its picture: the mixed sound is padded and cut to the picture's length,
+    // since the AAC frames of the joined shots can end it a little before or after the picture.
+    auto length = probe_picture_duration(ffprobe, base);
+    graph.push_back(labels + "amix=inputs=" + std::to_string(inputs) + ":duration=first:dropout_transition=0" +
+                    (length ? ",apad" : "") + "[a]");
     std::string graph_text;
     for (std::size_t i = 0; i < graph.size(); ++i) graph_text += (i ? ";" : "") + graph[i];
     args.insert(args.end(), {"-filter_complex", graph_text, "-map", "0:v:0", "-map", "[a]", "-c:v", "copy", "-c:a",
-                             "aac", "-shortest", "-movflags", "+faststart", path_text(output)});
+                             "aac", "-shortest"});
+    if (length) args.insert(args.end(), {"-t", *length});
+    args.insert(args.end(), {"-movflags", "+faststart", path_text(output)});
     auto r = run_ffmpeg(ffmpeg, args);
     if (!r.started) return fail("启动 ffmpeg 终混失败: " + r.start_error);
     if (r.exit_code != 0) {

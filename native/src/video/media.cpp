@@ -90,6 +90,34 @@ std::optional<PictureFormat> probe_picture(const std::string& ffprobe, const std
     return f;
 }
 
+std::optional<StreamSignature> probe_signature(const std::string& ffprobe, const std::filesystem::path& media) {
+    auto picture = run_ffprobe(ffprobe, {"-select_streams", "v:0", "-show_entries",
+                                         "stream=codec_name,width,height,r_frame_rate,time_base", "-of", "csv=p=0",
+                                         path_text(media)});
+    if (!picture.ok() || is_blank(picture.out)) return std::nullopt;
+    auto sound = run_ffprobe(ffprobe, {"-select_streams", "a:0", "-show_entries", "stream=codec_name,sample_rate,channels",
+                                       "-of", "csv=p=0", path_text(media)});
+    if (!sound.started || sound.exit_code != 0) return std::nullopt;
+    return StreamSignature{trim_unicode(picture.out), trim_unicode(sound.out)};
+}
+
+PictureFormat even_size(PictureFormat f) {
+    auto even = [](const std::string& s) {
+        long long v = std::stoll(s);
+        return std::to_string(std::max(2LL, v - v % 2));
+    };
+    f.width = even(f.width);
+    f.height = even(f.height);
+    return f;
+}
+
+std::string fit_chain(const PictureFormat& f) {
+    const std::string& w = f.width;
+    const std::string& h = f.height;
+    return "scale=" + w + ":" + h + ":force_original_aspect_ratio=decrease,pad=" + w + ":" + h +
+           ":(ow-iw)/2:(oh-ih)/2,setsar=1,fps=" + f.rate;
+}
+
 std::optional<std::string> probe_picture_duration(const std::string& ffprobe, const std::filesystem::path& media) {
     auto r = run_ffprobe(ffprobe, {"-select_streams", "v:0", "-show_entries", "stream=duration", "-of",
                                    "default=noprint_wrappers=1:nokey=1", path_text(media)});

@@ -34,6 +34,22 @@ struct PictureFormat {
 };
 std::optional<PictureFormat> probe_picture(const std::string& ffprobe, const std::filesystem::path& media);
 
+// What the stream-copy join needs to be equal across clips: the picture's codec, size, frame rate and
+// time base, and the first sound stream's codec, sample rate and channels (empty when silent).
+struct StreamSignature {
+    std::string picture;
+    std::string sound;
+    bool operator==(const StreamSignature&) const = default;
+};
+// nullopt when ffprobe is missing or cannot read the picture stream.
+std::optional<StreamSignature> probe_signature(const std::string& ffprobe, const std::filesystem::path& media);
+
+// The picture's size brought to even numbers (4:2:0 H.264 needs them), never below 2.
+PictureFormat even_size(PictureFormat f);
+
+// Fits a picture into `f` (kept aspect ratio, padded), square pixels, at f's frame rate.
+std::string fit_chain(const PictureFormat& f);
+
 // The first picture stream's duration as ffprobe prints it ("1.000000"), when it gives a positive one.
 std::optional<std::string> probe_picture_duration(const std::string& ffprobe, const std::filesystem::path& media);
 

@@ -56,6 +56,42 @@ TEST_F(Assemble, ClipsThatCannotBeCopiedAreReencoded) {
     EXPECT_TRUE(leftover_files().empty());
 }
 
+// Clips that ffmpeg would copy without complaint but whose streams do not fit together: the film is
+// re-encoded at the first clip's size and rate, and every frame of it decodes.
+TEST_F(Assemble, ClipsOfDifferentCodecSizeOrRateAreReencodedSoEveryFrameDecodes) {
+    struct Case {
+        const char* name;
+        ClipSpec first, second;
+        long long frames;  // both clips at the first clip's rate
+    };
+    const Case cases[] = {
+        {"h264 then mpeg4", {.seconds = 1.0}, {.seconds = 1.0, .codec = "mpeg4"}, 50},
+        {"320x240@25 then 640x360@30", {.seconds = 1.0, .width = 320, .height = 240, .rate = 25},
+         {.seconds = 1.0, .width = 640, .height = 360, .rate = 30}, 50},
+        {"odd mpeg4 size then h264", {.seconds = 1.0, .width = 161, .height = 121, .codec = "mpeg4"},
+         {.seconds = 1.0}, 50},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto a = clip("a" + std::to_string(n) + ".mp4", c.first);
+        auto b = clip("b" + std::to_string(n) + ".mp4", c.second);
+        auto r = assemble_videos(request({a, b}, "混合" + std::to_string(n++)));
+        ASSERT_TRUE(r.ok()) << r.error();
+        EXPECT_EQ(r->mode, "reencode");
+        auto info = probe(r->output_path);
+        ASSERT_NE(info.first("video"), nullptr);
+        EXPECT_EQ(info.first("video")->codec, "h264");
+        EXPECT_EQ(info.first("video")->width, c.first.width - c.first.width % 2);
+        EXPECT_EQ(info.first("video")->height, c.first.height - c.first.height % 2);
+        auto decoded = decode_all(r->output_path);
+        EXPECT_EQ(decoded.errors, "");
+        EXPECT_NEAR(decoded.frames, c.frames, 1);
+        EXPECT_NEAR(info.duration, 2.0, 2 * kFrame);
+    }
+    EXPECT_TRUE(leftover_files().empty());
+}
+
 TEST_F(Assemble, PathsMayStartWithHomeAndNamesNeverOverwrite) {
     ScopedEnv home("HOME", root_.parent_path().string());
     auto a = clip("a.mp4", {.seconds = 0.4});

@@ -222,6 +222,54 @@ TEST_F(Compose, MusicLoopsUnderTheFilmAtTheClampedVolume) {
     EXPECT_LT(level(1.0f, 1.8, 2.0), looped - 6);
 }
 
+// The film ends with its picture: the last AAC frame of the mixed sound must not run past it.
+TEST_F(Compose, TheMixedSoundEndsWithThePicture) {
+    struct Case {
+        const char* name;
+        ClipSpec shot;
+        bool music, narration;
+    };
+    const Case cases[] = {
+        {"music at 25 fps", {.seconds = 1.3, .sound = false}, true, false},
+        {"music at 30 fps", {.seconds = 1.1, .rate = 30}, true, false},
+        {"narration and music", {.seconds = 1.2}, true, true},
+        {"narration only", {.seconds = 0.9}, false, true},
+    };
+    auto music = tone("m.wav", 0.7, 44100, 2, 220);
+    auto narration = tone("n.wav", 3.0, 44100, 1, 300);
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto req = request({shot(1, clip("s" + std::to_string(n++) + ".mp4", c.shot))});
+        if (c.music) req.background_music_path = music.string();
+        if (c.narration) req.global_narration_path = narration.string();
+        auto r = compose_final_video(req);
+        ASSERT_TRUE(r.ok()) << r.error();
+        auto info = probe(r->output_path);
+        ASSERT_NE(info.first("video"), nullptr);
+        ASSERT_NE(info.first("audio"), nullptr);
+        EXPECT_NEAR(info.first("audio")->duration, info.first("video")->duration, 1.0 / c.shot.rate);
+        EXPECT_NEAR(info.first("video")->duration, c.shot.seconds, 1.0 / c.shot.rate);
+    }
+}
+
+// H.264 4:2:0 needs even sizes: a shot of odd width and height is scaled to the even size below it,
+// and the shots after it are fitted to that.
+TEST_F(Compose, AShotOfOddSizeIsScaledToEvenSize) {
+    auto odd = clip("odd.mp4", {.seconds = 0.6, .width = 161, .height = 121, .codec = "mpeg4"});
+    auto even = clip("even.mp4", {.seconds = 0.6});
+    for (const auto& shots : {std::vector{shot(1, odd)}, std::vector{shot(1, odd), shot(2, even)}}) {
+        SCOPED_TRACE(shots.size());
+        auto r = compose_final_video(request(shots));
+        ASSERT_TRUE(r.ok()) << r.error();
+        auto info = probe(r->output_path);
+        ASSERT_NE(info.first("video"), nullptr);
+        EXPECT_EQ(info.first("video")->width, 160);
+        EXPECT_EQ(info.first("video")->height, 120);
+        EXPECT_EQ(decode_all(r->output_path).errors, "");
+    }
+}
+
 TEST_F(Compose, NarrationVolumeIsClampedToThree) {
     auto silent = clip("s.mp4", {.seconds = 1.0, .sound = false});
     auto narration = tone("n.wav", 1.0, 44100, 1, 300);

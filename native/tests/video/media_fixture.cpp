@@ -92,6 +92,23 @@ MediaInfo probe(const fs::path& media) {
     return info;
 }
 
+Decoded decode_all(const fs::path& media) {
+    Decoded d;
+    auto run = praven::os::run_capture({"/usr/bin/ffmpeg", "-hide_banner", "-nostats", "-v", "error", "-i",
+                                        media.string(), "-f", "null", "-"});
+    EXPECT_TRUE(run.started);
+    d.errors = run.err + (run.exit_code != 0 ? " (exit " + std::to_string(run.exit_code) + ")" : "");
+    auto count = praven::os::run_capture({"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                                          "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", media.string()});
+    EXPECT_EQ(count.exit_code, 0) << count.err;
+    try {
+        d.frames = std::stoll(count.out);
+    } catch (...) {
+        d.frames = -1;
+    }
+    return d;
+}
+
 double audio_rms_db(const fs::path& media, double from, double to) {
     auto r = praven::os::run_capture({"/usr/bin/ffmpeg", "-hide_banner", "-nostats", "-ss", num(from), "-to", num(to),
                                       "-i", media.string(), "-map", "0:a:0", "-af",

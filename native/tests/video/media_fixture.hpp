@@ -50,6 +50,14 @@ struct MediaInfo {
 };
 
 MediaInfo probe(const fs::path& media);
+// Decodes every stream to the end: the decoder's complaints ("" when every frame decodes) and the
+// number of picture frames it produced.
+struct Decoded {
+    std::string errors;
+    long long frames = 0;
+};
+Decoded decode_all(const fs::path& media);
+
 // The RMS level in dB of the audio between two times, from the astats filter.
 double audio_rms_db(const fs::path& media, double from, double to);
 
