@@ -1,0 +1,4 @@
+export * from './textRules';
+export * from './normalize';
+export * from './pageTitle';
+export * from './readAnalysis';

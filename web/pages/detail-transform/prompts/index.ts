@@ -1,0 +1,6 @@
+export * from './transformSize';
+export * from './replaceBoundary';
+export * from './optimizationSentence';
+export * from './pageEdit';
+export * from './pageDrawingText';
+export * from './pagePrompts';
