@@ -2,3 +2,4 @@ export * from './textRules';
 export * from './normalize';
 export * from './pageTitle';
 export * from './readAnalysis';
+export * from './sharedSummary';
