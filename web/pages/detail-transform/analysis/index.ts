@@ -3,3 +3,4 @@ export * from './normalize';
 export * from './pageTitle';
 export * from './readAnalysis';
 export * from './sharedSummary';
+export * from './analysisText';
