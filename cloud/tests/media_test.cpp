@@ -47,6 +47,29 @@ TEST(Media, VideoFromTheKeyframeIsH264WithAac) {
     EXPECT_NE(info.find("duration=2.0"), std::string::npos) << info;
 }
 
+// The clip follows the asked ratio, the keyframe fitted in; "auto" keeps the keyframe's shape.
+TEST(Media, VideoTakesTheAskedAspectRatio) {
+    Service s;
+    auto token = s.user("ratio@example.com");
+    std::string key = "data:image/png;base64," +
+                      cloud::base64_encode(cloud::render_drawing({640, 360, "橙色 镜头", "drawing", std::nullopt, false}));
+    struct Case {
+        const char* ratio;
+        const char* resolution;
+        const char* size;
+    };
+    for (auto c : {Case{"9:16", "720p", "width=720|height=1280"}, Case{"1:1", "720p", "width=1280|height=1280"},
+                   Case{"9:16", "1080p", "width=1080|height=1920"}, Case{"auto", "720p", "width=1280|height=720"}}) {
+        SCOPED_TRACE(std::string(c.ratio) + " " + c.resolution);
+        auto mp4 = result_bytes(s, token, "/api/v1/tasks/submit/image-to-video",
+                                json::object{{"taskType", "image_to_video"}, {"prompt", "镜头缓慢推进"}, {"duration", 1},
+                                             {"aspectRatio", c.ratio}, {"resolution", c.resolution},
+                                             {"images", json::array{key}}});
+        auto info = probe(mp4, "mp4");
+        EXPECT_NE(info.find(c.size), std::string::npos) << info;
+    }
+}
+
 TEST(Media, SpeechAndMusicAreMp3) {
     Service s;
     auto token = s.user("audio@example.com");

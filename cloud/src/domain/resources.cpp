@@ -1,5 +1,6 @@
 // The generic configuration resource layer and the configuration endpoints built on it.
 #include "domain/resources.hpp"
+#include "domain/model_sizes.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -456,21 +457,39 @@ const ResourceKind& resource_kind(const std::string& name) {
     throw std::logic_error("unknown resource kind " + name);
 }
 
-std::vector<std::pair<std::int64_t, json::object>> list_records(Db& db, const std::string& kind) {
-    auto lock = db.lock();
+using Records = std::vector<std::pair<std::int64_t, json::object>>;
+
+static std::string cache_key(const std::string& kind) { return "resources:" + kind; }
+
+// Every submit reads models, task types and billing rules; they are parsed once per change, not
+// per request. The caller holds the store lock.
+static std::shared_ptr<const Records> records_of(Db& db, const std::string& kind) {
+    auto key = cache_key(kind);
+    if (auto hit = db.cached(key)) return std::static_pointer_cast<const Records>(hit);
     auto st = db.prepare("SELECT id, data FROM resources WHERE kind = ? ORDER BY id");
     st.args(kind);
-    std::vector<std::pair<std::int64_t, json::object>> out;
-    while (st.step()) out.emplace_back(st.i64(0), parse_object(st.text(1)));
+    auto out = std::make_shared<Records>();
+    while (st.step()) out->emplace_back(st.i64(0), parse_object(st.text(1)));
+    db.keep(key, out);
     return out;
 }
 
-std::optional<json::object> get_record(Db& db, const std::string& kind, std::int64_t id) {
+// The store lock covers only the look-up: the copy is made outside it, so concurrent requests
+// do not queue behind one another's copies.
+static std::shared_ptr<const Records> shared_records(Db& db, const std::string& kind) {
     auto lock = db.lock();
-    auto st = db.prepare("SELECT data FROM resources WHERE kind = ? AND id = ?");
-    st.args(kind, id);
-    if (!st.step()) return std::nullopt;
-    return parse_object(st.text(0));
+    return records_of(db, kind);
+}
+
+std::vector<std::pair<std::int64_t, json::object>> list_records(Db& db, const std::string& kind) {
+    return *shared_records(db, kind);
+}
+
+std::optional<json::object> get_record(Db& db, const std::string& kind, std::int64_t id) {
+    auto records = shared_records(db, kind);
+    for (auto& [rid, r] : *records)
+        if (rid == id) return r;
+    return std::nullopt;
 }
 
 std::optional<json::object> record_secrets(App& app, const std::string& kind, std::int64_t id) {
@@ -538,6 +557,7 @@ std::int64_t create_record(App& app, const ResourceKind& kind, json::object reco
     app.db->prepare("INSERT INTO resources (kind, id, data, secret, created_at, updated_at) VALUES (?,?,?,?,?,?)")
         .args(kind.name, new_id, json::serialize(record), sealed, now, now)
         .run();
+    app.db->forget_all();
     tx.commit();
     return new_id;
 }
@@ -566,6 +586,7 @@ json::object update_record(App& app, const ResourceKind& kind, std::int64_t id, 
     app.db->prepare("UPDATE resources SET data = ?, updated_at = ? WHERE kind = ? AND id = ?")
         .args(json::serialize(*current), now_ms(), kind.name, id)
         .run();
+    app.db->forget_all();
     tx.commit();
     return *current;
 }
@@ -573,6 +594,7 @@ json::object update_record(App& app, const ResourceKind& kind, std::int64_t id, 
 bool delete_record(Db& db, const std::string& kind, std::int64_t id) {
     auto lock = db.lock();
     db.prepare("DELETE FROM resources WHERE kind = ? AND id = ?").args(kind, id).run();
+    db.forget_all();
     return db.changes() > 0;
 }
 
@@ -649,7 +671,8 @@ std::vector<json::object> all_task_types(App& app) {
 }
 
 std::optional<json::object> find_task_type(App& app, const std::string& task_id) {
-    for (auto& [id, r] : list_records(*app.db, "task_types"))
+    auto records = shared_records(*app.db, "task_types");
+    for (auto& [id, r] : *records)
         if (jstr(r, "task_id") == task_id) return present_task_type(app, r, id, false);
     return std::nullopt;
 }
@@ -664,7 +687,8 @@ std::optional<json::object> find_model_by_id(App& app, std::int64_t id) {
 
 std::optional<json::object> find_model_by_name(App& app, const std::string& name) {
     if (name.empty()) return std::nullopt;
-    for (auto& [id, m] : list_records(*app.db, "models")) {
+    auto records = shared_records(*app.db, "models");
+    for (auto& [id, m] : *records) {
         for (const char* k : {"model_name", "display_name", "alias", "brand_alias"})
             if (trim(jstr(m, k)) == name) {
                 json::object v = m;
@@ -779,19 +803,40 @@ std::int64_t estimated_points(const std::vector<json::object>& cfgs, const Model
 
 }  // namespace
 
-std::int64_t compute_charge(App& app, const ChargeInput& in) {
+// Task types and models as the charge reads them (with their ids, models in display order): built
+// once per configuration change, since every submit prices itself.
+struct ChargeTables {
     std::vector<json::object> cfgs;
-    for (auto& [id, r] : list_records(*app.db, "task_types")) {
+    Models models;
+};
+
+static std::shared_ptr<const ChargeTables> charge_tables(App& app) {
+    std::uint64_t generation;
+    {
+        auto lock = app.db->lock();
+        if (auto hit = app.db->cached("charge-tables")) return std::static_pointer_cast<const ChargeTables>(hit);
+        generation = app.db->generation();
+    }
+    auto t = std::make_shared<ChargeTables>();
+    for (auto& [id, r] : *shared_records(*app.db, "task_types")) {
         json::object c = r;
         c["id"] = id;
-        cfgs.push_back(std::move(c));
+        t->cfgs.push_back(std::move(c));
     }
-    Models models;
     for (auto& [id, m] : sorted_models(app)) {
         json::object v = m;
         v["id"] = id;
-        models.all.push_back(std::move(v));
+        t->models.all.push_back(std::move(v));
     }
+    auto lock = app.db->lock();
+    if (app.db->generation() == generation) app.db->keep("charge-tables", t);
+    return t;
+}
+
+std::int64_t compute_charge(App& app, const ChargeInput& in) {
+    auto tables = charge_tables(app);
+    const std::vector<json::object>& cfgs = tables->cfgs;
+    const Models& models = tables->models;
     double per_call = llm_points_per_call(app);
     const std::string& t = in.task_type;
     std::string b = billing_alias(t);
@@ -934,6 +979,10 @@ static std::pair<int, int> seed_models(App& app, bool force) {
         m["is_active"] = true;
         m["is_verified"] = true;
         m["visibility_mode"] = "public";
+        if (auto sizes = built_in_size_params(jstr(m, "model_name"))) {
+            m["param_definitions"] = sizes->param_definitions;
+            m["request_mapping"] = sizes->request_mapping;
+        }
         create_record(app, kind, m, id);
         ++created;
     }
@@ -977,10 +1026,32 @@ static void seed_system_records(App& app, const ResourceKind& kind, const char* 
     }
 }
 
+// Data folders seeded before the built-in models carried size parameters get them once; a model
+// whose parameters an administrator has set keeps them.
+static void add_missing_size_params(App& app) {
+    auto& kind = resource_kind("models");
+    for (auto& [id, m] : list_records(*app.db, "models")) {
+        auto* defs = jfind(m, "param_definitions");
+        if (defs && defs->is_array() && !defs->get_array().empty()) continue;
+        if (auto sizes = built_in_size_params(jstr(m, "model_name"))) {
+            json::object patch{{"param_definitions", sizes->param_definitions}};
+            auto* mapping = jfind(m, "request_mapping");
+            if (!mapping || !mapping->is_object() || mapping->get_object().empty())
+                patch["request_mapping"] = sizes->request_mapping;
+            update_record(app, kind, id, patch);
+        }
+    }
+}
+
 void seed_config(App& app) {
     if (!seeded(*app.db, "models")) {
         seed_models(app, false);
         mark_seeded(*app.db, "models");
+        mark_seeded(*app.db, "model_size_params");
+    }
+    if (!seeded(*app.db, "model_size_params")) {
+        add_missing_size_params(app);
+        mark_seeded(*app.db, "model_size_params");
     }
     if (!seeded(*app.db, "task_types")) {
         auto& kind = resource_kind("task_types");

@@ -1,6 +1,8 @@
 // The system status document, the health summary and the (simulated) restart and clear actions.
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <set>
 
@@ -56,12 +58,32 @@ json::object status_document(App& app, bool admin) {
                                          {"prompt", admin ? utf8_prefix(old.text(4), 80) : std::string()}});
     }
     json::object checks;
-    auto check = [&](const char* key, const char* label, const char* message) {
-        json::object c{{"status", st(key)}, {"label", label}, {"message", message}};
+    // A check switched by the test layer says so in its message instead of claiming it runs.
+    auto check = [&](const char* key, const char* label, std::string message) {
+        auto status = st(key);
+        if (status != "ok") message = status == "warn" ? "需要注意" : "异常";
+        json::object c{{"status", status}, {"label", label}, {"message", message}};
         checks[key] = c;
         return &checks[key].as_object();
     };
-    check("database", "数据库 (MySQL)", "本地存储正常")->emplace("latency_ms", 1);
+    // The store answers a statement: its time is the latency; a failure is the check's error.
+    {
+        auto started = std::chrono::steady_clock::now();
+        std::string failure;
+        try {
+            auto lock = app.db->lock();
+            app.db->prepare("SELECT 1").run();
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+        auto* db = check("database", "数据库 (MySQL)", "本地存储正常");
+        (*db)["latency_ms"] = ms;
+        if (!failure.empty()) {
+            (*db)["status"] = "error";
+            (*db)["message"] = "本地存储无法读取：" + failure;
+        }
+    }
     check("redis", "缓存 (Redis)", "本地模拟")->emplace("latency_ms", 0);
     auto* celery = check("celery", "任务队列 (Celery)", "任务执行器运行中");
     (*celery)["workers"] = json::array{json::object{{"name", "local-worker"}, {"active_tasks", running}}};
@@ -70,7 +92,20 @@ json::object status_document(App& app, bool admin) {
     (*check("beat", "定时任务 (Beat)", "心跳正常"))["heartbeat"] = json::object{{"healthy", true}, {"last_beat_ago_seconds", 1}};
     check("backend", "后端服务 (ambercove)", "运行中");
     (*check("memory", "内存", "充足"))["oom_events_recent"] = 0;
-    check("disk", "磁盘", "充足");
+    {
+        // Results are written into the data folder: below 1 GB free it needs attention.
+        std::error_code ec;
+        auto space = fs::space(app.cfg.data_dir, ec);
+        auto* disk = check("disk", "磁盘", "充足");
+        if (!ec) {
+            auto free_mb = static_cast<std::int64_t>(space.available / (1024 * 1024));
+            (*disk)["free_mb"] = free_mb;
+            if (free_mb < 1024 && jstr(*disk, "status") == "ok") {
+                (*disk)["status"] = "warn";
+                (*disk)["message"] = "数据目录所在磁盘仅剩 " + std::to_string(free_mb) + " MB";
+            }
+        }
+    }
     auto* cos = check("cos_garbage", "对象存储清理", "无待清理对象");
     (*cos)["bucket"] = "local-media";
     (*cos)["region"] = "local";
@@ -78,19 +113,28 @@ json::object status_document(App& app, bool admin) {
     (*cos)["garbage_size"] = 0;
     (*cos)["referenced_temp_objects"] = 0;
     (*cos)["prefixes"] = json::array();
-    checks["stuck_tasks"] = json::object{{"status", stuck.empty() ? st("stuck_tasks") : std::string("warn")},
-                                         {"label", "卡住的任务"}, {"count", stuck.size()}, {"tasks", stuck}};
+    checks["stuck_tasks"] = json::object{
+        {"status", stuck.empty() ? st("stuck_tasks") : std::string("warn")},
+        {"label", "卡住的任务"},
+        {"message", stuck.empty() ? std::string("没有卡住的任务")
+                                  : std::to_string(stuck.size()) + " 个任务排队或运行已超过 30 分钟"},
+        {"count", stuck.size()},
+        {"tasks", stuck}};
     checks["provider_local"] = json::object{{"status", st("provider_local")}, {"label", "本地生成服务"},
                                             {"name", "praven-cloud"}, {"base_url", app.public_base()},
                                             {"models", active_models(app).size()}, {"bucket", "local-media"},
                                             {"message", "正常"}};
     std::string overall = "ok";
+    std::string named;  // what is not ok, by label and message
     for (auto& [k, v] : checks) {
         auto s = jstr(v, "status");
         if (s == "error") overall = "error";
         else if (s == "warn" && overall == "ok") overall = "warn";
+        if (s != "ok") named += (named.empty() ? "" : "；") + jstr(v, "label") + "（" + jstr(v, "message") + "）";
     }
-    std::string summary = overall == "ok" ? "所有服务运行正常" : overall == "warn" ? "部分服务需要注意" : "存在异常服务";
+    std::string summary = overall == "ok" ? "所有服务运行正常"
+                          : overall == "warn" ? "部分服务需要注意：" + named
+                                              : "存在异常服务：" + named;
     return json::object{{"overall", overall}, {"summary", summary}, {"celery_mode", "local"}, {"checks", checks}};
 }
 

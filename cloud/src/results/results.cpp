@@ -153,6 +153,23 @@ std::string make_music(App& app, double seconds, const std::string& seed_text) {
     return read_file(dir.path / "music.mp3");
 }
 
+// "16:9" -> {16, 9}; nullopt for "auto", "adaptive", "" and anything that is no ratio of two whole numbers.
+static std::optional<std::pair<int, int>> clip_ratio(const std::string& text) {
+    auto colon = text.find(':');
+    if (colon == std::string::npos) return std::nullopt;
+    try {
+        std::size_t used = 0;
+        std::string a = trim(text.substr(0, colon)), b = trim(text.substr(colon + 1));
+        int w = std::stoi(a, &used);
+        if (used != a.size()) return std::nullopt;
+        int h = std::stoi(b, &used);
+        if (used != b.size() || w <= 0 || h <= 0 || w > 100 || h > 100) return std::nullopt;
+        return std::pair{w, h};
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 Outcome produce_result(App& app, const TaskInput& in) {
     Outcome out;
     switch (result_kind(in.task_type, in.params)) {
@@ -164,9 +181,11 @@ Outcome produce_result(App& app, const TaskInput& in) {
             if (in.reference)
                 if (auto png = to_png(*in.reference)) key = *png;
             if (key.empty()) key = render_drawing({in.width, in.height, in.prompt, in.task_type, std::nullopt, false, ""});
-            auto wh = probe_image(key).value_or(std::pair{1280, 720});
+            // The clip takes the asked ratio (the keyframe fitted in); "auto" or none: the keyframe's shape.
+            auto wh = clip_ratio(jstr(in.params, "aspectRatio", jstr(in.params, "aspect_ratio")))
+                          .value_or(probe_image(key).value_or(std::pair{1280, 720}));
             std::string res = lower(jstr(in.params, "resolution"));
-            double longest = contains(res, "1080") ? 1920 : 1280;
+            double longest = contains(res, "1080") ? 1920 : contains(res, "480") ? 854 : 1280;
             double scale = longest / std::max(wh.first, wh.second);
             int w = std::max(64, static_cast<int>(wh.first * scale)), h = std::max(64, static_cast<int>(wh.second * scale));
             double seconds = jnum(in.params, "duration").value_or(5);

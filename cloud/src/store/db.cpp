@@ -9,7 +9,19 @@ Stmt::Stmt(sqlite3* db, std::string_view sql) : db_(db) {
         throw std::runtime_error(std::string("sqlite prepare: ") + sqlite3_errmsg(db));
 }
 
-Stmt::~Stmt() { sqlite3_finalize(stmt_); }
+Stmt::Stmt(Db& owner, std::string_view sql) : db_(owner.handle()), owner_(&owner), sql_(sql) {
+    stmt_ = owner.take_statement(sql_);
+}
+
+Stmt::~Stmt() {
+    if (!owner_) {
+        sqlite3_finalize(stmt_);
+        return;
+    }
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    owner_->give_back(sql_, stmt_);
+}
 
 Stmt& Stmt::bind(int index, std::nullptr_t) {
     sqlite3_bind_null(stmt_, index);
@@ -69,9 +81,78 @@ Db::Db(const std::filesystem::path& file) {
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=NORMAL");
     exec("PRAGMA foreign_keys=ON");
+    exec("PRAGMA wal_autocheckpoint=0");
+    checkpointer_ = std::thread([this, file] { checkpoint_loop(file); });
 }
 
-Db::~Db() { sqlite3_close(db_); }
+void Db::checkpoint_loop(std::filesystem::path file) {
+    sqlite3* cp = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &cp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close(cp);
+        cp = nullptr;
+    }
+    if (cp) sqlite3_busy_timeout(cp, 1000);
+    std::unique_lock lock(stop_mutex_);
+    for (;;) {
+        stop_cv_.wait_for(lock, std::chrono::milliseconds(500), [this] { return stopping_; });
+        bool last = stopping_;
+        lock.unlock();
+        // PASSIVE: copies what no reader still needs, never blocks a writer.
+        if (cp) sqlite3_wal_checkpoint_v2(cp, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        lock.lock();
+        if (last) break;
+    }
+    if (cp) sqlite3_close(cp);
+}
+
+Db::~Db() {
+    {
+        std::lock_guard g(stop_mutex_);
+        stopping_ = true;
+    }
+    stop_cv_.notify_all();
+    if (checkpointer_.joinable()) checkpointer_.join();
+    for (auto& [sql, stmt] : idle_) sqlite3_finalize(stmt);
+    sqlite3_close(db_);
+}
+
+sqlite3_stmt* Db::take_statement(const std::string& sql) {
+    {
+        std::lock_guard g(pool_mutex_);
+        if (auto it = idle_.find(sql); it != idle_.end()) {
+            sqlite3_stmt* stmt = it->second;
+            idle_.erase(it);
+            return stmt;
+        }
+    }
+    // A text in use elsewhere (a nested read of the same query) gets a second compiled copy.
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
+        SQLITE_OK)
+        throw std::runtime_error(std::string("sqlite prepare: ") + sqlite3_errmsg(db_));
+    return stmt;
+}
+
+void Db::give_back(const std::string& sql, sqlite3_stmt* stmt) {
+    std::lock_guard g(pool_mutex_);
+    idle_.emplace(sql, stmt);
+}
+
+std::shared_ptr<const void> Db::cached(const std::string& key) const {
+    auto it = cache_.find(key);
+    return it == cache_.end() ? nullptr : it->second;
+}
+
+void Db::keep(const std::string& key, std::shared_ptr<const void> value) { cache_[key] = std::move(value); }
+void Db::forget(const std::string& key) {
+    cache_.erase(key);
+    ++generation_;
+}
+
+void Db::forget_all() {
+    cache_.clear();
+    ++generation_;
+}
 
 void Db::exec(std::string_view sql) {
     std::string s(sql);
@@ -91,6 +172,7 @@ Tx::~Tx() {
             db_.exec("ROLLBACK");
         } catch (...) {
         }
+        db_.forget_all();
     }
 }
 

@@ -2,12 +2,16 @@
 // A thin SQLite layer: one connection guarded by a mutex, prepared statements only.
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -21,6 +25,8 @@ using DbValue = std::variant<std::nullptr_t, std::int64_t, double, std::string>;
 class Stmt {
 public:
     Stmt(sqlite3* db, std::string_view sql);
+    // A statement of the connection's pool: taken from it when one is idle, given back (reset) at the end.
+    Stmt(Db& owner, std::string_view sql);
     ~Stmt();
     Stmt(const Stmt&) = delete;
     Stmt& operator=(const Stmt&) = delete;
@@ -62,6 +68,8 @@ public:
 private:
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
+    Db* owner_ = nullptr;
+    std::string sql_;
 };
 
 class Db {
@@ -74,15 +82,43 @@ public:
     // Every use of the connection holds this lock.
     std::unique_lock<std::recursive_mutex> lock() { return std::unique_lock(mutex_); }
     sqlite3* handle() { return db_; }
-    Stmt prepare(std::string_view sql) { return Stmt(db_, sql); }
+    // Statements are compiled once per text and reused: a request runs the same few dozen texts.
+    Stmt prepare(std::string_view sql) { return Stmt(*this, sql); }
     // Runs a fixed statement without parameters (schema, pragmas, BEGIN/COMMIT).
     void exec(std::string_view sql);
     std::int64_t last_id() { return sqlite3_last_insert_rowid(db_); }
     int changes() { return sqlite3_changes(db_); }
 
+    // Parsed copies of rarely written data (configuration records), by key. Callers hold lock();
+    // the writer drops its key, and a rolled-back transaction drops them all, since a copy may
+    // have been read from rows that no longer exist.
+    std::shared_ptr<const void> cached(const std::string& key) const;
+    void keep(const std::string& key, std::shared_ptr<const void> value);
+    void forget(const std::string& key);
+    void forget_all();
+    // Counts the forgets: a copy built outside the lock is kept only if none happened meanwhile.
+    std::uint64_t generation() const { return generation_; }
+
 private:
+    friend class Stmt;
+    sqlite3_stmt* take_statement(const std::string& sql);
+    void give_back(const std::string& sql, sqlite3_stmt* stmt);
+
+    // Checkpoints copy the write-ahead log into the database and sync the disk; done on a second
+    // connection by a thread of its own, they never hold the store lock (a commit on the request
+    // path would otherwise wait for the disk now and then).
+    void checkpoint_loop(std::filesystem::path file);
+
     sqlite3* db_ = nullptr;
     std::recursive_mutex mutex_;
+    std::mutex stop_mutex_;
+    std::condition_variable stop_cv_;
+    bool stopping_ = false;
+    std::thread checkpointer_;
+    std::mutex pool_mutex_;
+    std::multimap<std::string, sqlite3_stmt*, std::less<>> idle_;
+    std::map<std::string, std::shared_ptr<const void>, std::less<>> cache_;
+    std::uint64_t generation_ = 0;
 };
 
 // Holds the lock and an IMMEDIATE transaction; rolls back unless committed.
