@@ -1,6 +1,9 @@
 // Plans, orders, the payment channel and the subscription summary.
 #include "support.hpp"
 
+#include <set>
+#include <string>
+
 using namespace test;
 
 namespace {
@@ -136,4 +139,24 @@ TEST(Orders, QuotaStartsAfreshEachMonthAndAnExpiredPlanNoLongerPays) {
     EXPECT_EQ(num(after, "monthly_consumed"), 0);
     EXPECT_EQ(num(after, "balance"), 1000 - 40);
     EXPECT_FALSE(s.get("/api/v1/auth/me", token).json().at("subscription").at("isActive").as_bool());
+}
+
+// The defaults are one plan of each type; the large pack is ordered like any top-up.
+TEST(Orders, DefaultPlansAreOneOfEachType) {
+    Service s;
+    auto admin = s.admin();
+    auto again = s.post("/api/v1/admin/subscription-plans/seed-defaults", json::object{}, admin).json();
+    EXPECT_EQ(num(again, "created"), 0);
+    EXPECT_EQ(num(again, "skipped"), 4);
+    auto forced = s.post("/api/v1/admin/subscription-plans/seed-defaults?force=true", json::object{}, admin).json();
+    EXPECT_EQ(num(forced, "updated"), 4);
+    EXPECT_EQ(num(forced, "total"), 4);
+    std::set<std::string> types;
+    for (auto& code : {"monthly-basic", "yearly-pro", "topup-pack", "resource-pack"}) types.insert(str(plan_by_code(s, admin, code), "planType"));
+    EXPECT_EQ(types, (std::set<std::string>{"monthly", "yearly", "topup", "resource_pack"}));
+
+    auto token = s.user("bulk@example.com");
+    auto pack = plan_by_code(s, token, "resource-pack");
+    auto order = s.post("/api/v1/orders/create", json::object{{"planId", pack.at("id")}, {"paymentMethod", "wechat"}, {"planType", "topup"}, {"amount", 1000}}, token);
+    ASSERT_EQ(order.status, 200u) << order.body;
 }

@@ -931,7 +931,8 @@ const char* kSeedEntries[][2] = {
 const char* kSeedPlans = R"JSON([
  {"name":"月度基础版","code":"monthly-basic","planType":"monthly","payType":"both","monthlyPrice":"99","yearPrice":"0","includedPoints":3000,"description":"每月 3000 珀币额度，适合个人店铺","badge":"热门","badgeColor":"#1677ff","sortOrder":1,"isActive":true},
  {"name":"年度专业版","code":"yearly-pro","planType":"yearly","payType":"both","monthlyPrice":"199","yearPrice":"1999","includedPoints":8000,"description":"每月 8000 珀币额度，按年付费更优惠","badge":"超值","badgeColor":"#722ed1","sortOrder":2,"isActive":true},
- {"name":"珀币资源包","code":"topup-pack","planType":"topup","payType":"both","monthlyPrice":"0","yearPrice":"0","includedPoints":0,"description":"自由充值，资源包长期有效","sortOrder":3,"isActive":true,"rechargeOptions":[50,100,200,500],"defaultRecharge":100,"minRecharge":50,"discountRate":0.1,"pointsPerYuan":25}
+ {"name":"珀币资源包","code":"topup-pack","planType":"topup","payType":"both","monthlyPrice":"0","yearPrice":"0","includedPoints":0,"description":"自由充值，资源包长期有效","sortOrder":3,"isActive":true,"rechargeOptions":[50,100,200,500],"defaultRecharge":100,"minRecharge":50,"discountRate":0.1,"pointsPerYuan":25},
+ {"name":"大额资源包","code":"resource-pack","planType":"resource_pack","payType":"both","monthlyPrice":"0","yearPrice":"0","includedPoints":0,"description":"大额充值更优惠，资源包长期有效","sortOrder":4,"isActive":true,"rechargeOptions":[500,1000,2000,5000],"defaultRecharge":1000,"minRecharge":500,"discountRate":0.15,"pointsPerYuan":25}
 ])JSON";
 
 struct SeedTemplate {
