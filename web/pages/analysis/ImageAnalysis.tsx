@@ -105,9 +105,7 @@ export function ImageAnalysis() {
     const configured = String(cfg?.llm_model_id ?? '');
     setModel(models.some((m) => m.value === configured) ? configured : models[0]?.value ?? '');
   }, [models, model, storeModel, taskTypeConfigs]);
-  // A turn with a picture is an image analysis, a turn without one a text generation: price what goes out.
-  const turnType = image ? 'image_analysis' : 'text_generation';
-  const cost = useSubmissionCost(useMemo(() => ({ taskType: turnType, model: model || undefined, width: 1024, height: 1024, count: 1 }), [model, turnType]));
+  const cost = useSubmissionCost(useMemo(() => ({ taskType: 'image_analysis', model: model || undefined, width: 1024, height: 1024, count: 1 }), [model]));
 
   // templates
   const loadTemplates = useCallback(async () => {
