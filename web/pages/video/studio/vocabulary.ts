@@ -1,5 +1,5 @@
 // The studio's readings of its vocabulary tables: the built-in directions with their
-// contracts and audio defaults, a clip model's capabilities, the direction specification and
+// contracts and audio defaults, a clip model's capabilities, the direction brief and
 // director lines sent in prompts, and the one shot that stands for a whole direction.
 import { findModelConfig, getAllModelConfigs } from '../../../services/models/modelsConfig';
 import { modelName as nameOf } from '../../../services/cloud/taskTypes';
@@ -118,7 +118,7 @@ export function directorLines(settings: ProductDirectorSettings | undefined): st
   return [...lines, PRODUCT_PROTECTION_LINE];
 }
 
-/** The direction specification the storyboard prompt carries, one entry per direction. */
+/** The direction brief the storyboard prompt carries, one entry per direction. */
 export function directionSpecification(directions: Direction[]): string {
   const list = directions.map((d) => ({
     direction_id: d.id,
