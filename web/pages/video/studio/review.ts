@@ -1,6 +1,7 @@
 // "分镜评审" grades the storyboards with a language model; "一键优化分镜" rewrites the reviewed
 // directions from that review. Only the answered directions change, and a shot the rewrite
 // leaves as it was keeps its keyframe, clip and narration.
+import { blankShot } from './shotRecord';
 import { submitTask } from '../../../services/tasks/submitTask';
 import { pollTask } from '../../../services/tasks/pollTask';
 import { answerTextOf, ANALYSIS_WAIT, enabledDirectionsOf } from './analyze';
@@ -215,32 +216,7 @@ export function applyOptimization(
             transition: textOf(field(raw, 'timeline'), 'transition'),
           }
         : old?.timeline ?? { start: '00:00', end: '', duration: fields.duration ?? '', transition: '' };
-      const base: CloneShot =
-        old ??
-        ({
-          id,
-          index: i + 1,
-          title,
-          duration: '6',
-          shotType: '产品镜头',
-          timelineRoles: [],
-          shotTarget: '',
-          modelHint: '',
-          selected: true,
-          previewFrameDescription: '',
-          staticPrompt: '',
-          motionPrompt: '',
-          ttsText: '',
-          backgroundAudio: '',
-          directorModes: [],
-          categoryGroup: 'other',
-          isWearable: false,
-          globalAudioMaster: '',
-          timeline,
-          modelRouting: { shotClass: 'A_simple', reason: '基于镜头复杂度自动路由' },
-          qualitySummary: '',
-          status: 'draft',
-        } as CloneShot);
+      const base: CloneShot = old ?? blankShot({ id, index: i + 1, title, timeline, qualitySummary: '' });
       const next: CloneShot = {
         ...base,
         ...fields,
