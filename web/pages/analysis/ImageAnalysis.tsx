@@ -90,6 +90,7 @@ export function ImageAnalysis() {
   const [dragging, setDragging] = useState(false);
   const pickerRef = useRef<HTMLInputElement>(null);
   const pendingPrompt = useRef('');
+  const finished = useRef(new Set<string>());
 
   useEffect(() => sessionStorage.removeItem('pm_image-analysis_imageBlobId'), []);
 
@@ -184,6 +185,10 @@ export function ImageAnalysis() {
       const task = useStore.getState().runningTasks.find((t) => String(t.id) === String(taskId));
       if (!task) return;
       if (task.status === 'queued' || task.status === 'running') return setLoading(true);
+      // The store may change again (the poller records the saved report) before this effect is
+      // torn down: a finished task is taken once.
+      if (finished.current.has(String(task.id))) return;
+      finished.current.add(String(task.id));
       setTaskId(null);
       writeSession(TASK_KEY, null);
       setLoading(false);
