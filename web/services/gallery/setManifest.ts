@@ -260,6 +260,8 @@ export interface UpdateSetManifestOptions {
   /** Slot order; by default it follows the base record's `taskType`. */
   order?: SetSlotOrder;
   files?: ShopFiles;
+  /** A stored manifest keeps its own header; the base's header serves only a new file. */
+  keepStoredHeader?: boolean;
 }
 
 /**
@@ -282,9 +284,11 @@ export function updateSetManifest(
   return enqueueSetManifestJob(root, folder, groupId, async () => {
     let images: SetSlot[] = Array.isArray(base.images) ? base.images.map((s) => ({ ...s })) : [];
     const stored = await readJsonFile<SetManifest>(files, root, category, setManifestFileName(groupId));
-    if (stored && typeof stored === 'object' && Array.isArray(stored.images)) {
-      images = stored.images.filter((s) => s && typeof s === 'object').map((s) => ({ ...s }));
+    const usable = stored && typeof stored === 'object' && !Array.isArray(stored) ? stored : null;
+    if (usable && Array.isArray(usable.images)) {
+      images = usable.images.filter((s) => s && typeof s === 'object').map((s) => ({ ...s }));
     }
+    const header: SetManifestBase = options.keepStoredHeader && usable ? { ...usable, taskType: base.taskType ?? usable.taskType } : base;
     if (slot) {
       const index = images.findIndex((s) => s.positionId === slot.positionId);
       if (index >= 0) {
@@ -301,7 +305,7 @@ export function updateSetManifest(
         images.push(added);
       }
     }
-    const record = buildRecord(base, groupId, sortSetSlots(images, order));
+    const record = buildRecord(header, groupId, sortSetSlots(images, order));
     await writeRecord(files, root, category, record);
     return record;
   });
