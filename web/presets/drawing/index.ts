@@ -1,0 +1,4 @@
+export * from './viewSwitches';
+export * from './refineSettings';
+export * from './styleLibraries';
+export * from './creativeInstruction';
