@@ -4,3 +4,5 @@ export * from './pageTitle';
 export * from './readAnalysis';
 export * from './sharedSummary';
 export * from './analysisText';
+export * from './systemPrompts';
+export * from './referencePrompt';

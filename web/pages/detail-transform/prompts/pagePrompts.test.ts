@@ -3,6 +3,14 @@ import { buildAnalyzedPagePrompt, buildFastReplacePrompt } from './pagePrompts';
 import { storePageEdit } from './pageEdit';
 
 describe('buildFastReplacePrompt', () => {
+  it('puts a short wish between the execution block and the closing sentence; blank changes nothing', () => {
+    const plain = buildFastReplacePrompt(1, 2, 1, '3:4');
+    expect(buildFastReplacePrompt(1, 2, 1, '3:4', '   ')).toBe(plain);
+    const blocks = buildFastReplacePrompt(1, 2, 1, '3:4', ' 保留左侧台灯 ').split('\n\n');
+    expect(blocks.slice(-3).map((b) => b.split('\n')[0])).toEqual(['【执行】', '【补充要求】', '最终生成一张完整、真实、高级、可直接用于电商详情页的新图片。']);
+    expect(blocks[blocks.length - 2]).toBe('【补充要求】\n保留左侧台灯');
+  });
+
   it('opens with the replace role and lists inputs by product image count', () => {
     const one = buildFastReplacePrompt(2, 3, 1, 'auto(790:1200)');
     expect(one.startsWith('你是一名电商视觉总监、商业摄影师和广告合成专家。执行详情页商品替换，不是重新设计页面。\n\n本次只生成第 2/3 张详情页')).toBe(true);

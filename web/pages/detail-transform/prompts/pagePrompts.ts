@@ -58,6 +58,7 @@ export function buildFastReplacePrompt(
   pageCount: number,
   productImageCount: number,
   ratioText: string,
+  supplement = '',
 ): string {
   const execution = [
     '新商品自然接替模板中旧商品的位置，画面看起来就像模板原本就是为新商品拍摄和设计的。',
@@ -78,6 +79,8 @@ export function buildFastReplacePrompt(
       '- 最后一张=目标详情图（当前页模板）：主画布，背景/场景/构图/版式/文字位置和光影以此为基础。',
     ].join('\n'),
     ['【执行】', ...execution.map((item) => `- ${item}`)].join('\n'),
+    // A short wish typed in the prompt box refines the swap; it never reopens the copy.
+    ...(supplement.trim() ? [`【补充要求】\n${supplement.trim()}`] : []),
     '最终生成一张完整、真实、高级、可直接用于电商详情页的新图片。',
   ].join('\n\n');
 }
