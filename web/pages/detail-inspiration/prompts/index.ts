@@ -1,0 +1,2 @@
+export * from './analysisPrompt';
+export * from './screenPrompt';
