@@ -1,0 +1,3 @@
+export * from './analysisPrompt';
+export * from './answer';
+export * from './tryonPrompt';
