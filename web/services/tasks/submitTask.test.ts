@@ -85,6 +85,26 @@ describe('single submit', () => {
     expect(posts().filter((c) => c.path === '/tasks/submit/batch')).toHaveLength(0);
   });
 
+  it('names the uploaded address in the prompt wherever a prepared reference appears, single and batch', async () => {
+    const a = 'data:image/png;base64,QUFB';
+    const b = 'data:image/png;base64,QkJC';
+    fakeApi.handler = (_m, path, body) => {
+      if (path === '/materials/upload-base64') {
+        const data = String((body as { data_url?: string }).data_url);
+        return { url: data.includes('QUFB') ? 'https://media.example.com/a.png' : 'https://media.example.com/b.png' };
+      }
+      return path === '/tasks/submit/batch' ? { batch_id: 'b1', task_ids: [1, 2] } : { task_id: 9 };
+    };
+    const prompt = `衣服取自 [ref:${a}]，背景取自 [ref:${b}]`;
+    const refs = [{ url: a, type: 'style', weight: 0.7 }, { url: b, type: 'style', weight: 0.7 }];
+    await submitTask({ taskType: 'drawing', prompt, images: [a], extra: { image_url: a, reference_images: refs } });
+    const single = posts().find((c) => c.path === '/tasks/drawing')!.body as { prompt: string };
+    expect(single.prompt).toBe('衣服取自 [ref:https://media.example.com/a.png]，背景取自 [ref:https://media.example.com/b.png]');
+    await submitTask({ taskType: 'drawing', prompt, count: 2, extra: { reference_images: refs } });
+    const batch = posts().find((c) => c.path === '/tasks/submit/batch')!.body as { items: Array<{ prompt: string }> };
+    expect(batch.items.map((i) => i.prompt)).toEqual([single.prompt, single.prompt]);
+  });
+
   it('uploads one blob once when two submissions prepare it at the same moment', async () => {
     fakeApi.handler = async (_m, path) => {
       if (path === '/materials/upload-base64') {

@@ -362,6 +362,32 @@ export async function prepareExtra(extra: Record<string, unknown>, modelKey: str
   return out;
 }
 
+/** Each address the submit prepared, with what it became. */
+export function preparedPairs(
+  given: readonly string[],
+  images: readonly string[],
+  working: Record<string, unknown>,
+  prepared: Record<string, unknown>,
+): Array<[string, string]> {
+  const pairs: Array<[string, string]> = given.map((u, i) => [u, images[i]]);
+  if (typeof working.image_url === 'string') pairs.push([working.image_url, String(prepared.image_url ?? '')]);
+  const before = Array.isArray(working.reference_images) ? working.reference_images : [];
+  const after = Array.isArray(prepared.reference_images) ? (prepared.reference_images as RefRecord[]) : [];
+  before.forEach((r, i) => {
+    const url = typeof r === 'string' ? r : (r as RefRecord | null)?.url;
+    if (typeof url === 'string') pairs.push([url, String(after[i]?.url ?? '')]);
+  });
+  return pairs.filter(([from, to]) => from && to && from !== to);
+}
+
+/** The prompt with every prepared address replaced by its prepared form. */
+export function withPreparedAddresses(prompt: string, pairs: ReadonlyArray<[string, string]>): string {
+  let out = prompt;
+  // Longer addresses first, so an address that is the start of another is not cut into it.
+  for (const [from, to] of [...pairs].sort((a, b) => b[0].length - a[0].length)) out = out.split(from).join(to);
+  return out;
+}
+
 export function modelIdOf(model: string | number | undefined): number | undefined {
   if (model === undefined || model === null || model === '') return undefined;
   if (typeof model === 'number') return model;
@@ -466,14 +492,16 @@ export async function submitTask(sub: TaskSubmission): Promise<SubmitResult | Ba
     throw e;
   }
 
-  if (goesAsBatch(sub)) return submitBatch(sub, placeholderId, prepared, images, sub.count ?? 1, idempotencyKey);
+  // "[ref:<address>]" in the prompt must name the address the service receives.
+  const prompt = withPreparedAddresses(sub.prompt ?? '', preparedPairs(sub.images ?? [], images, working, prepared));
+  if (goesAsBatch(sub)) return submitBatch({ ...sub, prompt }, placeholderId, prepared, images, sub.count ?? 1, idempotencyKey);
 
   try {
     const row = TASK_API_MAP[taskType as TaskType];
     if (!row) throw new Error(`[unifiedSubmit] 未知任务类型: "${taskType}"，请在 TASK_API_MAP 中注册`);
     const body: Record<string, unknown> = { ...prepared };
     if (typeof body.model === 'string') body.model = canonicalNameOf(body.model) ?? body.model;
-    body.prompt = sub.prompt ?? '';
+    body.prompt = prompt;
     if (canonical !== undefined) body.model = canonical;
     const modelId = modelIdOf(sub.model);
     if (modelId !== undefined) body.model_id = modelId;
