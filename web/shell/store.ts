@@ -400,6 +400,15 @@ function stripImageUrl(tasks: any[], when: (task: Record<string, unknown>) => bo
 }
 
 const sanitizeLocalOrBlob = (tasks: any[]) => stripImageUrl(tasks, (t) => Boolean(t.localPath) || isBlob(t.imageUrl));
+// Try-on rows keep no inline data or blob addresses on disk: a 500-image folder batch of the
+// browser road would otherwise store every picture in local storage.
+const keptUrl = (u: unknown) => (typeof u === 'string' && (u.startsWith('data:') || u.startsWith('blob:')) ? '' : u);
+const tryonTasksToKeep = (tasks: unknown[]) =>
+  tasks.map((t) => {
+    if (!isPlainObject(t)) return t;
+    const model = isPlainObject(t.modelImage) ? { ...t.modelImage, url: keptUrl(t.modelImage.url) } : t.modelImage;
+    return { ...t, resultUrl: keptUrl(t.resultUrl), productUrl: keptUrl(t.productUrl), modelImage: model };
+  });
 const sanitizeBlobOnly = (tasks: any[]) => stripImageUrl(tasks, (t) => isBlob(t.imageUrl));
 
 function buildAliasTable(list: ModelConfig[]): Record<string, string> {
@@ -636,7 +645,8 @@ export const useStore = create<StoreState>()((set, get) => {
     calculateEstimatedPoints: (taskType, modelId, width, height, resolution, duration, count = 1) =>
       calculateEstimatedPoints(get(), taskType, modelId, width, height, resolution, duration, count),
     setTryonState: (partial) => {
-      setItem(TRYON_STATE_KEY, JSON.stringify({ ...storedTryon(), ...partial }));
+      const kept = Array.isArray(partial.tasks) ? { ...partial, tasks: tryonTasksToKeep(partial.tasks) } : partial;
+      setItem(TRYON_STATE_KEY, JSON.stringify({ ...storedTryon(), ...kept }));
       set({ tryonState: { ...get().tryonState, ...partial } });
     },
     clearTryonState: () => {

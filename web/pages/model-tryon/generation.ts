@@ -1,0 +1,105 @@
+// Submitting try-on pictures and saving their results.
+import { useStore, type TryonState } from '../../shell/store';
+import { displayModeLabel } from '../../presets/tryon/displayModes';
+import { submitDrawing } from '../../services/tasks/drawingSubmit';
+import { batchSaveImages } from '../../services/files/saveImage';
+import { base64ToBytes, downloadFile } from '../../services/files/downloadFile';
+import type { RunningTask, RunningTaskId } from '../../services/cloud/taskTypes';
+import { TRYON_DIR, TRYON_PAGE, TRYON_ROUTE, type TryonImage, type TryonTask } from './state';
+
+export interface DrawingChoice {
+  modelId: string;
+  ratio: string;
+  resolution: string;
+}
+
+/** The store record of a submitted picture carries the page's task number. */
+export function recordTryonTask(id: RunningTaskId, prompt: string) {
+  const store = useStore.getState();
+  const fields = { taskNo: `TRY-${id}`, taskType: 'model_tryon', prompt: prompt.slice(0, 100) };
+  if (store.runningTasks.some((t) => t.id === id)) store.updateRunningTask(id, fields);
+  else store.addRunningTask({ id, ...fields, status: 'queued', submittedAt: Date.now(), page: TRYON_PAGE });
+}
+
+/** Submits one picture; answers its task id. Rejects with the service's refusal. */
+export async function submitTryonPicture(prompt: string, assets: Array<{ url: string; type: string }>, d: DrawingChoice): Promise<RunningTaskId> {
+  const ids = await submitDrawing(
+    prompt,
+    {
+      modelId: d.modelId,
+      sizeValue: { ratio: d.ratio, resolution: d.resolution },
+      assets,
+      quality: 'high',
+      primaryImageMode: 'none',
+      taskType: 'model_tryon',
+      page: TRYON_PAGE,
+    },
+    1,
+  );
+  const id = ids[0];
+  if (id === undefined || id === null || id === '') throw new Error('任务提交失败');
+  recordTryonTask(id, prompt);
+  return id;
+}
+
+/** The first image of a finished task: a URL, else a PNG data URL of its inline data. */
+export function tryonResultImage(task: Pick<RunningTask, 'resultData'>): string {
+  const url = task.resultData?.imageUrls?.[0];
+  if (url) return url;
+  const inline = task.resultData?.base64Data?.[0];
+  if (typeof inline !== 'string' || inline === '') return '';
+  return 'data:image/png;base64,' + inline.replace(/^data:[^,]*,/, '');
+}
+
+/** The result's bytes: decoded inline data, else downloaded; null when the download fails. */
+export async function tryonResultBytes(image: string): Promise<Uint8Array | null> {
+  if (image.startsWith('data:')) return base64ToBytes(image.slice(image.indexOf(',') + 1));
+  try {
+    return await downloadFile(image);
+  } catch (e) {
+    console.warn('[换装展示] 结果图下载失败:', e);
+    return null;
+  }
+}
+
+export interface MetadataContext {
+  state: TryonState;
+  model: string;
+  size: { width: number; height: number } | null;
+  products: TryonImage[];
+}
+
+export function tryonMetadata(task: TryonTask, c: MetadataContext): Record<string, string> {
+  const s = c.state;
+  const label = displayModeLabel(s.productType);
+  const meta: Record<string, string> = {
+    prompt: task.prompt,
+    model: c.model,
+    size: s.aspectRatio === 'auto' ? 'auto' : `${c.size?.width || 1024}x${c.size?.height || 1024}`,
+    aspect_ratio: s.aspectRatio,
+    resolution: s.resolution,
+    taskType: 'model_tryon',
+    product_type: s.productType,
+    display_mode: s.productType,
+    display_mode_label: label,
+    tryon_mode: task.mode,
+    tryon_mode_label: task.mode === 'image_to_image' ? '复用模特' : '参考模特',
+    model_index: String(task.modelIndex),
+    product_index: String(task.productIndex),
+    pairing_mode: s.pairingMode,
+    scene_count: String(task.sceneCount),
+    scene_index: String(task.sceneIndex),
+    scene_variant_label: task.sceneVariantLabel,
+    model_image: task.modelImage.url,
+    product_images: task.batch ? task.productUrl ?? '' : c.products.map((p) => p.url).join(','),
+  };
+  if (task.productName) meta.product_name = task.productName;
+  return meta;
+}
+
+export async function saveTryonResult(root: string, storeName: string, bytes: Uint8Array, metadata: Record<string, string>): Promise<string> {
+  const [path] = await batchSaveImages({ rootPath: root, inputs: [bytes], subDir: TRYON_DIR, route: TRYON_ROUTE, storeName, metadata: [metadata] });
+  return path ?? '';
+}
+
+export const submitSummary = (n: number) => (n === 0 ? '所有任务均提交失败' : `已提交 ${n} 个绘图任务，结果到达后自动显示`);
