@@ -3,7 +3,7 @@ import { SIZE_MODES, getModelOption } from '../models/modelsConfig';
 import { RATIO_SIZE_TABLE, ratioBaseSize, ratioTableSize } from './sizeFields';
 import type { RunningTaskId } from '../cloud/taskTypes';
 import { submitAll } from './submitAll';
-import type { SizeValue } from './submitTask';
+import type { SizeValue, TaskSubmission } from './submitTask';
 
 export interface ResolvedSize {
   width: number;
@@ -80,57 +80,60 @@ const withoutUndefined = (o: Record<string, unknown>) =>
   Object.fromEntries(Object.entries(o).filter(([, v]) => v !== undefined));
 
 /**
- * Submits n drawing tasks for one prompt; answers the accepted task ids in order (a submit
- * whose answer was lost counts with its placeholder id, which reconciliation renames). When
- * the service refused every one, it rejects with the service's reason.
+ * The submissions of n drawing tasks for one prompt, as `submitDrawing` sends them. For the
+ * auto ratio the caller may name the ratio read from the first asset; the size then stays open.
  */
-export async function submitDrawing(prompt: string, options: DrawingOptions = {}, n = 1): Promise<RunningTaskId[]> {
+export function drawingSubmissions(prompt: string, options: DrawingOptions = {}, n = 1, autoRatio?: string): TaskSubmission[] {
   const taskType = options.taskType || 'drawing';
   const sv = options.sizeValue ?? {};
   const size = toSubmitSize(sv, resolveDrawingSize(options.modelId, sv));
   const assets = options.assets ?? [];
   const primary = options.primaryImageMode !== 'none' && assets.length ? assets[0].url : undefined;
   const references = assets.length ? assets.map((a) => ({ url: a.url, type: a.type || 'style', weight: 0.7 })) : undefined;
-
-  let ratio = sv.ratio;
-  let width = size.width;
-  let height = size.height;
-  if (sv.ratio === 'auto') {
-    width = undefined;
-    height = undefined;
-    if (primary) {
-      const natural = await Promise.race([
-        loadImageSize(primary),
-        new Promise<undefined>((r) => setTimeout(() => r(undefined), 4000)),
-      ]);
-      if (natural && natural.width > 0 && natural.height > 0) ratio = ratioOfSize(natural.width, natural.height);
-    }
-  }
-
-  const outcome = await submitAll(
-    Array.from({ length: n }, (_, i) => i),
-    (i) => ({
-      taskType,
-      prompt: n > 1 ? `${prompt} (variation ${i + 1})` : prompt,
-      model: options.modelId,
-      width,
-      height,
-      images: primary ? [primary] : undefined,
-      sizeValue: { ...sv, ratio },
-      billing_task_id: options.billing_task_id,
-      ...(options.page ? { page: options.page } : {}),
-      extra: withoutUndefined({
-        negative_prompt: options.negativePrompt,
-        image_url: primary,
-        reference_images: references,
-        imageSize: sv.resolution,
-        resolution: sv.resolution,
-        aspectRatio: sv.ratio,
-        aspect_ratio: sv.ratio,
-        quality: options.quality,
-      }),
+  const auto = sv.ratio === 'auto';
+  const ratio = auto ? autoRatio ?? sv.ratio : sv.ratio;
+  return Array.from({ length: n }, (_, i) => ({
+    taskType,
+    prompt: n > 1 ? `${prompt} (variation ${i + 1})` : prompt,
+    model: options.modelId,
+    width: auto ? undefined : size.width,
+    height: auto ? undefined : size.height,
+    images: primary ? [primary] : undefined,
+    sizeValue: { ...sv, ratio },
+    billing_task_id: options.billing_task_id,
+    ...(options.page ? { page: options.page } : {}),
+    extra: withoutUndefined({
+      negative_prompt: options.negativePrompt,
+      image_url: primary,
+      reference_images: references,
+      imageSize: sv.resolution,
+      resolution: sv.resolution,
+      aspectRatio: sv.ratio,
+      aspect_ratio: sv.ratio,
+      quality: options.quality,
     }),
-  );
+  }));
+}
+
+/**
+ * Submits n drawing tasks for one prompt; answers the accepted task ids in order (a submit
+ * whose answer was lost counts with its placeholder id, which reconciliation renames). When
+ * the service refused every one, it rejects with the service's reason.
+ */
+export async function submitDrawing(prompt: string, options: DrawingOptions = {}, n = 1): Promise<RunningTaskId[]> {
+  const sv = options.sizeValue ?? {};
+  const assets = options.assets ?? [];
+  const primary = options.primaryImageMode !== 'none' && assets.length ? assets[0].url : undefined;
+  let autoRatio: string | undefined;
+  if (sv.ratio === 'auto' && primary) {
+    const natural = await Promise.race([
+      loadImageSize(primary),
+      new Promise<undefined>((r) => setTimeout(() => r(undefined), 4000)),
+    ]);
+    if (natural && natural.width > 0 && natural.height > 0) autoRatio = ratioOfSize(natural.width, natural.height);
+  }
+  const subs = drawingSubmissions(prompt, options, n, autoRatio);
+  const outcome = await submitAll(subs, (sub) => sub);
   for (const r of outcome.refused) console.warn(`[submitDrawing] 任务 ${r.index + 1} 提交失败:`, r.reason);
   if (outcome.accepted.length === 0 && outcome.refused.length > 0) throw new Error(outcome.refused[0].reason);
   return outcome.accepted.map((a) => a.taskId);
