@@ -1,5 +1,6 @@
 // A page's help text in a dialog, rendered line by line: "# " title, "## " subtitle,
-// "- " list item, an empty line as a break, anything else as a paragraph.
+// "- " list item, a line "**Q: …**" as a bold question, an empty line as a break, anything else
+// as a paragraph.
 import { Modal, Typography } from 'antd';
 
 export function HelpLines({ text }: { text: string }) {
@@ -8,6 +9,7 @@ export function HelpLines({ text }: { text: string }) {
       {text.split('\n').map((line, i) => {
         if (line.startsWith('## ')) return <Typography.Title key={i} level={5} style={{ marginTop: 12 }}>{line.slice(3)}</Typography.Title>;
         if (line.startsWith('# ')) return <Typography.Title key={i} level={4}>{line.slice(2)}</Typography.Title>;
+        if (line.startsWith('**Q:')) return <p key={i} style={{ margin: '8px 0 2px' }}><strong>{line.replace(/^\*\*|\*\*$/g, '')}</strong></p>;
         if (line.startsWith('- ')) return <li key={i} style={{ marginLeft: 18 }}>{line.slice(2)}</li>;
         if (line.trim() === '') return <br key={i} />;
         return <p key={i} style={{ margin: '4px 0' }}>{line}</p>;

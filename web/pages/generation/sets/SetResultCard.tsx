@@ -15,6 +15,11 @@ export interface SetResultCardTexts {
   videoRunning: string;
   success: string;
   loadFailed: string;
+  /** Waiting to be submitted; the running text when a page does not tell the two apart. */
+  queued?: string;
+  /** A submit whose receipt was lost, while the service is asked about it. */
+  unconfirmed?: string;
+  unconfirmedHint?: string;
 }
 
 export const DEFAULT_CARD_TEXTS: SetResultCardTexts = {
@@ -40,6 +45,10 @@ export interface SetResultCardProps {
   texts?: Partial<SetResultCardTexts>;
   /** How many characters of the label the card shows. */
   labelChars?: number;
+  /** CSS aspect ratio of the card ("3 / 4" by default). */
+  aspectRatio?: string;
+  /** Shown in place of a picture that cannot be loaded. */
+  fallbackImage?: string;
 }
 
 const overlay: React.CSSProperties = {
@@ -54,7 +63,7 @@ const overlay: React.CSSProperties = {
   fontSize: 13,
 };
 
-export function SetResultCard({ slot, imageUrl, menuItems, onMenuClick, onOpen, onRetry, onToggleVideo, texts, labelChars = 4 }: SetResultCardProps) {
+export function SetResultCard({ slot, imageUrl, menuItems, onMenuClick, onOpen, onRetry, onToggleVideo, texts, labelChars = 4, aspectRatio = '3 / 4', fallbackImage }: SetResultCardProps) {
   const t = { ...DEFAULT_CARD_TEXTS, ...texts };
   const [broken, setBroken] = useState(false);
   useEffect(() => setBroken(false), [imageUrl]);
@@ -70,19 +79,28 @@ export function SetResultCard({ slot, imageUrl, menuItems, onMenuClick, onOpen, 
         tabIndex={0}
         onClick={onOpen}
         onKeyDown={(e) => e.key === 'Enter' && onOpen()}
-        style={{ position: 'relative', aspectRatio: '3 / 4', borderRadius: 8, overflow: 'hidden', background: '#f5f5f5', border: '1px solid #eee', cursor: 'pointer' }}
+        style={{ position: 'relative', aspectRatio, borderRadius: 8, overflow: 'hidden', background: '#f5f5f5', border: '1px solid #eee', cursor: 'pointer' }}
       >
         {showVideo ? (
           <video src={slot.videoUrl} controls muted loop style={{ width: '100%', height: '100%', objectFit: 'cover' }} onClick={(e) => e.stopPropagation()} />
         ) : imageUrl && !broken ? (
           <img src={imageUrl} alt={slot.positionLabel} onError={() => setBroken(true)} style={{ width: '100%', height: '100%', objectFit: 'cover' }} />
+        ) : broken && fallbackImage ? (
+          <img src={fallbackImage} alt={slot.positionLabel} style={{ width: '100%', height: '100%', objectFit: 'cover' }} />
         ) : broken ? (
           <div style={{ ...overlay, color: '#999' }}>{t.loadFailed}</div>
         ) : null}
         {running && (
           <div style={{ ...overlay, background: 'rgba(0,0,0,0.45)' }}>
             <LoadingOutlined spin style={{ fontSize: 22 }} />
-            <span>{slot.regenerating ? t.regenerating : t.running}</span>
+            <span>{slot.regenerating ? t.regenerating : slot.status === 'queued' && t.queued ? t.queued : t.running}</span>
+          </div>
+        )}
+        {slot.status === 'unconfirmed' && t.unconfirmed && (
+          <div data-testid="set-card-unconfirmed" style={{ ...overlay, background: 'rgba(0,0,0,0.45)' }}>
+            <LoadingOutlined spin style={{ fontSize: 22 }} />
+            <span>{t.unconfirmed}</span>
+            {t.unconfirmedHint && <span style={{ fontSize: 12, opacity: 0.85 }}>{t.unconfirmedHint}</span>}
           </div>
         )}
         {slot.status === 'failed' && (

@@ -1,0 +1,469 @@
+// Drawing a replica/replace set: every page submitted at once, followed to its picture, saved
+// into the mode's folder and merged into the set's manifest. Pages whose submit receipt was
+// lost are found again through the task list's reconciliation. No React here.
+import type { JsonObject } from '../../../services/analysis/jsonScan';
+import { dataUrlToBytes, downloadFile, downloadForDisplay } from '../../../services/files/downloadFile';
+import { saveImage } from '../../../services/files/saveImage';
+import { requestGalleryReload } from '../../../services/gallery/galleryEvents';
+import { buildSetBaseName, buildSetFileName, formatSerial, nextSetSerial } from '../../../services/gallery/galleryNaming';
+import { lastSegment } from '../../../services/gallery/shopFiles';
+import {
+  makeSetGroupId,
+  replaceSetManifest,
+  setManifestFileName,
+  toSourceImageRecord,
+  updateSetManifest,
+  type SetManifestBase,
+  type SetSlot,
+} from '../../../services/gallery/setManifest';
+import { placeholderOf } from '../../../services/tasks/submitAll';
+import { pollTask, type PollResult } from '../../../services/tasks/pollTask';
+import { submitTask } from '../../../services/tasks/submitTask';
+import { useStore } from '../../../shell/store';
+import { createSetRunTracker, currentVersionOf, type SetRunTracker } from '../../generation/sets';
+import { buildTransformSharedSummary } from '../analysis/sharedSummary';
+import type { TransformMode } from '../analysis/textRules';
+import { isFastReplace, promptModeFor, type PromptMode, type TransformModeConfig } from '../modes';
+import { blankSlot, pageKey, pageNumberOf, type TransformSlot, type TransformVersion } from './slots';
+import { PAGE_POLL, pageLabelFor, planPage, prepareAll, type PageInputs } from './submissions';
+
+export const RECONCILE_EVERY_MS = 4000;
+export const RECONCILE_FOR_MS = 6 * 60 * 1000;
+
+/** One tracker per mode, shared by every mount: a newer run voids an older run's results. */
+export const RUN_TRACKERS: Record<TransformMode, SetRunTracker> = {
+  replica: createSetRunTracker(),
+  replace: createSetRunTracker(),
+};
+
+export interface SetContext extends PageInputs {
+  root: string;
+  shopName: string;
+  languageModel: string;
+  fontStrategy: string;
+}
+
+export interface RunIO {
+  updateSlot: (positionId: string, change: (slot: TransformSlot) => TransformSlot) => void;
+  replaceSlots: (slots: TransformSlot[]) => void;
+  notify: (kind: 'success' | 'info' | 'warning' | 'error', text: string) => void;
+  markResumed: (taskId: number | string) => void;
+}
+
+const nowIso = () => new Date().toISOString();
+const errText = (e: unknown, fallback: string) => (e instanceof Error && e.message) || (typeof e === 'string' && e) || fallback;
+
+// ---------------------------------------------------------------------------------------
+// set title and manifest
+
+const handedOut = new Map<string, number>();
+
+export async function newSetTitle(config: TransformModeConfig, root: string, shopName: string, promptMode: PromptMode): Promise<string> {
+  const stem = buildSetBaseName({
+    feature: config.mode === 'replica' ? '复刻' : '替换',
+    storeName: shopName,
+    platformOrMode: promptMode.replace(/\//g, '_'),
+    setName: config.setTitle,
+  });
+  // Two runs started close together must not share a title before either manifest is written.
+  const key = `${root}|${stem}`;
+  let serial = 1;
+  try {
+    serial = await nextSetSerial(root, config.galleryDir, config.galleryPath, stem);
+  } catch (e) {
+    console.warn(`[${config.title}] 读取套图序号失败:`, e);
+  }
+  serial = Math.max(serial, (handedOut.get(key) ?? 0) + 1);
+  handedOut.set(key, serial);
+  return `${stem}-${formatSerial(serial)}`;
+}
+
+export function newGroupId(config: TransformModeConfig): string {
+  return makeSetGroupId(config.groupPrefix);
+}
+
+export interface ManifestFields {
+  groupId: string;
+  title: string;
+  createdAt: string;
+  promptMode: PromptMode;
+}
+
+/** The set fields of the manifest; a fast replace records no language, font or analysis. */
+export function manifestBase(ctx: SetContext, f: ManifestFields): SetManifestBase {
+  const fast = f.promptMode === 'fast_replace';
+  const productImages = ctx.productImages.map((u, i) => toSourceImageRecord('product', i + 1, u));
+  const referenceImages = ctx.referenceImages.map((u, i) => toSourceImageRecord('reference', i + 1, u));
+  const pageCount = ctx.analysisJson && Array.isArray(ctx.analysisJson.pages) ? ctx.analysisJson.pages.length : 0;
+  return {
+    groupId: f.groupId,
+    createdAt: f.createdAt,
+    title: f.title,
+    storeName: ctx.shopName,
+    promptMode: f.promptMode,
+    ...(fast ? {} : { outputLanguage: ctx.outputLanguage, fontStrategy: ctx.fontStrategy }),
+    aspectRatio: ctx.aspectRatio,
+    resolution: ctx.resolution,
+    selectedDrawingModel: ctx.drawingModel,
+    selectedLanguageModel: ctx.languageModel,
+    taskType: ctx.config.saveTaskType,
+    productImageCount: ctx.productImages.length,
+    referenceImageCount: ctx.referenceImages.length,
+    productImages,
+    referenceImages,
+    sourceImages: [...productImages, ...referenceImages],
+    ...(fast ? {} : { analysisSummary: { shared: buildTransformSharedSummary(ctx.analysisJson), pageCount } }),
+    params: fast
+      ? { aspectRatio: ctx.aspectRatio, resolution: ctx.resolution, drawingModel: ctx.drawingModel, languageModel: ctx.languageModel, promptMode: 'fast_replace' }
+      : {
+          outputLanguage: ctx.outputLanguage,
+          fontStrategy: ctx.fontStrategy,
+          aspectRatio: ctx.aspectRatio,
+          resolution: ctx.resolution,
+          drawingModel: ctx.drawingModel,
+          languageModel: ctx.languageModel,
+          promptMode: f.promptMode,
+        },
+  };
+}
+
+function announce(config: TransformModeConfig, root: string, groupId: string): void {
+  requestGalleryReload({ rootPath: root, tab: 'gallery', category: config.galleryDir, path: setManifestFileName(groupId) });
+}
+
+/** Merges one page's entry into the set's manifest (queued per set); failures are only logged. */
+export async function mergeEntry(ctx: SetContext, base: SetManifestBase, entry: Partial<SetSlot> & { positionId: string }): Promise<void> {
+  const groupId = String(base.groupId ?? '');
+  if (!ctx.root || !groupId) return;
+  try {
+    await updateSetManifest(ctx.root, ctx.config.galleryDir, groupId, entry, { ...base, images: [] }, { order: 'positionDigits' });
+    announce(ctx.config, ctx.root, groupId);
+  } catch (e) {
+    console.warn(`[${ctx.config.title}] 增量保存套图元数据失败:`, e);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// one page's picture
+
+interface Picture {
+  display: string;
+  remote: string;
+  bytes?: Uint8Array;
+}
+
+function inlineOf(result: PollResult): string {
+  const b64 = result.base64Data?.[0];
+  if (!b64) return '';
+  return b64.startsWith('data:') ? b64 : `data:image/png;base64,${b64}`;
+}
+
+async function pictureOf(result: PollResult): Promise<Picture> {
+  const address = result.imageUrls?.[0] || inlineOf(result);
+  if (!address) throw new Error('无结果');
+  if (address.startsWith('data:')) return { display: address, remote: '', bytes: dataUrlToBytes(address) };
+  try {
+    const d = await downloadForDisplay(address);
+    return { display: d.displayUrl, remote: address, bytes: d.imageData };
+  } catch (e) {
+    const inline = inlineOf(result);
+    if (!inline) throw new Error('图片下载失败，且无 base64 兜底');
+    console.warn('[DetailTransform] 结果图下载失败，使用内联图片:', e);
+    return { display: inline, remote: address, bytes: dataUrlToBytes(inline) };
+  }
+}
+
+export interface SaveTarget {
+  base: SetManifestBase;
+  title: string;
+}
+
+/** Saves the picture of page N into the mode's folder and merges it into the manifest. */
+async function savePage(ctx: SetContext, target: SaveTarget, slot: { positionId: string; positionLabel: string; taskId: number | string }, picture: { bytes?: Uint8Array; url: string }, prompt: string, promptMode: PromptMode): Promise<{ localPath: string; fileName: string } | null> {
+  const { config } = ctx;
+  if (!ctx.root) {
+    console.warn(`[${config.title}] saveImage failed:`, '未选择项目根目录，跳过自动保存');
+    return null;
+  }
+  const n = pageNumberOf(slot.positionId);
+  const fast = promptMode === 'fast_replace';
+  const groupId = String(target.base.groupId ?? '');
+  try {
+    const localPath = await saveImage({
+      rootPath: ctx.root,
+      ...(picture.bytes ? { imageData: picture.bytes } : { imageUrl: picture.url }),
+      subDir: config.galleryDir,
+      route: config.route,
+      storeName: ctx.shopName,
+      uniqueGroupPrefix: groupId,
+      pageIndex: n,
+      pageLabel: slot.positionLabel,
+      fileName: buildSetFileName(target.title || config.setTitle, slot.positionLabel, n),
+      metadata: {
+        prompt,
+        model: ctx.drawingModel,
+        ratio: ctx.aspectRatio,
+        resolution: ctx.resolution,
+        taskType: config.saveTaskType,
+        position_id: slot.positionId,
+        position_label: slot.positionLabel,
+        group_id: groupId,
+        promptMode,
+        ...(fast ? {} : { outputLanguage: ctx.outputLanguage, fontStrategy: ctx.fontStrategy }),
+      },
+    });
+    const fileName = lastSegment(localPath);
+    // The saved page is no longer "queued": its entry says so, or a reader would take it as waiting.
+    await mergeEntry(ctx, target.base, { positionId: slot.positionId, positionLabel: slot.positionLabel, fileName, prompt, taskId: String(slot.taskId), status: 'success', error: undefined });
+    return { localPath, fileName };
+  } catch (e) {
+    console.warn(`[${config.title}] saveImage failed:`, e);
+    return null;
+  }
+}
+
+export interface FollowArgs {
+  positionId: string;
+  positionLabel: string;
+  taskId: number | string;
+  prompt: string;
+  promptMode: PromptMode;
+  append: boolean;
+}
+
+/** Waits for one page's task, shows its picture and saves it; throws the page's failure text. */
+export async function followPage(ctx: SetContext, io: RunIO, target: SaveTarget, a: FollowArgs, stillCurrent: () => boolean): Promise<void> {
+  const result = await pollTask(a.taskId, PAGE_POLL);
+  if (!stillCurrent()) return;
+  if (!result.success) throw new Error(result.error || '生成失败');
+  const picture = await pictureOf(result);
+  if (!stillCurrent()) return;
+  const version: TransformVersion = { url: picture.display, originUrl: picture.remote || undefined, createdAt: nowIso(), prompt: a.prompt, metadata: { promptMode: a.promptMode } };
+  let index = 0;
+  io.updateSlot(a.positionId, (s) => {
+    const versions = a.append ? [...s.versions, version] : [version];
+    index = versions.length - 1;
+    return { ...s, versions, currentVersion: index, status: 'success', taskId: a.taskId, prompt: a.prompt, error: undefined, regenerating: false, tempId: undefined };
+  });
+  io.markResumed(a.taskId);
+  const saved = await savePage(ctx, target, a, { bytes: picture.bytes, url: picture.remote || picture.display }, a.prompt, a.promptMode);
+  if (!saved) return;
+  io.updateSlot(a.positionId, (s) => {
+    const versions = [...s.versions];
+    const at = versions.indexOf(version) >= 0 ? versions.indexOf(version) : index;
+    if (versions[at]) versions[at] = { ...versions[at], localPath: saved.localPath, fileName: saved.fileName };
+    return { ...s, versions };
+  });
+}
+
+// ---------------------------------------------------------------------------------------
+// the run
+
+export interface RunStart {
+  groupId: string;
+  title: string;
+  promptMode: PromptMode;
+}
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+/** Finds lost receipts again through the store's reconciled records; stops after six minutes. */
+async function reconcilePages(ctx: SetContext, io: RunIO, target: SaveTarget, pending: Map<string, { tempId: string; label: string }>, promptMode: PromptMode, stillCurrent: () => boolean, followed: Promise<void>[]): Promise<void> {
+  const until = Date.now() + RECONCILE_FOR_MS;
+  while (pending.size > 0 && stillCurrent() && Date.now() < until) {
+    await sleep(RECONCILE_EVERY_MS);
+    if (!stillCurrent()) return;
+    const tasks = useStore.getState().runningTasks;
+    for (const [positionId, p] of [...pending]) {
+      const found = tasks.find((t) => typeof t.id === 'number' && t.reconciledFrom === p.tempId);
+      if (found) {
+        pending.delete(positionId);
+        const taskId = found.id as number;
+        io.updateSlot(positionId, (s) => ({ ...s, status: 'running', taskId, tempId: undefined }));
+        followed.push(
+          followPage(ctx, io, target, { positionId, positionLabel: p.label, taskId, prompt: found.prompt, promptMode, append: false }, stillCurrent).catch((e) => {
+            if (stillCurrent()) io.updateSlot(positionId, (s) => ({ ...s, status: 'failed', error: errText(e, '生成失败') }));
+          }),
+        );
+        continue;
+      }
+      const refused = tasks.find((t) => t.id === p.tempId && t.status === 'failed');
+      if (refused) {
+        pending.delete(positionId);
+        io.updateSlot(positionId, (s) => ({ ...s, status: 'failed', error: refused.errorMessage || '提交未成功' }));
+      }
+    }
+  }
+}
+
+/** Draws the whole set. Throws only the refusals raised before anything is submitted. */
+export async function runTransformGeneration(ctx: SetContext, io: RunIO, start: RunStart): Promise<void> {
+  const { config } = ctx;
+  const tracker = RUN_TRACKERS[config.mode];
+  const run = tracker.start();
+  const stillCurrent = () => tracker.isCurrent(run);
+  const total = ctx.referenceImages.length;
+  const target: SaveTarget = { title: start.title, base: manifestBase(ctx, { groupId: start.groupId, title: start.title, createdAt: nowIso(), promptMode: start.promptMode }) };
+  const labels = Array.from({ length: total }, (_, i) => pageLabelFor(ctx.analysisJson, i + 1));
+
+  io.replaceSlots(labels.map((label, i) => blankSlot(i + 1, label, 'queued')));
+  if (ctx.root) {
+    try {
+      await replaceSetManifest(ctx.root, config.galleryDir, {
+        ...target.base,
+        groupId: start.groupId,
+        images: labels.map((label, i) => ({ positionId: pageKey(i + 1), positionLabel: label, fileName: '', prompt: '', taskId: '', status: 'queued', imageSeq: i + 1, setTitle: start.title })),
+      });
+      announce(config, ctx.root, start.groupId);
+    } catch (e) {
+      console.warn(`[${config.title}] 初始化套图槽位失败:`, e);
+    }
+  }
+  io.notify('info', `开始并发提交 ${total} 张详情页`);
+
+  const [products, references] = await Promise.all([prepareAll(ctx.productImages), prepareAll(ctx.referenceImages)]);
+  const inputs: PageInputs = { ...ctx, productImages: products, referenceImages: references };
+  const submitted = await Promise.all(
+    labels.map(async (label, i) => {
+      const n = i + 1;
+      const plan = planPage(inputs, n);
+      try {
+        const { taskId } = await submitTask(plan.submission);
+        return { n, label, plan, taskId, tempId: '', error: '' };
+      } catch (e) {
+        const tempId = placeholderOf(e);
+        return { n, label, plan, taskId: 0 as number | string, tempId: tempId ?? '', error: tempId ? '' : errText(e, '提交失败') };
+      }
+    }),
+  );
+  if (!stillCurrent()) return;
+  for (const s of submitted) {
+    const key = pageKey(s.n);
+    if (s.tempId) io.updateSlot(key, (slot) => ({ ...slot, status: 'unconfirmed', taskId: s.tempId, tempId: s.tempId, prompt: s.plan.prompt }));
+    else if (s.error) io.updateSlot(key, (slot) => ({ ...slot, status: 'failed', error: s.error }));
+    else {
+      tracker.follow(s.taskId);
+      io.updateSlot(key, (slot) => ({ ...slot, status: 'running', taskId: s.taskId, prompt: s.plan.prompt }));
+    }
+  }
+  const accepted = submitted.filter((s) => !s.tempId && !s.error);
+  io.notify('success', `已提交 ${accepted.length} 张，绘图完成后自动显示`);
+
+  const followed: Promise<void>[] = accepted.map((s) =>
+    followPage(ctx, io, target, { positionId: pageKey(s.n), positionLabel: s.label, taskId: s.taskId, prompt: s.plan.prompt, promptMode: s.plan.promptMode, append: false }, stillCurrent).catch((e) => {
+      if (stillCurrent()) io.updateSlot(pageKey(s.n), (slot) => ({ ...slot, status: 'failed', error: errText(e, '生成失败') }));
+    }),
+  );
+  const lost = submitted.filter((s) => s.tempId);
+  if (lost.length > 0) {
+    io.notify('warning', `有 ${lost.length} 张的提交回执未收到，正在与后端核对，完成后会自动显示`);
+    const pending = new Map(lost.map((s) => [pageKey(s.n), { tempId: s.tempId, label: s.label }]));
+    await reconcilePages(ctx, io, target, pending, start.promptMode, stillCurrent, followed);
+  }
+  // Reconciled pages were added while the receipts were looked for; all are awaited here.
+  await Promise.all(followed);
+  for (const s of accepted) tracker.unfollow(s.taskId);
+}
+
+// ---------------------------------------------------------------------------------------
+// one page again
+
+export interface RegenerateArgs {
+  slot: TransformSlot;
+  editedPrompt?: string;
+  groupId: string;
+  title: string;
+  createdAt?: string;
+}
+
+export async function regeneratePage(ctx: SetContext, io: RunIO, a: RegenerateArgs): Promise<void> {
+  const n = pageNumberOf(a.slot.positionId);
+  const [products, references] = await Promise.all([prepareAll(ctx.productImages), prepareAll(ctx.referenceImages)]);
+  const versionMode = currentVersionOf(a.slot) ? (currentVersionOf(a.slot) as TransformVersion).metadata?.promptMode : undefined;
+  const plan = planPage({ ...ctx, productImages: products, referenceImages: references }, n, a.editedPrompt, versionMode);
+  const { taskId } = await submitTask(plan.submission);
+  io.markResumed(taskId);
+  const target: SaveTarget = { title: a.title, base: manifestBase(ctx, { groupId: a.groupId, title: a.title, createdAt: a.createdAt ?? nowIso(), promptMode: plan.promptMode }) };
+  await followPage(ctx, io, target, { positionId: a.slot.positionId, positionLabel: a.slot.positionLabel, taskId, prompt: plan.prompt, promptMode: plan.promptMode, append: true }, () => true);
+}
+
+// ---------------------------------------------------------------------------------------
+// save to works
+
+export function versionMode(config: TransformModeConfig, version: TransformVersion | undefined, promptText: string): PromptMode {
+  const recorded = version?.metadata?.promptMode;
+  if (recorded === 'replica' || recorded === 'analyzed_replace' || recorded === 'fast_replace') return recorded;
+  return promptModeFor(config.mode, isFastReplace(config.mode, promptText));
+}
+
+export interface SaveAllArgs {
+  slots: TransformSlot[];
+  groupId: string;
+  title: string;
+  urlOf: (slot: TransformSlot) => string;
+}
+
+/** Writes the set anew with exactly the saved pages; answers how many were saved. */
+export async function saveSetToWorks(ctx: SetContext, io: RunIO, a: SaveAllArgs): Promise<number> {
+  const { config } = ctx;
+  const done = a.slots.filter((s) => s.status === 'success');
+  const entries: SetSlot[] = [];
+  const modes: PromptMode[] = [];
+  for (const slot of done) {
+    const version = currentVersionOf(slot) as TransformVersion | undefined;
+    if (!version) continue;
+    const mode = versionMode(config, version, ctx.promptText);
+    const n = pageNumberOf(slot.positionId);
+    let fileName = version.fileName || (version.localPath ? lastSegment(version.localPath) : '');
+    if (!fileName) {
+      try {
+        const url = a.urlOf(slot) || version.url || version.originUrl || '';
+        const bytes = url.startsWith('data:') ? dataUrlToBytes(url) : await downloadFile(url);
+        const localPath = await saveImage({
+          rootPath: ctx.root,
+          imageData: bytes,
+          subDir: config.galleryDir,
+          route: config.route,
+          storeName: ctx.shopName,
+          uniqueGroupPrefix: a.groupId,
+          pageIndex: n,
+          pageLabel: slot.positionLabel,
+          fileName: buildSetFileName(a.title || config.setTitle, slot.positionLabel, n),
+          metadata: {
+            prompt: version.prompt ?? slot.prompt ?? '',
+            model: ctx.drawingModel,
+            ratio: ctx.aspectRatio,
+            resolution: ctx.resolution,
+            taskType: config.saveTaskType,
+            position_id: slot.positionId,
+            position_label: slot.positionLabel,
+            group_id: a.groupId,
+            promptMode: mode,
+            ...(mode === 'fast_replace' ? {} : { outputLanguage: ctx.outputLanguage, fontStrategy: ctx.fontStrategy }),
+          },
+        });
+        fileName = lastSegment(localPath);
+        io.updateSlot(slot.positionId, (s) => {
+          const versions = [...s.versions];
+          if (versions[s.currentVersion]) versions[s.currentVersion] = { ...versions[s.currentVersion], localPath, fileName };
+          return { ...s, versions };
+        });
+      } catch (e) {
+        console.warn(`[${config.title}] 保存到作品库失败:`, e);
+        continue;
+      }
+    }
+    modes.push(mode);
+    entries.push({ positionId: slot.positionId, positionLabel: slot.positionLabel, fileName, prompt: version.prompt ?? slot.prompt ?? '', taskId: String(slot.taskId ?? ''), status: 'success', imageSeq: n, setTitle: a.title, promptMode: mode });
+  }
+  if (entries.length === 0) throw new Error('保存失败');
+  const setMode: PromptMode = config.mode === 'replace' ? (modes.every((m) => m === 'fast_replace') ? 'fast_replace' : 'analyzed_replace') : 'replica';
+  const base = manifestBase(ctx, { groupId: a.groupId, title: a.title, createdAt: nowIso(), promptMode: setMode });
+  await replaceSetManifest(ctx.root, config.galleryDir, { ...base, groupId: a.groupId, images: entries });
+  announce(config, ctx.root, a.groupId);
+  return entries.length;
+}
+
+export function analysisRecordOf(value: unknown): JsonObject | null {
+  return value && typeof value === 'object' && !Array.isArray(value) ? (value as JsonObject) : null;
+}
