@@ -202,7 +202,15 @@ describe('editing one brief', () => {
     const shifted = formatInspirationBrief(old).replace('视觉焦点：剖面结构', '视觉焦点：构图建议：');
     expect(briefHasBareLabel(parseInspirationBrief(shifted, old))).toBe(true);
     expect(applyBriefEdit(shifted, old)).toEqual({ ok: false, debug: '[detail-inspiration] 方向标签错位填充被拦截' });
-    expect(applyBriefEdit('文案策略：温度看得见', old)).toEqual({ ok: true, brief: { ...old, textStrategy: '温度看得见' } });
+    const retitled = formatInspirationBrief(old).replace('文案策略：数据化标题', '文案策略：温度看得见');
+    expect(applyBriefEdit(retitled, old)).toEqual({ ok: true, brief: { ...old, textStrategy: '温度看得见' } });
+  });
+
+  it('refuses an edit cut down to fewer lines than the brief had filled', () => {
+    const firstLine = formatInspirationBrief(old).split('\n')[0];
+    expect(applyBriefEdit(firstLine, old)).toEqual({ ok: false, debug: '[detail-inspiration] 方向字段丢失被拦截' });
+    const emptied = formatInspirationBrief(old).replace('构图建议：左图右文', '构图建议：');
+    expect(applyBriefEdit(emptied, old)).toEqual({ ok: false, debug: '[detail-inspiration] 方向字段丢失被拦截' });
   });
 
   it.each([

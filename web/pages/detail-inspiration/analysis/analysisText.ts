@@ -210,10 +210,15 @@ export function everyBriefEmpty(briefs: Record<string, AnyBrief> | null | undefi
 
 export type BriefEdit = { ok: true; brief: InspirationBrief } | { ok: false; debug: string };
 
-/** Reads an edited brief and refuses an edit that lost fields or shifted labels into values. */
+/**
+ * Reads an edited brief and refuses an edit that lost fields or shifted labels into values.
+ * Lost fields are counted on the lines the text itself holds: the merged brief keeps old values
+ * for missing lines, so it could never show the loss.
+ */
 export function applyBriefEdit(text: string, old: InspirationBrief): BriefEdit {
+  const written = readBrief(text ?? '', emptyBrief(old.goal), true);
+  if (briefFillCount(written) < briefFillCount(old)) return { ok: false, debug: '[detail-inspiration] 方向字段丢失被拦截' };
   const brief = parseInspirationBrief(text, old);
-  if (briefFillCount(brief) < briefFillCount(old)) return { ok: false, debug: '[detail-inspiration] 方向字段丢失被拦截' };
   if (briefHasBareLabel(brief)) return { ok: false, debug: '[detail-inspiration] 方向标签错位填充被拦截' };
   return { ok: true, brief };
 }

@@ -76,7 +76,9 @@ export function locateInspirationJson(text: string | null | undefined): string |
   const stretch = text.slice(start, last + 1);
   const fixed = fixDirectionKeys(stretch, SALVAGE_KEYS);
   if (fixed !== stretch && parses(fixed)) return fixed;
-  return extractAnalysisJson(text);
+  // The marked object never closes: the answer was cut off. A general repair would close it
+  // around a half brief and pass it off as whole, so the cut answer goes to the salvage instead.
+  return undefined;
 }
 
 const text = (value: unknown): string => (typeof value === 'string' ? value : typeof value === 'number' ? String(value) : '');

@@ -13,3 +13,4 @@ export { SetPreviewDialog, type SetPreviewDialogProps } from './SetPreviewDialog
 export { EditPromptDialog, DEFAULT_EDIT_PROMPT_TEXTS, type EditPromptDialogProps, type EditPromptDialogTexts } from './EditPromptDialog';
 export { MetadataDialog, type MetadataDialogProps } from './MetadataDialog';
 export { SetHistoryDialog, type SetHistoryDialogProps, type SetHistoryRow } from './SetHistoryDialog';
+export * from './taskResult';
