@@ -366,6 +366,8 @@ export interface WorkRow {
   error?: string;
   /** The service task the row follows, when it follows one. */
   taskId?: number | string;
+  /** Which waiter follows the row: clips resume after a reload, narration and music only by their own. */
+  role?: 'clip' | 'narration' | 'music';
 }
 
 export type StudioMode = 'reference_image_video' | 'video_clone';

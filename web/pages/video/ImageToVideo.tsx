@@ -1,0 +1,219 @@
+// 商品视频: product photos in, a storyboard, keyframes, clips, narration, music and the film out.
+// The page only lays out what useImageToVideo holds.
+import { Button, Card, Modal, Select, Space, Typography } from 'antd';
+import { QuestionCircleOutlined, ReloadOutlined } from '@ant-design/icons';
+import { useMemo, useState, type MouseEvent as ReactMouseEvent } from 'react';
+import { HelpLines } from '../generation/HelpDialog';
+import { GalleryBrowser } from '../generation/gallerySlot';
+import { FINAL_VIDEO_CATEGORY, videoDirectionName } from '../../services/gallery/videoSetManifest';
+import { useStore } from '../../shell/store';
+import { useImageToVideo } from './useImageToVideo';
+import { LeftColumn } from './components/LeftColumn';
+import { StoryboardTable } from './components/StoryboardTable';
+import { AudioPanels } from './components/AudioPanels';
+import { WorksList } from './components/WorksList';
+import { FfmpegPathSetting } from './components/FfmpegPathSetting';
+import { MassGalleryPanel } from './components/MassGalleryPanel';
+import { IMAGE_TO_VIDEO_HELP } from './helpGuide';
+import { ReviewResultModal } from './studio/review';
+import { cloneAnalysisEstimate, optimizeEstimate, productAnalysisEstimate, reviewEstimate } from './studio/estimates';
+import { clipEstimate, costText, clipsCostText, keyframeEstimate, musicEstimate, selectedClipsEstimate, selectedKeyframeCount, ttsEstimate } from './studio/mediaEstimates';
+import { composableShots } from './studio/compose';
+import { shownSetId, shownSetShots, storyboardSetIds } from './studio/studioFiles';
+import { patchDirection } from './studio/audio';
+import type { Direction } from './studio/types';
+
+/** A vertical drag bar that resizes the area above it between `min` and 60 % of the column. */
+function useDragHeight(initial: () => number, min: number) {
+  const [height, setHeight] = useState(initial);
+  const start = (e: ReactMouseEvent) => {
+    const y0 = e.clientY;
+    const h0 = height;
+    const max = Math.max(min, Math.round(window.innerHeight * 0.6));
+    const move = (ev: MouseEvent) => setHeight(Math.min(max, Math.max(min, h0 + ev.clientY - y0)));
+    const up = () => {
+      window.removeEventListener('mousemove', move);
+      window.removeEventListener('mouseup', up);
+    };
+    window.addEventListener('mousemove', move);
+    window.addEventListener('mouseup', up);
+  };
+  return [height, start] as const;
+}
+
+function DragBar({ title, onMouseDown }: { title: string; onMouseDown: (e: ReactMouseEvent) => void }) {
+  return <div title={title} aria-label={title} onMouseDown={onMouseDown} style={{ height: 8, cursor: 'row-resize', background: '#f0f0f0', borderRadius: 4, margin: '4px 0' }} />;
+}
+
+export function ImageToVideo() {
+  const studio = useImageToVideo();
+  const { state: s, port } = studio;
+  const rootPath = useStore((x) => x.currentProject?.rootPath ?? '');
+  // Prices follow the model and task configuration as it loads.
+  useStore((x) => x.modelConfigs.length + x.taskTypeConfigs.length);
+  const [helpOpen, setHelpOpen] = useState(false);
+  const [worksHeight, startWorksDrag] = useDragHeight(() => Math.round(window.innerHeight / 2), 120);
+  const [tableHeight, startTableDrag] = useDragHeight(() => 520, 200);
+
+  const shown = shownSetShots(s);
+  const setIds = storyboardSetIds(s.cloneShots);
+  const direction = s.directions.find((d) => d.id === s.activeDirectionId);
+  const setLabel = (prefix: string) => {
+    const d = s.directions.find((x) => x.id === prefix.split('-')[0]);
+    return `${videoDirectionName(d?.label ?? prefix)}｜${prefix.split('-').slice(1).join('-') || prefix}`;
+  };
+
+  const costs = {
+    analysis: costText(productAnalysisEstimate(s)),
+    clone: costText(cloneAnalysisEstimate(s)),
+    review: costText(reviewEstimate(s)),
+    optimize: costText(optimizeEstimate(s)),
+    keyframes: costText(keyframeEstimate(s, selectedKeyframeCount(s))),
+    keyframe: costText(keyframeEstimate(s, 1)),
+    clips: clipsCostText(selectedClipsEstimate(s)),
+    tts: costText(ttsEstimate(s)),
+    music: costText(musicEstimate(s, studio.options.music)),
+  };
+  const canAssemble = composableShots(shown).length > 0;
+  const ttsText = (direction?.globalTtsScript || '').trim();
+  const musicText = (direction?.globalMusicDesc || '').trim();
+
+  const onDirection = useMemo(() => (patch: Partial<Direction>) => direction && patchDirection(port, direction.id, patch), [port, direction]);
+
+  return (
+    <div style={{ display: 'flex', gap: 12, padding: 12, alignItems: 'flex-start' }} data-testid="image-to-video">
+      <div style={{ width: 380, flex: 'none' }}>
+        <Space style={{ width: '100%', justifyContent: 'space-between', marginBottom: 8 }}>
+          <Typography.Title level={4} style={{ margin: 0 }}>
+            商品视频
+          </Typography.Title>
+          <Space>
+            <Button size="small" icon={<ReloadOutlined />} onClick={studio.handleReset}>
+              刷新页面
+            </Button>
+            <Button size="small" icon={<QuestionCircleOutlined />} onClick={() => setHelpOpen(true)}>
+              查看帮助
+            </Button>
+          </Space>
+        </Space>
+        <LeftColumn studio={studio} analysisCost={costs.analysis} cloneCost={costs.clone} />
+      </div>
+      <div style={{ flex: 1, minWidth: 0 }}>
+        <Card size="small" title="视频作品" extra={<Typography.Text type="secondary">完整成片 / 手动添加素材</Typography.Text>}>
+          <div style={{ maxHeight: worksHeight, overflow: 'auto' }}>
+            <WorksList rows={s.tasks} onDelete={(id) => {
+              port.set((x) => ({ tasks: x.tasks.filter((r) => r.id !== id) }));
+              port.toast('success', '已删除任务');
+            }} />
+          </div>
+        </Card>
+        <DragBar title="上下拖拽调节视频作品区高度" onMouseDown={startWorksDrag} />
+        <Space wrap style={{ marginBottom: 8 }}>
+          <Button loading={s.reviewingShotDirections} onClick={() => void studio.handleReviewShotDirections()}>
+            分镜评审（{costs.review}）
+          </Button>
+          <Button disabled={!s.shotDirectionReviewResult} onClick={() => studio.set({ reviewModalVisible: true })}>
+            查看评审结果
+          </Button>
+          <Button onClick={() => void studio.handleOneClickOptimize()}>一键优化分镜（{costs.optimize}）</Button>
+          <Button loading={s.generatingStoryboard} onClick={() => void studio.handleGenerateStoryboardImages()}>
+            绘制选中的关键帧（{costs.keyframes}）
+          </Button>
+          <Button type="primary" loading={!!s.submitting.__batch__} onClick={() => void studio.handleSubmit()}>
+            生成选中视频（{costs.clips}）
+          </Button>
+          <Button type="primary" danger disabled={!canAssemble} loading={s.assembling} onClick={() => void studio.handleAssemble()}>
+            合成完整视频
+          </Button>
+          <span>分镜表</span>
+          <Select
+            style={{ minWidth: 220 }}
+            value={shownSetId(s) || undefined}
+            placeholder="分镜表"
+            options={setIds.map((id) => ({ value: id, label: setLabel(id) }))}
+            onChange={(v) => studio.set({ activeSetId: v })}
+          />
+        </Space>
+        <StoryboardTable
+          rootPath={rootPath}
+          shots={shown}
+          pageModel={s.selectedVideoModel}
+          videoOptions={studio.options.video}
+          keyframeCost={costs.keyframe}
+          clipCost={(shot) => costText(clipEstimate(s, shot))}
+          drawing={(shot) => !!s.submittingStoryboard[shot.id] || shot.status === 'storyboard_generating'}
+          submitting={(shot) => !!s.submitting[shot.id]}
+          height={tableHeight}
+          onUpdate={studio.updateCloneShot}
+          onDraw={(id) => void studio.handleGenerateSingleStoryboard(id)}
+          onClip={(id) => void studio.handleSubmit(id)}
+          onDropImage={(id, d) => void studio.handleDropStoryboardImage(id, d)}
+          onDropVideo={(id, f) => void studio.handleDropStoryboardVideo(id, f)}
+          onDeleteImage={studio.handleDeleteStoryboardImage}
+          onDeleteVideo={studio.handleDeleteStoryboardVideo}
+        />
+        {s.storyboardWarnings.length ? (
+          <Card size="small" title="分镜质量警示（仅提示，不阻断生成）" style={{ marginTop: 8 }} data-testid="storyboard-warnings">
+            {s.storyboardWarnings.map((w) => (
+              <div key={w} style={{ fontSize: 12, color: '#ad6800' }}>
+                · {w}
+              </div>
+            ))}
+          </Card>
+        ) : null}
+        <DragBar title="上下拖拽调节分镜表显示范围" onMouseDown={startTableDrag} />
+        <AudioPanels
+          direction={direction}
+          onChange={onDirection}
+          ttsCost={costs.tts}
+          musicCost={costs.music}
+          ttsDisabled={!ttsText || !s.selectedSpeechModel || s.generatingTts}
+          musicDisabled={!musicText || !s.selectedMusicModel || s.generatingMusic}
+          ttsBusy={s.generatingTts}
+          musicBusy={s.generatingMusic}
+          onTts={() => void studio.handleGenerateTtsForActiveDirection()}
+          onMusic={() => void studio.handleGenerateMusicForActiveDirection()}
+        />
+        <div style={{ marginTop: 8 }}>
+          <FfmpegPathSetting />
+        </div>
+        <div style={{ marginTop: 12 }}>
+          <GalleryBrowser
+            key={`gallery-${s.galleryRefreshKey}`}
+            rootPath={rootPath}
+            activeTab="gallery"
+            currentFunctionDir={FINAL_VIDEO_CATEGORY}
+            enableVideoSetVirtualCategory
+            height={520}
+            onSendToReference={studio.handleGallerySendToReference}
+            onSendToBrandRef={studio.handleGallerySendToBrandRef}
+            onSendToVideoEditor={studio.handleGallerySendToVideoEditor}
+            onLoadVideoSet={studio.handleLoadVideoSet}
+          />
+        </div>
+        <Card size="small" title="半成品库（默认 MASS：分镜图 / 视频片段 / 口播 / BGM）" style={{ marginTop: 12 }}>
+          <MassGalleryPanel
+            rootPath={rootPath}
+            galleryRefreshKey={s.galleryRefreshKey}
+            onSendToReference={studio.handleGallerySendToReference}
+            onSendToBrandRef={studio.handleGallerySendToBrandRef}
+            onSendToVideoEditor={studio.handleGallerySendToVideoEditor}
+            onLoadVideoSet={studio.handleLoadVideoSet}
+          />
+        </Card>
+      </div>
+      <ReviewResultModal open={s.reviewModalVisible} result={s.shotDirectionReviewResult} onClose={() => studio.set({ reviewModalVisible: false })} />
+      <Modal
+        open={helpOpen}
+        title="商品视频 - 帮助"
+        width={680}
+        onCancel={() => setHelpOpen(false)}
+        footer={<Button type="primary" onClick={() => setHelpOpen(false)}>知道了</Button>}
+      >
+        <HelpLines text={IMAGE_TO_VIDEO_HELP} />
+      </Modal>
+    </div>
+  );
+}
+
+export default ImageToVideo;

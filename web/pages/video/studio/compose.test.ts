@@ -1,0 +1,82 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { MemoryShopFiles } from '../../../services/gallery/testing/memoryShopFiles';
+import { createVideoSet } from '../../../services/gallery/videoSetManifest';
+import { createMemoryPort } from './port';
+import { blankShot } from './shotRecord';
+import { assembleFilm } from './compose';
+import { __resetStudioBusyForTests } from './busy';
+import type { CloneShot } from './types';
+
+const invoke = vi.fn();
+vi.mock('../../../services/hostKit', () => ({
+  isDesktopShell: () => true,
+  invoke: (...a: unknown[]) => invoke(...a),
+  convertFileSrc: (p: string) => 'praven-file://' + p,
+  hostApiBase: () => '',
+  saveDownload: vi.fn(),
+}));
+
+const ROOT = '/shops/A';
+const SET = 'gallery/mass-banchengpin';
+
+async function setWithClips(clipOn: number[], directionPatch = {}) {
+  const files = new MemoryShopFiles();
+  const list = [1, 2, 3].map((i) => blankShot({ id: `product_demo-vset-a-shot_0${i}`, index: i, title: `第${i}镜`, duration: '10' }));
+  const stored = (await createVideoSet(list, { id: 'product_demo', label: '产品演示' } as never, 'vset-a', { rootPath: ROOT, shopName: '店铺A', files })) as CloneShot[];
+  const shots = stored.map((s) => (clipOn.includes(s.index) ? { ...s, videoLocalPath: `${ROOT}/功能图/MASS-半成品/${s.videoSetFiles!.shotVideo}` } : s));
+  const port = createMemoryPort({ cloneShots: [shots[2], shots[0], shots[1]] }, { rootPath: ROOT, name: '店铺A', files });
+  port.set((s) => ({
+    directions: s.directions.map((d) =>
+      d.id === 'product_demo' ? { ...d, audioLocalPath: '/shops/A/n.mp3', musicLocalPath: '/shops/A/m.mp3', ...directionPatch } : d,
+    ),
+  }));
+  return { port, files, shots };
+}
+
+beforeEach(() => {
+  invoke.mockReset();
+  __resetStudioBusyForTests();
+});
+
+describe('composing the film', () => {
+  it('joins the clipped shots in index order under the manifest name, without audio when both switches are off', async () => {
+    const { port, files, shots } = await setWithClips([3, 1], { useGlobalTtsInCompose: false, useGlobalMusicInCompose: false });
+    invoke.mockResolvedValue({ output_path: '/shops/A/功能图/商品视频/x-完整成片.mp4', mode: 'concat_only', input_count: 2, has_narration: false, has_background_music: false });
+    await assembleFilm(port);
+    const [command, { req }] = invoke.mock.calls[0];
+    expect(command).toBe('compose_final_video');
+    expect(req.shots.map((s: { index: number }) => s.index)).toEqual([1, 3]);
+    expect(req).not.toHaveProperty('global_narration_path');
+    expect(req).not.toHaveProperty('background_music_path');
+    expect(req).not.toHaveProperty('output_category');
+    expect(req.output_file_name).toBe('套视频名-店铺A-产品演示-001-完整成片.mp4');
+    const row = port.get().tasks[0];
+    expect(row).toMatchObject({ label: '完整成片（2镜头｜无额外音频）', status: '合成完成（concat_only，已保存本地）', outputKind: 'final_work' });
+    expect(row.videoUrl).toBe('praven-file:///shops/A/功能图/商品视频/x-完整成片.mp4');
+    const manifest = files.json(ROOT, SET, `_video_set_${shots[0].videoSetGroupId}.json`);
+    expect(manifest).toMatchObject({ finalVideoStatus: 'success', finalVideoFileName: 'x-完整成片.mp4', finalVideoCategory: 'tusheng-shipin' });
+  });
+
+  it('sends the direction narration and music unless a shot has its own narration', async () => {
+    const { port } = await setWithClips([1, 2]);
+    invoke.mockResolvedValue({ output_path: '/o/f.mp4', mode: 'compose_with_bgm', input_count: 2, has_narration: true, has_background_music: true });
+    await assembleFilm(port);
+    expect(invoke.mock.calls[0][1].req).toMatchObject({ global_narration_path: '/shops/A/n.mp3', background_music_path: '/shops/A/m.mp3', bgm_volume: 0.22, narration_volume: 1 });
+    expect(port.toasts.at(-1)?.text).toBe('完整视频合成完成：含口播 / 含背景乐');
+
+    port.updateShot('product_demo-vset-a-shot_01', { audioLocalPath: '/shops/A/own.mp3' });
+    await assembleFilm(port);
+    const req = invoke.mock.calls[1][1].req;
+    expect(req).not.toHaveProperty('global_narration_path');
+    expect(req.shots[0].narration_path).toBe('/shops/A/own.mp3');
+  });
+
+  it('passes the command refusal through and leaves the manifest alone', async () => {
+    const { port, files, shots } = await setWithClips([1]);
+    invoke.mockRejectedValue(new Error('未找到 ffmpeg，请在设置中指定 ffmpeg 路径'));
+    await assembleFilm(port);
+    expect(port.toasts.at(-1)).toEqual({ kind: 'error', text: '未找到 ffmpeg，请在设置中指定 ffmpeg 路径' });
+    expect(files.json(ROOT, SET, `_video_set_${shots[0].videoSetGroupId}.json`).finalVideoStatus).toBe('pending');
+    expect(port.get().assembling).toBe(false);
+  });
+});
