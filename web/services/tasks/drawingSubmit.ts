@@ -74,6 +74,8 @@ export interface DrawingOptions {
   billing_task_id?: string;
   /** The page that follows and saves the tasks. */
   page?: string;
+  /** What the page needs to show and save the tasks again after a restart. */
+  pageContext?: Record<string, unknown>;
 }
 
 const withoutUndefined = (o: Record<string, unknown>) =>
@@ -102,6 +104,7 @@ export function drawingSubmissions(prompt: string, options: DrawingOptions = {},
     sizeValue: { ...sv, ratio },
     billing_task_id: options.billing_task_id,
     ...(options.page ? { page: options.page } : {}),
+    ...(options.pageContext ? { pageContext: options.pageContext } : {}),
     extra: withoutUndefined({
       negative_prompt: options.negativePrompt,
       image_url: primary,

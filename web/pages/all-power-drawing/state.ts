@@ -1,0 +1,75 @@
+// The free drawing page's keys, defaults and the parts of its session record it writes itself.
+
+import { REFINE_SETTINGS, type RefineSettings } from '../../presets/drawing';
+import type { SizeValue } from '../../services/tasks/submitTask';
+import type { DrawingAsset } from './prompts/drawingPrompt';
+
+export const PAGE_KEY = 'all-power-drawing';
+export const PAGE_ROUTE = '/all-power-drawing';
+export const GALLERY_DIR = 'quanneng-huitu';
+export const ASSETS_KEY = 'allpower:assets';
+export const MEMORY_KEY = `pm_${PAGE_KEY}`;
+export const MAX_ASSETS = 10;
+export const FALLBACK_ROOT = '~/AmbercovePraven/assets/works';
+
+export const DEFAULT_SIZE: SizeValue = { ratio: '1:1', resolution: '2K', customWidth: 2048, customHeight: 2048 };
+
+export interface GenCtx {
+  taskIds: Array<number | string>;
+  handledTaskIds: Array<number | string>;
+  saveRootPath: string;
+  sizeString: string;
+  pngMetadata: { prompt: string; model: string; size: string };
+  groupPrefix: string;
+  setTitle: string;
+  /** The next file serial of the run, kept so a reload goes on numbering where it stopped. */
+  nextSerial: number;
+}
+
+export const defaultRefine = (): RefineSettings => ({ ...REFINE_SETTINGS });
+
+function readMemory(): Record<string, unknown> {
+  try {
+    const raw = sessionStorage.getItem(MEMORY_KEY);
+    const v = raw ? JSON.parse(raw) : null;
+    return v && typeof v === 'object' && !Array.isArray(v) ? v : {};
+  } catch {
+    return {};
+  }
+}
+
+export function readGenCtx(): { genCtx: GenCtx | null; generating: boolean } {
+  const m = readMemory();
+  const ctx = m.genCtx as GenCtx | undefined;
+  return { genCtx: ctx && Array.isArray(ctx.taskIds) ? ctx : null, generating: m.generating === true };
+}
+
+export function writeGenCtx(genCtx: GenCtx | null, generating: boolean): void {
+  try {
+    const m = readMemory();
+    if (genCtx) m.genCtx = genCtx;
+    else delete m.genCtx;
+    m.generating = generating;
+    sessionStorage.setItem(MEMORY_KEY, JSON.stringify(m));
+  } catch {
+    /* storage full: a reload then cannot resume the run */
+  }
+}
+
+export function readAssets(): DrawingAsset[] {
+  try {
+    const raw = sessionStorage.getItem(ASSETS_KEY);
+    const v = raw ? JSON.parse(raw) : [];
+    return Array.isArray(v) ? v.filter((a) => a && typeof a.url === 'string' && !a.url.startsWith('blob:')).slice(0, MAX_ASSETS) : [];
+  } catch {
+    return [];
+  }
+}
+
+export function writeAssets(assets: readonly DrawingAsset[]): void {
+  try {
+    sessionStorage.setItem(ASSETS_KEY, JSON.stringify(assets.filter((a) => !a.url.startsWith('blob:'))));
+  } catch (e) {
+    console.warn('[AllPowerDrawing] assets 持久化失败:', e);
+  }
+}
