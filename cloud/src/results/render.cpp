@@ -216,8 +216,26 @@ std::string render_drawing(const DrawSpec& spec) {
     cairo_paint(cr);
     cairo_pattern_destroy(grad);
 
+    if (spec.backdrop)
+        if (cairo_surface_t* back = decode_fit(*spec.backdrop, w, h)) {
+            int bw = cairo_image_surface_get_width(back), bh = cairo_image_surface_get_height(back);
+            cairo_set_source_surface(cr, back, (w - bw) / 2.0, (h - bh) / 2.0);
+            cairo_paint(cr);
+            cairo_surface_destroy(back);
+        }
+
+    if (spec.placed && spec.reference) {
+        auto [x, y, pw, ph] = *spec.placed;
+        if (cairo_surface_t* src = decode_fit(*spec.reference, std::max(1, pw), std::max(1, ph))) {
+            cairo_set_source_surface(cr, src, x, y);
+            cairo_paint(cr);
+            cairo_surface_destroy(src);
+            return surface_png(surface.s);
+        }
+    }
+
     double unit = std::min(w, h);
-    if (!spec.white_background) {
+    if (!spec.white_background && !spec.backdrop) {
         // A soft pattern derived from the prompt, so different prompts differ at a glance.
         auto seed = fnv1a(spec.prompt + "|" + spec.task_type);
         cairo_set_line_width(cr, unit * 0.015);

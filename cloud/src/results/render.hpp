@@ -1,5 +1,6 @@
 #pragma once
 // Deterministic PNG pictures: drawing results, keyframes, captcha puzzles and payment QR placeholders.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +16,12 @@ struct DrawSpec {
     std::optional<std::string> reference;  // image bytes to fit in
     bool white_background = false;
     std::string caption;  // drawn large in place of the prompt's first words (a set's screen label)
+    // x, y, width, height: the reference drawn exactly there over the plain ground, nothing else
+    // (an extended picture keeps its source where the extension put it).
+    std::optional<std::array<int, 4>> placed;
+    // Drawn over the whole ground first, the reference then fitted in front of it (a replaced
+    // detail page shows its template behind the product).
+    std::optional<std::string> backdrop;
 };
 
 // A PNG of exactly width x height; the same spec gives the same bytes.

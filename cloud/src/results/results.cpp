@@ -170,6 +170,35 @@ static std::optional<std::pair<int, int>> clip_ratio(const std::string& text) {
     }
 }
 
+// Where an outpaint's source sits in the submitted canvas: the unscaled amounts and source size
+// the request names, scaled by the ratio of the submitted size to the planned canvas.
+static std::optional<std::array<int, 4>> outpaint_place(const TaskInput& in) {
+    const json::object& p = in.params;
+    double ow = jnum(p, "originalWidth").value_or(0), oh = jnum(p, "originalHeight").value_or(0);
+    if (ow <= 0 || oh <= 0) return std::nullopt;
+    bool fixed = jbool(p, "fixedSize");
+    double left = fixed ? 0 : jnum(p, "left").value_or(0), right = fixed ? 0 : jnum(p, "right").value_or(0);
+    double top = fixed ? 0 : jnum(p, "top").value_or(0), bottom = fixed ? 0 : jnum(p, "bottom").value_or(0);
+    double sx = in.width / (ow + left + right), sy = in.height / (oh + top + bottom);
+    return std::array<int, 4>{static_cast<int>(std::lround(left * sx)), static_cast<int>(std::lround(top * sy)),
+                              static_cast<int>(std::lround(ow * sx)), static_cast<int>(std::lround(oh * sy))};
+}
+
+// The template of a replaced detail page: the reference the request names by
+// template_image_index (1-based), else the last one.
+static std::optional<std::string> template_picture(App& app, const json::object& p) {
+    auto* refs = jfind(p, "reference_images");
+    if (!refs || !refs->is_array() || refs->get_array().empty()) return std::nullopt;
+    const auto& list = refs->get_array();
+    std::size_t at = list.size() - 1;
+    if (auto n = jnum(p, "template_image_index"); n && *n >= 1 && *n <= static_cast<double>(list.size()))
+        at = static_cast<std::size_t>(*n) - 1;
+    const json::value& r = list[at];
+    const json::value* url = r.is_string() ? &r : jfind(r, "url");
+    if (!url || !url->is_string()) return std::nullopt;
+    return app.read_own_image(std::string(url->get_string()));
+}
+
 Outcome produce_result(App& app, const TaskInput& in) {
     Outcome out;
     switch (result_kind(in.task_type, in.params)) {
@@ -214,6 +243,8 @@ Outcome produce_result(App& app, const TaskInput& in) {
                           in.task_type == "white_background" || in.task_type == "remove_bg",
                           // Screens of a set carry their label, so a picture shows which screen it answers.
                           jstr(in.params, "position_label")};
+            if (in.task_type == "outpaint") spec.placed = outpaint_place(in);
+            if (in.task_type == "detail_replace") spec.backdrop = template_picture(app, in.params);
             std::string png = render_drawing(spec);
             if (in.direct_download) out.paths.push_back(json::value(app.store_media(png, "png")));
             else out.base64.push_back(json::value(base64_encode(png)));
