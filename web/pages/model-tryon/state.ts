@@ -21,6 +21,7 @@ export interface TryonImage {
 export type TryonStatus = 'draft' | 'queued' | 'running' | 'success' | 'failed';
 
 export interface TryonTask {
+  [key: string]: unknown;
   id: string;
   title: string;
   modelImage: TryonImage;

@@ -1,0 +1,113 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { App as AntApp } from 'antd';
+import { MemoryRouter } from 'react-router-dom';
+import { fakeApi, apiClientModule } from '../../services/testing/fakeApi';
+import { createFakeHost, type FakeHost } from '../../services/testing/fakeHost';
+import { encodePng, solidImage } from '../../services/testing/pngFixture';
+import '../../services/testing/domShims';
+import { installObjectUrls } from '../../services/testing/objectUrl';
+
+const hostState = vi.hoisted(() => ({ host: null as unknown as { invoke: FakeHost['invoke'] } }));
+vi.mock('../../shell/apiClient', () => apiClientModule);
+vi.mock('../generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
+vi.mock('../../services/hostKit', () => ({
+  isDesktopShell: () => true,
+  invoke: (c: string, a?: Record<string, unknown>, b?: Uint8Array) => hostState.host.invoke(c, a, b),
+  hostApiBase: () => 'http://127.0.0.1:47600',
+  convertFileSrc: (p: string) => 'asset://localhost' + encodeURIComponent(p),
+  saveDownload: async () => '',
+}));
+
+import { useStore, TRYON_DEFAULTS } from '../../shell/store';
+import { readPngMetadata } from '../../services/files/pngMetadata';
+import { __resetProjectFolderStateForTests } from '../../services/files/ProjectFolderService';
+import { EcommerceModelTryon } from './EcommerceModelTryon';
+import { MODELS_KEY, PRODUCTS_KEY } from './state';
+import type { TryonState } from '../../shell/store';
+
+const ROOT = '/shops/s1';
+const img = (role: 'product' | 'model', i: number) => ({ id: `${role}-${i}`, url: `https://cdn.test/${role}${i}.png`, name: `${role}${i}.png`, role });
+let host: FakeHost;
+
+function setup(products: number, models: number, state: Partial<TryonState>) {
+  sessionStorage.setItem(PRODUCTS_KEY, JSON.stringify(Array.from({ length: products }, (_, i) => img('product', i + 1))));
+  sessionStorage.setItem(MODELS_KEY, JSON.stringify(Array.from({ length: models }, (_, i) => img('model', i + 1))));
+  useStore.getState().setTryonState({ ...TRYON_DEFAULTS, ...state });
+  render(
+    <MemoryRouter>
+      <AntApp>
+        <EcommerceModelTryon />
+      </AntApp>
+    </MemoryRouter>,
+  );
+}
+
+const drawingPosts = () => fakeApi.calls.filter((c) => c.method === 'POST' && c.path.includes('/tasks/drawing'));
+
+beforeEach(() => {
+  installObjectUrls();
+  host = createFakeHost();
+  hostState.host = host;
+  __resetProjectFolderStateForTests();
+  sessionStorage.clear();
+  localStorage.clear();
+  fakeApi.calls.length = 0;
+  localStorage.setItem('modelConfigs', JSON.stringify([{ id: 11, model_name: 'draw-a', model_type: 'image', is_active: true }]));
+  let next = 70;
+  fakeApi.handler = (method, path) => (method === 'POST' && path.includes('/tasks/drawing') ? { task_id: next++, points_consumed: 15 } : {});
+  useStore.setState({
+    runningTasks: [],
+    currentProject: { rootPath: ROOT, name: '小店' },
+    modelConfigs: [{ id: 11, model_name: 'draw-a', model_type: 'image', is_active: true, is_default: true, billing_mode: 'per_call', base_cost: 15 }],
+  } as never);
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
+});
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+});
+
+describe('try-on page', () => {
+  it('paired 3 products with 2 models names both counts and disables analysis and generation', async () => {
+    setup(3, 2, { pairingMode: 'paired' });
+    expect((await screen.findByTestId('tryon-validation')).textContent).toBe('配对模式要求商品图与模特图数量相等（当前商品 3 张 / 模特 2 张）');
+    expect((screen.getByTestId('tryon-analyze') as HTMLButtonElement).disabled).toBe(true);
+    expect((screen.getByTestId('tryon-generate') as HTMLButtonElement).disabled).toBe(true);
+  });
+
+  it('a reference model needs an analysis, then sends only product pictures', async () => {
+    setup(2, 1, { modelSource: 'ai_reference', mode: 'feature_generation' });
+    const button = await screen.findByTestId('tryon-generate');
+    expect(button.textContent?.replace(/\s/g, '')).toContain('生成展示图（1张');
+    fireEvent.click(button);
+    expect(await screen.findByText('参考模特需要先点击图片分析，生成时只使用分析出的模特特征，不上传模特图')).toBeTruthy();
+    expect(drawingPosts()).toHaveLength(0);
+
+    act(() => useStore.getState().setTryonState({ analysisText: '【模特特征】短发女性', prompt: '【模特特征】短发女性', promptEdited: true }));
+    fireEvent.click(screen.getByTestId('tryon-generate'));
+    await waitFor(() => expect(drawingPosts()).toHaveLength(1));
+    const body = drawingPosts()[0].body as Record<string, unknown>;
+    const refs = (body.reference_images ?? (body.extra as Record<string, unknown> | undefined)?.reference_images) as Array<{ url: string; type: string }>;
+    expect(refs.map((r) => [r.url, r.type])).toEqual([
+      ['https://cdn.test/product1.png', 'product'],
+      ['https://cdn.test/product2.png', 'product'],
+    ]);
+    expect(JSON.stringify(body)).not.toContain('image_url');
+    expect(JSON.stringify(body)).not.toContain('model1.png');
+  });
+
+  it('saves a base64-only result as a PNG carrying the try-on keys', async () => {
+    setup(1, 1, {});
+    fireEvent.click(await screen.findByTestId('tryon-generate'));
+    await waitFor(() => expect(useStore.getState().runningTasks.some((t) => t.id === 70)).toBe(true));
+    expect(useStore.getState().runningTasks.find((t) => t.id === 70)?.taskNo).toBe('TRY-70');
+    const png = Buffer.from(encodePng(solidImage(2, 2))).toString('base64');
+    act(() => useStore.getState().updateRunningTask(70, { status: 'success', resultData: { base64Data: [png] } }));
+    await waitFor(() => expect([...host.files.keys()].some((k) => k.endsWith('.png'))).toBe(true), { timeout: 5000 });
+    const [path, bytes] = [...host.files.entries()].find(([k]) => k.endsWith('.png'))!;
+    expect(path).toContain('/功能图/模特与展示/');
+    expect(readPngMetadata(bytes)).toMatchObject({ taskType: 'model_tryon', scene_index: '0', product_images: 'https://cdn.test/product1.png', model_image: 'https://cdn.test/model1.png' });
+    await waitFor(() => expect((useStore.getState().tryonState.tasks as Array<{ savedPath?: string }>)[0].savedPath).toBeTruthy());
+  });
+});
