@@ -1,0 +1,152 @@
+// The result column: one card per slot (label, status, versions), its right-click menu with
+// preview, regenerate, edit prompt and metadata, and the dialogs they open.
+import { Button, Dropdown, Image, Input, Modal, Space, Tag, Typography } from 'antd';
+import { useEffect, useState } from 'react';
+import { getLocalFileUrl } from '../../../services/files/displayUrl';
+import type { FusionSlot } from '../fusionState';
+
+const GREY =
+  'data:image/svg+xml;utf8,' + encodeURIComponent('<svg xmlns="http://www.w3.org/2000/svg" width="200" height="200"><rect width="200" height="200" fill="#e5e5e5"/></svg>');
+
+export const slotKey = (s: FusionSlot) => `${s.positionId}-${s.currentVersion}`;
+
+function useVersionUrl(slot: FusionSlot): string {
+  const v = slot.versions[slot.currentVersion];
+  const [url, setUrl] = useState(v?.url ?? '');
+  useEffect(() => {
+    if (!v) return setUrl('');
+    if (v.url) return setUrl(v.url);
+    if (!v.localPath) return setUrl('');
+    let live = true;
+    getLocalFileUrl(v.localPath).then((u) => live && setUrl(u), () => live && setUrl(''));
+    return () => {
+      live = false;
+    };
+  }, [v?.url, v?.localPath]); // eslint-disable-line react-hooks/exhaustive-deps
+  return url;
+}
+
+interface CardProps {
+  slot: FusionSlot;
+  onPreview: () => void;
+  onRegenerate: () => void;
+  onEdit: () => void;
+  onMetadata: () => void;
+  onRemove: () => void;
+}
+
+function SlotCard({ slot, onPreview, onRegenerate, onEdit, onMetadata, onRemove }: CardProps) {
+  const url = useVersionUrl(slot);
+  const busy = slot.status === 'queued' || slot.status === 'running';
+  const items = [
+    { key: 'preview', label: '预览', onClick: onPreview, disabled: !url },
+    { key: 'regen', label: '重新生成', onClick: onRegenerate, disabled: busy },
+    { key: 'edit', label: '编辑提示词', onClick: onEdit, disabled: busy },
+    { key: 'meta', label: '查看元数据', onClick: onMetadata },
+    { type: 'divider' as const },
+    { key: 'remove', label: '从显示区移除', onClick: onRemove, danger: true },
+  ];
+  return (
+    <Dropdown menu={{ items }} trigger={['contextMenu']}>
+      <div data-testid="fusion-slot" data-status={slot.status} style={{ border: '1px solid #eee', borderRadius: 8, padding: 6, background: '#fff' }}>
+        <Space style={{ justifyContent: 'space-between', width: '100%' }}>
+          <Typography.Text strong ellipsis>
+            {slot.positionLabel}
+          </Typography.Text>
+          {slot.status === 'success' && <Tag color="green">✓</Tag>}
+        </Space>
+        {slot.versions.length > 1 && <div style={{ fontSize: 12, color: '#888' }}>版本 {slot.currentVersion + 1}/{slot.versions.length}</div>}
+        <div style={{ aspectRatio: '1 / 1', background: '#fafafa', display: 'flex', alignItems: 'center', justifyContent: 'center', marginTop: 4 }}>
+          {url ? (
+            <img src={url} alt={slot.positionLabel} onClick={onPreview} onError={(e) => ((e.target as HTMLImageElement).src = GREY)} style={{ maxWidth: '100%', maxHeight: '100%', objectFit: 'contain', cursor: 'zoom-in' }} />
+          ) : busy ? (
+            <span style={{ color: '#999' }}>生成中...</span>
+          ) : slot.status === 'failed' ? (
+            <span style={{ color: '#ff4d4f', padding: 6 }}>{slot.error || '失败'}</span>
+          ) : (
+            <img src={GREY} alt="" style={{ width: '100%' }} />
+          )}
+        </div>
+      </div>
+    </Dropdown>
+  );
+}
+
+interface Props {
+  slots: FusionSlot[];
+  onRegenerate: (slot: FusionSlot) => void;
+  onEditPrompt: (slot: FusionSlot, prompt: string) => boolean;
+  onSwitchVersion: (slot: FusionSlot, index: number) => void;
+  onRemove: (slot: FusionSlot) => void;
+}
+
+export function FusionSlotCards({ slots, onRegenerate, onEditPrompt, onSwitchVersion, onRemove }: Props) {
+  const [preview, setPreview] = useState<string | null>(null);
+  const [meta, setMeta] = useState<string | null>(null);
+  const [editing, setEditing] = useState<{ id: string; text: string } | null>(null);
+  const previewSlot = slots.find((s) => s.positionId === preview);
+  const metaSlot = slots.find((s) => s.positionId === meta);
+  const editSlot = slots.find((s) => s.positionId === editing?.id);
+  return (
+    <>
+      <div style={{ display: 'grid', gridTemplateColumns: 'repeat(3, 1fr)', gap: 8 }}>
+        {slots.map((s) => (
+          <SlotCard
+            key={slotKey(s)}
+            slot={s}
+            onPreview={() => setPreview(s.positionId)}
+            onRegenerate={() => onRegenerate(s)}
+            onEdit={() => setEditing({ id: s.positionId, text: s.versions[s.currentVersion]?.prompt || s.prompt })}
+            onMetadata={() => setMeta(s.positionId)}
+            onRemove={() => onRemove(s)}
+          />
+        ))}
+      </div>
+      <Modal open={!!previewSlot} width={900} footer={null} title={previewSlot?.positionLabel} onCancel={() => setPreview(null)}>
+        {previewSlot && <PreviewBody slot={previewSlot} onSwitch={(i) => onSwitchVersion(previewSlot, i)} />}
+      </Modal>
+      <Modal open={!!metaSlot} footer={null} title={`元数据 - ${metaSlot?.positionLabel ?? ''}`} onCancel={() => setMeta(null)}>
+        {metaSlot && (
+          <div style={{ display: 'flex', flexDirection: 'column', gap: 4 }}>
+            <div>位置：{metaSlot.positionId}</div>
+            <div>状态：{metaSlot.status}</div>
+            <div>版本数：{metaSlot.versions.length}</div>
+            <div>当前版本：#{metaSlot.currentVersion + 1}</div>
+            <div>提示词：</div>
+            <pre style={{ whiteSpace: 'pre-wrap', maxHeight: 300, overflow: 'auto', background: '#fafafa', padding: 8 }}>{metaSlot.versions[metaSlot.currentVersion]?.prompt || metaSlot.prompt}</pre>
+          </div>
+        )}
+      </Modal>
+      <Modal
+        open={!!editSlot}
+        title="编辑提示词"
+        okText="以新提示词重新生成"
+        cancelText="取消"
+        onCancel={() => setEditing(null)}
+        onOk={() => {
+          if (editSlot && editing && onEditPrompt(editSlot, editing.text)) setEditing(null);
+        }}
+      >
+        <Input.TextArea rows={10} value={editing?.text ?? ''} placeholder="修改提示词后点击确认重新生成..." onChange={(e) => editing && setEditing({ ...editing, text: e.target.value })} />
+      </Modal>
+    </>
+  );
+}
+
+function PreviewBody({ slot, onSwitch }: { slot: FusionSlot; onSwitch: (i: number) => void }) {
+  const url = useVersionUrl(slot);
+  return (
+    <div>
+      {url ? <Image src={url} alt={slot.positionLabel} style={{ maxWidth: '100%' }} preview={false} /> : <span>暂无图片</span>}
+      {slot.versions.length > 1 && (
+        <Space style={{ marginTop: 8 }}>
+          {slot.versions.map((_, i) => (
+            <Button key={i} size="small" type={i === slot.currentVersion ? 'primary' : 'default'} onClick={() => onSwitch(i)}>
+              版本 {i + 1}
+            </Button>
+          ))}
+        </Space>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,28 @@
+import { describe, expect, it } from 'vitest';
+import { chargeBasisOf } from '../../services/tasks/pricing';
+import { makeItems, pricedSubmission, resultAddressOf, sourceNameOf } from './whiteBgRun';
+
+describe('white-background items', () => {
+  it('one queued item per source, named by the last path segment or by its place', () => {
+    const items = makeItems(['http://127.0.0.1:5/x/%E6%9D%AF.png?v=1', 'data:image/png;base64,AA'], 'P', 1700000000000);
+    expect(items.map((i) => [i.sourceName, i.status, i.prompt])).toEqual([
+      ['杯.png', 'queued', 'P'],
+      ['待处理图2', 'queued', 'P'],
+    ]);
+    expect(items[1].id).toMatch(/^wb-1700000000000-1-[0-9a-z]{4}$/);
+    expect(sourceNameOf('blob:http://a/b', 4)).toBe('待处理图5');
+  });
+
+  it('prices the submission each picture makes: no size named, so the 1K tier whatever the source', () => {
+    const basis = chargeBasisOf(pricedSubmission(undefined));
+    expect(basis).toMatchObject({ billingType: 'white_background', tasks: 1 });
+    expect(basis.width).toBeUndefined();
+    expect(basis.resolution).toBeUndefined();
+  });
+
+  it('reads the result address from a URL or inline data', () => {
+    expect(resultAddressOf({ resultData: { imageUrls: ['http://s/a.png'] } } as never)).toBe('http://s/a.png');
+    expect(resultAddressOf({ resultData: { base64Data: ['QUJD'] } } as never)).toBe('data:image/png;base64,QUJD');
+    expect(resultAddressOf({ resultData: {} } as never)).toBe('');
+  });
+});

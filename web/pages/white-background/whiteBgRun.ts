@@ -1,0 +1,104 @@
+// The white-background road apart from the component: one item per source picture, its
+// submission (the upload-and-submit shared with the gallery's white-background tool), the
+// estimate of the same submission, and the save of a result into the materials, once.
+import { saveToMaterial } from '../../services/files/saveImage';
+import { downloadForDisplay } from '../../services/files/downloadFile';
+import { savePageResultOnce } from '../../services/tasks/pageTasks';
+import type { RunningTask } from '../../services/cloud/taskTypes';
+import { whiteBgSubmission } from '../gallery/tools/whiteBackground';
+
+export const WHITE_BG_FEATURE_KEY = 'generate_white_bg';
+export const WHITE_BG_STAGING_KEY = 'white-bg';
+export const WHITE_BG_GALLERY_DIR = 'baidi-tu';
+export const WHITE_BG_MATERIAL_CATEGORY = '白底图';
+export const SOURCES_KEY = 'pm_white-bg:sourceImages';
+export const PROMPT_KEY = 'pm_white-bg:prompt';
+export const MAX_SOURCES = 12;
+
+export type WhiteBgStatus = 'queued' | 'running' | 'success' | 'failed';
+
+export interface WhiteBgItem {
+  id: string;
+  sourceUrl: string;
+  sourceName: string;
+  prompt: string;
+  status: WhiteBgStatus;
+  taskId?: number | string;
+  imageUrl?: string;
+  localPath?: string;
+  savedAt?: number;
+  error?: string;
+}
+
+const random4 = () => Math.random().toString(36).slice(2, 6).padEnd(4, '0');
+
+/** The source's last path segment, else "待处理图<n>". */
+export function sourceNameOf(url: string, index: number): string {
+  if (!url.startsWith('data:') && !url.startsWith('blob:')) {
+    const clean = url.split(/[?#]/)[0];
+    const last = decodeURIComponent(clean.split('/').pop() ?? '').trim();
+    if (last) return last;
+  }
+  return `待处理图${index + 1}`;
+}
+
+export function makeItems(sources: string[], prompt: string, now = Date.now()): WhiteBgItem[] {
+  return sources.map((sourceUrl, i) => ({
+    id: `wb-${now}-${i}-${random4()}`,
+    sourceUrl,
+    sourceName: sourceNameOf(sourceUrl, i),
+    prompt,
+    status: 'queued',
+  }));
+}
+
+/** The submission one picture makes, without its image: what the estimate prices per picture. */
+export function pricedSubmission(model: string | number | null | undefined) {
+  return whiteBgSubmission('', '', model);
+}
+
+export function resultAddressOf(task: Pick<RunningTask, 'resultData'>): string {
+  const rd = task.resultData ?? {};
+  if (rd.imageUrls?.[0]) return rd.imageUrls[0];
+  const b = rd.base64Data?.[0];
+  return b ? (b.startsWith('data:') ? b : `data:image/png;base64,${b}`) : '';
+}
+
+export interface SavedResult {
+  imageUrl: string;
+  localPath: string;
+  error?: string;
+}
+
+/**
+ * Shows and saves a finished task. Without a shop the result stays unsaved; a save happens
+ * once per task, also when the task is met again after a reload.
+ */
+export async function settleResult(task: RunningTask, root: string | null, notify: (kind: 'warning' | 'error', text: string) => void): Promise<SavedResult | null> {
+  const address = resultAddressOf(task);
+  if (!address) return null;
+  let imageUrl = address;
+  if (/^https?:/.test(address) || address.startsWith('/')) {
+    try {
+      imageUrl = (await downloadForDisplay(address)).displayUrl;
+    } catch (e) {
+      console.warn('[白底图] 结果图预下载失败，回退原始URL:', e);
+    }
+  }
+  if (!root) {
+    notify('warning', '已生成，但未选择店铺目录，未自动保存到素材库');
+    return { imageUrl, localPath: '', error: '生成成功，未自动保存' };
+  }
+  try {
+    const [path] = await savePageResultOnce(task, async () => {
+      const saved = await saveToMaterial(root, address, WHITE_BG_MATERIAL_CATEGORY);
+      if (!saved) throw new Error('保存函数未返回本地路径');
+      return [saved];
+    });
+    if (!path) throw new Error('保存函数未返回本地路径');
+    return { imageUrl, localPath: path };
+  } catch (e) {
+    notify('error', `已生成，但自动保存失败：${e instanceof Error ? e.message : String(e)}`);
+    return { imageUrl, localPath: '', error: '生成成功，未自动保存' };
+  }
+}
