@@ -1,0 +1,155 @@
+// 智能调色: presets and sliders for brightness, contrast, saturation and colour temperature.
+import { Button, Image, Slider, Space, Tag, Typography } from 'antd';
+import { useRef, useState } from 'react';
+import { pageReset, usePageMemory } from '../../shell/pageMemory';
+import { toast } from '../generation/toast';
+import { adjustFilter } from '../postprocess/imageCut';
+import { COLOR_ADJUST_HELP } from './helpTexts';
+import { DropBox, SimulatedLayout } from './SimulatedLayout';
+import { simulatedWait } from './shared';
+import { useImageIntake, useSessionImage } from './useStagedImages';
+
+const PAGE_KEY = 'color-adjust';
+const ORIGINAL_KEY = 'color-adjust:originalImage';
+const RESULT_KEY = 'color-adjust:resultImage';
+
+/** Each preset as slider values: brightness, contrast, saturation, temperature. */
+export const COLOR_PRESETS = [
+  { key: 'original', label: '原图', b: 100, c: 100, s: 100, t: 0 },
+  { key: 'warm', label: '暖色调', b: 104, c: 102, s: 110, t: 25 },
+  { key: 'cool', label: '冷色调', b: 102, c: 104, s: 95, t: -25 },
+  { key: 'vivid', label: '高饱和', b: 102, c: 108, s: 140, t: 0 },
+  { key: 'soft', label: '柔和', b: 106, c: 88, s: 90, t: 5 },
+  { key: 'highContrast', label: '高对比', b: 100, c: 130, s: 105, t: 0 },
+  { key: 'vintage', label: '复古', b: 96, c: 92, s: 70, t: 20 },
+  { key: 'fresh', label: '清新', b: 108, c: 96, s: 112, t: -10 },
+];
+
+export function EcommerceColorAdjust() {
+  const [original, setOriginal] = useSessionImage(ORIGINAL_KEY);
+  const [result, setResult] = useSessionImage(RESULT_KEY);
+  const [brightness, setBrightness] = useState(100);
+  const [contrast, setContrast] = useState(100);
+  const [saturation, setSaturation] = useState(100);
+  const [temperature, setTemperature] = useState(0);
+  const [selectedPreset, setSelectedPreset] = useState('original');
+  const [generating, setGenerating] = useState(false);
+  usePageMemory(PAGE_KEY, {
+    brightness: [brightness, setBrightness],
+    contrast: [contrast, setContrast],
+    saturation: [saturation, setSaturation],
+    temperature: [temperature, setTemperature],
+    selectedPreset: [selectedPreset, setSelectedPreset],
+  });
+  const { intake, intakeGallery } = useImageIntake(PAGE_KEY, '智能调色');
+  const input = useRef<HTMLInputElement | null>(null);
+
+  const take = async (file: File | undefined) => {
+    const url = await intake(file);
+    if (url) {
+      setOriginal(url);
+      setResult('');
+      toast('success', '图片上传成功');
+    }
+  };
+
+  const choosePreset = (key: string) => {
+    const p = COLOR_PRESETS.find((x) => x.key === key)!;
+    setSelectedPreset(key);
+    setBrightness(p.b);
+    setContrast(p.c);
+    setSaturation(p.s);
+    setTemperature(p.t);
+  };
+
+  const run = async () => {
+    if (!original) {
+      toast('warning', '请先上传图片');
+      return;
+    }
+    setGenerating(true);
+    await simulatedWait(1500);
+    setResult(original);
+    setGenerating(false);
+    toast('success', '调色完成！');
+  };
+
+  const reset = () => {
+    pageReset({ pageKeys: [PAGE_KEY], sessionKeys: [ORIGINAL_KEY, RESULT_KEY] });
+    setOriginal('');
+    setResult('');
+    choosePreset('original');
+    setGenerating(false);
+  };
+
+  const filter = adjustFilter(brightness, contrast, saturation);
+  const operation = (
+    <Space direction="vertical" style={{ width: '100%' }}>
+      <Button onClick={() => input.current?.click()}>{original ? '更换图片' : '上传图片'}</Button>
+      <input ref={input} type="file" accept="image/*" hidden data-testid="color-file" onChange={(e) => void take(e.target.files?.[0])} />
+      <div>调色预设</div>
+      <div>
+        {COLOR_PRESETS.map((p) => (
+          <Tag.CheckableTag key={p.key} checked={selectedPreset === p.key} onChange={() => choosePreset(p.key)}>
+            {p.label}
+          </Tag.CheckableTag>
+        ))}
+      </div>
+      <div>亮度</div>
+      <Slider min={50} max={150} value={brightness} onChange={setBrightness} />
+      <div>对比度</div>
+      <Slider min={50} max={150} value={contrast} onChange={setContrast} />
+      <div>饱和度</div>
+      <Slider min={0} max={200} value={saturation} onChange={setSaturation} />
+      <div>色温</div>
+      <Slider min={-50} max={50} value={temperature} onChange={setTemperature} />
+      <Button type="primary" loading={generating} onClick={() => void run()}>
+        应用调色
+      </Button>
+    </Space>
+  );
+
+  const preview = (
+    <Space direction="vertical" style={{ width: '100%' }}>
+      <DropBox onFile={(f) => void take(f)}>
+        {original ? (
+          <img src={original} alt="调色预览" style={{ maxHeight: 300, maxWidth: '100%', filter }} />
+        ) : (
+          <Typography.Text type="secondary">点击左侧上传图片，或把图片拖到这里</Typography.Text>
+        )}
+      </DropBox>
+      {result && (
+        <div>
+          <Typography.Text strong>调色结果</Typography.Text>
+          <div>
+            <Image src={result} alt="调色结果" style={{ maxHeight: 300 }} />
+          </div>
+        </div>
+      )}
+    </Space>
+  );
+
+  return (
+    <SimulatedLayout
+      title="智能调色"
+      description="统一店铺图片的色彩气质，预设一键套用，滑块精细微调。"
+      tutorial="上传图片 → 选择预设或拖动滑块 → 点击「应用调色」。"
+      help={COLOR_ADJUST_HELP}
+      galleryKey="secai-tiaozheng"
+      onReset={reset}
+      busy={generating}
+      statusText={`亮度 ${brightness}% · 对比度 ${contrast}% · 饱和度 ${saturation}% · 色温 ${temperature}`}
+      operation={operation}
+      preview={preview}
+      onGalleryImage={async (url) => {
+        const staged = await intakeGallery(url);
+        if (staged) {
+          setOriginal(staged);
+          toast('success', '已从图库添加图片');
+        }
+      }}
+    />
+  );
+}
+
+export default EcommerceColorAdjust;
