@@ -48,7 +48,7 @@ import {
 import { InpaintModal } from '../gallery/inpaint/InpaintModal';
 import { InputColumn } from './components/InputColumn';
 import { readInspirationAnswer, runInspirationAnalysis, analysisSubmission } from './analysis';
-import { applyBriefEdit, formatInspirationBrief, parseInspirationAnalysisText } from './analysis/analysisText';
+import { applyBriefEdit, briefFillCount, formatInspirationBrief, parseInspirationAnalysisText } from './analysis/analysisText';
 import { parseInspirationAnalysis } from './analysis/inspirationAnalysis';
 import {
   DEFAULT_SAVE_ROOT,
@@ -113,7 +113,7 @@ function startSession(): InspirationSession {
   // Briefs lost while the answer survived: read them again once.
   if ((!s.directionData || Object.keys(s.directionData).length === 0) && s.analysisResult) {
     const parsed = parseInspirationAnalysis(s.analysisResult, presetOf(loadParams().structurePresetId).items);
-    const found = Object.entries(parsed?.directions ?? {}).filter(([, b]) => Object.values(b).some((v) => (Array.isArray(v) ? v.length : v)));
+    const found = Object.entries(parsed?.directions ?? {}).filter(([, b]) => briefFillCount(b) > 0);
     if (found.length > 0) {
       console.log('[inspiration] auto-recovered directionData from analysisResult');
       s.directionData = Object.fromEntries(found);
@@ -137,7 +137,6 @@ export function EcommerceDetailInspiration() {
   const [params, setParamsState] = useState<InspirationParams>(() => loadParams());
   const [session, setSession] = useState<InspirationSession>(startSession);
   const sessionRef = useRef(session);
-  sessionRef.current = session;
   const paramsRef = useRef(params);
   paramsRef.current = params;
   const [advancedOptions, setAdvancedOptions] = useState<AdvancedOptions>(() => defaultAdvancedOptions());
@@ -210,12 +209,12 @@ export function EcommerceDetailInspiration() {
       return next;
     });
   }, []);
+  // The ref is the source of truth, so a write right after a change stores the change.
   const patchSession = useCallback((patch: Partial<InspirationSession> | ((s: InspirationSession) => Partial<InspirationSession>)) => {
-    setSession((cur) => {
-      const next = { ...cur, ...(typeof patch === 'function' ? patch(cur) : patch) };
-      sessionRef.current = next;
-      return next;
-    });
+    const cur = sessionRef.current;
+    const next = { ...cur, ...(typeof patch === 'function' ? patch(cur) : patch) };
+    sessionRef.current = next;
+    setSession(next);
   }, []);
   const patchSlot = useCallback(
     (positionId: string, patch: Partial<InspirationSlot> | ((s: InspirationSlot) => Partial<InspirationSlot>)) =>
