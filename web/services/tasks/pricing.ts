@@ -72,10 +72,25 @@ export function costOptionsOf(basis: ChargeBasis, state: CostState = useStore.ge
 
 const ZERO: CostEstimate = { total: 0, primaryCost: 0, llmCost: 0 };
 
+/** A batch of different items is charged item by item, each on its own size. */
+function perItem(sub: TaskSubmission): TaskSubmission[] {
+  if (!sub.batchItems?.length) return [sub];
+  return sub.batchItems.map((own) => ({
+    ...sub,
+    batchItems: undefined,
+    count: 1,
+    sizeValue: undefined,
+    width: typeof own.width === 'number' ? own.width : sub.width,
+    height: typeof own.height === 'number' ? own.height : sub.height,
+    size: typeof own.size === 'string' ? own.size : sub.size,
+    extra: { ...(sub.extra ?? {}), ...(typeof own.resolution === 'string' ? { resolution: own.resolution, imageSize: own.resolution } : {}) },
+  }));
+}
+
 /** The points a set of submissions charges: each task priced alone, then added up. */
 export function priceSubmissions(subs: readonly TaskSubmission[], state: CostState = useStore.getState()): CostEstimate {
   let sum: CostEstimate = { ...ZERO };
-  for (const sub of subs) {
+  for (const sub of subs.flatMap(perItem)) {
     const basis = chargeBasisOf(sub);
     const one = calculateTaskCost(basis.billingType, costOptionsOf(basis, state), state);
     if (one.error) return { ...ZERO, error: one.error };
@@ -94,7 +109,7 @@ export function useSubmissionCost(subs: TaskSubmission | readonly TaskSubmission
   const taskTypeConfigs = useStore((s) => s.taskTypeConfigs);
   const modelConfigs = useStore((s) => s.modelConfigs);
   const list = subs ? (Array.isArray(subs) ? subs : [subs as TaskSubmission]) : [];
-  const key = JSON.stringify(list.map(chargeBasisOf));
+  const key = JSON.stringify(list.flatMap(perItem).map(chargeBasisOf));
   // eslint-disable-next-line react-hooks/exhaustive-deps
   return useMemo(() => priceSubmissions(list), [key, taskTypeConfigs, modelConfigs]);
 }

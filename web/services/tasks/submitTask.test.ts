@@ -105,6 +105,29 @@ describe('single submit', () => {
     expect(batch.items.map((i) => i.prompt)).toEqual([single.prompt, single.prompt]);
   });
 
+  it('sends a batch of different items, one per size, each with its own size fields', async () => {
+    fakeApi.handler = (_m, path) => (path === '/tasks/submit/batch' ? { batch_id: 'b7', task_ids: [11, 12] } : {});
+    const r = await submitTask({
+      taskType: 'drawing',
+      prompt: '杯子',
+      width: 1024,
+      height: 1024,
+      count: 2,
+      batchName: '批量绘图 2尺寸',
+      batchItems: [
+        { width: 1024, height: 1024, size: '1024x1024', aspect_ratio: '1:1', resolution: '1K' },
+        { width: 3840, height: 2160, size: '3840x2160', aspect_ratio: '16:9', resolution: '2K' },
+      ],
+    });
+    const body = posts().find((c) => c.path === '/tasks/submit/batch')!.body as { items: Array<Record<string, unknown>>; batch_name: string };
+    expect(body.batch_name).toBe('批量绘图 2尺寸');
+    expect(body.items.map((i) => [i.prompt, i.width, i.height, i.aspect_ratio])).toEqual([
+      ['杯子', 1024, 1024, '1:1'],
+      ['杯子', 3840, 2160, '16:9'],
+    ]);
+    expect(r).toMatchObject({ batchId: 'b7', taskIds: [11, 12] });
+  });
+
   it('uploads one blob once when two submissions prepare it at the same moment', async () => {
     fakeApi.handler = async (_m, path) => {
       if (path === '/materials/upload-base64') {

@@ -54,6 +54,8 @@ export interface TaskSubmission {
   pageContext?: Record<string, unknown>;
   /** One key per intended task; made here when the caller brings none. */
   idempotencyKey?: string;
+  /** A batch of different items: each entry's fields over the shared item (e.g. one per size). */
+  batchItems?: Array<Record<string, unknown>>;
 }
 
 export interface SubmitResult {
@@ -318,7 +320,8 @@ export function requestSizeFields(sub: TaskSubmission, working: Record<string, u
 
 /** Whether a submission goes out as a batch of equal items. */
 export const goesAsBatch = (sub: TaskSubmission) =>
-  (sub.count ?? 1) > 1 && String(sub.taskType) !== 'inpaint' && String(sub.taskType) !== 'image_analysis';
+  (sub.batchItems?.length ?? 0) > 0 ||
+  ((sub.count ?? 1) > 1 && String(sub.taskType) !== 'inpaint' && String(sub.taskType) !== 'image_analysis');
 
 const DIRECT_IMAGE_TYPES = new Set(['image_analysis', 'image_to_video', 'video_clone_analysis', 'video_clone_storyboard', 'video_clone_shot']);
 
@@ -571,7 +574,8 @@ async function submitBatch(
       reference_images: prepared.reference_images,
       ...(images.length ? { images } : {}),
     };
-    const body = { items: Array.from({ length: count }, () => ({ ...item })), batch_name: sub.batchName || `${taskType}-${Date.now()}` };
+    const items = sub.batchItems?.length ? sub.batchItems.map((own) => ({ ...item, ...own })) : Array.from({ length: count }, () => ({ ...item }));
+    const body = { items, batch_name: sub.batchName || `${taskType}-${Date.now()}` };
     const answer = await post<{ batch_id?: string | number; task_ids?: number[]; points_consumed?: number }>('/tasks/submit/batch', body, {
       'Idempotency-Key': idempotencyKey,
     });
