@@ -51,7 +51,9 @@ const STRATEGY_FIELDS: ReadonlyArray<[key: string, label: string]> = [
   ['avoid', '避让'],
 ];
 
-const text = (v: unknown): string => (typeof v === 'string' ? v.trim() : typeof v === 'number' ? String(v) : '');
+// a list where a sentence was asked for still reads as one line
+const text = (v: unknown): string =>
+  typeof v === 'string' ? v.trim() : typeof v === 'number' ? String(v) : Array.isArray(v) ? v.map(text).filter(Boolean).join('、') : '';
 
 function strategyLine(item: unknown, i: number): string {
   if (typeof item === 'string') {

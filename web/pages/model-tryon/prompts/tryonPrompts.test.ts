@@ -68,7 +68,7 @@ const plan = {
     '情景2：午后咖啡馆侧身端杯',
     { scene: '公园长椅', lighting: '树荫斑驳' },
   ],
-  avoidScenes: '夜景',
+  avoidScenes: ['夜景'],
   referenceFeatures: '温柔的东亚女性',
 };
 
