@@ -110,6 +110,7 @@ export function EcommerceLayout(props: EcommerceLayoutProps) {
   ) : title ? (
     <Typography.Title level={4} style={{ margin: '0 0 12px' }}>
       {title}
+      {titleExtra && <span style={{ marginLeft: 8 }}>{titleExtra}</span>}
     </Typography.Title>
   ) : null;
 
