@@ -903,6 +903,24 @@ const char* kSeedModels = R"JSON([
  {"id":1012,"model_name":"music-1.5","display_name":"Music 1.5","brand_alias":"琥珀湾作曲家","provider":"minimax","model_type":"audio","capabilities":["music"],"api_endpoint":"/v1/music_generation","direct_download":true,"is_default":false,"sort_order":51,"billing_mode":"per_call","base_cost":20,"per_k_cost":0,"premium_multiplier":1,"description":"背景音乐生成模型"}
 ])JSON";
 
+// The product-video studio's models: six clip models named as the studio's capability table,
+// a language model that reads videos, and the two music models (one per music mode).
+const char* kStudioSeedModels = R"JSON([
+ {"id":1021,"model_name":"runninghub-h3-ref2v","display_name":"H3 多图生视频","brand_alias":"琥珀湾影像参考师","provider":"runninghub","model_type":"video","capabilities":["img2video"],"api_endpoint":"/task/openapi/ai-app/run","direct_download":true,"is_default":false,"sort_order":41,"billing_mode":"per_task","base_cost":3,"per_k_cost":0,"premium_multiplier":1,"description":"多参考图生视频，首图为关键帧"},
+ {"id":1022,"model_name":"runninghub-sora2-image-to-video","display_name":"Sora2 图生视频","brand_alias":"琥珀湾影像叙事师","provider":"runninghub","model_type":"video","capabilities":["img2video"],"api_endpoint":"/task/openapi/ai-app/run","direct_download":true,"is_default":false,"sort_order":42,"billing_mode":"per_task","base_cost":4,"per_k_cost":0,"premium_multiplier":1,"description":"单首图生视频"},
+ {"id":1023,"model_name":"runninghub-voe3.1-pro-image-to-video","display_name":"VOE3.1 Pro 图生视频","brand_alias":"琥珀湾影像导演","provider":"runninghub","model_type":"video","capabilities":["img2video"],"api_endpoint":"/task/openapi/ai-app/run","direct_download":true,"is_default":false,"sort_order":43,"billing_mode":"per_task","base_cost":5,"per_k_cost":0,"premium_multiplier":1,"description":"最多 3 张参考图生视频"},
+ {"id":1024,"model_name":"runninghub-grok1.5-reference-image-video","display_name":"Grok1.5 参考图生视频","brand_alias":"琥珀湾影像速写师","provider":"runninghub","model_type":"video","capabilities":["img2video"],"api_endpoint":"/task/openapi/ai-app/run","direct_download":true,"is_default":false,"sort_order":44,"billing_mode":"per_task","base_cost":3,"per_k_cost":0,"premium_multiplier":1,"description":"首图为关键帧的多图视频"},
+ {"id":1025,"model_name":"runninghub-seedance-2.0-multimodal-video","display_name":"Seedance 2.0 多模态视频","brand_alias":"琥珀湾影像工坊 2","provider":"runninghub","model_type":"video","capabilities":["img2video"],"api_endpoint":"/task/openapi/ai-app/run","direct_download":true,"is_default":false,"sort_order":45,"billing_mode":"per_task","base_cost":4,"per_k_cost":0,"premium_multiplier":1,"description":"图片/视频/音频多模态参考"},
+ {"id":1026,"model_name":"runninghub-seedance-2.0-mini-multimodal-video","display_name":"Seedance 2.0 Mini 视频","brand_alias":"琥珀湾影像工坊 Mini","provider":"runninghub","model_type":"video","capabilities":["img2video"],"api_endpoint":"/task/openapi/ai-app/run","direct_download":true,"is_default":false,"sort_order":46,"billing_mode":"per_task","base_cost":2,"per_k_cost":0,"premium_multiplier":1,"description":"多模态视频轻量版"},
+ {"id":1027,"model_name":"qwen-vl-max-video","display_name":"Qwen VL Max 视频理解","brand_alias":"琥珀湾拆片师","provider":"aliyun","model_type":"language","capabilities":["vision","chat","video_analysis"],"api_endpoint":"/api/v1/services/aigc/multimodal-generation/generation","direct_download":false,"is_default":false,"sort_order":31,"billing_mode":"per_call","base_cost":8,"per_k_cost":0,"premium_multiplier":1,"description":"读取参考视频的镜头、节奏与运镜"},
+ {"id":1028,"model_name":"suno-v5.5-single","display_name":"Suno v5.5 灵感","brand_alias":"琥珀湾配乐师","provider":"suno","model_type":"audio","icon_type":"suno","capabilities":["music"],"api_endpoint":"/api/generate","direct_download":true,"is_default":false,"sort_order":52,"billing_mode":"per_call","base_cost":15,"per_k_cost":0,"premium_multiplier":1,"description":"描述生成纯音乐或带人声音乐"},
+ {"id":1029,"model_name":"suno-v5.5-custom","display_name":"Suno v5.5 歌词","brand_alias":"琥珀湾词曲师","provider":"suno","model_type":"audio","icon_type":"suno","capabilities":["music"],"api_endpoint":"/api/custom_generate","direct_download":true,"is_default":false,"sort_order":53,"billing_mode":"per_call","base_cost":15,"per_k_cost":0,"premium_multiplier":1,"description":"标题+歌词+风格标签生成歌曲"}
+])JSON";
+
+// The model each of these task types is set to run on (the pages' default picks read it).
+const std::pair<const char*, std::int64_t> kSeedTaskModels[] = {
+    {"image_analysis", 1006}, {"video_clone_analysis", 1027}, {"drawing", 1001}};
+
 const char* kSeedTaskTypes = R"JSON([
  [2001,"image_to_video","商品视频|图生视频","video"],[2003,"video_clone_storyboard","商品视频|视频复刻分镜图","drawing"],
  [2005,"video_clone_shot","商品视频|视频复刻镜头生成","video"],[2006,"tts_speech","商品视频|TTS口播合成","audio"],
@@ -964,10 +982,10 @@ static void mark_seeded(Db& db, const std::string& what) {
     db.prepare("INSERT OR REPLACE INTO meta (key, value) VALUES (?, '1')").args("seeded:" + what).run();
 }
 
-static std::pair<int, int> seed_models(App& app, bool force) {
+static std::pair<int, int> seed_model_list(App& app, const char* list, bool force) {
     int created = 0, skipped = 0;
     auto& kind = resource_kind("models");
-    auto seeds = json::parse(kSeedModels);
+    auto seeds = json::parse(list);
     for (auto& v : seeds.get_array()) {
         auto m = v.get_object();
         auto id = jint(m, "id");
@@ -988,6 +1006,23 @@ static std::pair<int, int> seed_models(App& app, bool force) {
         ++created;
     }
     return {created, skipped};
+}
+
+static std::pair<int, int> seed_models(App& app, bool force) {
+    auto [created, skipped] = seed_model_list(app, kSeedModels, force);
+    auto [c2, s2] = seed_model_list(app, kStudioSeedModels, force);
+    return {created + c2, skipped + s2};
+}
+
+// Stores made before the studio models existed get them (and the task models) once.
+static void seed_studio_models(App& app) {
+    seed_model_list(app, kStudioSeedModels, false);
+    auto& kind = resource_kind("task_types");
+    auto records = shared_records(*app.db, "task_types");
+    for (auto& [task, model] : kSeedTaskModels)
+        for (auto& [id, r] : *records)
+            if (jstr(r, "task_id") == task && !jnum(r, "llm_model_id"))
+                update_record(app, kind, id, json::object{{"llm_model_id", model}});
 }
 
 static json::object plan_seed_counts(App& app, bool force) {
@@ -1065,6 +1100,10 @@ void seed_config(App& app) {
             if (!find_task_type(app, as_text(a[1]))) create_record(app, kind, r, a[0].to_number<std::int64_t>());
         }
         mark_seeded(*app.db, "task_types");
+    }
+    if (!seeded(*app.db, "studio_models")) {
+        seed_studio_models(app);
+        mark_seeded(*app.db, "studio_models");
     }
     if (!seeded(*app.db, "function_entries")) {
         auto& kind = resource_kind("function_entries");

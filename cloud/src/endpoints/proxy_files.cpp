@@ -178,7 +178,7 @@ static void register_proxy_files(App& app) {
     });
     // The service cannot reach the seller's folder, so composition stays with the desktop host.
     r.add(V::post, b + "/media/compose-final-video", Access::User, [](Request&) -> Response {
-        refuse(501, "浏览器模式不支持合成成片：服务无法访问本地店铺文件夹，请在桌面客户端中合成");
+        refuse(501, "网页端不支持合成完整视频，请使用桌面客户端");
     });
 }
 

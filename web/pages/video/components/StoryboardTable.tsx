@@ -10,6 +10,16 @@ import { getCapForModel } from '../studio/vocabulary';
 import { useDisplayAddress } from './shotMedia';
 import type { CloneShot } from '../studio/types';
 
+const STATUS_TEXT: Record<string, string> = {
+  draft: '待绘制',
+  storyboard_generating: '关键帧绘制中',
+  storyboard_done: '关键帧已完成',
+  video_generating: '视频生成中',
+  video_done: '视频已完成',
+  audio_mixed: '已混入口播',
+  failed: '失败',
+};
+
 export interface StoryboardTableProps {
   rootPath: string;
   shots: CloneShot[];
@@ -111,7 +121,9 @@ export function StoryboardTable(p: StoryboardTableProps) {
             {s.index}
           </Checkbox>
           <Typography.Text strong>{s.title}</Typography.Text>
-          <Typography.Text type="secondary" style={{ fontSize: 12 }}>{s.duration}s · {s.status}</Typography.Text>
+          <Typography.Text type="secondary" style={{ fontSize: 12 }} data-status={s.status}>
+            {s.duration}s · {STATUS_TEXT[s.status] ?? s.status}
+          </Typography.Text>
         </Space>
       ),
     },
@@ -119,6 +131,7 @@ export function StoryboardTable(p: StoryboardTableProps) {
     {
       title: '静态提示词',
       key: 'static',
+      width: 300,
       render: (_: unknown, s: CloneShot) => (
         <Input.TextArea aria-label="静态提示词" autoSize={{ minRows: 4, maxRows: 8 }} value={s.staticPrompt} onChange={(e) => p.onUpdate(s.id, { staticPrompt: e.target.value })} />
       ),
@@ -126,6 +139,7 @@ export function StoryboardTable(p: StoryboardTableProps) {
     {
       title: '动态提示词',
       key: 'motion',
+      width: 300,
       render: (_: unknown, s: CloneShot) => (
         <Input.TextArea
           aria-label="动态提示词(含TTS+音频)"
@@ -165,7 +179,7 @@ export function StoryboardTable(p: StoryboardTableProps) {
   ];
   return (
     <div style={{ maxHeight: p.height, overflow: 'auto' }}>
-      <Table size="small" rowKey="id" pagination={false} columns={columns} dataSource={p.shots} locale={{ emptyText: '请在左侧分析生成分镜' }} />
+      <Table size="small" rowKey="id" pagination={false} scroll={{ x: 1100 }} columns={columns} dataSource={p.shots} locale={{ emptyText: '请在左侧分析生成分镜' }} />
     </div>
   );
 }
