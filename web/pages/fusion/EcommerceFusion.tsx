@@ -608,14 +608,7 @@ export function EcommerceFusion() {
             )}
           </Space>
           {slots.length === 0 ? (
-            <div style={{ color: '#999', padding: 24 }}>
-              上传商品图、选择业务模式,点击「商品融合分析」,再点击「生成智能融图」开始
-              <div style={{ marginTop: 8 }}>
-                <Button size="small" onClick={() => void openHistory()}>
-                  加载历史
-                </Button>
-              </div>
-            </div>
+            <div style={{ color: '#999', padding: 24 }}>上传商品图、选择业务模式,点击「商品融合分析」,再点击「生成智能融图」开始</div>
           ) : (
             <FusionSlotCards
               slots={slots}

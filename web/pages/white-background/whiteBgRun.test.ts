@@ -11,6 +11,7 @@ describe('white-background items', () => {
     ]);
     expect(items[1].id).toMatch(/^wb-1700000000000-1-[0-9a-z]{4}$/);
     expect(sourceNameOf('blob:http://a/b', 4)).toBe('待处理图5');
+    expect(sourceNameOf('http://127.0.0.1:9/%2Fhome%2Fa%2F%E7%94%A8%E6%88%B7%E6%95%B0%E6%8D%AE%2Fstaging%2Fwhite-bg%2Fm1-abc123.png', 0)).toBe('m1-abc123.png');
   });
 
   it('prices the submission each picture makes: no size named, so the 1K tier whatever the source', () => {

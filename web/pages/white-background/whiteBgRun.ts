@@ -35,8 +35,14 @@ const random4 = () => Math.random().toString(36).slice(2, 6).padEnd(4, '0');
 /** The source's last path segment, else "待处理图<n>". */
 export function sourceNameOf(url: string, index: number): string {
   if (!url.startsWith('data:') && !url.startsWith('blob:')) {
-    const clean = url.split(/[?#]/)[0];
-    const last = decodeURIComponent(clean.split('/').pop() ?? '').trim();
+    // the local file server encodes the whole path as one segment
+    let clean = url.split(/[?#]/)[0];
+    try {
+      clean = decodeURIComponent(clean);
+    } catch {
+      /* kept as it is */
+    }
+    const last = (clean.split(/[\\/]/).pop() ?? '').trim();
     if (last) return last;
   }
   return `待处理图${index + 1}`;
