@@ -335,8 +335,10 @@ export function EcommerceDetailPage() {
   const screenCost = useSubmissionCost(screenEstimates);
 
   // ---- loading a set from the gallery (?loadSet=<id>) ----
+  // Follows the query, not only the mount: the gallery under this page loads a set into the page
+  // that is already open.
+  const wanted = search.get('loadSet');
   useEffect(() => {
-    const wanted = search.get('loadSet');
     if (!wanted || !root) return;
     let alive = true;
     void loadSetFromManifest({ root, folder: GALLERY_FOLDER, groupId: wanted }).then((loaded) => {
@@ -353,7 +355,7 @@ export function EcommerceDetailPage() {
       alive = false;
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [root]);
+  }, [root, wanted]);
 
   // ---- resuming restored tasks ----
   // Only the slots restored at mount are resumed: the tasks of a run started here are followed by
