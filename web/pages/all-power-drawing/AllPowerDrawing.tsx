@@ -556,7 +556,10 @@ export function AllPowerDrawing() {
       </Card>
       {genCtx && (
         <Card size="small" title="提示词">
-          <Typography.Paragraph style={{ whiteSpace: 'pre-wrap', fontSize: 12, margin: 0 }}>{genCtx.pngMetadata.prompt}</Typography.Paragraph>
+          <Typography.Paragraph style={{ whiteSpace: 'pre-wrap', wordBreak: 'break-all', fontSize: 12, margin: 0 }}>
+            {/* An inline picture is named, not spelled out. */}
+            {genCtx.pngMetadata.prompt.replace(/\[ref:data:[^\]]{40,}\]/g, '[ref:data:…]')}
+          </Typography.Paragraph>
         </Card>
       )}
       <Card size="small" title="后期处理">

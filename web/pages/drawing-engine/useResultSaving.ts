@@ -48,8 +48,9 @@ export async function saveEngineResult(
   }
   const root = ctx.rootPath || FALLBACK_ROOT;
   const savedPaths = await batchSaveImages({ rootPath: root, inputs: images, route: ENGINE_ROUTE, metadata: ctx.metadata as never });
+  if (!savedPaths.length) throw new Error('图片未能写入店铺目录');
   const store = useStore.getState();
-  if (savedPaths.length) {
+  {
     markResultSaved(taskId, savedPaths);
     store.updateRunningTask(taskId, { status: 'success', resultData: { ...(store.runningTasks.find((t) => t.id === taskId)?.resultData ?? {}), saved: true, savedPaths } });
   }
