@@ -9,7 +9,7 @@ import { submitTask } from '../../services/tasks/submitTask';
 import { priceSubmissions } from '../../services/tasks/pricing';
 import { BATCH_SIZE_PRESETS, allowedMode, editedFileName, engineSubmissions, localEstimate, modeAllowed, type EngineRequest } from './engineModel';
 import { COMMON_NEGATIVES, buildAutoNegativePrompt, baseAfterEdit, decorate, decorationOf, drawScenePart, withOutpaintWording, DECORATOR_SCENES, LIGHT_WORDS, QUALITY_WORDS } from './tools/promptEnhancer';
-import { uploadPageReference } from './tools/presignedUpload';
+import { uploadPageReference, uploadToPresignedUrl } from './tools/presignedUpload';
 import { toCanvasPoint } from './tools/MaskCanvas';
 
 const request = (over: Partial<EngineRequest> = {}): EngineRequest => ({
@@ -135,6 +135,21 @@ describe('prompt tools', () => {
     expect(refused).toBe('data:image/png;base64,eA==');
     expect(await uploadPageReference('https://x/a.png', { images: () => [img] })).toBe('https://x/a.png');
     expect(await uploadPageReference('', { images: () => [{ src: '' } as HTMLImageElement] })).toBe('');
+  });
+
+  it('puts the bytes with their type and reads the status', async () => {
+    const seen: Array<{ method?: string; type?: string }> = [];
+    const answers = [new Response('', { status: 200 }), new Response('', { status: 403 })];
+    vi.spyOn(globalThis, 'fetch').mockImplementation(async (_u, init) => {
+      seen.push({ method: init?.method, type: (init?.headers as Record<string, string>)['Content-Type'] });
+      const next = answers.shift();
+      if (!next) throw new TypeError('network down');
+      return next;
+    });
+    expect(await uploadToPresignedUrl('http://up/1', new Uint8Array([1]))).toEqual({ success: true });
+    expect(await uploadToPresignedUrl('http://up/1', new Uint8Array([1]))).toEqual({ success: false, error: '上传失败: HTTP 403' });
+    expect(await uploadToPresignedUrl('http://up/1', new Uint8Array([1]))).toEqual({ success: false, error: '上传失败: 网络错误' });
+    expect(seen[0]).toEqual({ method: 'PUT', type: 'image/png' });
   });
 
   it('paints at 4× on a 2000-px image shown at 500 px', () => {
