@@ -15,7 +15,6 @@ import { requestGalleryReload } from '../../../services/gallery/galleryEvents';
 import { isOneKOnlyModel } from '../../../services/models/modelsConfig';
 import { ModelSelect } from '../../../services/models/ModelSelect';
 import { analysisModelOptions, setDrawingModelOptions } from '../../../services/models/pageModels';
-import { formatCost } from '../../../services/tasks/costEstimator';
 import { useSubmissionCost } from '../../../services/tasks/pricing';
 import type { TaskSubmission } from '../../../services/tasks/submitTask';
 import { useTaskResume } from '../../../services/tasks/useTaskResume';
@@ -359,7 +358,7 @@ export function DetailTransformWorkbench({ config }: DetailTransformWorkbenchPro
   }, [referenceSizes, aspectRatio, resolution, config.taskSource, drawingModel, referenceImages.length]);
   const analysisCost = useSubmissionCost(analysisEstimate);
   const generationCost = useSubmissionCost(generationEstimate);
-  const price = (c: { total: number; error?: unknown }) => (c.total > 0 ? formatCost(c.total, c.error as never) : '?');
+  const price = (c: { total: number }) => (c.total > 0 ? String(c.total) : '?');
 
   // ---- analysis ----
   const pageCount = Math.max(referenceImages.length, analysisJson && Array.isArray(analysisJson.pages) ? analysisJson.pages.length : 0);
@@ -397,7 +396,8 @@ export function DetailTransformWorkbench({ config }: DetailTransformWorkbenchPro
   };
 
   // ---- generation ----
-  const canGenerate = productImages.length > 0 && referenceImages.length > 0 && (fast || !!analysisResult.trim() || !!prompt.trim());
+  const needsAnalysis = !fast && !analysisResult.trim() && !prompt.trim();
+  const canGenerate = productImages.length > 0 && referenceImages.length > 0 && !needsAnalysis;
   const generate = async () => {
     if (productImages.length === 0) return toast('warning', '请先上传商品图');
     if (referenceImages.length === 0) return toast('warning', `请先上传${config.referenceLabel}`);
@@ -755,9 +755,18 @@ export function DetailTransformWorkbench({ config }: DetailTransformWorkbenchPro
                 <span>尺寸</span>
                 <Select data-testid="resolution" style={{ width: 90 }} value={resolution} disabled={oneKOnly} options={sizes.resolutionOptions} onChange={setResolution} />
               </Space>
-              <Button type="primary" data-testid="generate" block disabled={!canGenerate} onClick={() => void generate()}>
-                {`${config.generateButtonText}（${price(generationCost)} 珀币）`}
-              </Button>
+              <Tooltip title={needsAnalysis ? config.analyzeRequiredMessage : undefined}>
+                <div data-testid="generate-wrap">
+                  <Button type="primary" data-testid="generate" block disabled={!canGenerate} onClick={() => void generate()}>
+                    {`${config.generateButtonText}（${price(generationCost)} 珀币）`}
+                  </Button>
+                  {needsAnalysis && productImages.length > 0 && referenceImages.length > 0 && (
+                    <Typography.Text type="secondary" data-testid="generate-hint">
+                      {config.analyzeRequiredMessage}
+                    </Typography.Text>
+                  )}
+                </div>
+              </Tooltip>
               <Space wrap>
                 <span>输出语言</span>
                 <Select data-testid="output-language" style={{ width: 160 }} value={outputLanguage} options={OUTPUT_LANGUAGE_OPTIONS.transform} onChange={setOutputLanguage} />

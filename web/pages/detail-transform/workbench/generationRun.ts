@@ -78,8 +78,9 @@ export async function newSetTitle(config: TransformModeConfig, root: string, sho
   return `${stem}-${formatSerial(serial)}`;
 }
 
+/** "<prefix>-<ms>-<random>", e.g. "repl-1765860000000-k3f9qz". */
 export function newGroupId(config: TransformModeConfig): string {
-  return makeSetGroupId(config.groupPrefix);
+  return makeSetGroupId(`${config.groupPrefix}-`);
 }
 
 export interface ManifestFields {
