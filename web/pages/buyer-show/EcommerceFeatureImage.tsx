@@ -53,6 +53,7 @@ import {
   type BuyerSettings,
 } from './generation';
 import { BUYER_HELP } from './help';
+import { buyerCardMenu } from './cardMenu';
 
 const PRODUCTS_KEY = 'buyerShow:productImages';
 const REFERENCES_KEY = 'buyerShow:referenceImages';
@@ -354,24 +355,26 @@ export function EcommerceFeatureImage() {
   };
 
   const menuFor = (card: BuyerCard) => ({
-    items: [
-      { key: 'view', label: '查看大图', disabled: card.status !== 'success' },
-      { key: 'edit', label: '编辑提示词' },
-      { key: 'delete', label: '删除' },
-      { key: 'regen', label: '重生成' },
-      { key: 'copy', label: '复制提示词' },
-    ],
-    onClick: ({ key }: { key: string }) => {
-      if (key === 'view') setPreview(card);
-      else if (key === 'edit') {
+    items: buyerCardMenu(card, {
+      root: rootPath,
+      imageUrl: shownUrl(card),
+      onView: () => setPreview(card),
+      onEditPrompt: () => {
         setEditing(card);
         setEditText(card.prompt);
-      } else if (key === 'delete') {
+      },
+      onDelete: () => {
         setCards((list: BuyerCard[]) => list.filter((c) => c.id !== card.id));
         toast('success', '已从显示区移除');
-      } else if (key === 'regen') void regenerate(card);
-      else if (key === 'copy') void navigator.clipboard?.writeText(card.prompt).then(() => toast('success', '已复制提示词'));
-    },
+      },
+      onRegenerate: () => void regenerate(card),
+      onCopyPrompt: () =>
+        void navigator.clipboard
+          ?.writeText(card.prompt)
+          .then(() => toast('success', '已复制提示词'))
+          .catch((e) => toast('error', `复制失败: ${e instanceof Error ? e.message : String(e)}`)),
+      notify: toast,
+    }),
   });
   const shownUrl = (c: BuyerCard) => display[c.id] || c.imageUrl || '';
   const cost = (n: number) => (n > 0 ? String(n) : '?');
