@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <sys/sendfile.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -202,6 +204,9 @@ private:
             });
             return;
         }
+        // Corked until the file has gone out: the head leaves in one segment with the first bytes
+        // of the file instead of a small segment of its own.
+        cork(true);
         head_writer_.emplace(answer_.head);
         http::async_write_header(stream_, *head_writer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
             if (ec) return self->close();
@@ -239,7 +244,13 @@ private:
             return;
         }
         close_file();
+        cork(false);
         after_answer({}, answer_.head.keep_alive());
+    }
+
+    void cork(bool on) {
+        const int v = on ? 1 : 0;
+        ::setsockopt(stream_.socket().native_handle(), IPPROTO_TCP, TCP_CORK, &v, sizeof v);
     }
 
     void after_answer(beast::error_code ec, bool keep_alive) {
