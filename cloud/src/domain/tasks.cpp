@@ -804,9 +804,12 @@ Response once_per_key(App& app, Request& q, Create create) {
     std::lock_guard guard(idempotency_mutex());
     if (auto prior = remembered_answer(*app.db, q.user->id, key)) {
         Response res = json_response(*prior);
-        // The lost-answer fault applies to repeats too, so a client can lose several in a row.
+        // The lost-answer fault applies to repeats too, so a client can lose several in a row;
+        // a prompt that asks to lose its answer loses every repeat's as well.
+        bool marked = false;
+        if (app.cfg.test_control && q.json().is_object()) marked = parse_faults(jstr(q.json().get_object(), "prompt")).has("drop");
         std::lock_guard g(app.faults.mutex);
-        res.drop = app.faults.take(app.faults.drop_after_create);
+        res.drop = app.faults.take(app.faults.drop_after_create) || marked;
         return res;
     }
     Response res = create(key);
