@@ -31,7 +31,7 @@ static void register_control(App& app) {
     });
 
     // {mode, count?, delay_ms?, task_id?, message?}; modes: refuse-text, refuse-list, refuse-object, fail-task,
-    // drop-after-create, slow-batch-poll, task-404, close-channel, unauthorized.
+    // drop-after-create, slow-batch-poll, task-404, close-channel, unauthorized, platform-reasons {reasons}.
     r.add(V::post, b + "/faults", Access::None, [&app](Request& q) {
         auto& body = q.json();
         std::string mode = jstr(body, "mode");
@@ -55,6 +55,12 @@ static void register_control(App& app) {
             app.hub.close_all(task_channel_key(jint(body, "task_id")));
         } else if (mode == "unauthorized") {
             f.unauthorized_count = count;
+        } else if (mode == "platform-reasons") {
+            std::vector<std::string> reasons;
+            if (auto* list = jfind(body, "reasons"); list && list->is_array())
+                for (auto& r : list->as_array())
+                    if (r.is_string()) reasons.emplace_back(r.as_string());
+            f.rule_reasons = std::move(reasons);
         } else {
             refuse(400, "unknown fault mode");
         }
@@ -68,6 +74,7 @@ static void register_control(App& app) {
             f.unauthorized_count = 0;
         f.gone_tasks.clear();
         f.fail_message.clear();
+        f.rule_reasons.reset();
         return ok_response("faults cleared");
     });
 

@@ -65,6 +65,7 @@ struct Faults {
     int batch_poll_delay_count = 0;
     std::set<std::int64_t> gone_tasks;  // polls of these answer 404
     int unauthorized_count = 0;         // next N authenticated calls answer 401
+    std::optional<std::vector<std::string>> rule_reasons;  // platform-rule checks answer these while set
 
     bool take(int& counter);
 };
