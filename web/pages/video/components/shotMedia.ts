@@ -2,12 +2,13 @@
 import { useEffect, useState } from 'react';
 import { ProjectFolderService, joinLocal } from '../../../services/files/ProjectFolderService';
 import { toPhysicalPath } from '../../../services/files/functionRegistry';
-import { convertFileSrc, isDesktopShell } from '../../../services/hostKit';
+import { isDesktopShell } from '../../../services/hostKit';
+import { getLocalFileUrl } from '../../../services/files/displayUrl';
 import { splitSavedPath } from '../studio/studioFiles';
 
 const cache = new Map<string, string>();
 
-/** A saved path as an address: the local file URL on the desktop, the shop file service's otherwise. */
+/** A saved path as an address: the local file server's on the desktop, the shop file service's otherwise. */
 export async function displayAddressOf(rootPath: string, path: string): Promise<string> {
   if (!path) return '';
   if (/^(https?:|data:|blob:)/i.test(path)) return path;
@@ -18,7 +19,7 @@ export async function displayAddressOf(rootPath: string, path: string): Promise<
   let url = '';
   if (isDesktopShell()) {
     const absolute = path.startsWith('/') || /^[A-Za-z]:[\\/]/.test(path) ? path : joinLocal(rootPath, toPhysicalPath(category), name);
-    url = convertFileSrc(absolute);
+    url = await getLocalFileUrl(absolute);
   } else {
     url = await ProjectFolderService.getBrowserImageUrl(category, name);
   }

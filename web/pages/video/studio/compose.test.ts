@@ -33,17 +33,26 @@ async function setWithClips(clipOn: number[], directionPatch = {}) {
   return { port, files, shots };
 }
 
+let commandResult: unknown;
 beforeEach(() => {
   invoke.mockReset();
+  commandResult = undefined;
+  // The file server's port is asked for once; every other call is the command under test.
+  invoke.mockImplementation(async (command: string) => {
+    if (command === 'get_file_server_port') return 5555;
+    if (commandResult instanceof Error) throw commandResult;
+    return commandResult;
+  });
   __resetStudioBusyForTests();
 });
 
 describe('composing the film', () => {
   it('joins the clipped shots in index order under the manifest name, without audio when both switches are off', async () => {
     const { port, files, shots } = await setWithClips([3, 1], { useGlobalTtsInCompose: false, useGlobalMusicInCompose: false });
-    invoke.mockResolvedValue({ output_path: '/shops/A/功能图/商品视频/x-完整成片.mp4', mode: 'concat_only', input_count: 2, has_narration: false, has_background_music: false });
+    commandResult = ({ output_path: '/shops/A/功能图/商品视频/x-完整成片.mp4', mode: 'concat_only', input_count: 2, has_narration: false, has_background_music: false });
     await assembleFilm(port);
-    const [command, { req }] = invoke.mock.calls[0];
+    const calls = () => invoke.mock.calls.filter((c) => c[0] !== 'get_file_server_port');
+    const [command, { req }] = calls()[0];
     expect(command).toBe('compose_final_video');
     expect(req.shots.map((s: { index: number }) => s.index)).toEqual([1, 3]);
     expect(req).not.toHaveProperty('global_narration_path');
@@ -52,28 +61,29 @@ describe('composing the film', () => {
     expect(req.output_file_name).toBe('套视频名-店铺A-产品演示-001-完整成片.mp4');
     const row = port.get().tasks[0];
     expect(row).toMatchObject({ label: '完整成片（2镜头｜无额外音频）', status: '合成完成（concat_only，已保存本地）', outputKind: 'final_work' });
-    expect(row.videoUrl).toBe('praven-file:///shops/A/功能图/商品视频/x-完整成片.mp4');
+    expect(row.videoUrl).toBe('http://127.0.0.1:5555/' + encodeURIComponent('/shops/A/功能图/商品视频/x-完整成片.mp4'));
     const manifest = files.json(ROOT, SET, `_video_set_${shots[0].videoSetGroupId}.json`);
     expect(manifest).toMatchObject({ finalVideoStatus: 'success', finalVideoFileName: 'x-完整成片.mp4', finalVideoCategory: 'tusheng-shipin' });
   });
 
   it('sends the direction narration and music unless a shot has its own narration', async () => {
     const { port } = await setWithClips([1, 2]);
-    invoke.mockResolvedValue({ output_path: '/o/f.mp4', mode: 'compose_with_bgm', input_count: 2, has_narration: true, has_background_music: true });
+    commandResult = ({ output_path: '/o/f.mp4', mode: 'compose_with_bgm', input_count: 2, has_narration: true, has_background_music: true });
     await assembleFilm(port);
-    expect(invoke.mock.calls[0][1].req).toMatchObject({ global_narration_path: '/shops/A/n.mp3', background_music_path: '/shops/A/m.mp3', bgm_volume: 0.22, narration_volume: 1 });
+    const commands = () => invoke.mock.calls.filter((c) => c[0] !== 'get_file_server_port');
+    expect(commands()[0][1].req).toMatchObject({ global_narration_path: '/shops/A/n.mp3', background_music_path: '/shops/A/m.mp3', bgm_volume: 0.22, narration_volume: 1 });
     expect(port.toasts.at(-1)?.text).toBe('完整视频合成完成：含口播 / 含背景乐');
 
     port.updateShot('product_demo-vset-a-shot_01', { audioLocalPath: '/shops/A/own.mp3' });
     await assembleFilm(port);
-    const req = invoke.mock.calls[1][1].req;
+    const req = commands()[1][1].req;
     expect(req).not.toHaveProperty('global_narration_path');
     expect(req.shots[0].narration_path).toBe('/shops/A/own.mp3');
   });
 
   it('passes the command refusal through and leaves the manifest alone', async () => {
     const { port, files, shots } = await setWithClips([1]);
-    invoke.mockRejectedValue(new Error('未找到 ffmpeg，请在设置中指定 ffmpeg 路径'));
+    commandResult = new Error('未找到 ffmpeg，请在设置中指定 ffmpeg 路径');
     await assembleFilm(port);
     expect(port.toasts.at(-1)).toEqual({ kind: 'error', text: '未找到 ffmpeg，请在设置中指定 ffmpeg 路径' });
     expect(files.json(ROOT, SET, `_video_set_${shots[0].videoSetGroupId}.json`).finalVideoStatus).toBe('pending');

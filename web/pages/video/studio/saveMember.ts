@@ -6,7 +6,8 @@ import { ProjectFolderService, joinLocal } from '../../../services/files/Project
 import { toPhysicalPath } from '../../../services/files/functionRegistry';
 import { getShopFiles } from '../../../services/gallery/shopFiles';
 import { cleanFileNamePart, VIDEO_SET_CATEGORY } from '../../../services/gallery/videoSetManifest';
-import { convertFileSrc, isDesktopShell } from '../../../services/hostKit';
+import { isDesktopShell } from '../../../services/hostKit';
+import { getLocalFileUrl } from '../../../services/files/displayUrl';
 import type { StudioPort } from './port';
 
 export type MemberKind = 'video' | 'audio' | 'image';
@@ -132,9 +133,12 @@ export interface SavedMember {
   displayUrl: string;
 }
 
-/** A saved file's display address: the local file URL on the desktop, the shop service's otherwise. */
+/**
+ * A saved file's display address: on the desktop the local file server's (the web view's media
+ * player cannot read the asset scheme), in a browser the shop service's.
+ */
 export async function memberDisplayUrl(rootPath: string, category: string, name: string): Promise<string> {
-  if (isDesktopShell()) return convertFileSrc(joinLocal(rootPath, toPhysicalPath(category), name));
+  if (isDesktopShell()) return getLocalFileUrl(joinLocal(rootPath, toPhysicalPath(category), name));
   return ProjectFolderService.getBrowserImageUrl(category, name);
 }
 
