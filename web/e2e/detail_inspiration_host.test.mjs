@@ -1,0 +1,198 @@
+// The style-inspired detail road in the real desktop host under Xvfb against the stand-in: shop
+// "小店" on 淘宝, two product and two style photos reused for drawing, an analysis, four screens
+// saved once each in 功能图/详情页-灵感 under the set's title with their metadata, the balance
+// falling by exactly the estimates the buttons showed, and a second run numbered "-002".
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { ROOT, createWorld, sleep, waitFor } from './host_harness.mjs';
+import { apiRequest, startCloud } from './harness.mjs';
+import { hostPage, pngTexts } from './host_page.mjs';
+
+const SHOTS = process.env.PRAVEN_SHOTS_DIR || join(ROOT, 'build', 'test-logs', 'host-shots');
+
+const t0 = Date.now();
+async function screenshot(name) {
+  if (process.env.INSPIRATION_HOST_TIMES) process.stderr.write(`${((Date.now() - t0) / 1000).toFixed(1)}s ${name}\n`);
+  mkdirSync(SHOTS, { recursive: true });
+  await sleep(400);
+  spawnSync('import', ['-window', 'root', join(SHOTS, name)]);
+}
+
+/** A real PNG made with ffmpeg: a white block on a coloured ground. */
+function photo(dir, name, colour) {
+  const file = join(dir, name);
+  const r = spawnSync('ffmpeg', [
+    '-loglevel', 'error', '-y', '-f', 'lavfi', '-i', `color=c=${colour}:s=480x640`,
+    '-vf', 'drawbox=x=120:y=160:w=240:h=320:color=white@0.8:t=fill', '-frames:v', '1', file,
+  ]);
+  if (r.status !== 0) throw new Error('ffmpeg could not make the photo: ' + r.stderr);
+  return readFileSync(file).toString('base64');
+}
+
+const cost = (text) => {
+  const m = /（(\d+)\s*珀币[）)]/.exec(text);
+  assert.ok(m, 'an estimate in ' + text);
+  return Number(m[1]);
+};
+
+const ALL_KEYS = ['hero', 'overview', 'scene1', 'scene2', 'scene3', 'scene4', 'core', 'design', 'material_craft', 'deconstruct', 'value', 'detail', 'compare', 'effect1', 'effect2', 'trust', 'params', 'instructions', 'package', 'after_sale'];
+const SCREENS = [
+  ['hero', '首屏海报'],
+  ['overview', '卖点总览'],
+  ['scene1', '场景1'],
+  ['core', '核心卖点'],
+];
+
+describe('inspiration road in the desktop host', () => {
+  let cloud;
+  let world;
+  let host;
+  const user = { username: `insp-${process.pid}-${Date.now()}@example.com`, password: 'Secret-Pass-9' };
+  const api = (method, path, opts) => apiRequest(cloud.baseUrl, method, path, opts);
+  const balance = async () => {
+    const login = await api('POST', '/auth/login', { body: user });
+    const p = login.data.points;
+    return typeof p === 'number' ? p : p.balance;
+  };
+
+  before(async () => {
+    cloud = await startCloud({ taskDelayMs: 400, webRoot: '' });
+    const captcha = await api('GET', '/auth/captcha');
+    const reg = await api('POST', '/auth/register', { body: { password: user.password, captcha_key: captcha.data.captcha_key, email: user.username } });
+    assert.ok(reg.ok, 'registered: ' + JSON.stringify(reg.data));
+    const setPoints = await fetch(cloud.baseUrl + '/__control/points', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ username: user.username, balance: 20000, resource_pack: 0, monthly_quota: 0, monthly_consumed: 0 }),
+    });
+    assert.ok(setPoints.ok);
+    world = await createWorld();
+  });
+
+  after(async () => {
+    await host?.close();
+    world?.dispose();
+    await cloud?.stop();
+  });
+
+  test('photos and style photos in, four screens out as one titled set, twice', async () => {
+    host = await world.startHost({ env: { PRAVEN_API_BASE: cloud.baseUrl } });
+    const page = hostPage(host);
+    await waitFor(() => host.run('return document.readyState === "complete" && !!window.__PRAVEN_HOST__'), { what: 'page load' });
+
+    await host.navigate('app://localhost/login');
+    await page.waitText('登');
+    await page.typeInto('input[placeholder="请输入手机号或邮箱"]', user.username);
+    await page.typeInto('input[placeholder="请输入密码"]', user.password);
+    await page.clickButton('登录');
+    await waitFor(async () => !/\/login$/.test(await host.url()), { timeout: 20000, what: 'leaving the sign-in page' });
+
+    const parent = join(world.env.HOME, 'shops');
+    mkdirSync(parent, { recursive: true });
+    const shopRoot = join(parent, '小店');
+    await host.navigate('app://localhost/projects');
+    await page.waitText('新建店铺');
+    await page.clickButton('新建店铺');
+    await waitFor(() => host.run('return !!document.querySelector(\'input[placeholder="例如：苹果 iPhone 15 主图"]\')'), { what: 'new-shop dialog' });
+    await page.typeInto('input[placeholder="例如：苹果 iPhone 15 主图"]', '小店');
+    await page.typeInto('input[placeholder="点击「选择」或手工输入店铺存放目录的完整路径"]', parent);
+    await page.clickButton('创建');
+    await page.waitText('店铺创建成功！');
+
+    // ---- photos, platform, reuse, four screens
+    await host.navigate('app://localhost/ecommerce/detail-inspiration');
+    await page.waitText('灵感与创意');
+    const tiles = (grid) => host.run(`return document.querySelectorAll('[data-testid="${grid}"] [data-testid="image-grid-tile"]').length`);
+    const photos = [
+      ['insp-product-grid', 'a.png', 'blue'],
+      ['insp-product-grid', 'b.png', 'green'],
+      ['insp-style-grid', 's1.png', 'orange'],
+      ['insp-style-grid', 's2.png', 'purple'],
+    ];
+    for (const [grid, name, colour] of photos) {
+      const n = await tiles(grid);
+      await page.pick(`[data-testid="${grid}"] input[type=file]`, name, photo(world.dir, name, colour));
+      await waitFor(async () => (await tiles(grid)) === n + 1, { what: 'the photo ' + name });
+    }
+    await page.choose('电商平台', '淘宝');
+    await host.run('document.querySelector(\'[data-testid="insp-mode-reuse"]\').click(); return true;');
+    const keep = SCREENS.map(([k]) => k);
+    await waitFor(
+      () =>
+        host.run(
+          `const [keep, all] = arguments;
+           const inputs = [...document.querySelectorAll('input[type=checkbox]')].filter((i) => all.includes(i.value));
+           const wrong = inputs.find((input) => input.checked !== keep.includes(input.value));
+           if (!inputs.length || wrong) { wrong?.click(); return false; }
+           return true;`,
+          [keep, ALL_KEYS],
+        ),
+      { timeout: 30000, step: 300, what: 'four screens ticked' },
+    );
+    await waitFor(
+      async () => {
+        const p = JSON.parse((await host.run('return sessionStorage.getItem("inspiration:params")')) || '{}');
+        return p.platform === '淘宝' && p.styleImageMode === 'reuse' && p.enabledStructures?.length === 4;
+      },
+      { what: 'platform, mode and ticks stored' },
+    );
+    await screenshot('insp-1-inputs.png');
+
+    // ---- analysis
+    let charged = 0;
+    const startBalance = await balance();
+    charged += cost(await page.buttonText('灵感分析'));
+    await page.clickButton('灵感分析');
+    await page.waitText('灵感分析完成', 60000);
+    const facts = await waitFor(async () => JSON.parse((await host.run('return sessionStorage.getItem("inspiration:tasks")')) || '{}').structuredData, {
+      what: 'the analysed facts stored',
+    });
+    const product = facts.productName;
+    assert.ok(product, 'the analysis named the product');
+    await screenshot('insp-2-analysed.png');
+
+    // ---- two runs of four screens
+    const folder = join(shopRoot, '功能图', '详情页-灵感');
+    const files = () => (existsSync(folder) ? readdirSync(folder) : []);
+    const pngs = () => files().filter((n) => n.endsWith('.png'));
+    for (const serial of ['001', '002']) {
+      const before = pngs();
+      charged += cost(await page.buttonText('生成详情页'));
+      await page.clickButton('生成详情页');
+      await page.waitText('已提交 4 个位置，结果到达后自动显示');
+      const title = `灵感-小店-淘宝-${product}-经典版-${serial}`;
+      const expected = SCREENS.map(([, label], i) => `${title}-${label}-00${i + 1}.png`);
+      await waitFor(() => expected.every((n) => pngs().includes(n)), { timeout: 90000, step: 300, what: 'the four files of ' + title });
+      try {
+        await waitFor(async () => (await page.cards()).filter((c) => c.status === 'success' && c.loaded).length === 4, { timeout: 60000, what: 'four finished cards' });
+      } catch (e) {
+        await screenshot(`insp-failed-cards-${serial}.png`);
+        const srcs = await host.run('return [...document.querySelectorAll(\'[data-testid="set-card"] img\')].map((i) => i.src.slice(0, 120))');
+        throw new Error(`${e.message}: ${JSON.stringify(await page.cards())} ${JSON.stringify(srcs)}`);
+      }
+      await sleep(2000); // a second save would show up now
+      const added = pngs().filter((n) => !before.includes(n)).sort();
+      assert.deepEqual(added, [...expected].sort(), 'each screen saved once');
+      const manifests = files().filter((n) => /^_set_insp-\d{13}-[a-z0-9]{1,6}\.json$/.test(n));
+      const manifest = manifests.map((n) => JSON.parse(readFileSync(join(folder, n), 'utf8'))).find((m) => m.title === title);
+      assert.ok(manifest, 'a manifest titled ' + title);
+      assert.deepEqual(manifest.images.map((e) => [e.positionId, e.imageSeq, e.status, e.fileName]), SCREENS.map(([k], i) => [k, i + 1, 'success', expected[i]]));
+      for (const [i, name] of expected.entries()) {
+        const bytes = readFileSync(join(folder, name));
+        assert.equal(bytes.subarray(0, 4).toString('latin1'), '\x89PNG', 'PNG bytes in ' + name);
+        const meta = pngTexts(bytes);
+        assert.equal(meta.group_id, manifest.groupId);
+        assert.equal(meta.set_title, title);
+        assert.equal(meta.image_seq, String(i + 1));
+        assert.equal(meta.taskType, 'detail_page_inspiration');
+        assert.equal(meta.style_logic, 'inspiration-reuse');
+      }
+      assert.equal(startBalance - (await balance()), charged, 'charged exactly what the buttons showed');
+      await host.run('document.querySelector(\'[data-testid="insp-results"]\').scrollIntoView({ block: "start" }); return true;');
+      await screenshot(`insp-3-run-${serial}.png`);
+    }
+  });
+});
