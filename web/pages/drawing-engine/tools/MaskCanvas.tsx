@@ -3,13 +3,11 @@
 // ends, not after every disc.
 import { Button, Radio, Slider, Space, Typography } from 'antd';
 import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
+import { paintDisc, toCanvasPoint } from './maskPaint';
+
+export { toCanvasPoint };
 
 export type MaskMode = 'brush' | 'box';
-
-/** A pointer position on the shown image in canvas pixels. */
-export function toCanvasPoint(clientX: number, clientY: number, box: { left: number; top: number; width: number; height: number }, canvasW: number, canvasH: number) {
-  return { x: ((clientX - box.left) * canvasW) / (box.width || 1), y: ((clientY - box.top) * canvasH) / (box.height || 1) };
-}
 
 /** The painted area as opaque white on opaque black (any painted opacity counts). */
 export function binaryMaskDataUrl(source: HTMLCanvasElement, binarize: (rgba: Uint8ClampedArray) => boolean): string | null {
@@ -52,11 +50,7 @@ export function MaskCanvas({ imageUrl, mode, onModeChange, brushSize, onBrushSiz
 
   const disc = (x: number, y: number) => {
     const ctx = canvas.current?.getContext('2d');
-    if (!ctx) return;
-    ctx.fillStyle = 'rgba(255, 255, 255, 1)';
-    ctx.beginPath();
-    ctx.arc(x, y, brushSize, 0, Math.PI * 2);
-    ctx.fill();
+    if (ctx) paintDisc(ctx, x, y, brushSize);
   };
 
   const finish = () => {
