@@ -93,12 +93,14 @@ describe('poller cycle', () => {
     expect(tasks().filter((t) => t.status === 'running').map((t) => t.id)).toEqual([1, 501, 1001]);
   });
 
-  it('writes results, saves drawing results once, and skips results a page saves itself', async () => {
+  it('writes results, saves drawing results once, and skips results a page saves itself or re-binds', async () => {
     useStore.setState({
       runningTasks: [
         task({ id: 1, prompt: '一只猫', taskType: 'drawing' }),
         task({ id: 2, prompt: 'p2', taskType: 'drawing' }),
         task({ id: 3, taskType: 'main_image' }),
+        // after a reload: no claim in memory, but the record names the page that re-binds it
+        task({ id: 4, taskType: 'drawing', page: 'main-poster', pageContext: { groupId: 'g1' } }),
       ],
     });
     markSavedByPage(2);
@@ -109,6 +111,7 @@ describe('poller cycle', () => {
               { task_id: 1, status: 'completed', resultLocalPaths: '["http://m/a.png"]', base64Data: 'iVBOR' },
               { task_id: 2, status: 'success', result_local_paths: ['http://m/b.png'] },
               { task_id: 3, status: 'success', resultLocalPaths: ['http://m/c.png'] },
+              { task_id: 4, status: 'success', resultLocalPaths: ['http://m/d.png'] },
               { task_id: 99, status: 'success' },
             ],
           }
@@ -127,6 +130,7 @@ describe('poller cycle', () => {
       metadata: { prompt: '一只猫', taskType: 'drawing' },
     });
     expect(tasks().find((t) => t.id === 2)!.resultData?.saved).toBeUndefined();
+    expect(tasks().find((t) => t.id === 4)!.resultData?.saved).toBeUndefined();
     // A second cycle finds nothing open and saves nothing again.
     await runPollCycle();
     await flush();

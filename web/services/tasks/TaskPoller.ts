@@ -126,6 +126,10 @@ async function autoSave(id: RunningTaskId) {
   if (!root) return;
   const inputs = [...(rd.imageUrls ?? []), ...(rd.base64Data ?? [])];
   if (!inputs.length) return;
+  // A task that carries its page's context is re-bound by that page after a reload or a restart
+  // and saved into the page's own set; a copy saved here would sit outside the set and leave the
+  // set's slot open.
+  if (task.page && task.pageContext) return;
   if (!claimResultSave(id)) return; // the page saves it, or a save is already running
   try {
     const savedPaths = await batchSaveImages({
