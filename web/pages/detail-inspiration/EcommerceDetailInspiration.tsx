@@ -980,7 +980,7 @@ export function EcommerceDetailInspiration() {
           />
         </div>
       )}
-      <HelpDialog open={helpOpen} onClose={() => setHelpOpen(false)} text={INSPIRATION_HELP} />
+      <HelpDialog open={helpOpen} onClose={() => setHelpOpen(false)} text={INSPIRATION_HELP} width={600} />
       <InsufficientPointsDialog open={pointsDialog} onClose={() => setPointsDialog(false)} />
       <SetPreviewDialog
         slot={preview}
