@@ -1,8 +1,9 @@
 // The replica and replace road against the stand-in (browser mode, the shop folder in the
 // origin's private file system): a replica of three reference pages, analysed in two passes,
 // with the second page's submit receipt lost and found again, the third page's text failing on
-// purpose and the set saved to works; a fast replace of two templates that sends no analysis,
-// draws each template behind the product and charges what the button showed.
+// purpose and the set saved to works; a fast replace of two templates, reloaded mid-run, that
+// sends no analysis, saves each page once, draws each template behind the product and charges
+// what the button showed.
 // TRANSFORM_SHOTS=<dir> keeps a screenshot of each step.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -42,7 +43,19 @@ async function list(path) {
   }, path);
 }
 
+/** The file's JSON; a file the page is writing at that moment is read again. */
 async function readJson(path) {
+  for (let attempt = 0; ; attempt++) {
+    try {
+      return await readJsonOnce(path);
+    } catch (e) {
+      if (attempt >= 40) throw e;
+      await new Promise((r) => setTimeout(r, 250));
+    }
+  }
+}
+
+async function readJsonOnce(path) {
   return page.evaluate(async (p) => {
     const parts = p.split('/').filter(Boolean);
     const name = parts.pop();
@@ -228,7 +241,13 @@ describe('replica and replace workbench against the stand-in', () => {
     const shown = await price('generate');
     const before = await balance();
     bodies.length = 0;
+    // Long enough that the page is reloaded (F5) while both pages are still being drawn.
+    await stack.control('task-delay', { ms: 10000 });
     await page.getByTestId('generate').click();
+    await waitStatuses(['running', 'running']);
+    await stack.control('task-delay', { ms: 1500 });
+    await page.reload();
+    await page.getByTestId('detail-transform').waitFor({ timeout: 60000 });
     await waitStatuses(['success', 'success']);
     assert.equal(taken('analysis').length, 0, 'a fast replace sends no analysis');
     const drawn = taken('drawing').map((b) => b.body).sort((a, b) => a.replace_page_index - b.replace_page_index);
@@ -255,6 +274,7 @@ describe('replica and replace workbench against the stand-in', () => {
       manifest = await readJson(`${REPLACE_FOLDER}/${manifestName}`);
     }
     assert.equal(manifest.promptMode, 'fast_replace');
+    assert.equal(files.filter((n) => n.endsWith('.png')).length, 2, 'each page saved once, also across the reload');
     for (const key of ['outputLanguage', 'fontStrategy', 'analysisSummary']) assert.ok(!(key in manifest), key);
     const [first, second] = manifest.images;
     // A corner of each page shows its own template: green behind page 1, blue behind page 2.

@@ -18,6 +18,8 @@ import { analysisModelOptions, setDrawingModelOptions } from '../../../services/
 import { useSubmissionCost } from '../../../services/tasks/pricing';
 import type { TaskSubmission } from '../../../services/tasks/submitTask';
 import { useTaskResume } from '../../../services/tasks/useTaskResume';
+import { markShownByPage, tasksToRebind } from '../../../services/tasks/pageTasks';
+import { pollTask } from '../../../services/tasks/pollTask';
 import { usePageMemory } from '../../../shell/pageMemory';
 import { useStore } from '../../../shell/store';
 import { InpaintModal } from '../../gallery/inpaint/InpaintModal';
@@ -49,6 +51,9 @@ import { isFastReplace, promptModeFor, type TransformModeConfig } from '../modes
 import { runTransformAnalysis } from './analysisRun';
 import {
   RUN_TRACKERS,
+  acceptResult,
+  taskPageOf,
+  type TransformTaskContext,
   manifestBase,
   newGroupId,
   newSetTitle,
@@ -63,7 +68,7 @@ import { buildTransformHelp } from './help';
 import { ImageTiles } from './ImageTiles';
 import { clearSession, loadStart, saveParams, saveSlotsNow, saveWork, DEFAULT_FONT_STRATEGY } from './sessionState';
 import { blankSlot, countTransformSlots, pageKey, pageNumberOf, type TransformSlot, type TransformVersion } from './slots';
-import { MAX_PRODUCT_IMAGES, MAX_REFERENCE_IMAGES } from './submissions';
+import { MAX_PRODUCT_IMAGES, MAX_REFERENCE_IMAGES, PAGE_POLL } from './submissions';
 
 const STAGING_PAGE_KEY = 'detail-set-transform';
 const NO_IMAGE =
@@ -291,11 +296,22 @@ export function DetailTransformWorkbench({ config }: DetailTransformWorkbenchPro
         io.updateSlot(key, (s) => (s.status === 'success' ? s : { ...s, status: 'failed', error: result.error || '生成失败' }));
         return;
       }
-      if (!groupId || !root) return;
-      const manifest = await loadSetManifest(root, config.galleryDir, groupId).catch(() => null);
+      const manifest = groupId && root ? await loadSetManifest(root, config.galleryDir, groupId).catch(() => null) : null;
       const entry = manifest?.images?.find((e) => e?.positionId === key && typeof e.fileName === 'string' && e.fileName);
       const name = entry ? lastSegment(String(entry.fileName)) : '';
-      if (!name || !isSafeNamePart(name)) return;
+      if (!name || !isSafeNamePart(name)) {
+        // Finished while the page was away and not saved yet: shown and saved now, once.
+        const ctx = context();
+        const title = manifest?.title || setTitle || config.setTitle;
+        const mode = versionMode(config, undefined, prompt);
+        const base = manifest ? { ...manifest, groupId } : manifestBase(ctx, { groupId: groupId || newGroupId(config), title, createdAt: new Date().toISOString(), promptMode: mode });
+        try {
+          await acceptResult(ctx, io, { base, title }, { positionId: key, positionLabel: slot.positionLabel, taskId: slot.taskId, prompt: slot.prompt ?? '', promptMode: mode, append: false }, result, () => true);
+        } catch (e) {
+          io.updateSlot(key, (s) => ({ ...s, status: 'failed', error: errText(e, '生成失败') }));
+        }
+        return;
+      }
       try {
         const bytes = await getShopFiles().readFile(root, config.galleryPath, name);
         const version: TransformVersion = { url: bytesToBlobUrl(bytes, detectImageFormat(bytes, 'png')), localPath: `${root}/${config.galleryPath}/${name}`, fileName: name, createdAt: new Date().toISOString(), prompt: slot.prompt };
@@ -306,6 +322,46 @@ export function DetailTransformWorkbench({ config }: DetailTransformWorkbenchPro
     },
   });
   resumeRef.current = markResumed;
+
+  // ---- tasks of this page taken up again after a reload (F5) or a restart ----
+  const rebound = useRef(false);
+  useEffect(() => {
+    if (rebound.current || !root) return;
+    rebound.current = true;
+    const tracker = RUN_TRACKERS[config.mode];
+    const mine = tasksToRebind(taskPageOf(config)).filter((t) => typeof t.id === 'number' && !tracker.isFollowed(t.id));
+    for (const t of mine) {
+      const c = t.pageContext as Partial<TransformTaskContext> | undefined;
+      const gid = acceptGroupId(c?.groupId);
+      if (!c || !gid || typeof c.positionId !== 'string') continue;
+      const positionId = c.positionId;
+      const positionLabel = typeof c.positionLabel === 'string' ? c.positionLabel : `第${pageNumberOf(positionId)}页`;
+      const title = typeof c.setTitle === 'string' && c.setTitle ? c.setTitle : config.setTitle;
+      const promptMode = versionMode(config, { url: '', createdAt: '', metadata: { promptMode: c.promptMode } }, prompt);
+      setGroupId(gid);
+      setSetTitle(title);
+      setSlots((list) => {
+        const rest = list.filter((s) => s.positionId !== positionId);
+        const slot: TransformSlot = { ...blankSlot(pageNumberOf(positionId), positionLabel, 'running'), positionId, taskId: t.id, prompt: t.prompt };
+        return [...rest, slot].sort((a, b) => pageNumberOf(a.positionId) - pageNumberOf(b.positionId));
+      });
+      tracker.follow(t.id);
+      void (async () => {
+        try {
+          const result = await pollTask(t.id, PAGE_POLL);
+          const manifest = await loadSetManifest(root, config.galleryDir, gid).catch(() => null);
+          const base = manifest ? { ...manifest, groupId: gid } : { groupId: gid, title, createdAt: new Date().toISOString(), taskType: config.saveTaskType, promptMode };
+          await acceptResult(context(), io, { base, title }, { positionId, positionLabel, taskId: t.id, prompt: t.prompt, promptMode, append: false }, result, () => true);
+        } catch (e) {
+          io.updateSlot(positionId, (s) => ({ ...s, status: 'failed', error: errText(e, '生成失败') }));
+          markShownByPage(t.id);
+        } finally {
+          tracker.unfollow(t.id);
+        }
+      })();
+    }
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [root]);
 
   // ---- images ----
   const addImages = async (which: 'product' | 'reference', files: File[]) => {

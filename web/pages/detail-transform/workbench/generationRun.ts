@@ -18,7 +18,8 @@ import {
 } from '../../../services/gallery/setManifest';
 import { placeholderOf } from '../../../services/tasks/submitAll';
 import { pollTask, type PollResult } from '../../../services/tasks/pollTask';
-import { submitTask } from '../../../services/tasks/submitTask';
+import { submitTask, type TaskSubmission } from '../../../services/tasks/submitTask';
+import { markShownByPage } from '../../../services/tasks/pageTasks';
 import { useStore } from '../../../shell/store';
 import { createSetRunTracker, currentVersionOf, type SetRunTracker } from '../../generation/sets';
 import { buildTransformSharedSummary } from '../analysis/sharedSummary';
@@ -28,6 +29,22 @@ import { blankSlot, pageKey, pageNumberOf, type TransformSlot, type TransformVer
 import { PAGE_POLL, pageLabelFor, planPage, prepareAll, type PageInputs } from './submissions';
 
 export const RECONCILE_EVERY_MS = 4000;
+
+/** The page name a task carries, so that the page takes it up again after a reload. */
+export const taskPageOf = (config: TransformModeConfig) => `detail-transform-${config.mode}`;
+
+/** What a task carries to be saved into its set after a reload. */
+export interface TransformTaskContext {
+  groupId: string;
+  setTitle: string;
+  positionId: string;
+  positionLabel: string;
+  promptMode: PromptMode;
+}
+
+function withTaskContext(config: TransformModeConfig, sub: TaskSubmission, ctx: TransformTaskContext): TaskSubmission {
+  return { ...sub, page: taskPageOf(config), pageContext: { ...ctx } };
+}
 export const RECONCILE_FOR_MS = 6 * 60 * 1000;
 
 /** One tracker per mode, shared by every mount: a newer run voids an older run's results. */
@@ -236,6 +253,11 @@ export interface FollowArgs {
 export async function followPage(ctx: SetContext, io: RunIO, target: SaveTarget, a: FollowArgs, stillCurrent: () => boolean): Promise<void> {
   const result = await pollTask(a.taskId, PAGE_POLL);
   if (!stillCurrent()) return;
+  await acceptResult(ctx, io, target, a, result, stillCurrent);
+}
+
+/** Shows a finished page's picture and saves it; throws the page's failure text. */
+export async function acceptResult(ctx: SetContext, io: RunIO, target: SaveTarget, a: FollowArgs, result: PollResult, stillCurrent: () => boolean): Promise<void> {
   if (!result.success) throw new Error(result.error || '生成失败');
   const picture = await pictureOf(result);
   if (!stillCurrent()) return;
@@ -248,6 +270,8 @@ export async function followPage(ctx: SetContext, io: RunIO, target: SaveTarget,
   });
   io.markResumed(a.taskId);
   const saved = await savePage(ctx, target, a, { bytes: picture.bytes, url: picture.remote || picture.display }, a.prompt, a.promptMode);
+  // Shown and saved: a later reload does not take this task up again.
+  markShownByPage(a.taskId);
   if (!saved) return;
   io.updateSlot(a.positionId, (s) => {
     const versions = [...s.versions];
@@ -329,7 +353,9 @@ export async function runTransformGeneration(ctx: SetContext, io: RunIO, start: 
       const n = i + 1;
       const plan = planPage(inputs, n);
       try {
-        const { taskId } = await submitTask(plan.submission);
+        const { taskId } = await submitTask(
+          withTaskContext(config, plan.submission, { groupId: start.groupId, setTitle: start.title, positionId: pageKey(n), positionLabel: label, promptMode: plan.promptMode }),
+        );
         return { n, label, plan, taskId, tempId: '', error: '' };
       } catch (e) {
         const tempId = placeholderOf(e);
@@ -382,7 +408,9 @@ export async function regeneratePage(ctx: SetContext, io: RunIO, a: RegenerateAr
   const [products, references] = await Promise.all([prepareAll(ctx.productImages), prepareAll(ctx.referenceImages)]);
   const versionMode = currentVersionOf(a.slot) ? (currentVersionOf(a.slot) as TransformVersion).metadata?.promptMode : undefined;
   const plan = planPage({ ...ctx, productImages: products, referenceImages: references }, n, a.editedPrompt, versionMode);
-  const { taskId } = await submitTask(plan.submission);
+  const { taskId } = await submitTask(
+    withTaskContext(ctx.config, plan.submission, { groupId: a.groupId, setTitle: a.title, positionId: a.slot.positionId, positionLabel: a.slot.positionLabel, promptMode: plan.promptMode }),
+  );
   io.markResumed(taskId);
   const target: SaveTarget = { title: a.title, base: manifestBase(ctx, { groupId: a.groupId, title: a.title, createdAt: a.createdAt ?? nowIso(), promptMode: plan.promptMode }) };
   await followPage(ctx, io, target, { positionId: a.slot.positionId, positionLabel: a.slot.positionLabel, taskId, prompt: plan.prompt, promptMode: plan.promptMode, append: true }, () => true);
