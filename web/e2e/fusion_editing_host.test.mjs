@@ -1,0 +1,336 @@
+// The fusion, white-background, outpaint and inpaint pages in the real desktop host under Xvfb
+// against the stand-in. Each result lands once in its shop folder, the balance falls by exactly
+// the estimates the buttons showed, and the outpaint result is the service's picture unchanged.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, readdirSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import { ROOT, createWorld, sleep, waitFor } from './host_harness.mjs';
+import { apiRequest, startCloud } from './harness.mjs';
+
+const SHOTS = process.env.PRAVEN_SHOTS_DIR || join(ROOT, 'build', 'test-logs', 'host-shots');
+
+async function screenshot(name) {
+  mkdirSync(SHOTS, { recursive: true });
+  await sleep(400);
+  spawnSync('import', ['-window', 'root', join(SHOTS, name)]);
+}
+
+/** A real PNG of the given size (a coloured disc on white), so each picture is told apart by its size. */
+function photo(dir, name, w, h, colour = '60:110:200') {
+  const file = join(dir, name);
+  const [r, g, b] = colour.split(':');
+  const disc = `lt(hypot(X-${w / 2},Y-${h / 2}),${Math.min(w, h) / 3})`;
+  const res = spawnSync('ffmpeg', [
+    '-loglevel', 'error', '-y', '-f', 'lavfi', '-i', `color=c=white:s=${w}x${h}`,
+    '-vf', `geq=r='if(${disc},${r},255)':g='if(${disc},${g},255)':b='if(${disc},${b},255)'`,
+    '-frames:v', '1', file,
+  ]);
+  if (res.status !== 0) throw new Error('ffmpeg could not make the photo: ' + res.stderr);
+  return readFileSync(file).toString('base64');
+}
+
+const pngSize = (bytes) => [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
+
+function helpers(host) {
+  const text = () => host.run('return document.body.innerText');
+  return {
+    text,
+    waitText(fragment, timeout = 30000) {
+      return waitFor(async () => (await text()).includes(fragment), { timeout, what: fragment });
+    },
+    clickButton(match) {
+      return host.run(
+        `const want = arguments[0];
+         const b = [...document.querySelectorAll('button')].find((x) => x.offsetParent !== null && !x.disabled && x.innerText.replace(/\\s/g, '').startsWith(want));
+         if (!b) throw new Error('no button ' + want);
+         b.click(); return b.innerText;`,
+        [match],
+      );
+    },
+    buttonText(match) {
+      return host.run(
+        `const want = arguments[0];
+         const b = [...document.querySelectorAll('button')].find((x) => x.offsetParent !== null && x.innerText.replace(/\\s/g, '').startsWith(want));
+         return b ? b.innerText : '';`,
+        [match],
+      );
+    },
+    async typeInto(selector, value) {
+      const el = await host.call('POST', `/session/${host.id}/element`, { using: 'css selector', value: selector });
+      const id = Object.values(el)[0];
+      await host.call('POST', `/session/${host.id}/element/${id}/clear`, {});
+      await host.call('POST', `/session/${host.id}/element/${id}/value`, { text: value });
+    },
+    /** Hands a file to a file input as a picker would. */
+    pickFile(selector, base64, name) {
+      return host.run(
+        `const bytes = Uint8Array.from(atob(arguments[1]), (c) => c.charCodeAt(0));
+         const file = new File([bytes], arguments[2], { type: 'image/png' });
+         const input = document.querySelector(arguments[0]);
+         if (!input) throw new Error('no input ' + arguments[0]);
+         const dt = new DataTransfer(); dt.items.add(file); input.files = dt.files;
+         input.dispatchEvent(new Event('change', { bubbles: true })); return true;`,
+        [selector, base64, name],
+      );
+    },
+    /** Records every toast from now on (until the next page load), so a short one is not missed. */
+    watchToasts() {
+      return host.run(
+        `window.__toasts = [];
+         const look = () => {
+           for (const el of document.querySelectorAll('.ant-message-notice')) {
+             if (el.__seen || !el.innerText.trim()) continue;
+             el.__seen = true;
+             window.__toasts.push(el.innerText.trim());
+           }
+         };
+         new MutationObserver(look).observe(document.body, { childList: true, subtree: true, characterData: true });
+         return true;`,
+      );
+    },
+    waitToast(fragment, timeout = 30000) {
+      return waitFor(() => host.run('return (window.__toasts || []).some((t) => t.includes(arguments[0]))', [fragment]), { timeout, what: 'toast ' + fragment });
+    },
+    count(selector) {
+      return host.run('return document.querySelectorAll(arguments[0]).length', [selector]);
+    },
+  };
+}
+
+describe('fusion, white background, outpaint and inpaint in the desktop host', () => {
+  let cloud;
+  let world;
+  let host;
+  let page;
+  let shopRoot;
+  const user = { username: `fu-${process.pid}-${Date.now()}@example.com`, password: 'Secret-Pass-9' };
+  const api = (method, path, opts) => apiRequest(cloud.baseUrl, method, path, opts);
+  const control = async (path, body) => {
+    const r = await fetch(`${cloud.baseUrl}/__control/${path}`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
+    assert.ok(r.ok, `control ${path}`);
+  };
+  let token = '';
+  const balance = async () => {
+    const login = await api('POST', '/auth/login', { body: user });
+    token = login.data.access_token ?? login.data.token ?? token;
+    const p = login.data.points;
+    return typeof p === 'number' ? p : p.balance;
+  };
+  const files = (...parts) => {
+    const dir = join(shopRoot, ...parts);
+    return existsSync(dir) ? readdirSync(dir).filter((n) => statSync(join(dir, n)).isFile()).sort() : [];
+  };
+  /** Every file under the shop except the staging area of uploads. */
+  const allFiles = (dir = shopRoot, prefix = '') =>
+    readdirSync(dir, { withFileTypes: true }).flatMap((e) =>
+      e.isDirectory() ? (e.name === '用户数据' ? [] : allFiles(join(dir, e.name), prefix + e.name + '/')) : [prefix + e.name],
+    );
+  const tasksOfType = async (type) => {
+    const ids = await host.run(`return JSON.parse(localStorage.getItem('qz_running_tasks') || '[]').filter((t) => t.taskType === arguments[0] && typeof t.id === 'number').map((t) => t.id)`, [type]);
+    const out = [];
+    for (const id of ids) out.push((await api('GET', `/tasks/${id}`, { token })).data.task);
+    return out;
+  };
+
+  before(async () => {
+    cloud = await startCloud({ taskDelayMs: 300, webRoot: '' });
+    const captcha = await api('GET', '/auth/captcha');
+    const reg = await api('POST', '/auth/register', { body: { password: user.password, captcha_key: captcha.data.captcha_key, email: user.username } });
+    assert.ok(reg.ok, 'registered: ' + JSON.stringify(reg.data));
+    const setPoints = await fetch(cloud.baseUrl + '/__control/points', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ username: user.username, balance: 20000, resource_pack: 0, monthly_quota: 0, monthly_consumed: 0 }),
+    });
+    assert.ok(setPoints.ok);
+    world = await createWorld();
+    host = await world.startHost({ env: { PRAVEN_API_BASE: cloud.baseUrl } });
+    page = helpers(host);
+    await waitFor(() => host.run('return document.readyState === "complete" && !!window.__PRAVEN_HOST__'), { what: 'page load' });
+    await host.navigate('app://localhost/login');
+    await page.waitText('登');
+    await page.typeInto('input[placeholder="请输入手机号或邮箱"]', user.username);
+    await page.typeInto('input[placeholder="请输入密码"]', user.password);
+    await page.clickButton('登录');
+    await waitFor(async () => !/\/login$/.test(await host.url()), { timeout: 20000, what: 'leaving the sign-in page' });
+    const parent = join(world.env.HOME, 'shops');
+    mkdirSync(parent, { recursive: true });
+    shopRoot = join(parent, '家居旗舰店');
+    await host.navigate('app://localhost/projects');
+    await page.waitText('新建店铺');
+    await page.clickButton('新建店铺');
+    await waitFor(() => host.run('return !!document.querySelector(\'input[placeholder="例如：苹果 iPhone 15 主图"]\')'), { what: 'new-shop dialog' });
+    await page.typeInto('input[placeholder="例如：苹果 iPhone 15 主图"]', '家居旗舰店');
+    await page.typeInto('input[placeholder="点击「选择」或手工输入店铺存放目录的完整路径"]', parent);
+    await page.clickButton('创建');
+    await page.waitText('店铺创建成功！');
+    await balance();
+  });
+
+  after(async () => {
+    await host?.close();
+    world?.dispose();
+    await cloud?.stop();
+  });
+
+  test('fusion: analysis prefills the parameters, one drawing per background with every picture in order, a set of three', async () => {
+    await host.navigate('app://localhost/ecommerce/change-bg');
+    await page.waitText('商品融合方案');
+    await page.watchToasts();
+    // two products and three backgrounds, each of its own width
+    const sizes = [[300, 300], [320, 300], [400, 300], [420, 300], [440, 300]];
+    for (const [i, [w, h]] of sizes.entries()) {
+      const grid = i < 2 ? 'fusion-products' : 'fusion-backgrounds';
+      const before = await page.count(`[data-testid="${grid}"] [data-testid="image-grid-tile"]`);
+      await page.pickFile(`[data-testid="${grid}"] input[type="file"]`, photo(world.dir, `f${i}.png`, w, h), `f${i}.png`);
+      await waitFor(async () => (await page.count(`[data-testid="${grid}"] [data-testid="image-grid-tile"]`)) === before + 1, { timeout: 20000, what: `picture ${i} taken` });
+    }
+    await page.waitText('背景|参考图（3/20）');
+    await page.clickButton('商品融合分析');
+    await page.waitToast('商品融合分析完成，12 项参数已自动预填', 60000);
+    await host.run(`[...document.querySelectorAll('.ant-collapse-header')].find((h) => h.innerText.includes('融合创作参数')).click(); return true;`);
+    // the stand-in answers the last option of each parameter: none of them the reuse default
+    await page.waitText('融合创作参数 (已预填)');
+    await page.waitText('锁定俯视');
+    await page.waitText('黄金时刻');
+    await host.run(`document.querySelector('[data-testid="fusion-controls"]').scrollIntoView({ block: 'center' }); return true;`);
+    await screenshot('fusion-1-analysed.png');
+
+    const label = await page.buttonText('生成智能融图');
+    const m = /生成智能融图（(\d+) 珀币）/.exec(label);
+    assert.ok(m, 'the button shows the estimate: ' + label);
+    const estimate = Number(m[1]);
+    const before = await balance();
+    // The drawings take a while, and the page is reloaded (F5) while they run: every result is
+    // still saved, once, and the set keeps the header written at submit.
+    await control('task-delay', { ms: 8000 });
+    await page.clickButton('生成智能融图');
+    await page.waitToast('已提交 3 张');
+    await control('task-delay', { ms: 300 });
+    await waitFor(() => files('功能图', '智能融图').some((n) => /^_set_fusion-.+\.json$/.test(n)), { timeout: 20000, what: 'the set written at submit' });
+    await host.navigate('app://localhost/ecommerce/change-bg');
+    await page.waitText('商品融合方案');
+    await waitFor(() => files('功能图', '智能融图').filter((n) => n.endsWith('.png')).length >= 3, { timeout: 90000, step: 500, what: 'three fusion pictures' });
+    const manifestName = await waitFor(
+      () => {
+        const name = files('功能图', '智能融图').find((n) => /^_set_fusion-.+\.json$/.test(n));
+        if (!name) return false;
+        const m = JSON.parse(readFileSync(join(shopRoot, '功能图', '智能融图', name), 'utf8'));
+        return m.images.length === 3 && m.images.every((s) => s.status === 'success' && s.fileName && s.localPath) && name;
+      },
+      { timeout: 30000, step: 500, what: 'a manifest of three successes' },
+    );
+    const manifest = JSON.parse(readFileSync(join(shopRoot, '功能图', '智能融图', manifestName), 'utf8'));
+    assert.equal(manifest.taskType, 'product_fusion');
+    assert.match(manifest.title, /^智能融图-.+-\d{3}$/);
+    assert.ok(manifest.createdAt, 'createdAt kept');
+    assert.deepEqual(manifest.images.map((s) => s.positionLabel), ['复用背景 1', '复用背景 2', '复用背景 3']);
+    await sleep(3000);
+    const pngs = files('功能图', '智能融图').filter((n) => n.endsWith('.png'));
+    assert.equal(pngs.length, 3, 'each picture saved once: ' + pngs.join(', '));
+    assert.deepEqual([...manifest.images.map((s) => s.fileName)].sort(), pngs);
+    await page.waitText('✓3');
+    await screenshot('fusion-2-results.png');
+
+    // each drawing went as product_fusion with the five pictures, products first, in order
+    const tasks = await tasksOfType('product_fusion');
+    assert.equal(tasks.length, 3);
+    for (const t of tasks) {
+      const refs = (t.params.reference_images ?? []).map((r) => r.url);
+      assert.equal(refs.length, 5, 'five pictures: ' + JSON.stringify(t.params).slice(0, 300));
+      const widths = [];
+      for (const url of refs) widths.push(pngSize(Buffer.from(await (await fetch(new URL(url, cloud.baseUrl))).arrayBuffer()))[0]);
+      assert.deepEqual(widths, sizes.map(([w]) => w));
+    }
+    assert.equal(before - (await balance()), estimate, 'charged as estimated');
+  });
+
+  test('white background: three pictures priced per picture, three materials, charged three times the price', async () => {
+    await host.navigate('app://localhost/ecommerce/white-background');
+    await page.waitText('待处理商品图（0/12）');
+    await page.watchToasts();
+    const sources = [[2400, 1800], [640, 640], [800, 600]];
+    for (const [i, [w, h]] of sources.entries()) {
+      await page.pickFile('[data-testid="white-bg-sources"] input[type="file"]', photo(world.dir, `w${i}.png`, w, h, '200:60:60'), `w${i}.png`);
+      await page.waitText(`待处理商品图（${i + 1}/12）`, 20000);
+    }
+    const costLine = await waitFor(async () => {
+      const t = await host.run('return document.querySelector(\'[data-testid="white-bg-cost"]\').innerText');
+      return /预估消耗：\d+ 珀币/.test(t) && t;
+    }, { what: 'the cost line' });
+    const m = /^预估消耗：(\d+) 珀币（(\d+)珀币\/张 × 3张）$/.exec(costLine.trim());
+    assert.ok(m, 'cost line: ' + costLine);
+    const [total, per] = [Number(m[1]), Number(m[2])];
+    assert.equal(total, per * 3);
+    assert.match(await page.buttonText('生成白底图'), new RegExp(`生成白底图（${total} 珀币）`));
+    const before = await balance();
+    await page.clickButton('生成白底图');
+    await page.waitToast('已提交 3 个任务');
+    await waitFor(() => files('素材库', '白底图').length >= 3, { timeout: 90000, step: 500, what: 'three white-background materials' });
+    await page.waitText('3 成功', 30000);
+    await sleep(3000);
+    const saved = files('素材库', '白底图');
+    assert.equal(saved.length, 3, 'saved once each: ' + saved.join(', '));
+    for (const n of saved) assert.match(n, /^material_\d+(-\d+)?\.png$/);
+    await screenshot('whitebg-1-results.png');
+    assert.equal(before - (await balance()), total, 'charged as estimated');
+  });
+
+  test('outpaint: the aligned canvas, one result byte-identical to the service\'s, then an inpaint repair', async () => {
+    await host.navigate('app://localhost/ecommerce/expand');
+    await page.waitText('请上传图片或从图库选择');
+    await page.watchToasts();
+    await page.pickFile('[data-testid="expand-file"]', photo(world.dir, 'o.png', 1000, 800, '40:160:80'), 'o.png');
+    await page.waitText('原图尺寸：1000 × 800', 20000);
+    await page.clickButton('下');
+    await page.waitText('原图 1000×800 → 1250×1000');
+    await screenshot('outpaint-1-plan.png');
+    const label = await page.buttonText('智能拓图');
+    const m = /智能拓图（(\d+) 珀币）/.exec(label);
+    assert.ok(m, 'the button shows the estimate: ' + label);
+    const filesBefore = allFiles();
+    const before = await balance();
+    await page.clickButton('智能拓图');
+    await page.waitToast('智能拓图完成！画布 1264×1008', 90000);
+    await waitFor(() => files('功能图', '智能拓图').length === 1, { timeout: 20000, what: 'the saved outpaint picture' });
+    const [name] = files('功能图', '智能拓图');
+    assert.match(name, /^outpaint_\d+\.png$/);
+    const [task] = await tasksOfType('outpaint');
+    assert.equal(task.params.width, 1264);
+    assert.equal(task.params.height, 1008);
+    const served = task.resultLocalPaths?.[0]
+      ? Buffer.from(await (await fetch(new URL(task.resultLocalPaths[0], cloud.baseUrl))).arrayBuffer())
+      : Buffer.from(task.resultBase64[0], 'base64');
+    assert.ok(readFileSync(join(shopRoot, '功能图', '智能拓图', name)).equals(served), 'the saved file is the service\'s picture unchanged');
+    assert.equal(before - (await balance()), Number(m[1]), 'charged as estimated');
+    // two poller cycles later nothing else was written
+    await sleep(7000);
+    const added = allFiles().filter((f) => !filesBefore.includes(f));
+    assert.deepEqual(added, [`功能图/智能拓图/${name}`]);
+    await screenshot('outpaint-2-result.png');
+
+    await host.navigate('app://localhost/ecommerce/inpaint');
+    await page.waitText('清除图片');
+    await page.pickFile('[data-testid="inpaint-file"]', photo(world.dir, 'i.png', 640, 480, '230:170:30'), 'i.png');
+    await waitFor(() => host.run('const i = document.querySelector(\'[data-testid="inpaint-image"]\'); return !!i && i.complete && i.naturalWidth > 0'), { timeout: 20000, what: 'the image in the editor' });
+    await host.run('document.querySelector(\'[data-testid="inpaint-mask"]\').scrollIntoView({ block: "center" }); return true;');
+    await sleep(500);
+    const box = await host.run('const r = document.querySelector(\'[data-testid="inpaint-mask"]\').getBoundingClientRect(); return { x: r.x, y: r.y, w: r.width, h: r.height };');
+    const at = (fx, fy) => ({ type: 'pointerMove', duration: 50, x: Math.round(box.x + box.w * fx), y: Math.round(box.y + box.h * fy), origin: 'viewport' });
+    await host.call('POST', `/session/${host.id}/actions`, {
+      actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [at(0.35, 0.35), { type: 'pointerDown', button: 0 }, at(0.5, 0.5), at(0.65, 0.65), { type: 'pointerUp', button: 0 }] }],
+    });
+    await host.call('DELETE', `/session/${host.id}/actions`);
+    await page.typeInto('textarea[placeholder="输入局部重绘的提示词..."]', '蓝色 花朵');
+    await screenshot('inpaint-1-mask.png');
+    await page.clickButton('重绘');
+    await waitFor(() => files('功能图', '局部修复').length === 1, { timeout: 90000, step: 500, what: 'the repaired picture' });
+    await sleep(4000);
+    const repaired = files('功能图', '局部修复');
+    assert.equal(repaired.length, 1, 'one result: ' + repaired.join(', '));
+    assert.deepEqual(pngSize(readFileSync(join(shopRoot, '功能图', '局部修复', repaired[0]))), [640, 480], 'blended back at the picture\'s own size');
+    await screenshot('inpaint-2-done.png');
+  });
+});
