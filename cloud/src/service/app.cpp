@@ -2,7 +2,9 @@
 #include "service/route_groups.hpp"
 
 #include <sodium.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -12,6 +14,11 @@
 #include "domain/tasks.hpp"
 
 namespace cloud {
+
+namespace {
+// Nice value of the drawing threads: they still get about a tenth of a busy core each.
+constexpr int kWorkerNice = 10;
+}  // namespace
 
 bool Faults::take(int& counter) {
     if (counter <= 0) return false;
@@ -105,7 +112,13 @@ App::App(Config c) : cfg(std::move(c)) {
     ensure_admin(*this);
     seed_config(*this);
     int hw = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
-    workers = std::make_unique<asio::thread_pool>(cfg.worker_threads > 0 ? cfg.worker_threads : hw);
+    // Results are drawn at a lower CPU priority than requests are answered: under a burst of
+    // submits the drawing of earlier tasks otherwise takes the cores from the request threads and
+    // the submits wait. The pool's threads take the priority of the thread that starts them.
+    std::thread([&] {
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kWorkerNice);
+        workers = std::make_unique<asio::thread_pool>(cfg.worker_threads > 0 ? cfg.worker_threads : hw);
+    }).join();
     engine = std::make_unique<TaskEngine>(*this);
     add_route_groups(*this);
 }
