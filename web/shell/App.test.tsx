@@ -2,7 +2,9 @@ import '../services/testing/domShims';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { MemoryRouter, Route, Routes, useLocation, useNavigate } from 'react-router-dom';
+import { Suspense } from 'react';
 import { App } from './App';
+import { pageComponent } from './AppRoutes';
 import { ErrorBoundary } from './ErrorBoundary';
 import { useStore } from './store';
 
@@ -61,9 +63,17 @@ describe('routes of the frame', () => {
     renderApp('/');
     expect(seenLocation).toBe('/projects');
     cleanup();
-    renderApp('/ecommerce/crop');
+    // Every route of the table has its page now; a page missing from the build still says so.
+    const Missing = pageComponent({ path: '/ecommerce/not-built', page: 'NotBuiltPage', guard: 'shop' });
+    render(
+      <MemoryRouter>
+        <Suspense fallback={null}>
+          <Missing />
+        </Suspense>
+      </MemoryRouter>,
+    );
     expect(await screen.findByText('该页面暂未开放')).toBeTruthy();
-    expect(screen.getByText('此功能（/ecommerce/crop）在当前版本中尚不可用。')).toBeTruthy();
+    expect(screen.getByText('此功能（/ecommerce/not-built）在当前版本中尚不可用。')).toBeTruthy();
   });
 });
 
