@@ -22,7 +22,7 @@ const SET = 'gallery/mass-banchengpin';
 async function setWithClips(clipOn: number[], directionPatch = {}) {
   const files = new MemoryShopFiles();
   const list = [1, 2, 3].map((i) => blankShot({ id: `product_demo-vset-a-shot_0${i}`, index: i, title: `第${i}镜`, duration: '10' }));
-  const stored = (await createVideoSet(list, { id: 'product_demo', label: '产品演示' } as never, 'vset-a', { rootPath: ROOT, shopName: '店铺A', files })) as CloneShot[];
+  const stored = (await createVideoSet(list as never, { id: 'product_demo', label: '产品演示' } as never, 'vset-a', { rootPath: ROOT, shopName: '店铺A', files })) as unknown as CloneShot[];
   const shots = stored.map((s) => (clipOn.includes(s.index) ? { ...s, videoLocalPath: `${ROOT}/功能图/MASS-半成品/${s.videoSetFiles!.shotVideo}` } : s));
   const port = createMemoryPort({ cloneShots: [shots[2], shots[0], shots[1]] }, { rootPath: ROOT, name: '店铺A', files });
   port.set((s) => ({

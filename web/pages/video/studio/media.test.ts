@@ -40,7 +40,7 @@ function shots(n: number, patch: (i: number) => Partial<CloneShot> = () => ({}))
 async function portWithSet(list: CloneShot[], initial = {}) {
   const files = new MemoryShopFiles();
   const direction = { id: 'product_demo', label: '产品演示', globalTtsScript: '口播', backgroundAudio: '轻快' };
-  const stored = (await createVideoSet(list, direction as never, 'vset-a', { rootPath: ROOT, shopName: '店铺A', files })) as CloneShot[];
+  const stored = (await createVideoSet(list as never, direction as never, 'vset-a', { rootPath: ROOT, shopName: '店铺A', files })) as unknown as CloneShot[];
   const port = createMemoryPort(
     {
       productImages: ['p1', 'p2'],
