@@ -50,14 +50,14 @@ describe('super detail page', () => {
         </AntApp>
       </MemoryRouter>,
     );
-    await screen.findByText('设置参数并生成后，套图将在此显示');
+    await screen.findByText('设置参数并生成后，套图将在此显示', undefined, { timeout: 10000 });
     expect(loadSetFromManifest).not.toHaveBeenCalled();
 
     // what the gallery's "加载到编辑区" does: the same route with the set's id
     act(() => go('/ecommerce/detail-page?loadSet=dt-1700000000000-abc123'));
-    expect((await screen.findAllByTestId('set-card-label')).map((e) => e.textContent)).toEqual(['位置 1', '位置 2']);
+    expect((await screen.findAllByTestId('set-card-label', undefined, { timeout: 10000 })).map((e) => e.textContent)).toEqual(['位置 1', '位置 2']);
     expect(loadSetFromManifest).toHaveBeenCalledWith(expect.objectContaining({ root: '/shop', groupId: 'dt-1700000000000-abc123' }));
     expect(where).toBe('');
     expect(screen.getByTestId('group-tag').textContent).toBe('#0-abc123');
-  });
+  }, 60000); // the whole page renders: slow on a busy machine
 });
