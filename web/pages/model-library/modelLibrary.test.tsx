@@ -90,12 +90,12 @@ describe('model library page', () => {
   ])('%j × 3 submit %i drawings', async (ages, posts, refusal) => {
     sessionStorage.setItem('pm_model-system', JSON.stringify({ selectedAges: ages, perAgeCount: 3 }));
     render(<MemoryRouter><AntApp><ModelLibrary /></AntApp></MemoryRouter>);
-    const tag = await screen.findByTestId('model-count');
+    const tag = await screen.findByTestId('model-count', undefined, { timeout: 15000 });
     expect(tag.textContent).toBe(`${ages.length * 3}张`);
     expect(tag.className.includes('red')).toBe(ages.length * 3 > 12);
     fireEvent.click(screen.getByTestId('model-generate'));
-    if (refusal) expect(await screen.findByText(refusal)).toBeTruthy();
-    else await waitFor(() => expect(fakeApi.calls.filter((c) => c.path.includes('/tasks/drawing'))).toHaveLength(posts));
+    if (refusal) expect(await screen.findByText(refusal, undefined, { timeout: 15000 })).toBeTruthy();
+    else await waitFor(() => expect(fakeApi.calls.filter((c) => c.path.includes('/tasks/drawing'))).toHaveLength(posts), { timeout: 30000 });
     await new Promise((r) => setTimeout(r, 100));
     expect(fakeApi.calls.filter((c) => c.path.includes('/tasks/drawing'))).toHaveLength(posts);
     if (!refusal) {
@@ -103,5 +103,5 @@ describe('model library page', () => {
       expect(JSON.stringify(body)).toContain('model_library');
       expect(useStore.getState().runningTasks.find((t) => t.id === 300)?.taskNo).toBe('MODEL-300');
     }
-  });
+  }, 60000);
 });

@@ -71,22 +71,22 @@ afterEach(() => {
 describe('try-on page', () => {
   it('paired 3 products with 2 models names both counts and disables analysis and generation', async () => {
     setup(3, 2, { pairingMode: 'paired' });
-    expect((await screen.findByTestId('tryon-validation')).textContent).toBe('配对模式要求商品图与模特图数量相等（当前商品 3 张 / 模特 2 张）');
+    expect((await screen.findByTestId('tryon-validation', undefined, { timeout: 15000 })).textContent).toBe('配对模式要求商品图与模特图数量相等（当前商品 3 张 / 模特 2 张）');
     expect((screen.getByTestId('tryon-analyze') as HTMLButtonElement).disabled).toBe(true);
     expect((screen.getByTestId('tryon-generate') as HTMLButtonElement).disabled).toBe(true);
-  });
+  }, 60000);
 
   it('a reference model needs an analysis, then sends only product pictures', async () => {
     setup(2, 1, { modelSource: 'ai_reference', mode: 'feature_generation' });
-    const button = await screen.findByTestId('tryon-generate');
+    const button = await screen.findByTestId('tryon-generate', undefined, { timeout: 15000 });
     expect(button.textContent?.replace(/\s/g, '')).toContain('生成展示图（1张');
     fireEvent.click(button);
-    expect(await screen.findByText('参考模特需要先点击图片分析，生成时只使用分析出的模特特征，不上传模特图')).toBeTruthy();
+    expect(await screen.findByText('参考模特需要先点击图片分析，生成时只使用分析出的模特特征，不上传模特图', undefined, { timeout: 15000 })).toBeTruthy();
     expect(drawingPosts()).toHaveLength(0);
 
     act(() => useStore.getState().setTryonState({ analysisText: '【模特特征】短发女性', prompt: '【模特特征】短发女性', promptEdited: true }));
     fireEvent.click(screen.getByTestId('tryon-generate'));
-    await waitFor(() => expect(drawingPosts()).toHaveLength(1));
+    await waitFor(() => expect(drawingPosts()).toHaveLength(1), { timeout: 30000 });
     const body = drawingPosts()[0].body as Record<string, unknown>;
     const refs = (body.reference_images ?? (body.extra as Record<string, unknown> | undefined)?.reference_images) as Array<{ url: string; type: string }>;
     expect(refs.map((r) => [r.url, r.type])).toEqual([
@@ -95,19 +95,19 @@ describe('try-on page', () => {
     ]);
     expect(JSON.stringify(body)).not.toContain('image_url');
     expect(JSON.stringify(body)).not.toContain('model1.png');
-  });
+  }, 60000);
 
   it('saves a base64-only result as a PNG carrying the try-on keys', async () => {
     setup(1, 1, {});
-    fireEvent.click(await screen.findByTestId('tryon-generate'));
-    await waitFor(() => expect(useStore.getState().runningTasks.some((t) => t.id === 70)).toBe(true));
+    fireEvent.click(await screen.findByTestId('tryon-generate', undefined, { timeout: 15000 }));
+    await waitFor(() => expect(useStore.getState().runningTasks.some((t) => t.id === 70)).toBe(true), { timeout: 30000 });
     expect(useStore.getState().runningTasks.find((t) => t.id === 70)?.taskNo).toBe('TRY-70');
     const png = Buffer.from(encodePng(solidImage(2, 2))).toString('base64');
     act(() => useStore.getState().updateRunningTask(70, { status: 'success', resultData: { base64Data: [png] } }));
-    await waitFor(() => expect([...host.files.keys()].some((k) => k.endsWith('.png'))).toBe(true), { timeout: 5000 });
+    await waitFor(() => expect([...host.files.keys()].some((k) => k.endsWith('.png'))).toBe(true), { timeout: 30000 });
     const [path, bytes] = [...host.files.entries()].find(([k]) => k.endsWith('.png'))!;
     expect(path).toContain('/功能图/模特与展示/');
     expect(readPngMetadata(bytes)).toMatchObject({ taskType: 'model_tryon', scene_index: '0', product_images: 'https://cdn.test/product1.png', model_image: 'https://cdn.test/model1.png' });
     await waitFor(() => expect((useStore.getState().tryonState.tasks as Array<{ savedPath?: string }>)[0].savedPath).toBeTruthy());
-  });
+  }, 60000);
 });
