@@ -180,11 +180,12 @@ describe('product film road in the desktop host', () => {
     };
 
     await press('生成分镜');
-    await page.waitText('已生成 1 个方向，3 个分镜', 90000);
+    // Wait on the table, not on the toast: three 10 s shots of the new set.
+    await waitFor(() => host.run('return [...document.querySelectorAll("[data-status]")].map((e) => e.innerText).join("|")').then((t) => t.split('|').filter((x) => x.startsWith('10s')).length === 3), { timeout: 90000, step: 500, what: 'three 10 s shots' });
     await screenshot('film-2-storyboard.png');
 
     await press('绘制选中的关键帧');
-    await page.waitText('已按顺序完成 3/3 个关键帧', 120000);
+    await waitFor(() => host.run('return document.querySelectorAll(\'[data-status="storyboard_done"]\').length === 3'), { timeout: 120000, step: 500, what: 'three keyframes' });
     await screenshot('film-3-keyframes.png');
 
     const setFolder = join(shopRoot, '功能图', 'MASS-半成品');
