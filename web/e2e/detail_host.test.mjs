@@ -1,0 +1,408 @@
+// The super detail road in the real desktop host under Xvfb against the stand-in: two product
+// photos and a brand image, a template named in the host's own prompt dialog, an analysis, three
+// screens at 3:4 2K saved once each in 功能图/超能详情 with their metadata and one set manifest,
+// the balance falling by exactly the estimates the buttons showed, a clip made from one screen
+// that really plays, and the set brought back both from the gallery ("加载到编辑区") and from the
+// service's saved sets.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { ROOT, createWorld, sleep, waitFor } from './host_harness.mjs';
+import { apiRequest, startCloud } from './harness.mjs';
+
+const SHOTS = process.env.PRAVEN_SHOTS_DIR || join(ROOT, 'build', 'test-logs', 'host-shots');
+
+const t0 = Date.now();
+async function screenshot(name) {
+  if (process.env.DETAIL_HOST_TIMES) process.stderr.write(`${((Date.now() - t0) / 1000).toFixed(1)}s ${name}\n`);
+  mkdirSync(SHOTS, { recursive: true });
+  await sleep(400);
+  spawnSync('import', ['-window', 'root', join(SHOTS, name)]);
+}
+
+/** A real PNG made with ffmpeg: a white block on a coloured ground. */
+function photo(dir, name, colour) {
+  const file = join(dir, name);
+  const r = spawnSync('ffmpeg', [
+    '-loglevel', 'error', '-y', '-f', 'lavfi', '-i', `color=c=${colour}:s=480x640`,
+    '-vf', 'drawbox=x=120:y=160:w=240:h=320:color=white@0.8:t=fill', '-frames:v', '1', file,
+  ]);
+  if (r.status !== 0) throw new Error('ffmpeg could not make the photo: ' + r.stderr);
+  return readFileSync(file).toString('base64');
+}
+
+/** Keyword -> text of the iTXt and tEXt chunks of a PNG. */
+function pngTexts(bytes) {
+  const out = {};
+  let at = 8;
+  while (at + 8 <= bytes.length) {
+    const len = bytes.readUInt32BE(at);
+    const type = bytes.toString('latin1', at + 4, at + 8);
+    const data = bytes.subarray(at + 8, at + 8 + len);
+    if (type === 'tEXt') {
+      const z = data.indexOf(0);
+      out[data.toString('latin1', 0, z)] = data.toString('latin1', z + 1);
+    } else if (type === 'iTXt') {
+      const z = data.indexOf(0);
+      const key = data.toString('latin1', 0, z);
+      let p = z + 3;
+      p = data.indexOf(0, p) + 1;
+      p = data.indexOf(0, p) + 1;
+      out[key] = data.toString('utf8', p);
+    }
+    if (type === 'IEND') break;
+    at += 12 + len;
+  }
+  return out;
+}
+
+const pngSize = (bytes) => ({ width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) });
+
+function helpers(host) {
+  const text = () => host.run('return document.body.innerText');
+  return {
+    text,
+    waitText(fragment, timeout = 30000) {
+      return waitFor(async () => (await text()).includes(fragment), { timeout, what: fragment });
+    },
+    clickButton(match) {
+      return host.run(
+        `const want = arguments[0];
+         const b = [...document.querySelectorAll('button')].find((x) => x.offsetParent !== null && !x.disabled && x.innerText.replace(/\\s/g, '').startsWith(want));
+         if (!b) throw new Error('no button ' + want);
+         b.click(); return b.innerText;`,
+        [match],
+      );
+    },
+    buttonText(match) {
+      return host.run(
+        `const b = [...document.querySelectorAll('button')].find((x) => x.offsetParent !== null && x.innerText.replace(/\\s/g, '').startsWith(arguments[0]));
+         return b ? b.innerText : '';`,
+        [match],
+      );
+    },
+    async typeInto(selector, value) {
+      const el = await host.call('POST', `/session/${host.id}/element`, { using: 'css selector', value: selector });
+      const id = Object.values(el)[0];
+      await host.call('POST', `/session/${host.id}/element/${id}/clear`, {});
+      await host.call('POST', `/session/${host.id}/element/${id}/value`, { text: value });
+    },
+    /** Replaces a controlled text box's value the way typing does (React sees the input event). */
+    setText(selector, value) {
+      return host.run(
+        `const el = document.querySelector(arguments[0]);
+         const setter = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(el), 'value').set;
+         setter.call(el, arguments[1]); el.dispatchEvent(new Event('input', { bubbles: true })); return true;`,
+        [selector, value],
+      );
+    },
+    /** Hands a file to the hidden picker under `selector`, as a pick in the file dialog would. */
+    pick(selector, name, b64) {
+      return host.run(
+        `const input = document.querySelector(arguments[0]);
+         if (!input) throw new Error('no picker ' + arguments[0]);
+         const dt = new DataTransfer();
+         dt.items.add(new File([Uint8Array.from(atob(arguments[2]), (c) => c.charCodeAt(0))], arguments[1], { type: 'image/png' }));
+         input.files = dt.files; input.dispatchEvent(new Event('change', { bubbles: true })); return true;`,
+        [selector, name, b64],
+      );
+    },
+    /** Opens the context menu of the first element matching `selector` and clicks the item `label`. */
+    async menu(selector, label) {
+      await host.run(
+        `const el = document.querySelector(arguments[0]);
+         if (!el) throw new Error('no ' + arguments[0]);
+         el.scrollIntoView({ block: 'center' });
+         const r = el.getBoundingClientRect();
+         el.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: r.x + r.width / 2, clientY: r.y + r.height / 2, button: 2 }));
+         return true;`,
+        [selector],
+      );
+      await waitFor(
+        () =>
+          host.run(
+            `const item = [...document.querySelectorAll('.ant-dropdown:not(.ant-dropdown-hidden) .ant-dropdown-menu-item')].find((i) => i.innerText.trim() === arguments[0]);
+             if (!item) return false;
+             item.click(); return true;`,
+            [label],
+          ),
+        { what: 'the menu item ' + label },
+      );
+    },
+    cards() {
+      return host.run(
+        `return [...document.querySelectorAll('[data-testid="set-card"]')].map((c) => {
+           const img = c.querySelector('img');
+           return { status: c.dataset.status, label: c.querySelector('[data-testid="set-card-label"]')?.innerText ?? '', loaded: !!img && img.complete && img.naturalWidth > 0 };
+         });`,
+      );
+    },
+  };
+}
+
+const cost = (text) => {
+  const m = /（(\d+)\s*珀币）/.exec(text);
+  assert.ok(m, 'an estimate in ' + text);
+  return Number(m[1]);
+};
+
+describe('super detail road in the desktop host', () => {
+  let cloud;
+  let world;
+  let host;
+  const user = { username: `detail-${process.pid}-${Date.now()}@example.com`, password: 'Secret-Pass-9' };
+  const api = (method, path, opts) => apiRequest(cloud.baseUrl, method, path, opts);
+  const balance = async () => {
+    const login = await api('POST', '/auth/login', { body: user });
+    const p = login.data.points;
+    return typeof p === 'number' ? p : p.balance;
+  };
+
+  before(async () => {
+    cloud = await startCloud({ taskDelayMs: 400, webRoot: '' });
+    const captcha = await api('GET', '/auth/captcha');
+    const reg = await api('POST', '/auth/register', { body: { password: user.password, captcha_key: captcha.data.captcha_key, email: user.username } });
+    assert.ok(reg.ok, 'registered: ' + JSON.stringify(reg.data));
+    const setPoints = await fetch(cloud.baseUrl + '/__control/points', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ username: user.username, balance: 20000, resource_pack: 0, monthly_quota: 0, monthly_consumed: 0 }),
+    });
+    assert.ok(setPoints.ok);
+    world = await createWorld();
+  });
+
+  after(async () => {
+    await host?.close();
+    world?.dispose();
+    await cloud?.stop();
+  });
+
+  test('photos and a brand image in, three 3:4 2K screens out as one set, a clip, the set loaded back twice', async () => {
+    host = await world.startHost({ env: { PRAVEN_API_BASE: cloud.baseUrl } });
+    const page = helpers(host);
+    await waitFor(() => host.run('return document.readyState === "complete" && !!window.__PRAVEN_HOST__'), { what: 'page load' });
+
+    await host.navigate('app://localhost/login');
+    await page.waitText('登');
+    await page.typeInto('input[placeholder="请输入手机号或邮箱"]', user.username);
+    await page.typeInto('input[placeholder="请输入密码"]', user.password);
+    await page.clickButton('登录');
+    await waitFor(async () => !/\/login$/.test(await host.url()), { timeout: 20000, what: 'leaving the sign-in page' });
+
+    const parent = join(world.env.HOME, 'shops');
+    mkdirSync(parent, { recursive: true });
+    const shopRoot = join(parent, '详情店');
+    await host.navigate('app://localhost/projects');
+    await page.waitText('新建店铺');
+    await page.clickButton('新建店铺');
+    await waitFor(() => host.run('return !!document.querySelector(\'input[placeholder="例如：苹果 iPhone 15 主图"]\')'), { what: 'new-shop dialog' });
+    await page.typeInto('input[placeholder="例如：苹果 iPhone 15 主图"]', '详情店');
+    await page.typeInto('input[placeholder="点击「选择」或手工输入店铺存放目录的完整路径"]', parent);
+    await page.clickButton('创建');
+    await waitFor(async () => JSON.parse((await host.run('return localStorage.getItem("qz_current_project")')) || '{}').rootPath === shopRoot, { timeout: 20000, what: 'the shop opened' });
+
+    // ---- photos
+    await host.navigate('app://localhost/ecommerce/detail-page');
+    await page.waitText('AI 详情页生成引擎');
+    await page.pick('[data-testid="product-slot-0-input"]', 'a.png', photo(world.dir, 'a.png', 'blue'));
+    await waitFor(() => host.run('return !!document.querySelector(\'[data-testid="product-slot-0"] img\')'), { what: 'the first photo' });
+    await page.pick('[data-testid="product-slot-1-input"]', 'b.png', photo(world.dir, 'b.png', 'green'));
+    await page.pick('[data-testid="brand-slot-input"]', 'brand.png', photo(world.dir, 'brand.png', 'orange'));
+    await waitFor(() => host.run('return !!document.querySelector(\'[data-testid="product-slot-1"] img\') && !!document.querySelector(\'[data-testid="brand-slot"] img\')'), {
+      what: 'the second photo and the brand image',
+    });
+    await screenshot('detail-1-photos.png');
+
+    // ---- a template of the drawer, named in the host's prompt dialog
+    await page.clickButton('管理提示词模板');
+    await page.waitText('模板列表');
+    await waitFor(() => host.run('return (document.querySelector(\'[data-testid="drawer-prompt"]\')?.value ?? "").length > 0'), { what: 'the template text' });
+    await host.run(
+      `const b = [...document.querySelectorAll('.ant-drawer button')].find((x) => x.innerText.replace(/\\s/g, '') === '新建');
+       setTimeout(() => b.click(), 0); return true;`,
+    );
+    const asked = await waitFor(() => host.call('GET', `/session/${host.id}/alert/text`).catch(() => null), { what: 'the name prompt' });
+    assert.equal(asked, '请输入自定义模板名称：');
+    await host.call('POST', `/session/${host.id}/alert/text`, { text: '夏季精选模板' });
+    await host.call('POST', `/session/${host.id}/alert/accept`, {});
+    await waitFor(() => host.run('return [...document.querySelectorAll(\'[data-testid="drawer-templates"] .ant-list-item\')].some((r) => r.innerText.includes("夏季精选模板") && r.innerText.includes("自"))'), {
+      what: 'the named template in the list',
+    });
+    await screenshot('detail-2-template.png');
+    await host.run('document.querySelector(".ant-drawer-close").click(); return true;');
+    await page.waitText('模板管理（多维度）');
+
+    // ---- analysis
+    let charged = 0;
+    const startBalance = await balance();
+    charged += cost(await page.buttonText('AI自动分析'));
+    await page.clickButton('AI自动分析');
+    // Only a parsed analysis enables the set button (waiting on it, not on a passing message).
+    await waitFor(() => host.run('const b = document.querySelector(\'[data-testid="generate"]\'); return !!b && !b.disabled'), { timeout: 60000, what: 'the analysis applied' });
+    await screenshot('detail-3-analysed.png');
+
+    // ---- three screens at 3:4 2K
+    const keep = ['kv', 'scene', 'annotation'];
+    // One box at a time, each click waited for on the count the page shows; a click the page
+    // did not take (the box still shows its old state after a while) is given again.
+    const ticked = await host.run('return [...document.querySelectorAll(\'[data-testid="structure-checks"] input[type=checkbox]\')].filter((i) => i.checked).map((i) => i.value)');
+    let count = ticked.length;
+    for (const key of [...ticked.filter((k) => !keep.includes(k)), ...keep.filter((k) => !ticked.includes(k))]) {
+      const want = keep.includes(key);
+      count += want ? 1 : -1;
+      let clickedAt = 0;
+      await waitFor(
+        async () => {
+          const now = await host.run(
+            `const i = document.querySelector('[data-testid="structure-checks"] input[value="' + arguments[0] + '"]');
+             const m = /勾选决定生成数量: (\\d+)张/.exec(document.body.innerText);
+             return { checked: i.checked, count: m ? Number(m[1]) : -1 };`,
+            [key],
+          );
+          if (now.checked === want && now.count === count) return true;
+          if (now.checked !== want && Date.now() - clickedAt > 3000) {
+            clickedAt = Date.now();
+            await host.run(`document.querySelector('[data-testid="structure-checks"] input[value="' + arguments[0] + '"]').click(); return true;`, [key]);
+          }
+          return false;
+        },
+        { timeout: 30000, step: 300, what: `the screen ${key} ${want ? 'ticked' : 'unticked'}` },
+      );
+    }
+    await page.waitText('勾选决定生成数量: 3张');
+    // The drawing model offers 2K but starts at its first size: the seller picks it (the list is
+    // opened again until the choice has reached the stored parameters).
+    await waitFor(
+      () =>
+        host.run(
+          `if (JSON.parse(sessionStorage.getItem('detailPage:sessionParams') || '{}').resolution === '2K') return true;
+           const o = [...document.querySelectorAll('.ant-select-dropdown:not(.ant-select-dropdown-hidden) .ant-select-item-option')].find((x) => x.innerText.trim() === '2K');
+           if (o && !o.classList.contains('ant-select-item-option-disabled')) { o.click(); return false; }
+           const card = [...document.querySelectorAll('.ant-card')].find((c) => c.querySelector('.ant-card-head-title')?.innerText.trim() === '模型选择');
+           card.scrollIntoView({ block: 'start' });
+           const sel = [...card.querySelectorAll('.ant-select')].find((x) => /^[124]K$/.test(x.innerText.trim()));
+           if (sel.innerText.trim() !== '2K') sel.querySelector('.ant-select-selector').dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
+           return false;`,
+        ),
+      { timeout: 30000, step: 700, what: 'the size 2K chosen' },
+    );
+    const params = JSON.parse(await host.run('return sessionStorage.getItem("detailPage:sessionParams")'));
+    assert.equal(params.ratio, '3:4');
+    assert.ok(params.productTitle, 'the analysis named the product');
+    await screenshot('detail-4-ready.png');
+
+    // ---- the set
+    const folder = join(shopRoot, '功能图', '超能详情');
+    const files = () => (existsSync(folder) ? readdirSync(folder) : []);
+    const pngs = () => files().filter((n) => n.endsWith('.png'));
+    const generation = cost(await page.buttonText('生成详情页套图'));
+    charged += generation;
+    await page.clickButton('生成详情页套图');
+    // Each saved screen is merged into the manifest; once every screen has finished, the run
+    // writes it whole with only position, file and prompt per entry.
+    const finalManifest = () =>
+      files()
+        .filter((n) => n.startsWith('_set_'))
+        .map((n) => {
+          try {
+            return JSON.parse(readFileSync(join(folder, n), 'utf8'));
+          } catch {
+            return null; // being written
+          }
+        })
+        .find((m) => m?.images?.length === 3 && m.images.every((e) => !('positionLabel' in e)));
+    await waitFor(finalManifest, { timeout: 90000, step: 500, what: 'the final set manifest' });
+    await sleep(2000); // a second save would show up now
+    assert.equal(pngs().length, 3, 'each screen saved once: ' + pngs().join(', '));
+    const manifests = files().filter((n) => n.startsWith('_set_'));
+    assert.equal(manifests.length, 1);
+    assert.match(manifests[0], /^_set_dt-\d{13}-[a-z0-9]{6}\.json$/);
+    const manifest = JSON.parse(readFileSync(join(folder, manifests[0]), 'utf8'));
+    assert.equal(manifests[0], `_set_${manifest.groupId}.json`);
+    assert.equal(manifest.images.length, 3);
+    for (const e of manifest.images) assert.deepEqual(Object.keys(e).sort(), ['fileName', 'positionId', 'prompt']);
+    assert.deepEqual(manifest.images.map((e) => e.positionId).sort(), [...keep].sort());
+    assert.deepEqual(manifest.images.map((e) => e.fileName).sort(), pngs().sort());
+
+    await waitFor(async () => (await page.cards()).filter((c) => c.status === 'success' && c.loaded).length === 3, { timeout: 30000, what: 'three finished cards' });
+    const cardLabels = (await page.cards()).map((c) => c.label).sort();
+    const captions = [];
+    for (const e of manifest.images) {
+      const bytes = readFileSync(join(folder, e.fileName));
+      assert.deepEqual(pngSize(bytes), { width: 1728, height: 2304 }, '3:4 at 2K: ' + e.fileName);
+      const meta = pngTexts(bytes);
+      assert.equal(meta.position_id, e.positionId);
+      assert.equal(meta.taskType, 'detail_page');
+      assert.equal(meta.prompt, e.prompt);
+      assert.equal(meta.ratio, '3:4');
+      assert.equal(meta.resolution, '2K');
+      captions.push(meta.position_label.slice(0, 4));
+    }
+    assert.deepEqual(captions.sort(), cardLabels, 'each card shows the caption of its own screen');
+    assert.equal(startBalance - (await balance()), charged, 'charged exactly what the buttons showed');
+    await host.run(`document.querySelector('[data-testid="result-grid"]').scrollIntoView({ block: 'start' }); return true;`);
+    await screenshot('detail-5-set.png');
+
+    // ---- a clip of one screen, played
+    await page.menu('[data-testid="set-card"]', '生成视频');
+    const played = await waitFor(
+      () =>
+        host.run(
+          `const v = document.querySelector('[data-testid="set-card"] video');
+           if (!v) return false;
+           v.muted = true; if (v.paused) v.play().catch(() => {});
+           return v.readyState >= 2 && v.videoWidth > 0 && v.currentTime > 0 ? { w: v.videoWidth, t: v.currentTime } : false;`,
+        ),
+      { timeout: 120000, step: 500, what: 'the clip playing' },
+    );
+    assert.ok(played.w > 0);
+    await screenshot('detail-6-video.png');
+
+    // ---- the set card of the gallery under the page loads the set back into the grid
+    const gid = manifest.groupId;
+    const loadedCards = async (labels) => {
+      await waitFor(
+        async () => {
+          const cards = await page.cards();
+          const shown = cards.map((c) => c.label).sort();
+          return cards.length === labels.length && cards.every((c) => c.status === 'success' && c.loaded) && shown.every((l, i) => l === labels[i]);
+        },
+        { timeout: 30000, step: 300, what: 'the loaded cards ' + labels.join(' ') },
+      );
+    };
+    await page.clickButton('清空结果');
+    await waitFor(async () => (await page.cards()).length === 0, { what: 'an empty grid' });
+    const setTile = '[data-testid="gallery-panel"] [data-testid="gallery-tile"]:has([data-testid="set-badge"])';
+    await waitFor(() => host.run('return !!document.querySelector(arguments[0])', [setTile]), { timeout: 20000, what: 'the set card in the gallery' });
+    await page.menu(setTile, '加载到编辑区');
+    await waitFor(async () => !(await host.url()).includes('loadSet'), { timeout: 20000, what: 'the query dropped' });
+    // A manifest's last write keeps no labels: the cards count the positions.
+    await loadedCards(['位置 1', '位置 2', '位置 3']);
+    assert.equal(await host.run('return document.querySelector(\'[data-testid="group-tag"]\').innerText'), '#' + gid.slice(-8));
+    await host.run(`document.querySelector('[data-testid="result-grid"]').scrollIntoView({ block: 'start' }); return true;`);
+    await screenshot('detail-7-loaded-from-gallery.png');
+
+    // ---- the service's saved sets bring the same set back, labelled
+    await page.clickButton('清空结果');
+    await waitFor(async () => (await page.cards()).length === 0, { what: 'an empty grid again' });
+    await page.clickButton('加载历史套图');
+    await waitFor(
+      () => host.run('return [...document.querySelectorAll(\'[data-testid="set-history"] .ant-list-item\')].some((r) => r.innerText.includes("#" + arguments[0]))', [gid.slice(-8)]),
+      { timeout: 20000, what: 'the set among the saved sets' },
+    );
+    await screenshot('detail-8-saved-sets.png');
+    await host.run(
+      `const row = [...document.querySelectorAll('[data-testid="set-history"] .ant-list-item')].find((r) => r.innerText.includes('#' + arguments[0]));
+       [...row.querySelectorAll('button')].find((b) => b.innerText.replace(/\\s/g, '') === '加载').click(); return true;`,
+      [gid.slice(-8)],
+    );
+    await loadedCards(cardLabels);
+    assert.equal(await host.run('return document.querySelector(\'[data-testid="product-title"]\').value'), params.productTitle, 'the set\'s product name');
+    assert.equal(await host.run('return document.querySelector(\'[data-testid="group-tag"]\').innerText'), '#' + gid.slice(-8));
+    await waitFor(() => host.run('return !document.querySelector(".ant-modal-wrap:not([style*=\\"display: none\\"])")'), { what: 'the dialog closed' });
+    await screenshot('detail-9-loaded-saved-set.png');
+  });
+});
