@@ -237,6 +237,15 @@ describe('poster, buyer-show and analysis roads in the desktop host', () => {
     await host.run('location.reload(); return true;');
     await waitFor(() => manifests().length === before + 1 && manifests().every((m) => m.images.filter((i) => i.status === 'success').length === 3), {
       timeout: 120000, step: 500, what: 'the set started before the reload, finished',
+    }).catch(async (e) => {
+      // Say where it stood: the sets on disk and the page's task records.
+      await screenshot('poster-4-reload-stuck.png').catch(() => {});
+      const tasks = await host.run(`return JSON.stringify(JSON.parse(localStorage.getItem('qz_running_tasks') || '[]').map((t) => {
+        const { prompt, resultData, ...rest } = t;
+        return { ...rest, result: resultData ? Object.keys(resultData) : null };
+      }))`).catch((err) => String(err));
+      const sets = manifests().map((m) => `${m.title}: ${m.images.map((i) => `${i.positionId}=${i.status}`).join(' ')}`);
+      throw new Error(`${e.message}\nsets: ${sets.join(' | ')}\ntasks: ${String(tasks).slice(0, 6000)}`);
     });
     assert.equal(files().filter((n) => n.endsWith('.png')).length, 9);
     await screenshot('poster-4-after-reload.png');
@@ -273,11 +282,13 @@ describe('poster, buyer-show and analysis roads in the desktop host', () => {
     await host.navigate('app://localhost/analysis/image');
     await page.waitText('对话记录');
     await page.typeInto('[data-testid="analysis-prompt"]', '你好');
+    charged += cost(await page.buttonText('分析对话'));
     await page.clickButton('分析对话');
     await waitFor(() => host.run('return document.querySelectorAll(\'[data-testid="conversation-entry"]\').length === 1'), { timeout: 60000, what: 'the first answer' });
     await page.pick('[data-testid="analysis-drop"] + input[type=file]', [['q.png', photo(world.dir, 'q.png', 'red')]]);
     await page.waitText('有图：专业电商视觉分析');
     await page.setText('[data-testid="analysis-prompt"]', '看看');
+    charged += cost(await page.buttonText('分析对话'));
     await page.clickButton('分析对话');
     await waitFor(() => host.run('return document.querySelectorAll(\'[data-testid="conversation-entry"]\').length === 2'), { timeout: 60000, what: 'the second answer' });
     await page.waitText('八、优化建议');
@@ -289,5 +300,6 @@ describe('poster, buyer-show and analysis roads in the desktop host', () => {
     assert.match(report, /^--- 对话 1 ---\n\[用户\] 你好\n\[AI\] /);
     assert.match(report, /--- 对话 2 ---\n\[用户\] 看看/);
     await screenshot('poster-7-analysis.png');
+    assert.equal(startBalance - (await balance()), charged, 'each chat turn charged what its button showed');
   });
 });

@@ -106,7 +106,9 @@ export function ImageAnalysis() {
     const configured = String(cfg?.llm_model_id ?? '');
     setModel(models.some((m) => m.value === configured) ? configured : models[0]?.value ?? '');
   }, [models, model, storeModel, taskTypeConfigs]);
-  const cost = useSubmissionCost(useMemo(() => ({ taskType: 'image_analysis', model: model || undefined, width: 1024, height: 1024, count: 1 }), [model]));
+  // Price the turn the click sends: with a picture an image analysis, without one a text generation.
+  const turn = useMemo(() => chatSubmission({ prompt: '计价', model, outputLanguage, template: null, imageUrl: image || undefined }), [model, outputLanguage, image]);
+  const cost = useSubmissionCost(typeof turn === 'string' ? null : turn);
 
   // templates
   const loadTemplates = useCallback(async () => {
