@@ -215,8 +215,19 @@ describe('inspiration page against the stand-in', () => {
     await page.waitForFunction(() => JSON.parse(sessionStorage.getItem('inspiration:tasks') || '{}').tasks?.[1]?.error === '图片缺失', null, { timeout: 15000 });
     await page.getByTestId('set-card').first().locator('img').waitFor();
     // A set of another page is only shown here.
-    await page.getByTestId('set-card').first().click({ button: 'right' });
-    await page.getByRole('menuitem', { name: '重新生成' }).click();
+    // The card may re-render while its menu opens (the picture settling), which closes the menu:
+    // open it again until the click lands.
+    for (let attempt = 1; ; attempt += 1) {
+      try {
+        await page.getByTestId('set-card').first().click({ button: 'right' });
+        await page.getByRole('menuitem', { name: '重新生成' }).click({ timeout: 8000 });
+        break;
+      } catch (e) {
+        if (attempt >= 4) throw e;
+        await page.keyboard.press('Escape');
+        await page.waitForTimeout(500);
+      }
+    }
     await toast('该套图来自其他功能目录，仅支持查看');
     await shot('5-super-set');
   });
