@@ -612,13 +612,11 @@ export function EcommerceFusion() {
           ) : (
             <FusionSlotCards
               slots={slots}
+              rootPath={rootPath}
               onRegenerate={regenerate}
               onEditPrompt={editPrompt}
               onSwitchVersion={(slot, i) => patchSlot(slot.positionId, () => ({ currentVersion: i }))}
-              onRemove={(slot) => {
-                setSlots((cur: FusionSlot[]) => cur.filter((s) => s.positionId !== slot.positionId));
-                message.success('已从显示区移除');
-              }}
+              onRemove={(slot) => setSlots((cur: FusionSlot[]) => cur.filter((s) => s.positionId !== slot.positionId))}
             />
           )}
         </div>

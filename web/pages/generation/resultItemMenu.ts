@@ -3,6 +3,7 @@
 import type { MenuProps } from 'antd';
 import { galleryContextMenu } from '../gallery/galleryContextMenu';
 import { sendToMaterials, sendToWorks } from '../../services/files/saveImage';
+import { saveUrlToMaterials, saveUrlToWorks } from '../../services/files/fileSaver';
 import type { GalleryEntry } from '../../services/gallery/listImages';
 import { toast } from './toast';
 
@@ -15,8 +16,25 @@ export interface ResultItem {
   category: string;
 }
 
+type Send = (root: string, url: string, category: string) => Promise<string>;
+
+/** How a card's picture reaches the two libraries. */
+export interface LibrarySenders {
+  material: Send;
+  work: Send;
+}
+
+/** The gallery's copy of the file (the try-on road). */
+export const GALLERY_SENDERS: LibrarySenders = { material: sendToMaterials, work: sendToWorks };
+/** The file-saving services with their own download chain. */
+export const FILE_SAVER_SENDERS: LibrarySenders = { material: saveUrlToMaterials, work: saveUrlToWorks };
+
 export interface ResultMenuActions {
   rootPath: string;
+  /** Defaults to the gallery senders. */
+  senders?: LibrarySenders;
+  /** Prefix of the page's log lines, e.g. "[融合]". */
+  logTag?: string;
   onView?: () => void;
   onEditPrompt?: () => void;
   onRemove?: () => void;
@@ -29,10 +47,11 @@ export function resultItemMenu(item: ResultItem, a: ResultMenuActions): NonNulla
   const send = async (kind: 'material' | 'work', category: string) => {
     if (!a.rootPath || !item.url) return toast('warning', NOTHING_TO_SEND);
     try {
-      await (kind === 'material' ? sendToMaterials : sendToWorks)(a.rootPath, item.url, category);
+      const senders = a.senders ?? GALLERY_SENDERS;
+      await senders[kind](a.rootPath, item.url, category);
       toast('success', `${kind === 'material' ? '已发送到素材库' : '已发送到作品库'} - ${category}`);
     } catch (e) {
-      console.warn('[结果菜单] 发送失败:', e);
+      console.warn(`${a.logTag ?? '[结果菜单]'} 发送失败:`, e);
       toast('error', kind === 'material' ? '发送素材库失败' : '发送作品库失败');
     }
   };

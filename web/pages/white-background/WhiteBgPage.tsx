@@ -318,6 +318,7 @@ export function WhiteBgPage() {
                 rootPath={rootPath}
                 onRegenerate={() => regenerate(it, currentPrompt())}
                 onEdit={() => setEditing({ id: it.id, text: it.prompt })}
+                onRemove={() => setItems((cur: WhiteBgItem[]) => cur.filter((x) => x.id !== it.id))}
                 onCopy={() => {
                   void navigator.clipboard?.writeText(it.prompt).then(
                     () => message.success('已复制提示词'),

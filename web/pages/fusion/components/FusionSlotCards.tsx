@@ -1,9 +1,12 @@
 // The result column: one card per slot (label, status, versions), its right-click menu with
-// preview, regenerate, edit prompt and metadata, and the dialogs they open.
+// preview, regenerate, edit prompt and metadata followed by the gallery's item menu, and the
+// dialogs they open.
 import { Button, Dropdown, Image, Input, Modal, Space, Tag, Typography } from 'antd';
 import { useEffect, useState } from 'react';
-import { getLocalFileUrl } from '../../../services/files/displayUrl';
-import type { FusionSlot } from '../fusionState';
+import { getDisplayUrl, getLocalFileUrl } from '../../../services/files/displayUrl';
+import { isDesktopShell } from '../../../services/hostKit';
+import { resultItemMenu } from '../../generation/resultItemMenu';
+import { FUSION_GALLERY_DIR, type FusionSlot } from '../fusionState';
 
 const GREY =
   'data:image/svg+xml;utf8,' + encodeURIComponent('<svg xmlns="http://www.w3.org/2000/svg" width="200" height="200"><rect width="200" height="200" fill="#e5e5e5"/></svg>');
@@ -26,8 +29,36 @@ function useVersionUrl(slot: FusionSlot): string {
   return url;
 }
 
+const fileNameOf = (path: string) => path.split(/[\\/]/).pop() ?? '';
+
+/** The address the libraries copy from: the saved file, else the address the card shows. */
+function useSendUrl(slot: FusionSlot, rootPath: string): string {
+  const v = slot.versions[slot.currentVersion];
+  const [url, setUrl] = useState('');
+  useEffect(() => {
+    const direct = v?.url ?? '';
+    if (!v?.localPath) return setUrl(direct);
+    let live = true;
+    const resolve = isDesktopShell()
+      ? getLocalFileUrl(v.localPath)
+      : getDisplayUrl({ rootPath, tab: 'gallery', category: FUSION_GALLERY_DIR, fileName: fileNameOf(v.localPath) });
+    resolve.then((u) => live && setUrl(u || direct), () => live && setUrl(direct));
+    return () => {
+      live = false;
+    };
+  }, [v?.url, v?.localPath, rootPath]); // eslint-disable-line react-hooks/exhaustive-deps
+  return url;
+}
+
+function slotMenuItem(slot: FusionSlot, url: string) {
+  const saved = slot.versions[slot.currentVersion]?.localPath;
+  const name = saved ? fileNameOf(saved) : `${slot.positionLabel || 'fusion'}-${slot.positionId}.png`;
+  return { path: saved || `gallery/${FUSION_GALLERY_DIR}/${name}`, name, url, category: FUSION_GALLERY_DIR };
+}
+
 interface CardProps {
   slot: FusionSlot;
+  rootPath: string;
   onPreview: () => void;
   onRegenerate: () => void;
   onEdit: () => void;
@@ -35,16 +66,17 @@ interface CardProps {
   onRemove: () => void;
 }
 
-function SlotCard({ slot, onPreview, onRegenerate, onEdit, onMetadata, onRemove }: CardProps) {
+function SlotCard({ slot, rootPath, onPreview, onRegenerate, onEdit, onMetadata, onRemove }: CardProps) {
   const url = useVersionUrl(slot);
+  const sendUrl = useSendUrl(slot, rootPath);
   const busy = slot.status === 'queued' || slot.status === 'running';
   const items = [
     { key: 'preview', label: '预览', onClick: onPreview, disabled: !url },
     { key: 'regen', label: '重新生成', onClick: onRegenerate, disabled: busy },
     { key: 'edit', label: '编辑提示词', onClick: onEdit, disabled: busy },
     { key: 'meta', label: '查看元数据', onClick: onMetadata },
-    { type: 'divider' as const },
-    { key: 'remove', label: '从显示区移除', onClick: onRemove, danger: true },
+    { type: 'divider' as const, key: 'own-divider' },
+    ...resultItemMenu(slotMenuItem(slot, sendUrl), { rootPath, logTag: '[融合]', onRemove }),
   ];
   return (
     <Dropdown menu={{ items }} trigger={['contextMenu']}>
@@ -74,13 +106,14 @@ function SlotCard({ slot, onPreview, onRegenerate, onEdit, onMetadata, onRemove 
 
 interface Props {
   slots: FusionSlot[];
+  rootPath: string;
   onRegenerate: (slot: FusionSlot) => void;
   onEditPrompt: (slot: FusionSlot, prompt: string) => boolean;
   onSwitchVersion: (slot: FusionSlot, index: number) => void;
   onRemove: (slot: FusionSlot) => void;
 }
 
-export function FusionSlotCards({ slots, onRegenerate, onEditPrompt, onSwitchVersion, onRemove }: Props) {
+export function FusionSlotCards({ slots, rootPath, onRegenerate, onEditPrompt, onSwitchVersion, onRemove }: Props) {
   const [preview, setPreview] = useState<string | null>(null);
   const [meta, setMeta] = useState<string | null>(null);
   const [editing, setEditing] = useState<{ id: string; text: string } | null>(null);
@@ -94,6 +127,7 @@ export function FusionSlotCards({ slots, onRegenerate, onEditPrompt, onSwitchVer
           <SlotCard
             key={slotKey(s)}
             slot={s}
+            rootPath={rootPath}
             onPreview={() => setPreview(s.positionId)}
             onRegenerate={() => onRegenerate(s)}
             onEdit={() => setEditing({ id: s.positionId, text: s.versions[s.currentVersion]?.prompt || s.prompt })}

@@ -1,11 +1,12 @@
 // One result card: source name, status, the picture (saved files resolved to a display address),
-// and the regenerate, edit and copy actions.
+// the regenerate, edit and copy actions, and the gallery's item menu on right-click.
 import { CheckCircleFilled, CloseCircleFilled, LoadingOutlined } from '@ant-design/icons';
-import { Button, Card, Image, Space, Tag, Typography } from 'antd';
+import { Button, Card, Dropdown, Image, Space, Tag, Typography } from 'antd';
 import { useEffect, useState } from 'react';
 import { getDisplayUrl, getLocalFileUrl } from '../../../services/files/displayUrl';
 import { isDesktopShell } from '../../../services/hostKit';
-import { WHITE_BG_MATERIAL_CATEGORY, type WhiteBgItem } from '../whiteBgRun';
+import { FILE_SAVER_SENDERS, resultItemMenu } from '../../generation/resultItemMenu';
+import { WHITE_BG_GALLERY_DIR, WHITE_BG_MATERIAL_CATEGORY, type WhiteBgItem } from '../whiteBgRun';
 
 function useShownUrl(item: WhiteBgItem, rootPath: string): string {
   const [url, setUrl] = useState(item.imageUrl ?? '');
@@ -31,45 +32,75 @@ function useShownUrl(item: WhiteBgItem, rootPath: string): string {
   return url;
 }
 
+/** The card as a gallery entry: the saved file when there is one, else a name of its own. */
+export function whiteBgMenuItem(item: WhiteBgItem, url: string) {
+  const saved = item.localPath?.split(/[\\/]/).pop();
+  const name = saved || `${item.sourceName || 'baidi'}-${item.id}.png`;
+  return { path: item.localPath || `gallery/${WHITE_BG_GALLERY_DIR}/${name}`, name, url, category: WHITE_BG_GALLERY_DIR };
+}
+
 interface Props {
   item: WhiteBgItem;
   rootPath: string;
   onRegenerate: () => void;
   onEdit: () => void;
   onCopy: () => void;
+  onRemove: () => void;
 }
 
-export function WhiteBgResultCard({ item, rootPath, onRegenerate, onEdit, onCopy }: Props) {
+export function WhiteBgResultCard({ item, rootPath, onRegenerate, onEdit, onCopy, onRemove }: Props) {
   const url = useShownUrl(item, rootPath);
+  const [viewing, setViewing] = useState(false);
   const busy = item.status === 'queued' || item.status === 'running';
+  const menu = resultItemMenu(whiteBgMenuItem(item, url), {
+    rootPath,
+    senders: FILE_SAVER_SENDERS,
+    logTag: '[白底图]',
+    onView: url ? () => setViewing(true) : undefined,
+    onEditPrompt: busy ? undefined : onEdit,
+    onRemove,
+  });
   return (
-    <Card size="small" data-testid="white-bg-result" title={<Typography.Text ellipsis>{item.sourceName}</Typography.Text>}
-      extra={
-        item.status === 'success' ? <CheckCircleFilled style={{ color: '#52c41a' }} /> : item.status === 'failed' ? <CloseCircleFilled style={{ color: '#ff4d4f' }} /> : <LoadingOutlined />
-      }
-    >
-      <div style={{ aspectRatio: '1 / 1', background: '#fafafa', display: 'flex', alignItems: 'center', justifyContent: 'center' }}>
-        {url ? (
-          <Image src={url} alt={item.sourceName} style={{ maxWidth: '100%', maxHeight: '100%', objectFit: 'contain' }} />
-        ) : busy ? (
-          <span style={{ color: '#999' }}>{item.status === 'queued' ? '排队中' : '生成中'}</span>
-        ) : (
-          <span style={{ color: '#ff4d4f', padding: 8 }}>{item.error || '生成失败'}</span>
-        )}
+    <Dropdown trigger={['contextMenu']} menu={{ items: menu }}>
+      <div>
+        <Card
+          size="small"
+          data-testid="white-bg-result"
+          data-status={item.status}
+          title={<Typography.Text ellipsis>{item.sourceName}</Typography.Text>}
+          extra={
+            item.status === 'success' ? <CheckCircleFilled style={{ color: '#52c41a' }} /> : item.status === 'failed' ? <CloseCircleFilled style={{ color: '#ff4d4f' }} /> : <LoadingOutlined />
+          }
+        >
+          <div style={{ aspectRatio: '1 / 1', background: '#fafafa', display: 'flex', alignItems: 'center', justifyContent: 'center' }}>
+            {url ? (
+              <Image
+                src={url}
+                alt={item.sourceName}
+                style={{ maxWidth: '100%', maxHeight: '100%', objectFit: 'contain' }}
+                preview={{ visible: viewing, onVisibleChange: setViewing }}
+              />
+            ) : busy ? (
+              <span style={{ color: '#999' }}>{item.status === 'queued' ? '排队中' : '生成中'}</span>
+            ) : (
+              <span style={{ color: '#ff4d4f', padding: 8 }}>{item.error || '生成失败'}</span>
+            )}
+          </div>
+          {item.status === 'success' && !item.localPath && <Tag color="orange" style={{ marginTop: 6 }}>未保存</Tag>}
+          {item.status === 'success' && item.error && <div style={{ color: '#fa8c16', fontSize: 12 }}>{item.error}</div>}
+          <Space size={4} style={{ marginTop: 6 }}>
+            <Button size="small" disabled={busy} onClick={onRegenerate}>
+              重生成
+            </Button>
+            <Button size="small" disabled={busy} onClick={onEdit}>
+              编辑
+            </Button>
+            <Button size="small" onClick={onCopy}>
+              复制
+            </Button>
+          </Space>
+        </Card>
       </div>
-      {item.status === 'success' && !item.localPath && <Tag color="orange" style={{ marginTop: 6 }}>未保存</Tag>}
-      {item.status === 'success' && item.error && <div style={{ color: '#fa8c16', fontSize: 12 }}>{item.error}</div>}
-      <Space size={4} style={{ marginTop: 6 }}>
-        <Button size="small" disabled={busy} onClick={onRegenerate}>
-          重生成
-        </Button>
-        <Button size="small" disabled={busy} onClick={onEdit}>
-          编辑
-        </Button>
-        <Button size="small" onClick={onCopy}>
-          复制
-        </Button>
-      </Space>
-    </Card>
+    </Dropdown>
   );
 }
