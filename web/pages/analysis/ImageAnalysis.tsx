@@ -2,7 +2,7 @@
 // analysis, without one a plain chat. Every answer joins the conversation list, which is kept
 // in the shop as a Markdown report.
 import { CopyOutlined, DeleteOutlined, StarFilled, StarOutlined } from '@ant-design/icons';
-import { Button, Card, Checkbox, Col, Collapse, Empty, Input, List, Modal, Row, Select, Space, Spin, Tag, Tooltip, Typography } from 'antd';
+import { Button, Card, Checkbox, Col, Collapse, Empty, Input, List, Row, Select, Space, Spin, Tag, Tooltip, Typography } from 'antd';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useStore } from '../../shell/store';
 import { ProjectFolderService } from '../../services/files/ProjectFolderService';
@@ -13,14 +13,7 @@ import { analysisModelOptions } from '../../services/models/pageModels';
 import { getModelOptionsByType } from '../../services/models/modelsConfig';
 import { submitTask, refusalText } from '../../services/tasks/submitTask';
 import { useSubmissionCost } from '../../services/tasks/pricing';
-import {
-  addCustomTemplate,
-  deleteCustomTemplate,
-  listFeatureTemplates,
-  setDefaultFeatureTemplate,
-  updateCustomTemplate,
-  type FeatureTemplate,
-} from '../../services/templates/featureTemplateStore';
+import { listFeatureTemplates, setDefaultFeatureTemplate, type FeatureTemplate } from '../../services/templates/featureTemplateStore';
 import { GalleryBrowser } from '../generation/gallerySlot';
 import { MarkdownText } from '../generation/MarkdownText';
 import { toast } from '../generation/toast';
@@ -45,6 +38,7 @@ import {
   splitReport,
   type Conversation,
 } from './imageAnalysis';
+import { TemplateManager } from './TemplateManager';
 
 const readSession = <T,>(key: string, fallback: T): T => {
   try {
@@ -85,7 +79,6 @@ export function ImageAnalysis() {
   const [templates, setTemplates] = useState<FeatureTemplate[]>([FALLBACK_TEMPLATE]);
   const [templateId, setTemplateId] = useState<string>(() => localStorage.getItem(TEMPLATE_ID_KEY) ?? '');
   const [managing, setManaging] = useState(false);
-  const [newName, setNewName] = useState('');
   const [lastCost, setLastCost] = useState<number | null>(null);
   const [dragging, setDragging] = useState(false);
   const pickerRef = useRef<HTMLInputElement>(null);
@@ -452,53 +445,17 @@ export function ImageAnalysis() {
           <GalleryBrowser rootPath={rootPath} activeTab="gallery" currentFunctionDir="image-analysis" height="45vh" onSendToReference={(url: string) => void fromGallery(url)} />
         </div>
       )}
-      <Modal open={managing} width={520} title="管理模板" footer={null} onCancel={() => setManaging(false)}>
-        <Space.Compact style={{ width: '100%', marginBottom: 12 }}>
-          <Input placeholder="输入模板名称" value={newName} onChange={(e) => setNewName(e.target.value)} />
-          <Button
-            type="primary"
-            disabled={!newName.trim() || !prompt.trim()}
-            onClick={() => {
-              const name = newName.trim();
-              if (templates.some((t) => t.source === 'custom' && t.name === name)) return toast('error', `模板「${name}」已存在`);
-              const t = addCustomTemplate(FEATURE_KEY, name, prompt);
-              setTemplateId(t.id);
-              localStorage.setItem(TEMPLATE_ID_KEY, t.id);
-              setNewName('');
-              toast('success', `自定义模板「${name}」已保存`);
-              void loadTemplates();
-            }}
-          >
-            添加
-          </Button>
-        </Space.Compact>
-        <List
-          size="small"
-          dataSource={templates.filter((t) => t.source === 'custom')}
-          renderItem={(t) => (
-            <List.Item
-              actions={[
-                t.isDefault ? <span key="d">当前默认</span> : <a key="d" onClick={() => (setDefaultFeatureTemplate(FEATURE_KEY, t.id), toast('success', '已设为默认'), void loadTemplates())}>设为默认</a>,
-                <a key="e" onClick={() => {
-                  const name = window.prompt('模板名称', t.name);
-                  if (name === null) return;
-                  if (!name.trim()) return toast('error', '请输入模板名称');
-                  updateCustomTemplate(FEATURE_KEY, t.id, { name: name.trim() });
-                  toast('success', '模板已更新');
-                  void loadTemplates();
-                }}>编辑</a>,
-                <a key="x" onClick={() => Modal.confirm({ title: '确认删除此模板？', onOk: () => {
-                  deleteCustomTemplate(FEATURE_KEY, t.id);
-                  toast('success', '已删除');
-                  void loadTemplates();
-                } })}>删除</a>,
-              ]}
-            >
-              {t.name}
-            </List.Item>
-          )}
-        />
-      </Modal>
+      <TemplateManager
+        open={managing}
+        onClose={() => setManaging(false)}
+        templates={templates}
+        prompt={prompt}
+        onAdded={(t) => {
+          setTemplateId(t.id);
+          localStorage.setItem(TEMPLATE_ID_KEY, t.id);
+        }}
+        onChanged={() => void loadTemplates()}
+      />
     </div>
   );
 }
