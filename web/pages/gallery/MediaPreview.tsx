@@ -15,9 +15,11 @@ export interface MediaPreviewProps {
   entry: GalleryEntry | null;
   root: string;
   onClose: () => void;
+  /** Dialog width; the gallery panel's preview takes most of the window. */
+  width?: string | number;
 }
 
-export function MediaPreview({ entry, root, onClose }: MediaPreviewProps) {
+export function MediaPreview({ entry, root, onClose, width = '90%' }: MediaPreviewProps) {
   const [url, setUrl] = useState('');
   const [doc, setDoc] = useState<string | null>(null);
   const [docError, setDocError] = useState(false);
@@ -51,7 +53,7 @@ export function MediaPreview({ entry, root, onClose }: MediaPreviewProps) {
   else body = <img data-testid="media-preview-image" src={url} alt={entry.name} style={{ maxWidth: '100%', maxHeight: '85vh', display: 'block', margin: '0 auto' }} />;
 
   return (
-    <Modal title={entry?.name || '媒体预览'} open={!!entry} onCancel={onClose} footer={null} width="90%" centered>
+    <Modal title={entry?.name || '媒体预览'} open={!!entry} onCancel={onClose} footer={null} width={width} centered>
       {body}
     </Modal>
   );

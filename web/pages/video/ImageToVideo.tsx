@@ -199,6 +199,7 @@ export function ImageToVideo() {
             onSendToBrandRef={studio.handleGallerySendToBrandRef}
             onSendToVideoEditor={studio.handleGallerySendToVideoEditor}
             onLoadVideoSet={studio.handleLoadVideoSet}
+            onDeleted={() => studio.set({ galleryRefreshKey: s.galleryRefreshKey + 1 })}
           />
         </Card>
       </div>
