@@ -46,7 +46,7 @@ import {
   type EngineReference,
   type Outpaint,
 } from './engineModel';
-import { FALLBACK_ROOT, saveEngineResult } from './useResultSaving';
+import { FALLBACK_ROOT, addItemWorksEntry, recordFinished, saveEngineResult, type ItemProgress } from './useResultSaving';
 import { MaskCanvas, binaryMaskDataUrl, type MaskMode } from './tools/MaskCanvas';
 import { buildAutoNegativePrompt, baseAfterEdit, decorate, decorationOf, DECORATOR_STYLES, drawScenePart, SCENE_ORDER, withOutpaintWording } from './tools/promptEnhancer';
 import { uploadPageReference } from './tools/presignedUpload';
@@ -67,6 +67,8 @@ interface GalleryItem {
   batchId?: number | string;
   taskIds?: Array<number | string>;
   taskStatuses?: Record<string, 'pending' | 'success' | 'failed'>;
+  /** A batch child's own "<w>x<h>" (the item's width and height are its first size's). */
+  taskSizes?: Record<string, string>;
   status: 'pending' | 'running' | 'success' | 'failed';
   images: string[];
   pointsConsumed: number;
@@ -81,6 +83,7 @@ const DEFAULT_ADVANCED: AdvancedParams = { steps: 20, cfgScale: 7.5, sampler: 'd
 const DEFAULT_OUTPAINT: Outpaint = { top: 128, bottom: 128, left: 128, right: 128 };
 const randomTail = () => Array.from({ length: 4 }, () => Math.floor(Math.random() * 36).toString(36)).join('');
 const messageOf = (e: unknown, fallback: string) => refusalText(e) || (e instanceof Error && e.message) || fallback;
+const sizeOfTask = (item: GalleryItem, taskId: number | string) => item.taskSizes?.[String(taskId)] ?? `${item.width}x${item.height}`;
 
 function initialPrompt(): string {
   try {
@@ -150,6 +153,7 @@ export function DrawingEngine() {
   const [error, setError] = useState('');
   const [decor, setDecor] = useState({ on: false, style: '默认', scene: '默认', base: '', scenePart: '' });
   const waiting = useRef(new Set<string>());
+  const progress = useRef(new Map<string, ItemProgress>());
   const { gate, dialog } = usePlatformRuleGate();
 
   // ---- models and capabilities ----
@@ -253,28 +257,29 @@ export function DrawingEngine() {
           return;
         }
         const shown = r.imageUrls?.length ? r.imageUrls : (r.base64Data ?? []).map((b) => (b.startsWith('data:') ? b : `data:image/png;base64,${b}`));
-        let lastChild = true;
+        const { complete, images } = recordFinished(progress.current, item, taskId, shown);
         setGallery((list) =>
           list.map((it) => {
             if (it.id !== item.id) return it;
             if (!inBatch) return { ...it, status: 'success', images: shown };
             const statuses = { ...it.taskStatuses, [String(taskId)]: 'success' as const };
             const all = (it.taskIds ?? []).every((t) => statuses[String(t)] === 'success');
-            lastChild = all;
             return { ...it, images: [...it.images, ...shown], taskStatuses: statuses, status: all ? 'success' : it.status };
           }),
         );
         try {
           const out = await saveEngineResult(taskId, r, {
             rootPath,
-            title: item.title,
-            width: item.width,
-            height: item.height,
-            metadata: { prompt: item.prompt, negative_prompt: item.negativePrompt, model: item.model, size: `${item.width}x${item.height}` },
+            metadata: { prompt: item.prompt, negative_prompt: item.negativePrompt, model: item.model, size: sizeOfTask(item, taskId) },
           });
-          if (lastChild) toast('success', out.message);
-          if (out.entryAdded) toast('success', `已添加到作品库: ${item.title}`);
-          if (inBatch && lastChild && item.batchId !== undefined) useStore.getState().updateRunningTask(item.batchId, { status: 'success' });
+          if (complete) toast('success', out.message);
+          if (inBatch && complete && item.batchId !== undefined) useStore.getState().updateRunningTask(item.batchId, { status: 'success' });
+          // One works-list entry per item: a batch's entry holds every size's picture.
+          if (complete && rootPath && !item.savedToWorks) {
+            patchItem(item.id, (it) => ({ ...it, savedToWorks: true }));
+            if (addItemWorksEntry(item.title, images, item.width, item.height)) toast('success', `已添加到作品库: ${item.title}`);
+            else toast('error', '保存失败');
+          }
         } catch (e) {
           toast('error', `保存失败: ${e instanceof Error && e.message ? e.message : '未知错误'}`);
         }
@@ -379,6 +384,7 @@ export function DrawingEngine() {
           batchId: answer.batchId,
           taskIds: ids,
           taskStatuses: Object.fromEntries(ids.map((id) => [String(id), 'pending' as const])),
+          taskSizes: Object.fromEntries(ids.map((id, i) => [String(id), `${subs[0].batchItems![i]?.width ?? chosenSizes[0].width}x${subs[0].batchItems![i]?.height ?? chosenSizes[0].height}`])),
           status: 'pending',
           images: [],
           pointsConsumed: estimate,
@@ -496,6 +502,7 @@ export function DrawingEngine() {
     setEditImage('');
     setPostImage('');
     waiting.current.clear();
+    progress.current.clear();
   };
 
   const selected = gallery.find((g) => g.id === previewTaskId) ?? gallery[0];

@@ -11,6 +11,7 @@ import { BATCH_SIZE_PRESETS, allowedMode, editedFileName, engineSubmissions, loc
 import { COMMON_NEGATIVES, buildAutoNegativePrompt, baseAfterEdit, decorate, decorationOf, drawScenePart, withOutpaintWording, DECORATOR_SCENES, LIGHT_WORDS, QUALITY_WORDS } from './tools/promptEnhancer';
 import { uploadPageReference, uploadToPresignedUrl } from './tools/presignedUpload';
 import { toCanvasPoint } from './tools/MaskCanvas';
+import { recordFinished } from './useResultSaving';
 
 const request = (over: Partial<EngineRequest> = {}): EngineRequest => ({
   mode: 'text2img',
@@ -154,5 +155,23 @@ describe('prompt tools', () => {
 
   it('paints at 4× on a 2000-px image shown at 500 px', () => {
     expect(toCanvasPoint(350, 225, { left: 100, top: 100, width: 500, height: 500 }, 2000, 2000)).toEqual({ x: 1000, y: 500 });
+  });
+});
+
+describe('a result item is complete once', () => {
+  it('a batch completes on its last child, whatever the order, with every picture; a repeat adds nothing', () => {
+    const progress = new Map();
+    const item = { id: 'batch-9-merged', images: [], taskIds: [1, 2, 3], taskStatuses: { 1: 'pending', 2: 'pending', 3: 'pending' } };
+    expect(recordFinished(progress, item, 3, ['c.png']).complete).toBe(false);
+    expect(recordFinished(progress, item, 3, ['c.png'])).toEqual({ complete: false, images: ['c.png'] });
+    expect(recordFinished(progress, item, 1, ['a.png']).complete).toBe(false);
+    expect(recordFinished(progress, item, 2, ['b.png'])).toEqual({ complete: true, images: ['c.png', 'a.png', 'b.png'] });
+  });
+
+  it('children finished before a reload count, and a single task is complete at once', () => {
+    const progress = new Map();
+    const restored = { id: 'batch-4-merged', images: ['a.png'], taskIds: [1, 2], taskStatuses: { 1: 'success', 2: 'pending' } };
+    expect(recordFinished(progress, restored, 2, ['b.png'])).toEqual({ complete: true, images: ['a.png', 'b.png'] });
+    expect(recordFinished(progress, { id: 'task-1', images: [] }, 7, ['x.png'])).toEqual({ complete: true, images: ['x.png'] });
   });
 });

@@ -1,5 +1,6 @@
 // Saving a finished drawing-engine task: its pictures into the function gallery and into
-// works/绘图引擎, with the local works-list entry; the task record keeps the saved paths.
+// works/绘图引擎; the task record keeps the saved paths. The local works-list entry is made once
+// per result item.
 
 import { batchSaveImages } from '../../services/files/saveImage';
 import { ProjectFolderService } from '../../services/files/ProjectFolderService';
@@ -16,14 +17,13 @@ export interface SaveOutcome {
   savedPaths: string[];
   worksPaths: string[];
   message: string;
-  entryAdded: boolean;
 }
 
 /** Downloads (or decodes) and saves a task's pictures once; the caller guards against repeats. */
 export async function saveEngineResult(
   taskId: number | string,
   result: { imageUrls?: string[]; base64Data?: string[] },
-  ctx: { rootPath: string; title: string; width: number; height: number; metadata: Record<string, string> },
+  ctx: { rootPath: string; metadata: Record<string, string> },
 ): Promise<SaveOutcome> {
   const urls = result.imageUrls ?? [];
   const images: Uint8Array[] = [];
@@ -55,7 +55,6 @@ export async function saveEngineResult(
     store.updateRunningTask(taskId, { status: 'success', resultData: { ...(store.runningTasks.find((t) => t.id === taskId)?.resultData ?? {}), saved: true, savedPaths } });
   }
   const worksPaths: string[] = [];
-  let entryAdded = false;
   if (ctx.rootPath) {
     for (let i = 0; i < images.length; i++) {
       try {
@@ -64,8 +63,44 @@ export async function saveEngineResult(
         console.error('[DrawingEngine] 自动保存图片到项目路径失败:', e);
       }
     }
-    entryAdded = addWorksEntry(worksEntry(ctx.title, urls.length ? urls : worksPaths, ctx.width, ctx.height));
   }
   const where = ctx.rootPath ? '项目功能库' : '默认目录';
-  return { savedPaths, worksPaths, entryAdded, message: `已自动保存 ${savedPaths.length} 张图片到${where}` };
+  return { savedPaths, worksPaths, message: `已自动保存 ${savedPaths.length} 张图片到${where}` };
+}
+
+/** The works-list entry of a finished item (a whole batch is one item); false when it cannot be written. */
+export function addItemWorksEntry(title: string, images: string[], width: number, height: number): boolean {
+  return addWorksEntry(worksEntry(title, images, width, height));
+}
+
+export interface ItemProgress {
+  done: Set<string>;
+  images: string[];
+}
+
+/**
+ * Records one finished task of a result item. A batch item is complete once every child is in
+ * (children already done before a reload count, from the item's stored statuses and images);
+ * a single task's item at once. A task reported twice adds nothing.
+ */
+export function recordFinished(
+  progress: Map<string, ItemProgress>,
+  item: { id: string; images: string[]; taskIds?: Array<number | string>; taskStatuses?: Record<string, string> },
+  taskId: number | string,
+  urls: string[],
+): { complete: boolean; images: string[] } {
+  let p = progress.get(item.id);
+  if (!p) {
+    const before = Object.entries(item.taskStatuses ?? {}).filter(([, s]) => s === 'success').map(([k]) => k);
+    p = { done: new Set(before), images: [...item.images] };
+    progress.set(item.id, p);
+  }
+  const key = String(taskId);
+  if (!p.done.has(key)) {
+    p.done.add(key);
+    p.images.push(...urls);
+  }
+  const children = item.taskIds ?? [];
+  const complete = children.length === 0 || children.every((t) => p.done.has(String(t)));
+  return { complete, images: [...p.images] };
 }

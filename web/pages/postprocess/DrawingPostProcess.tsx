@@ -88,12 +88,14 @@ function useNaturalImage(url: string | undefined) {
   return size;
 }
 
-/** Tracks the width the image is drawn at. */
+/**
+ * Tracks the width the image is drawn at. A callback ref, because the box lives in a tab pane
+ * that is first rendered when the tab is opened, long after the panel mounted.
+ */
 function useDisplayWidth() {
-  const ref = useRef<HTMLDivElement | null>(null);
+  const [el, setEl] = useState<HTMLDivElement | null>(null);
   const [width, setWidth] = useState(0);
   useEffect(() => {
-    const el = ref.current;
     if (!el) return;
     const measure = () => setWidth(el.clientWidth);
     measure();
@@ -101,8 +103,8 @@ function useDisplayWidth() {
     const ro = new ResizeObserver(measure);
     ro.observe(el);
     return () => ro.disconnect();
-  }, []);
-  return { ref, width };
+  }, [el]);
+  return { ref: setEl, width };
 }
 
 function drawOverlay(canvas: HTMLCanvasElement, sel: Rect | null) {
