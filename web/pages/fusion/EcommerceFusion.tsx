@@ -120,14 +120,16 @@ export function EcommerceFusion() {
   slotsRef.current = slots;
 
   // --- page storage ----------------------------------------------------------------------
-  const setProducts = (next: string[]) => {
-    setProductsState(next);
-    writeSession(SESSION_KEYS.products, next);
-  };
-  const setBackgrounds = (next: string[]) => {
-    setBackgroundsState(next);
-    writeSession(SESSION_KEYS.backgrounds, next);
-  };
+  type ListUpdate = string[] | ((cur: string[]) => string[]);
+  // Updates run on the current list: two pictures taken in quick succession both stay.
+  const listSetter = (set: typeof setProductsState, key: string) => (update: ListUpdate) =>
+    set((cur) => {
+      const next = typeof update === 'function' ? update(cur) : update;
+      writeSession(key, next);
+      return next;
+    });
+  const setProducts = listSetter(setProductsState, SESSION_KEYS.products);
+  const setBackgrounds = listSetter(setBackgroundsState, SESSION_KEYS.backgrounds);
   const setParams = (patch: Partial<FusionParams>) =>
     setParamsState((cur) => {
       const next = { ...cur, ...patch };
@@ -193,13 +195,13 @@ export function EcommerceFusion() {
     const dataUrl = await fileToPngDataUrl(file);
     return normalizeToPersistableUrl(dataUrl, file, useStore.getState().currentProject?.rootPath ?? '', FUSION_STAGING_KEY);
   };
-  const intake = (list: string[], set: (n: string[]) => void, max: number) => async (files: File[], replaceAt?: number) => {
+  const intake = (list: string[], set: (update: ListUpdate) => void, max: number) => async (files: File[], replaceAt?: number) => {
     const file = files[0];
     if (!file) return;
     if (replaceAt === undefined && list.length >= max) return void message.warning(`最多 ${max} 张图片`);
     try {
       const url = await toPersistable(file);
-      set(replaceAt !== undefined ? list.map((u, i) => (i === replaceAt ? url : u)) : [...list, url]);
+      set((cur) => (replaceAt !== undefined ? cur.map((u, i) => (i === replaceAt ? url : u)) : [...cur, url].slice(0, max)));
     } catch (e) {
       message.error(messageOf(e, '图片读取失败'));
     }

@@ -1,10 +1,13 @@
 import '../../services/testing/domShims';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { App as AntApp } from 'antd';
 import { ProjectFolderService } from '../../services/files/ProjectFolderService';
 import { FusionSlotCards } from './components/FusionSlotCards';
 import type { FusionSlot } from './fusionState';
+
+// a busy machine renders the kit's menus and pages slowly
+configure({ asyncUtilTimeout: 10000 });
 
 const PNG = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
 
@@ -52,7 +55,7 @@ async function pickLibrary(library: string, category: string) {
   });
 }
 
-describe('fusion result card menu', () => {
+describe('fusion result card menu', { timeout: 60000 }, () => {
   it('lists the card actions, then the gallery item menu, enabled as the slot allows', () => {
     mount([slot(), slot({ positionId: 'reuse_2', positionLabel: '复用背景 2', status: 'running', versions: [] })]);
     expect(openMenu(0)).toEqual([

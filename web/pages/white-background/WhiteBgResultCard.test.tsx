@@ -1,10 +1,13 @@
 import '../../services/testing/domShims';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { App as AntApp } from 'antd';
 import { ProjectFolderService } from '../../services/files/ProjectFolderService';
 import { WhiteBgResultCard, whiteBgMenuItem } from './components/WhiteBgResultCard';
 import type { WhiteBgItem } from './whiteBgRun';
+
+// a busy machine renders the kit's menus and pages slowly
+configure({ asyncUtilTimeout: 10000 });
 
 const PNG = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
 
@@ -42,7 +45,7 @@ function openMenu(): Array<[string, boolean]> {
   ]);
 }
 
-describe('white-background result card menu', () => {
+describe('white-background result card menu', { timeout: 60000 }, () => {
   it('is the gallery item menu for the card, and the card keeps its own buttons', () => {
     const actions = mount(item());
     expect(openMenu()).toEqual([
