@@ -18,7 +18,7 @@ import { analysisModelOptions, setDrawingModelOptions } from '../../../services/
 import { useSubmissionCost } from '../../../services/tasks/pricing';
 import type { TaskSubmission } from '../../../services/tasks/submitTask';
 import { useTaskResume } from '../../../services/tasks/useTaskResume';
-import { markShownByPage, tasksToRebind } from '../../../services/tasks/pageTasks';
+import { markShownByPage } from '../../../services/tasks/pageTasks';
 import { pollTask } from '../../../services/tasks/pollTask';
 import { usePageMemory } from '../../../shell/pageMemory';
 import { useStore } from '../../../shell/store';
@@ -52,8 +52,6 @@ import { runTransformAnalysis } from './analysisRun';
 import {
   RUN_TRACKERS,
   acceptResult,
-  taskPageOf,
-  type TransformTaskContext,
   manifestBase,
   newGroupId,
   newSetTitle,
@@ -66,6 +64,9 @@ import {
 } from './generationRun';
 import { buildTransformHelp } from './help';
 import { ImageTiles } from './ImageTiles';
+import { watchLostReceipts } from './lostReceipts';
+import { reboundPages, type ReboundPage } from './reboundPages';
+import { TransformMetadataDialog } from './TransformMetadataDialog';
 import { clearSession, loadStart, saveParams, saveSlotsNow, saveWork, DEFAULT_FONT_STRATEGY } from './sessionState';
 import { blankSlot, countTransformSlots, pageKey, pageNumberOf, type TransformSlot, type TransformVersion } from './slots';
 import { MAX_PRODUCT_IMAGES, MAX_REFERENCE_IMAGES, PAGE_POLL } from './submissions';
@@ -325,40 +326,68 @@ export function DetailTransformWorkbench({ config }: DetailTransformWorkbenchPro
 
   // ---- tasks of this page taken up again after a reload (F5) or a restart ----
   const rebound = useRef(false);
+  const mounted = useRef(true);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
   useEffect(() => {
     if (rebound.current || !root) return;
     rebound.current = true;
     const tracker = RUN_TRACKERS[config.mode];
-    const mine = tasksToRebind(taskPageOf(config)).filter((t) => typeof t.id === 'number' && !tracker.isFollowed(t.id));
-    for (const t of mine) {
-      const c = t.pageContext as Partial<TransformTaskContext> | undefined;
-      const gid = acceptGroupId(c?.groupId);
-      if (!c || !gid || typeof c.positionId !== 'string') continue;
-      const positionId = c.positionId;
-      const positionLabel = typeof c.positionLabel === 'string' ? c.positionLabel : `第${pageNumberOf(positionId)}页`;
-      const title = typeof c.setTitle === 'string' && c.setTitle ? c.setTitle : config.setTitle;
-      const promptMode = versionMode(config, { url: '', createdAt: '', metadata: { promptMode: c.promptMode } }, prompt);
-      setGroupId(gid);
-      setSetTitle(title);
-      setSlots((list) => {
-        const rest = list.filter((s) => s.positionId !== positionId);
-        const slot: TransformSlot = { ...blankSlot(pageNumberOf(positionId), positionLabel, 'running'), positionId, taskId: t.id, prompt: t.prompt };
-        return [...rest, slot].sort((a, b) => pageNumberOf(a.positionId) - pageNumberOf(b.positionId));
-      });
-      tracker.follow(t.id);
+    const pages = reboundPages(config, prompt, (id) => tracker.isFollowed(id));
+    const follow = (p: ReboundPage, taskId: number, taskPrompt: string) => {
+      io.updateSlot(p.positionId, (s) => ({ ...s, status: 'running', taskId, tempId: undefined, prompt: taskPrompt }));
+      tracker.follow(taskId);
       void (async () => {
         try {
-          const result = await pollTask(t.id, PAGE_POLL);
-          const manifest = await loadSetManifest(root, config.galleryDir, gid).catch(() => null);
-          const base = manifest ? { ...manifest, groupId: gid } : { groupId: gid, title, createdAt: new Date().toISOString(), taskType: config.saveTaskType, promptMode };
-          await acceptResult(context(), io, { base, title }, { positionId, positionLabel, taskId: t.id, prompt: t.prompt, promptMode, append: false }, result, () => true);
+          const result = await pollTask(taskId, PAGE_POLL);
+          const manifest = await loadSetManifest(root, config.galleryDir, p.groupId).catch(() => null);
+          const base = manifest ? { ...manifest, groupId: p.groupId } : { groupId: p.groupId, title: p.title, createdAt: new Date().toISOString(), taskType: config.saveTaskType, promptMode: p.promptMode };
+          await acceptResult(context(), io, { base, title: p.title }, { positionId: p.positionId, positionLabel: p.positionLabel, taskId, prompt: taskPrompt, promptMode: p.promptMode, append: false }, result, () => true);
         } catch (e) {
-          io.updateSlot(positionId, (s) => ({ ...s, status: 'failed', error: errText(e, '生成失败') }));
-          markShownByPage(t.id);
+          io.updateSlot(p.positionId, (s) => ({ ...s, status: 'failed', error: errText(e, '生成失败') }));
+          markShownByPage(taskId);
         } finally {
-          tracker.unfollow(t.id);
+          tracker.unfollow(taskId);
         }
       })();
+    };
+    for (const p of pages) {
+      setGroupId(p.groupId);
+      setSetTitle(p.title);
+      setSlots((list) => {
+        const rest = list.filter((s) => s.positionId !== p.positionId);
+        const status = p.unconfirmed ? 'unconfirmed' : 'running';
+        const slot: TransformSlot = { ...blankSlot(pageNumberOf(p.positionId), p.positionLabel, status), positionId: p.positionId, taskId: p.taskId, prompt: p.prompt, ...(p.unconfirmed ? { tempId: String(p.taskId) } : {}) };
+        return [...rest, slot].sort((a, b) => pageNumberOf(a.positionId) - pageNumberOf(b.positionId));
+      });
+      if (!p.unconfirmed) follow(p, p.taskId as number, p.prompt);
+    }
+    // Receipts lost before the reload are looked for again, as the run itself would have.
+    const lost = pages.filter((p) => p.unconfirmed);
+    if (lost.length > 0) {
+      const byPosition = new Map(lost.map((p) => [p.positionId, p]));
+      for (const p of lost) tracker.follow(p.taskId);
+      void watchLostReceipts(
+        new Map(lost.map((p) => [p.positionId, String(p.taskId)])),
+        {
+          found: (positionId, task) => {
+            const p = byPosition.get(positionId);
+            if (p) follow(p, task.id, task.prompt || p.prompt);
+          },
+          refused: (positionId, error) => {
+            io.updateSlot(positionId, (s) => ({ ...s, status: 'failed', error }));
+            const p = byPosition.get(positionId);
+            if (p) markShownByPage(p.taskId);
+          },
+        },
+        () => mounted.current,
+      ).finally(() => {
+        for (const p of lost) tracker.unfollow(p.taskId);
+      });
     }
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [root]);
@@ -913,16 +942,7 @@ export function DetailTransformWorkbench({ config }: DetailTransformWorkbenchPro
         }}
         onClose={() => setEditing(null)}
       />
-      <Modal open={!!metaSlot} title={metaSlot ? `元数据 - ${metaSlot.positionLabel}` : ''} footer={null} onCancel={() => setMetaOf(null)} width={600}>
-        {metaSlot && (
-          <div data-testid="transform-meta">
-            <p>位置：{metaSlot.positionLabel}</p>
-            <p>状态：{metaSlot.status}</p>
-            <p>版本数：{metaSlot.versions.length}</p>
-            <Input.TextArea readOnly rows={8} value={currentVersionOf(metaSlot)?.prompt ?? metaSlot.prompt ?? ''} />
-          </div>
-        )}
-      </Modal>
+      <TransformMetadataDialog slot={metaSlot ?? null} root={root} folder={config.galleryPath} onClose={() => setMetaOf(null)} />
       {inpaintSlot && (
         <InpaintModal
           open

@@ -25,10 +25,9 @@ import { createSetRunTracker, currentVersionOf, type SetRunTracker } from '../..
 import { buildTransformSharedSummary } from '../analysis/sharedSummary';
 import type { TransformMode } from '../analysis/textRules';
 import { isFastReplace, promptModeFor, type PromptMode, type TransformModeConfig } from '../modes';
+import { watchLostReceipts } from './lostReceipts';
 import { blankSlot, pageKey, pageNumberOf, type TransformSlot, type TransformVersion } from './slots';
 import { PAGE_POLL, pageLabelFor, planPage, prepareAll, type PageInputs } from './submissions';
-
-export const RECONCILE_EVERY_MS = 4000;
 
 /** The page name a task carries, so that the page takes it up again after a reload. */
 export const taskPageOf = (config: TransformModeConfig) => `detail-transform-${config.mode}`;
@@ -45,8 +44,6 @@ export interface TransformTaskContext {
 function withTaskContext(config: TransformModeConfig, sub: TaskSubmission, ctx: TransformTaskContext): TaskSubmission {
   return { ...sub, page: taskPageOf(config), pageContext: { ...ctx } };
 }
-export const RECONCILE_FOR_MS = 6 * 60 * 1000;
-
 /** One tracker per mode, shared by every mount: a newer run voids an older run's results. */
 export const RUN_TRACKERS: Record<TransformMode, SetRunTracker> = {
   replica: createSetRunTracker(),
@@ -290,35 +287,28 @@ export interface RunStart {
   promptMode: PromptMode;
 }
 
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-
 /** Finds lost receipts again through the store's reconciled records; stops after six minutes. */
 async function reconcilePages(ctx: SetContext, io: RunIO, target: SaveTarget, pending: Map<string, { tempId: string; label: string }>, promptMode: PromptMode, stillCurrent: () => boolean, followed: Promise<void>[]): Promise<void> {
-  const until = Date.now() + RECONCILE_FOR_MS;
-  while (pending.size > 0 && stillCurrent() && Date.now() < until) {
-    await sleep(RECONCILE_EVERY_MS);
-    if (!stillCurrent()) return;
-    const tasks = useStore.getState().runningTasks;
-    for (const [positionId, p] of [...pending]) {
-      const found = tasks.find((t) => typeof t.id === 'number' && t.reconciledFrom === p.tempId);
-      if (found) {
-        pending.delete(positionId);
-        const taskId = found.id as number;
-        io.updateSlot(positionId, (s) => ({ ...s, status: 'running', taskId, tempId: undefined }));
+  const tracker = RUN_TRACKERS[ctx.config.mode];
+  const labels = new Map([...pending].map(([positionId, p]) => [positionId, p.label]));
+  await watchLostReceipts(
+    new Map([...pending].map(([positionId, p]) => [positionId, p.tempId])),
+    {
+      found: (positionId, task) => {
+        tracker.follow(task.id);
+        io.updateSlot(positionId, (s) => ({ ...s, status: 'running', taskId: task.id, tempId: undefined }));
         followed.push(
-          followPage(ctx, io, target, { positionId, positionLabel: p.label, taskId, prompt: found.prompt, promptMode, append: false }, stillCurrent).catch((e) => {
-            if (stillCurrent()) io.updateSlot(positionId, (s) => ({ ...s, status: 'failed', error: errText(e, '生成失败') }));
-          }),
+          followPage(ctx, io, target, { positionId, positionLabel: labels.get(positionId) ?? '', taskId: task.id, prompt: task.prompt, promptMode, append: false }, stillCurrent)
+            .catch((e) => {
+              if (stillCurrent()) io.updateSlot(positionId, (s) => ({ ...s, status: 'failed', error: errText(e, '生成失败') }));
+            })
+            .finally(() => tracker.unfollow(task.id)),
         );
-        continue;
-      }
-      const refused = tasks.find((t) => t.id === p.tempId && t.status === 'failed');
-      if (refused) {
-        pending.delete(positionId);
-        io.updateSlot(positionId, (s) => ({ ...s, status: 'failed', error: refused.errorMessage || '提交未成功' }));
-      }
-    }
-  }
+      },
+      refused: (positionId, error) => io.updateSlot(positionId, (s) => ({ ...s, status: 'failed', error })),
+    },
+    stillCurrent,
+  );
 }
 
 /** Draws the whole set. Throws only the refusals raised before anything is submitted. */
@@ -385,7 +375,13 @@ export async function runTransformGeneration(ctx: SetContext, io: RunIO, start: 
   if (lost.length > 0) {
     io.notify('warning', `有 ${lost.length} 张的提交回执未收到，正在与后端核对，完成后会自动显示`);
     const pending = new Map(lost.map((s) => [pageKey(s.n), { tempId: s.tempId, label: s.label }]));
-    await reconcilePages(ctx, io, target, pending, start.promptMode, stillCurrent, followed);
+    // Followed while looked for: a remount of the page leaves these placeholders to this run.
+    for (const s of lost) tracker.follow(s.tempId);
+    try {
+      await reconcilePages(ctx, io, target, pending, start.promptMode, stillCurrent, followed);
+    } finally {
+      for (const s of lost) tracker.unfollow(s.tempId);
+    }
   }
   // Reconciled pages were added while the receipts were looked for; all are awaited here.
   await Promise.all(followed);

@@ -1,6 +1,6 @@
 // The drawing metadata of a slot's file. Every value is plain text: file content never becomes markup.
 import { Descriptions, Empty, Modal, Spin, Typography } from 'antd';
-import { useEffect, useState } from 'react';
+import { useEffect, useState, type ReactNode } from 'react';
 import { metadataView } from '../../gallery/tools/imageTools';
 
 export interface MetadataDialogProps {
@@ -9,9 +9,11 @@ export interface MetadataDialogProps {
   load: () => Promise<Record<string, unknown> | null>;
   onClose: () => void;
   width?: number;
+  /** What the page itself knows of the slot, shown above the file's metadata. */
+  summary?: ReactNode;
 }
 
-export function MetadataDialog({ open, title, load, onClose, width = 600 }: MetadataDialogProps) {
+export function MetadataDialog({ open, title, load, onClose, width = 600, summary }: MetadataDialogProps) {
   const [loading, setLoading] = useState(false);
   const [record, setRecord] = useState<Record<string, unknown> | null>(null);
   useEffect(() => {
@@ -31,6 +33,7 @@ export function MetadataDialog({ open, title, load, onClose, width = 600 }: Meta
   const grid = view ? view.grid.filter(([label]) => label !== '软件') : [];
   return (
     <Modal open={open} title={title} width={width} footer={null} onCancel={onClose} destroyOnClose>
+      {summary}
       {loading ? (
         <div style={{ textAlign: 'center', padding: 32 }}>
           <Spin />
