@@ -1,0 +1,272 @@
+// The drawing road in the real desktop host under Xvfb against the stand-in, signed in as the
+// administrator: free drawing with two assets and "@1" (three variations that name the uploaded
+// address, three PNGs with their prompt/model/size chunks, charged as the button showed, a crop
+// from the panel saved into the works and shown from its file), and the drawing engine with three
+// sizes (one batch, each picture at its size in the gallery and the works, one works-list entry).
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, readdirSync, statSync } from 'node:fs';
+import { join, relative } from 'node:path';
+import { ROOT, createWorld, sleep, waitFor } from './host_harness.mjs';
+import { ADMIN_PASSWORD, apiRequest, startCloud } from './harness.mjs';
+import { hostPage, pngTexts } from './host_page.mjs';
+
+const SHOTS = process.env.PRAVEN_SHOTS_DIR || join(ROOT, 'build', 'test-logs', 'host-shots');
+
+async function screenshot(name) {
+  mkdirSync(SHOTS, { recursive: true });
+  await sleep(300);
+  spawnSync('import', ['-window', 'root', join(SHOTS, name)]);
+}
+
+function photo(dir, name, colour) {
+  const file = join(dir, name);
+  const r = spawnSync('ffmpeg', ['-loglevel', 'error', '-y', '-f', 'lavfi', '-i', `color=c=${colour}:s=320x240`, '-frames:v', '1', file]);
+  if (r.status !== 0) throw new Error('ffmpeg could not make ' + name + ': ' + r.stderr);
+  return file;
+}
+
+const pngsIn = (folder) => (existsSync(folder) ? readdirSync(folder).filter((n) => n.endsWith('.png')).sort() : []);
+
+/** Every PNG under the shop, as paths relative to it. */
+function allPngs(root) {
+  const out = [];
+  const walk = (dir) => {
+    for (const n of existsSync(dir) ? readdirSync(dir) : []) {
+      const p = join(dir, n);
+      if (statSync(p).isDirectory()) walk(p);
+      else if (n.endsWith('.png')) out.push(relative(root, p));
+    }
+  };
+  walk(root);
+  return out.sort();
+}
+
+const pngSize = (bytes) => `${bytes.readUInt32BE(16)}x${bytes.readUInt32BE(20)}`;
+
+describe('drawing road in the desktop host', () => {
+  let cloud;
+  let world;
+  let host;
+  let page;
+  let shopRoot;
+  const admin = { username: 'admin', password: ADMIN_PASSWORD };
+  const api = (method, path, opts) => apiRequest(cloud.baseUrl, method, path, opts);
+  const token = async () => (await api('POST', '/auth/login', { body: admin })).data.access_token;
+  const balance = async () => {
+    const p = (await api('POST', '/auth/login', { body: admin })).data.points;
+    return typeof p === 'number' ? p : p.balance;
+  };
+  const figure = (text, re) => {
+    const m = re.exec(text.replace(/\s/g, ''));
+    assert.ok(m, `${re} in ${text}`);
+    return Number(m[1]);
+  };
+  /** What the seller sees when a wait runs out: messages, dialogs and a screenshot. */
+  const onScreen = async (what) => {
+    await screenshot(`drawing-host-timeout-${what.replace(/\W+/g, '_').slice(0, 40)}.png`);
+    const seen = await host
+      .run(`return [...document.querySelectorAll('.ant-message-notice, .ant-modal-title, .ant-alert-description')].map((e) => e.innerText).join(' | ')`)
+      .catch((e) => String(e));
+    return `${what} (on screen: ${seen || 'no message or dialog'})`;
+  };
+  const until = async (fn, opts) => {
+    try {
+      return await waitFor(fn, opts);
+    } catch (e) {
+      throw new Error(`timed out waiting for ${await onScreen(opts.what)}`);
+    }
+  };
+
+  before(async () => {
+    cloud = await startCloud({ taskDelayMs: 300, webRoot: '' });
+    const setPoints = await fetch(cloud.baseUrl + '/__control/points', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ username: 'admin', balance: 50000, resource_pack: 0, monthly_quota: 0, monthly_consumed: 0 }),
+    });
+    assert.ok(setPoints.ok);
+    world = await createWorld();
+    host = await world.startHost({ env: { PRAVEN_API_BASE: cloud.baseUrl } });
+    page = hostPage(host);
+    await waitFor(() => host.run('return document.readyState === "complete" && !!window.__PRAVEN_HOST__'), { what: 'page load' });
+    await host.navigate('app://localhost/login');
+    await page.waitText('登');
+    await page.typeInto('input[placeholder="请输入手机号或邮箱"]', admin.username);
+    await page.typeInto('input[placeholder="请输入密码"]', admin.password);
+    await page.clickButton('登录');
+    await waitFor(async () => !/\/login$/.test(await host.url()), { timeout: 20000, what: 'leaving the sign-in page' });
+    const parent = join(world.env.HOME, 'shops');
+    mkdirSync(parent, { recursive: true });
+    shopRoot = join(parent, '家居旗舰店');
+    await host.navigate('app://localhost/projects');
+    await page.waitText('新建店铺');
+    await page.clickButton('新建店铺');
+    await waitFor(() => host.run('return !!document.querySelector(\'input[placeholder="例如：苹果 iPhone 15 主图"]\')'), { what: 'new-shop dialog' });
+    await page.typeInto('input[placeholder="例如：苹果 iPhone 15 主图"]', '家居旗舰店');
+    await page.typeInto('input[placeholder="点击「选择」或手工输入店铺存放目录的完整路径"]', parent);
+    await page.clickButton('创建');
+    await page.waitText('店铺创建成功！');
+  });
+
+  after(async () => {
+    await host?.close();
+    world?.dispose();
+    await cloud?.stop();
+  });
+
+  test('free drawing: three variations of "@1", saved with their chunks, charged as shown; a panel crop kept in the works', async () => {
+    await host.navigate('app://localhost/all-power-drawing');
+    await page.waitText('参考图（最多10张）');
+    const b64 = (f) => readFileSync(f).toString('base64');
+    for (const [name, colour, count] of [['asset-a.png', 'blue', 1], ['asset-b.png', 'green', 2]]) {
+      await page.pick('[data-testid="asset-input"]', name, b64(photo(world.dir, name, colour)));
+      await until(async () => (await host.run(`return document.querySelectorAll('[data-testid="asset-strip"] img').length`)) === count, { timeout: 30000, what: `${count} assets in the strip` });
+    }
+    await page.typeInto('textarea[aria-label="原始提示词"]', '参考 @1 的配色，画一只陶瓷杯');
+    const price = () => page.buttonText('提交绘图').then((t) => (/提交绘图（(\d+)珀币）/.exec(t.replace(/\s/g, '')) ?? [])[1]);
+    const one = Number(await until(price, { what: 'the price of one drawing' }));
+    // Typed as one change (clearing first would let the box clamp to 1 and then read "13").
+    await host.run(
+      `const input = document.querySelector('input[aria-label="数量"]');
+       input.focus();
+       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, '3');
+       input.dispatchEvent(new Event('input', { bubbles: true }));
+       input.blur(); return true;`,
+    );
+    await until(async () => Number(await price()) === 3 * one, { what: `the price of three drawings (${3 * one})` });
+    const shown = figure(await page.buttonText('提交绘图'), /提交绘图（(\d+)珀币）/);
+    const before = await balance();
+    await page.clickButton('提交绘图');
+    await page.waitText('已并行提交 3 个任务', 30000);
+
+    const folder = join(shopRoot, '功能图', '全能绘图');
+    await until(() => pngsIn(folder).length >= 3, { timeout: 90000, step: 500, what: 'three saved drawings' });
+    await until(async () => /3 \/ 3/.test(await page.text()), { timeout: 30000, what: 'three results shown' });
+    await sleep(1500); // a second save would show up now
+    const files = pngsIn(folder);
+    assert.equal(files.length, 3, 'each drawing saved once: ' + files.join(', '));
+    for (const f of files) {
+      const bytes = readFileSync(join(folder, f));
+      const meta = pngTexts(bytes);
+      assert.ok(meta.prompt?.includes('陶瓷杯'), 'prompt chunk in ' + f + ': ' + JSON.stringify(meta));
+      assert.ok(meta.model, 'model chunk in ' + f);
+      assert.equal(meta.size, pngSize(bytes), 'size chunk in ' + f);
+      assert.ok(f.startsWith(`超能-家居旗舰店-${meta.model}-${meta.size}-`) && /-结果-00[123]\.png$/.test(f), f);
+    }
+
+    const list = (await api('GET', '/tasks/list', { token: await token() })).data;
+    const tasks = (list.tasks ?? list.items ?? list).filter((t) => String(t.prompt ?? '').includes('陶瓷杯'));
+    assert.equal(tasks.length, 3);
+    const refs = tasks.map((t) => /参考 \[ref:([^\]]+)\] 的配色/.exec(t.prompt)?.[1]);
+    for (const url of refs) {
+      assert.ok(url?.startsWith(cloud.baseUrl), 'the prompt names the address the service keeps: ' + url);
+      const got = await fetch(url);
+      assert.ok(got.ok, 'the named address answers: ' + url);
+      assert.deepEqual([...new Uint8Array(await got.arrayBuffer()).subarray(1, 4)], [0x50, 0x4e, 0x47], 'an image behind ' + url);
+    }
+    assert.deepEqual(tasks.map((t) => /\(variation (\d)\)/.exec(t.prompt)?.[1]).sort(), ['1', '2', '3']);
+    await until(async () => before - (await balance()) === shown, { timeout: 15000, what: `balance down by the shown ${shown}` });
+    await screenshot('drawing-host-1-free.png');
+
+    // The panel under the results: crop a part of the first result and keep it in the works.
+    await host.run(`[...document.querySelectorAll('[data-testid="drawing-post-process"] .ant-tabs-tab')].find((t) => t.innerText.trim() === '裁切').click(); return true;`);
+    const box = await until(
+      () =>
+        host.run(`const c = document.querySelector('[data-testid="crop-canvas"]'); if (!c || c.width < 100) return null;
+                  c.scrollIntoView({ block: 'center' }); const r = c.getBoundingClientRect(); return { x: r.left, y: r.top, w: r.width, h: r.height };`),
+      { timeout: 30000, what: 'the crop canvas' },
+    );
+    await host.run(
+      `const [x, y, w, h] = arguments; const c = document.querySelector('[data-testid="crop-canvas"]');
+       const at = (type, fx, fy) => c.dispatchEvent(new MouseEvent(type, { bubbles: true, button: 0, clientX: x + w * fx, clientY: y + h * fy }));
+       at('mousedown', 0.2, 0.2); at('mousemove', 0.4, 0.4); at('mousemove', 0.6, 0.7); at('mouseup', 0.6, 0.7); return true;`,
+      [box.x, box.y, box.w, box.h],
+    );
+    await until(async () => /选择区域:\d+×\d+/.test((await page.text()).replace(/\s/g, '')), { what: 'a crop selection' });
+    await page.clickButton('裁切并保存');
+    await until(async () => (await host.run(`return [...document.querySelectorAll('.ant-modal-title')].map((t) => t.innerText)`)).includes('保存到作品库'), { what: 'the works confirmation' });
+    await host.run(`[...document.querySelectorAll('.ant-modal-footer button')].find((b) => b.innerText.replace(/\\s/g, '') === '确定').click(); return true;`);
+    const works = join(shopRoot, '作品库', '服装');
+    await until(() => pngsIn(works).length === 1, { timeout: 20000, step: 300, what: 'the crop in 作品库/服装' });
+    const [crop] = pngsIn(works);
+    assert.match(crop, /^裁切_\d+\.png$/);
+    const cut = readFileSync(join(works, crop));
+    const [cw, ch] = pngSize(cut).split('x').map(Number);
+    const [rw, rh] = pngSize(readFileSync(join(folder, files[0]))).split('x').map(Number);
+    // The drag covered 40 % of the width and 50 % of the height of the shown result.
+    assert.ok(Math.abs(cw / rw - 0.4) < 0.03 && Math.abs(ch / rh - 0.5) < 0.03, `the crop is the dragged part of the ${rw}x${rh} result: ${pngSize(cut)}`);
+    const preview = await until(
+      () =>
+        host.run(`const i = document.querySelector('img[alt="裁切预览"]'); return i && i.complete && i.naturalWidth > 0 && decodeURIComponent(i.src).includes(arguments[0]) ? { src: i.currentSrc, w: i.naturalWidth } : null;`, [crop]),
+      { timeout: 20000, what: 'the saved crop shown in the panel' },
+    );
+    assert.match(preview.src, /^http:\/\/127\.0\.0\.1:\d+\//, 'shown from the local file: ' + preview.src);
+    assert.equal(preview.w, cw);
+    await screenshot('drawing-host-2-crop.png');
+  });
+
+  test('drawing engine: three sizes in one batch, each saved at its size in the gallery and the works, one works-list entry', async () => {
+    const listBatches = async () => (await api('GET', '/tasks/batch/list?page=1&page_size=50', { token: await token() })).data.batches ?? [];
+    const batchesBefore = (await listBatches()).length;
+    const pngsBefore = allPngs(shopRoot);
+    const entriesBefore = JSON.parse((await host.run("return localStorage.getItem('qz_works_library')")) ?? '[]').length;
+
+    await host.navigate('app://localhost/drawing-engine');
+    await until(() => host.run(`return !!document.querySelector('textarea[aria-label="原始提示词"]') && document.body.innerText.includes('模型配置')`), { timeout: 30000, what: 'the drawing engine' });
+    await page.typeInto('textarea[aria-label="原始提示词"]', '白色陶瓷杯，木桌，侧光');
+    await host.run(`document.querySelector('button[aria-label="批量模式"]').click(); return true;`);
+    await page.waitText('批量尺寸');
+    // One box at a time: each click must see the group's value after the last one.
+    const isTicked = (label) =>
+      host.run(
+        `const l = [...document.querySelectorAll('label.ant-checkbox-wrapper')].find((x) => x.innerText.trim() === arguments[0]);
+         if (!l) throw new Error('no size ' + arguments[0]); return l.classList.contains('ant-checkbox-wrapper-checked');`,
+        [label],
+      );
+    for (const [label, on] of [['16:9 2K', true], ['4:3 1K', true], ['1:1 1K', true], ['1:1 2K', false]]) {
+      if ((await isTicked(label)) !== on)
+        await host.run(`[...document.querySelectorAll('label.ant-checkbox-wrapper')].find((x) => x.innerText.trim() === arguments[0]).querySelector('input').click(); return true;`, [label]);
+      await until(async () => (await isTicked(label)) === on, { what: `the size ${label} ${on ? 'ticked' : 'left out'}` });
+    }
+    const buttonRe = /批量生成\(3\)-预估(\d+)珀币/;
+    await until(async () => buttonRe.test((await page.buttonText('批量生成')).replace(/\s/g, '')), { what: 'the batch button for three sizes' });
+    await sleep(500); // the estimate of the three sizes settles
+    const shown = figure(await page.buttonText('批量生成'), buttonRe);
+    const before = await balance();
+    await page.clickButton('批量生成');
+    await page.waitText('批量任务已提交，共 3 个任务', 30000);
+
+    const gallery = join(shopRoot, '功能图', '绘图引擎');
+    const works = join(shopRoot, '作品库', '绘图引擎');
+    await until(() => pngsIn(gallery).length >= 3 && pngsIn(works).length >= 3, { timeout: 90000, step: 500, what: 'three pictures in the gallery and the works' });
+    await until(async () => (await host.run(`return [...document.querySelectorAll('[data-testid="engine-result"] img')].filter((i) => i.complete && i.naturalWidth > 0).length`)) === 3, { timeout: 30000, what: 'three results shown' });
+    await sleep(1500);
+    const sizesIn = (folder) => pngsIn(folder).map((n) => pngSize(readFileSync(join(folder, n)))).sort();
+    const want = ['1024x1024', '1024x768', '3840x2160'];
+    assert.deepEqual(sizesIn(gallery), want);
+    assert.deepEqual(sizesIn(works), want);
+    for (const n of pngsIn(gallery)) {
+      const meta = pngTexts(readFileSync(join(gallery, n)));
+      assert.equal(meta.size, pngSize(readFileSync(join(gallery, n))), 'size chunk of ' + n);
+      assert.ok(meta.prompt?.includes('白色陶瓷杯'), 'prompt chunk of ' + n);
+    }
+    const added = allPngs(shopRoot).filter((p) => !pngsBefore.includes(p));
+    assert.equal(added.length, 6, 'nothing saved elsewhere: ' + added.join(', '));
+    assert.ok(added.every((p) => p.startsWith(join('功能图', '绘图引擎')) || p.startsWith(join('作品库', '绘图引擎'))), added.join(', '));
+
+    const batches = await listBatches();
+    assert.equal(batches.length, batchesBefore + 1, 'one batch call');
+    const batch = batches.find((b) => b.batch_name === '批量绘图 3尺寸');
+    assert.ok(batch, JSON.stringify(batches));
+    assert.equal(batch.total_count, 3);
+
+    const entries = JSON.parse((await host.run("return localStorage.getItem('qz_works_library')")) ?? '[]');
+    assert.equal(entries.length, entriesBefore + 1, 'one works-list entry for the batch');
+    assert.equal(entries[0].tag, '绘图引擎');
+    assert.equal(entries[0].images.length, 3);
+    await until(async () => before - (await balance()) === shown, { timeout: 15000, what: `balance down by the shown ${shown}` });
+    await screenshot('drawing-host-3-engine.png');
+  });
+});
