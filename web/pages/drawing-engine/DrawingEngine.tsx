@@ -2,7 +2,7 @@
 // removal on the chosen model, several sizes at once, every result saved automatically.
 
 import { ReloadOutlined } from '@ant-design/icons';
-import { Alert, Button, Card, Checkbox, Col, Collapse, Empty, Image, Input, InputNumber, Row, Select, Slider, Space, Switch, Tag, Tooltip, Typography } from 'antd';
+import { Alert, Button, Card, Checkbox, Col, Collapse, Empty, Input, InputNumber, Row, Select, Slider, Space, Switch, Tag, Tooltip, Typography } from 'antd';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { apiClient } from '../../shell/apiClient';
 import { pageReset, usePageMemory } from '../../shell/pageMemory';
@@ -47,6 +47,7 @@ import {
   type Outpaint,
 } from './engineModel';
 import { FALLBACK_ROOT, addItemWorksEntry, recordFinished, saveEngineResult, type ItemProgress } from './useResultSaving';
+import { EngineResultView, type PreviewMode } from './components/EngineResultView';
 import { MaskCanvas, binaryMaskDataUrl, type MaskMode } from './tools/MaskCanvas';
 import { buildAutoNegativePrompt, baseAfterEdit, decorate, decorationOf, DECORATOR_STYLES, drawScenePart, SCENE_ORDER, withOutpaintWording } from './tools/promptEnhancer';
 import { uploadPageReference } from './tools/presignedUpload';
@@ -55,6 +56,7 @@ const PAGE_KEY = 'drawing-engine';
 const MAX_REFS = 15;
 const WORK_CATS = ['服装', '家居', '家电', '3C', '母婴', '其它'];
 const MATERIAL_CATS = ['模特', '白底图', '背景素材', '主体素材'];
+const LIBRARY_OPTIONS = [...WORK_CATS.map((c) => ({ value: `w:${c}`, label: `作品库-${c}` })), ...MATERIAL_CATS.map((c) => ({ value: `m:${c}`, label: `素材库-${c}` }))];
 
 interface GalleryItem {
   id: string;
@@ -120,6 +122,8 @@ export function DrawingEngine() {
   const [submitAdvancedParams, setSubmitAdvancedParams] = useState(false);
   const [gallery, setGallery] = useState<GalleryItem[]>([]);
   const [previewTaskId, setPreviewTaskId] = useState<string | null>(null);
+  const [previewMode, setPreviewMode] = useState<PreviewMode>('grid');
+  const [previewImageIndex, setPreviewImageIndex] = useState(0);
   usePageMemory(PAGE_KEY, {
     prompt: [prompt, setPrompt],
     negativePrompt: [negativePrompt, setNegativePrompt],
@@ -139,6 +143,8 @@ export function DrawingEngine() {
     submitAdvancedParams: [submitAdvancedParams, setSubmitAdvancedParams],
     gallery: [gallery, setGallery],
     previewTaskId: [previewTaskId, setPreviewTaskId],
+    previewMode: [previewMode, setPreviewMode],
+    previewImageIndex: [previewImageIndex, setPreviewImageIndex],
   });
 
   const [refs, setRefs] = useState<EngineReference[]>([]);
@@ -394,6 +400,7 @@ export function DrawingEngine() {
         };
         setGallery((list) => [item, ...list].slice(0, 50));
         setPreviewTaskId(item.id);
+        setPreviewMode('grid');
         toast('success', `批量任务已提交，共 ${ids.length} 个任务`);
         return;
       }
@@ -423,7 +430,10 @@ export function DrawingEngine() {
       const refused = results.find((r): r is PromiseRejectedResult => r.status === 'rejected');
       if (!items.length && refused) throw refused.reason;
       setGallery((list) => [...items, ...list].slice(0, 50));
-      if (items[0]) setPreviewTaskId(items[0].id);
+      if (items[0]) {
+        setPreviewTaskId(items[0].id);
+        setPreviewMode('grid');
+      }
       toast('success', '任务已提交');
     } catch (e) {
       const text = messageOf(e, '提交失败');
@@ -497,6 +507,8 @@ export function DrawingEngine() {
     setSubmitAdvancedParams(false);
     setGallery([]);
     setPreviewTaskId(null);
+    setPreviewMode('grid');
+    setPreviewImageIndex(0);
     setRefs([]);
     setMask('');
     setEditImage('');
@@ -506,6 +518,18 @@ export function DrawingEngine() {
   };
 
   const selected = gallery.find((g) => g.id === previewTaskId) ?? gallery[0];
+
+  const storeResult = async (u: string, v: string) => {
+    if (!rootPath) return toast('warning', '请先选择店铺');
+    const [kind, cat] = [v.slice(0, 1), v.slice(2)];
+    try {
+      if (kind === 'w') await saveToWork(rootPath, u, cat);
+      else await saveToMaterial(rootPath, u, cat);
+      toast('success', kind === 'w' ? `已发送到作品库 - ${cat}` : `已发送到素材库 - ${cat}`);
+    } catch {
+      toast('error', '发送失败');
+    }
+  };
   const short = balance < estimate;
 
   // ---- layout ----
@@ -733,47 +757,23 @@ export function DrawingEngine() {
             </span>
           </Space>
           {selected.status !== 'success' && selected.status !== 'failed' && <div>AI 正在生成中...</div>}
-          <div style={{ display: 'grid', gridTemplateColumns: 'repeat(3, 1fr)', gap: 6, marginTop: 6 }}>
-            {selected.images.map((u, i) => (
-              <div key={u + i}>
-                <Image src={u} alt={`#${i + 1}`} />
-                <Space size={2} wrap>
-                  <Button size="small" onClick={() => addRef(u, `ctx-${Date.now()}`) && toast('success', '已添加到参考图')}>
-                    发送到参考图
-                  </Button>
-                  <Button size="small" onClick={() => (setEditImage(u), addRef(u, `edit-${Date.now()}`), toast('success', '已加载到编辑区'))}>
-                    编辑图片
-                  </Button>
-                  <Button size="small" onClick={() => setPostImage(u)}>
-                    后期处理
-                  </Button>
-                  <Button size="small" onClick={() => void navigator.clipboard?.writeText(u).then(() => toast('success', '已复制链接'))}>
-                    复制链接
-                  </Button>
-                  <Select
-                    size="small"
-                    placeholder="入库"
-                    style={{ width: 100 }}
-                    options={[
-                      ...WORK_CATS.map((c) => ({ value: `w:${c}`, label: `作品库-${c}` })),
-                      ...MATERIAL_CATS.map((c) => ({ value: `m:${c}`, label: `素材库-${c}` })),
-                    ]}
-                    onChange={async (v: string) => {
-                      if (!rootPath) return toast('warning', '请先选择店铺');
-                      const [kind, cat] = [v.slice(0, 1), v.slice(2)];
-                      try {
-                        if (kind === 'w') await saveToWork(rootPath, u, cat);
-                        else await saveToMaterial(rootPath, u, cat);
-                        toast('success', kind === 'w' ? `已发送到作品库 - ${cat}` : `已发送到素材库 - ${cat}`);
-                      } catch {
-                        toast('error', '发送失败');
-                      }
-                    }}
-                  />
-                </Space>
-              </div>
-            ))}
-          </div>
+          <EngineResultView
+            images={selected.images}
+            mode={previewMode}
+            index={previewImageIndex}
+            onView={(mode, i) => {
+              setPreviewMode(mode);
+              setPreviewImageIndex(i);
+            }}
+            libraryOptions={LIBRARY_OPTIONS}
+            actions={{
+              sendToReference: (u) => addRef(u, `ctx-${Date.now()}`) && toast('success', '已添加到参考图'),
+              editImage: (u) => (setEditImage(u), addRef(u, `edit-${Date.now()}`), toast('success', '已加载到编辑区')),
+              postProcess: (u) => setPostImage(u),
+              copyLink: (u) => void navigator.clipboard?.writeText(u).then(() => toast('success', '已复制链接')),
+              store: (u, v) => void storeResult(u, v),
+            }}
+          />
         </div>
       ) : (
         <Empty description="暂无生成结果" />
