@@ -46,6 +46,7 @@ import {
   type EngineReference,
   type Outpaint,
 } from './engineModel';
+import { EDIT_IMAGE_KEY, MASK_IMAGE_KEY, POST_IMAGE_KEY, SESSION_IMAGE_KEYS, useSessionImage } from './sessionImages';
 import { FALLBACK_ROOT, addItemWorksEntry, recordFinished, saveEngineResult, type ItemProgress } from './useResultSaving';
 import { EngineResultView, type PreviewMode } from './components/EngineResultView';
 import { MaskCanvas, binaryMaskDataUrl, type MaskMode } from './tools/MaskCanvas';
@@ -150,10 +151,10 @@ export function DrawingEngine() {
   const [refs, setRefs] = useState<EngineReference[]>([]);
   const [languageModel, setLanguageModel] = useState('');
   const [capabilities, setCapabilities] = useState<string[]>([]);
-  const [mask, setMask] = useState('');
+  const [mask, setMask] = useSessionImage(MASK_IMAGE_KEY);
   const maskCanvas = useRef<HTMLCanvasElement | null>(null);
-  const [editImage, setEditImage] = useState('');
-  const [postImage, setPostImage] = useState('');
+  const [editImage, setEditImage] = useSessionImage(EDIT_IMAGE_KEY);
+  const [postImage, setPostImage] = useSessionImage(POST_IMAGE_KEY);
   const [submitting, setSubmitting] = useState(false);
   const [creating, setCreating] = useState(false);
   const [error, setError] = useState('');
@@ -492,7 +493,7 @@ export function DrawingEngine() {
   };
 
   const reset = () => {
-    pageReset({ pageKeys: [PAGE_KEY], sessionKeys: ['drawingEngine:editImageUrl', 'drawingEngine:postProcessImage', 'drawingEngine:maskImage'] });
+    pageReset({ pageKeys: [PAGE_KEY], sessionKeys: SESSION_IMAGE_KEYS });
     setPrompt('');
     setNegativePrompt('');
     setDrawingMode('text2img');
