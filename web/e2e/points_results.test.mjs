@@ -288,15 +288,31 @@ describe('points and results', () => {
     const tile = page.locator(`[data-testid="gallery-tile"][data-name="${SOURCE_NAME}"]`);
     await tile.waitFor({ timeout: 30000 });
 
-    // The tile's menu, once the panel has settled (an early right-click may meet a re-render).
+    // The tile's menu. The panel closes its menu when the grid scrolls and re-renders when a file
+    // lands, so: bring the tile into view, let the scroll settle, right-click at its centre and look
+    // for the item; if the menu is gone or lacks it, close it and try again. A time-out says what
+    // the screen showed instead.
     const menuItem = async (label) => {
       const item = page.locator('.ant-dropdown:visible').getByText(label);
+      let seen = '';
       await waitUntil('the menu item ' + label, async () => {
-        await tile.click({ button: 'right' });
-        const shown = await item.first().isVisible().catch(() => false);
-        if (!shown) await page.keyboard.press('Escape');
+        await page.locator('.ant-modal-wrap:visible').first().waitFor({ state: 'detached', timeout: 5000 }).catch(() => {});
+        await tile.scrollIntoViewIfNeeded();
+        await sleep(300);
+        const box = await tile.boundingBox();
+        if (!box) return false;
+        await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2, { button: 'right' });
+        const shown = await item.first().waitFor({ timeout: 1500 }).then(() => true, () => false);
+        if (!shown) {
+          const menus = await page.locator('.ant-dropdown:visible').allInnerTexts().catch(() => []);
+          const modals = await page.locator('.ant-modal-wrap:visible .ant-modal-title').allInnerTexts().catch(() => []);
+          seen = `menus: [${menus.join(' | ').replace(/\s+/g, ' ').slice(0, 300)}], modals: [${modals.join(', ')}]`;
+          await page.keyboard.press('Escape');
+        }
         return shown;
-      }, 30000, 1000);
+      }, 45000, 500).catch((e) => {
+        throw new Error(`${e.message} (last seen: ${seen})`);
+      });
       await item.first().click();
     };
 
@@ -322,8 +338,8 @@ describe('points and results', () => {
     await sleep(6000);
     const inpainted = (await shopFiles(MAIN_DIR)).filter((f) => f.name.startsWith('source_2048x1152_inpaint_'));
     assert.equal(inpainted.length, 1, 'the blended result saved once beside its source');
-    await page.keyboard.press('Escape');
-    await page.locator('.ant-modal-wrap:visible .ant-modal-close').first().click().catch(() => {});
+    await page.locator('.ant-modal-wrap:visible .ant-modal-close').first().click();
+    await editor.waitFor({ state: 'detached', timeout: 10000 });
 
     // white background: the dialog prices one image
     await menuItem(/生成白底图（/);
