@@ -71,6 +71,10 @@ import {
 import { POSTER_HELP } from './help';
 import {
   FINALIZED_EVENT,
+  STATE_EVENT,
+  announceSlots,
+  newInstanceId,
+  slotsFromOtherInstance,
   GALLERY_DIR,
   POLL_PAGE,
   STAGING_PAGE_KEY,
@@ -175,17 +179,34 @@ export function EcommerceMainPoster() {
     [patchSession],
   );
 
-  // session record: 2 s after the last change, and when the page closes
+  // session record: 2 s after the last change, and when the page closes; every write is
+  // announced, and another instance of the page takes the slots over when they differ
+  const [instanceId] = useState(newInstanceId);
+  const storeSession = useCallback(
+    (s: PosterSession) => {
+      saveSession(s);
+      announceSlots(instanceId, s.tasks);
+    },
+    [instanceId],
+  );
   useEffect(() => {
-    const timer = setTimeout(() => saveSession(session), 2000);
+    const timer = setTimeout(() => storeSession(session), 2000);
     return () => clearTimeout(timer);
-  }, [session]);
-  useEffect(() => () => saveSession(sessionRef.current), []);
+  }, [session, storeSession]);
+  useEffect(() => () => storeSession(sessionRef.current), [storeSession]);
   useEffect(() => {
     const reload = () => patchSession({ tasks: loadSession(true).tasks });
+    const takeOver = (e: Event) => {
+      const tasks = slotsFromOtherInstance((e as CustomEvent).detail, instanceId, sessionRef.current.tasks);
+      if (tasks) patchSession({ tasks });
+    };
     window.addEventListener(FINALIZED_EVENT, reload);
-    return () => window.removeEventListener(FINALIZED_EVENT, reload);
-  }, [patchSession]);
+    window.addEventListener(STATE_EVENT, takeOver);
+    return () => {
+      window.removeEventListener(FINALIZED_EVENT, reload);
+      window.removeEventListener(STATE_EVENT, takeOver);
+    };
+  }, [patchSession, instanceId]);
 
   // display addresses of saved versions
   useEffect(() => {
@@ -356,10 +377,10 @@ export function EcommerceMainPoster() {
     const slots = sessionRef.current.tasks;
     if (slots.length && slots.every((t) => t.status === 'success' || t.status === 'failed')) {
       setGenerating(false);
-      saveSession(sessionRef.current);
+      storeSession(sessionRef.current);
       window.dispatchEvent(new Event(FINALIZED_EVENT));
     }
-  }, []);
+  }, [storeSession]);
 
   const finishTask = useCallback(
     async (task: RunningTask, ctx: PosterTaskContext) => {
@@ -507,7 +528,7 @@ export function EcommerceMainPoster() {
       }));
       if (mine) {
         patchSession({ tasks: slots });
-        saveSession(sessionRef.current);
+        storeSession(sessionRef.current);
       }
       const refusal = outcome.refused[0]?.reason ?? '';
       if (outcome.accepted.length === 0 && isInsufficientPointsMessage(refusal)) setPointsDialog(true);

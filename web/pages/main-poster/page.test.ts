@@ -3,7 +3,7 @@ import { normalizeDirectionBrief, normalizeProductFacts, normalizeStyleDNA } fro
 import { STRUCTURE_PRESETS } from '../../presets/poster';
 import { readAnalysisAnswer } from './analysis';
 import { planRun, resultImageOf } from './generation';
-import { defaultParams, emptySession, readParams } from './state';
+import { STATE_EVENT, announceSlots, defaultParams, emptySession, readParams, slotsFromOtherInstance, type PosterSlot } from './state';
 
 const session = () => ({
   ...emptySession(),
@@ -73,5 +73,38 @@ describe('answers', () => {
     expect(resultImageOf({ resultData: { imageUrls: ['http://x/a.png'], base64Data: ['QQ=='] } })).toBe('http://x/a.png');
     expect(resultImageOf({ resultData: { base64Data: ['QQ=='] } })).toBe('data:image/png;base64,QQ==');
     expect(resultImageOf({ resultData: {} })).toBe('');
+  });
+});
+
+describe('slots shared between instances of the page', () => {
+  const slot = (positionId: string, status: PosterSlot['status'], url = ''): PosterSlot => ({
+    positionId,
+    positionLabel: positionId,
+    taskId: 7,
+    status,
+    versions: url ? [{ url, localPath: '/shop/' + positionId + '.png', createdAt: '2026-01-01T00:00:00.000Z' }] : [],
+    currentVersion: 0,
+  });
+
+  it('takes over another instance\'s different slots, never its own nor an equal list', () => {
+    const mine = [slot('brand_kv', 'running')];
+    const theirs = [slot('brand_kv', 'success', 'blob:x'), { ...slot('combo', 'running'), regenerating: true }];
+    const heard: unknown[] = [];
+    const bus = new EventTarget();
+    bus.addEventListener(STATE_EVENT, (e) => heard.push((e as CustomEvent).detail));
+    announceSlots('insp-2', theirs, bus);
+    announceSlots('insp-1', theirs, bus);
+    const [fromOther, fromSelf] = heard;
+    const taken = slotsFromOtherInstance(fromOther, 'insp-1', mine);
+    expect(taken?.map((t) => [t.positionId, t.status, t.regenerating])).toEqual([
+      ['brand_kv', 'success', false],
+      ['combo', 'running', false],
+    ]);
+    expect(slotsFromOtherInstance(fromSelf, 'insp-1', mine)).toBeNull();
+    expect(slotsFromOtherInstance(fromOther, 'insp-1', taken!)).toBeNull();
+  });
+
+  it.each([null, 'x', { sourceId: 'insp-2' }, { sourceId: 3, tasks: [] }])('ignores a malformed announcement %j', (detail) => {
+    expect(slotsFromOtherInstance(detail, 'insp-1', [slot('brand_kv', 'running')])).toBeNull();
   });
 });

@@ -175,6 +175,27 @@ export function loadSession(restoreSlotsToo: boolean): PosterSession {
   return s;
 }
 
+/** One page instance's id: an instance ignores what it announced itself. */
+export function newInstanceId(now = Date.now()): string {
+  return `insp-${now}-${Math.random().toString(36).slice(2, 8)}`;
+}
+
+const comparable = (tasks: PosterSlot[]) => JSON.stringify(tasks.map((t) => ({ ...persistableSlot(t), layout: t.layout })));
+
+/** Tells the page's other instances which slots this one just stored. */
+export function announceSlots(sourceId: string, tasks: PosterSlot[], target: EventTarget = window): void {
+  target.dispatchEvent(new CustomEvent(STATE_EVENT, { detail: { sourceId, tasks } }));
+}
+
+/** The slots another instance announced, when they differ from this instance's; else null. */
+export function slotsFromOtherInstance(detail: unknown, ownId: string, current: PosterSlot[]): PosterSlot[] | null {
+  if (!detail || typeof detail !== 'object') return null;
+  const d = detail as { sourceId?: unknown; tasks?: unknown };
+  if (typeof d.sourceId !== 'string' || d.sourceId === ownId || !Array.isArray(d.tasks)) return null;
+  const next = restoreSlots(d.tasks);
+  return comparable(next) === comparable(current) ? null : next;
+}
+
 export function saveSession(s: PosterSession): void {
   writeJson(TASKS_KEY, { ...s, tasks: s.tasks.map((t) => ({ ...persistableSlot(t), layout: t.layout })) });
   writeJson(PRODUCT_IMAGES_KEY, s.productImages);
