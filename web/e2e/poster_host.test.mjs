@@ -247,7 +247,9 @@ describe('poster, buyer-show and analysis roads in the desktop host', () => {
       const sets = manifests().map((m) => `${m.title}: ${m.images.map((i) => `${i.positionId}=${i.status}`).join(' ')}`);
       throw new Error(`${e.message}\nsets: ${sets.join(' | ')}\ntasks: ${String(tasks).slice(0, 6000)}`);
     });
-    assert.equal(files().filter((n) => n.endsWith('.png')).length, 9);
+    await sleep(2000);
+    const all = files().filter((n) => n.endsWith('.png'));
+    assert.equal(all.length, 9, 'each result saved once: ' + all.join(', ') + ' | sets: ' + manifests().map((m) => m.images.map((i) => `${i.taskId}:${i.fileName}`).join(' ')).join(' | '));
     await screenshot('poster-4-after-reload.png');
 
     // ---- the gallery's set card opens the set on the page

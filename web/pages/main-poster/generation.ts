@@ -18,6 +18,8 @@ import { buildSetFontConsistencyPrompt } from '../../presets/promptVocabulary';
 import { buildPosterPrompt, getStructurePreset, type StructurePreset } from '../../presets/poster';
 import { looksLikeStructuredAnalysis } from '../../shell/structuredText';
 import { saveImage } from '../../services/files/saveImage';
+import { readPngMetadata } from '../../services/files/pngMetadata';
+import { getShopFiles } from '../../services/gallery/shopFiles';
 import { base64ToBytes, downloadFile } from '../../services/files/downloadFile';
 import { toPhysicalPath } from '../../services/files/functionRegistry';
 import { buildSetBaseName, buildSetFileName, detectImageExtension, formatSerial, nextSetSerial } from '../../services/gallery/galleryNaming';
@@ -279,6 +281,22 @@ export interface SavedResult {
   fileName: string;
 }
 
+/**
+ * The slot's member file when this direction's first pass already wrote it: a reload between
+ * the file and its manifest entry must not leave a second copy. Its metadata names the slot.
+ */
+async function ownMemberFile(root: string, fileName: string, ctx: PosterTaskContext): Promise<string> {
+  const name = fileName.replace(/\.[^.]+$/, '.png');
+  let bytes: Uint8Array;
+  try {
+    bytes = await getShopFiles().readFile(root, GALLERY_CATEGORY, name);
+  } catch {
+    return '';
+  }
+  const meta = readPngMetadata(bytes);
+  return meta.group_id === ctx.groupId && meta.position_id === ctx.positionId ? memberPath(root, name) : '';
+}
+
 /** Writes the member file and registers it in the manifest; a failed write answers null. */
 export async function saveResult(a: SaveResultArgs): Promise<SavedResult | null> {
   const ext = detectImageExtension(a.image, a.bytes);
@@ -300,21 +318,23 @@ export async function saveResult(a: SaveResultArgs): Promise<SavedResult | null>
   };
   if (a.styleImageCount > 0) metadata.style_logic = 'inspiration-' + a.params.styleImageMode;
   if (a.ctx.layout) metadata.layout = JSON.stringify(a.ctx.layout);
-  let path = '';
-  try {
-    path = await saveImage({
-      rootPath: a.root,
-      ...(a.bytes ? { imageData: a.bytes } : { imageUrl: a.image }),
-      route: PAGE_ROUTE,
-      storeName: a.storeName,
-      uniqueGroupPrefix: a.ctx.groupId,
-      pageIndex: a.ctx.imageSeq,
-      pageLabel: a.ctx.positionLabel,
-      fileName,
-      metadata,
-    });
-  } catch (e) {
-    console.error('[灵感] saveImage failed:', e);
+  let path = a.ctx.regenerate ? '' : await ownMemberFile(a.root, fileName, a.ctx);
+  if (!path) {
+    try {
+      path = await saveImage({
+        rootPath: a.root,
+        ...(a.bytes ? { imageData: a.bytes } : { imageUrl: a.image }),
+        route: PAGE_ROUTE,
+        storeName: a.storeName,
+        uniqueGroupPrefix: a.ctx.groupId,
+        pageIndex: a.ctx.imageSeq,
+        pageLabel: a.ctx.positionLabel,
+        fileName,
+        metadata,
+      });
+    } catch (e) {
+      console.error('[灵感] saveImage failed:', e);
+    }
   }
   const savedName = path.split(/[\\/]/).pop() ?? '';
   const slot: Partial<SetSlot> & { positionId: string } = path

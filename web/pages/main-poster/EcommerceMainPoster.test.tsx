@@ -1,0 +1,154 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { App as AntApp } from 'antd';
+import { MemoryRouter } from 'react-router-dom';
+import { fakeApi, apiClientModule, refusal } from '../../services/testing/fakeApi';
+import { createFakeHost, type FakeHost } from '../../services/testing/fakeHost';
+import { encodePng, solidImage } from '../../services/testing/pngFixture';
+import '../../services/testing/domShims';
+import { installObjectUrls } from '../../services/testing/objectUrl';
+
+const hostState = vi.hoisted(() => ({ host: null as unknown as { invoke: FakeHost['invoke'] } }));
+vi.mock('../../shell/apiClient', () => apiClientModule);
+vi.mock('../generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
+vi.mock('../../services/hostKit', () => ({
+  isDesktopShell: () => true,
+  invoke: (c: string, a?: Record<string, unknown>, b?: Uint8Array) => hostState.host.invoke(c, a, b),
+  hostApiBase: () => 'http://127.0.0.1:47600',
+  convertFileSrc: (p: string) => 'asset://localhost' + encodeURIComponent(p),
+  saveDownload: async () => '',
+}));
+
+import { useStore } from '../../shell/store';
+import { __resetProjectFolderStateForTests } from '../../services/files/ProjectFolderService';
+import { addImageMetadata } from '../../services/files/pngMetadata';
+import { EcommerceMainPoster } from './EcommerceMainPoster';
+import { PRODUCT_IMAGES_KEY, TASKS_KEY } from './state';
+
+const ROOT = '/shops/s1';
+const DIR = '功能图/主图海报';
+let host: FakeHost;
+
+const drawingPosts = () => fakeApi.calls.filter((c) => c.method === 'POST' && typeof (c.body as { prompt?: unknown })?.prompt === 'string');
+const pngs = () => host.names(ROOT, 'gallery/zhutu-haibao').filter((n) => n.endsWith('.png'));
+const manifest = () => {
+  const name = host.names(ROOT, 'gallery/zhutu-haibao').find((n) => n.startsWith('_set_') && n.endsWith('.json'));
+  return name ? JSON.parse(new TextDecoder().decode(host.files.get(`${ROOT}/${DIR}/${name}`)!)) : null;
+};
+
+function mount() {
+  return render(
+    <MemoryRouter>
+      <AntApp>
+        <EcommerceMainPoster />
+      </AntApp>
+    </MemoryRouter>,
+  );
+}
+
+beforeEach(() => {
+  installObjectUrls();
+  host = createFakeHost();
+  hostState.host = host;
+  // Answer reads in this realm's typed arrays, as the bridge does (the fake's buffers come from another realm).
+  host.overrides.read_file = (a) => {
+    const b = host.files.get(`${a.root_path}/${DIR}/${a.file_name}`);
+    if (!b) throw '读取文件失败: No such file or directory (os error 2)';
+    return Uint8Array.from(b);
+  };
+  __resetProjectFolderStateForTests();
+  sessionStorage.clear();
+  localStorage.clear();
+  fakeApi.calls.length = 0;
+  const models = [
+    { id: 11, model_name: 'draw-a', model_type: 'image', is_active: true, is_default: true, billing_mode: 'per_call', base_cost: 15 },
+    { id: 12, model_name: 'llm-a', model_type: 'language', is_active: true, capabilities: ['image_analysis'], billing_mode: 'per_call', base_cost: 4 },
+  ];
+  localStorage.setItem('modelConfigs', JSON.stringify(models));
+  sessionStorage.setItem(PRODUCT_IMAGES_KEY, JSON.stringify(['https://cdn.test/cup.png']));
+  sessionStorage.setItem(TASKS_KEY, JSON.stringify({ analysisResult: '【商品名称】不锈钢保温杯\n【核心卖点】12小时保温；一键开盖', tasks: [] }));
+  useStore.setState({ runningTasks: [], currentProject: { rootPath: ROOT, name: '我的店' },
+    modelConfigs: models,
+    taskTypeConfigs: [{ id: 4, task_id: 'main_poster', task_name: '主图海报', primary_model_type: 'drawing', level_multiplier: 1 }],
+  } as never);
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
+});
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+});
+
+describe('main poster page', () => {
+  it('sends what the button priced and saves each result once, also after a re-render and a reload', async () => {
+    let next = 300;
+    fakeApi.handler = (method, _path, body) =>
+      method === 'POST' && typeof (body as { prompt?: unknown })?.prompt === 'string' ? { task_id: next++, points_consumed: 15 } : {};
+    const first = mount();
+    const button = await screen.findByTestId('poster-generate', undefined, { timeout: 15000 });
+    await waitFor(() => expect(button.textContent?.replace(/\s/g, '')).toBe('生成主图海报（45珀币）'));
+
+    fireEvent.click(button);
+    await waitFor(() => expect(drawingPosts()).toHaveLength(3), { timeout: 30000 });
+    expect(drawingPosts().map((c) => (c.body as { model?: string }).model)).toEqual(['draw-a', 'draw-a', 'draw-a']);
+    await waitFor(() => expect(manifest()?.images.map((m: { status: string }) => m.status)).toEqual(['queued', 'queued', 'queued']), { timeout: 15000 });
+
+    const png = Buffer.from(encodePng(solidImage(2, 2))).toString('base64');
+    const done = { status: 'success' as const, resultData: { base64Data: [png] } };
+    // The first result arrives twice in a row (success, then the poller's own bookkeeping).
+    act(() => {
+      useStore.getState().updateRunningTask(300, done);
+      useStore.getState().updateRunningTask(300, { ...done, resultData: { ...done.resultData, saved: false } });
+    });
+    await waitFor(() => expect(pngs()).toHaveLength(1), { timeout: 15000 });
+
+    // A reload before the other two finish: the page goes away and comes back.
+    first.unmount();
+    act(() => {
+      useStore.getState().updateRunningTask(301, done);
+      useStore.getState().updateRunningTask(302, done);
+    });
+    mount();
+    await waitFor(() => expect(manifest()?.images.map((m: { status: string }) => m.status)).toEqual(['success', 'success', 'success']), { timeout: 30000 });
+    expect(pngs()).toHaveLength(3);
+    expect(new Set(manifest().images.map((m: { fileName: string }) => m.fileName))).toEqual(new Set(pngs()));
+
+    // Another mount of the finished set saves nothing again.
+    cleanup();
+    mount();
+    await screen.findByTestId('poster-generate', undefined, { timeout: 15000 });
+    await new Promise((r) => setTimeout(r, 300));
+    expect(pngs()).toHaveLength(3);
+    expect(host.calls.filter((c) => c.command === 'save_file' && String((c.args as { req?: { file_name?: string } }).req?.file_name).endsWith('.png'))).toHaveLength(3);
+  }, 90000);
+
+  it('takes over the file a reload left without its manifest entry instead of writing a second copy', async () => {
+    let next = 400;
+    fakeApi.handler = (method, _path, body) =>
+      method === 'POST' && typeof (body as { prompt?: unknown })?.prompt === 'string' ? { task_id: next++, points_consumed: 15 } : {};
+    mount();
+    fireEvent.click(await screen.findByTestId('poster-generate', undefined, { timeout: 15000 }));
+    await waitFor(() => expect(manifest()?.images).toHaveLength(3), { timeout: 30000 });
+    const { groupId, title } = manifest();
+    const slot = manifest().images[0] as { positionId: string; positionLabel: string };
+    // The first pass wrote the member file, then the page went away before the manifest knew it.
+    const name = `${title}-${slot.positionLabel}-001.png`;
+    host.files.set(`${ROOT}/${DIR}/${name}`, addImageMetadata(encodePng(solidImage(2, 2)), { group_id: groupId, position_id: slot.positionId }));
+    const png = Buffer.from(encodePng(solidImage(2, 2))).toString('base64');
+    act(() => useStore.getState().updateRunningTask(400, { status: 'success', resultData: { base64Data: [png] } }));
+
+    await waitFor(() => expect(manifest().images[0]).toMatchObject({ status: 'success', fileName: name }), { timeout: 15000 });
+    expect(pngs()).toEqual([name]);
+  }, 60000);
+
+  it('shows the service\'s refusal and leaves no slot waiting', async () => {
+    fakeApi.handler = (method, _path, body) => {
+      if (method === 'POST' && typeof (body as { prompt?: unknown })?.prompt === 'string') throw refusal(400, { detail: '该绘图模型维护中，请稍后再试' });
+      return {};
+    };
+    mount();
+    fireEvent.click(await screen.findByTestId('poster-generate', undefined, { timeout: 15000 }));
+    expect(await screen.findByText('该绘图模型维护中，请稍后再试', undefined, { timeout: 30000 })).toBeTruthy();
+    await waitFor(() => expect(manifest()?.images.map((m: { status: string }) => m.status)).toEqual(['failed', 'failed', 'failed']), { timeout: 15000 });
+    expect(pngs()).toHaveLength(0);
+  }, 60000);
+});
