@@ -5,7 +5,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { ROOT, createWorld, sleep, waitFor } from './host_harness.mjs';
 import { apiRequest, startCloud } from './harness.mjs';
@@ -271,5 +271,16 @@ describe('product film road in the desktop host', () => {
     const after = await balance();
     const total = prices.reduce((sum, [, p]) => sum + p, 0);
     assert.equal(before - after, total, `balance ${before} -> ${after}, buttons ${JSON.stringify(prices)}`);
+
+    // The half-finished panel below the studio, for the eye only: its listing is not waited on,
+    // and a picture the driver cannot take fails nothing.
+    try {
+      await host.run(`document.querySelector('[data-testid="mass-gallery-panel"]').scrollIntoView({ block: 'start' }); return true;`);
+      const panel = await host.call('POST', `/session/${host.id}/element`, { using: 'css selector', value: '[data-testid="mass-gallery-panel"]' });
+      const png = await host.call('GET', `/session/${host.id}/element/${Object.values(panel)[0]}/screenshot`);
+      writeFileSync(join(SHOTS, 'film-7-mass-panel.png'), Buffer.from(png, 'base64'));
+    } catch (e) {
+      console.warn('no picture of the half-finished panel:', e.message);
+    }
   });
 });
