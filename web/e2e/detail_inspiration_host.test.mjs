@@ -81,26 +81,8 @@ describe('inspiration road in the desktop host', () => {
   test('photos and style photos in, four screens out as one titled set, twice', async () => {
     host = await world.startHost({ env: { PRAVEN_API_BASE: cloud.baseUrl } });
     const page = hostPage(host);
-    await waitFor(() => host.run('return document.readyState === "complete" && !!window.__PRAVEN_HOST__'), { what: 'page load' });
-
-    await host.navigate('app://localhost/login');
-    await page.waitText('登');
-    await page.typeInto('input[placeholder="请输入手机号或邮箱"]', user.username);
-    await page.typeInto('input[placeholder="请输入密码"]', user.password);
-    await page.clickButton('登录');
-    await waitFor(async () => !/\/login$/.test(await host.url()), { timeout: 20000, what: 'leaving the sign-in page' });
-
-    const parent = join(world.env.HOME, 'shops');
-    mkdirSync(parent, { recursive: true });
-    const shopRoot = join(parent, '小店');
-    await host.navigate('app://localhost/projects');
-    await page.waitText('新建店铺');
-    await page.clickButton('新建店铺');
-    await waitFor(() => host.run('return !!document.querySelector(\'input[placeholder="例如：苹果 iPhone 15 主图"]\')'), { what: 'new-shop dialog' });
-    await page.typeInto('input[placeholder="例如：苹果 iPhone 15 主图"]', '小店');
-    await page.typeInto('input[placeholder="点击「选择」或手工输入店铺存放目录的完整路径"]', parent);
-    await page.clickButton('创建');
-    await page.waitText('店铺创建成功！');
+    await page.signIn(user);
+    const shopRoot = await page.createShop(join(world.env.HOME, 'shops'), '小店');
 
     // ---- photos, platform, reuse, four screens
     await host.navigate('app://localhost/ecommerce/detail-inspiration');

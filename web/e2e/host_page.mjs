@@ -1,5 +1,8 @@
 // Page helpers for the desktop-host end-to-end files: reading the page, clicking by text,
-// typing the way React sees it, handing files to a hidden picker, and the text chunks of a PNG.
+// typing the way React sees it, handing files to a hidden picker, signing in, creating a shop,
+// and the text chunks of a PNG.
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
 import { waitFor } from './host_harness.mjs';
 
 /** Keyword -> text of the iTXt and tEXt chunks of a PNG. */
@@ -88,6 +91,29 @@ export function hostPage(host) {
           ),
         { what: 'the option ' + label },
       );
+    },
+    /** Waits for the first page, then signs in through the sign-in page. */
+    async signIn(user) {
+      await waitFor(() => host.run('return document.readyState === "complete" && !!window.__PRAVEN_HOST__'), { what: 'page load' });
+      await host.navigate('app://localhost/login');
+      await this.waitText('登');
+      await this.typeInto('input[placeholder="请输入手机号或邮箱"]', user.username);
+      await this.typeInto('input[placeholder="请输入密码"]', user.password);
+      await this.clickButton('登录');
+      await waitFor(async () => !/\/login$/.test(await host.url()), { timeout: 20000, what: 'leaving the sign-in page' });
+    },
+    /** Creates the shop `name` in `parent` through the new-shop dialog; answers the shop's folder. */
+    async createShop(parent, name) {
+      mkdirSync(parent, { recursive: true });
+      await host.navigate('app://localhost/projects');
+      await this.waitText('新建店铺');
+      await this.clickButton('新建店铺');
+      await waitFor(() => host.run('return !!document.querySelector(\'input[placeholder="例如：苹果 iPhone 15 主图"]\')'), { what: 'new-shop dialog' });
+      await this.typeInto('input[placeholder="例如：苹果 iPhone 15 主图"]', name);
+      await this.typeInto('input[placeholder="点击「选择」或手工输入店铺存放目录的完整路径"]', parent);
+      await this.clickButton('创建');
+      await this.waitText('店铺创建成功！');
+      return join(parent, name);
     },
     cards() {
       return host.run(

@@ -9,6 +9,7 @@ import { existsSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { ROOT, createWorld, sleep, waitFor } from './host_harness.mjs';
 import { apiRequest, startCloud } from './harness.mjs';
+import { hostPage } from './host_page.mjs';
 
 const SHOTS = process.env.PRAVEN_SHOTS_DIR || join(ROOT, 'build', 'test-logs', 'host-shots');
 
@@ -56,29 +57,10 @@ function pngTexts(bytes) {
 }
 
 function helpers(host) {
-  const text = () => host.run('return document.body.innerText');
   return {
-    text,
-    waitText(fragment, timeout = 30000) {
-      return waitFor(async () => (await text()).includes(fragment), { timeout, what: fragment });
-    },
-    clickButton(match) {
-      return host.run(
-        `const want = arguments[0];
-         const b = [...document.querySelectorAll('button')].find((x) => x.offsetParent !== null && x.innerText.replace(/\\s/g, '').startsWith(want));
-         if (!b) throw new Error('no button ' + want);
-         b.click(); return b.innerText;`,
-        [match],
-      );
-    },
+    ...hostPage(host),
     click(selector) {
       return host.run(`const el = document.querySelector(arguments[0]); if (!el) throw new Error('no ' + arguments[0]); el.click(); return true;`, [selector]);
-    },
-    async typeInto(selector, value) {
-      const el = await host.call('POST', `/session/${host.id}/element`, { using: 'css selector', value: selector });
-      const id = Object.values(el)[0];
-      await host.call('POST', `/session/${host.id}/element/${id}/clear`, {});
-      await host.call('POST', `/session/${host.id}/element/${id}/value`, { text: value });
     },
     storage(key) {
       return host.run('return localStorage.getItem(arguments[0])', [key]);
@@ -121,29 +103,12 @@ describe('main image road in the desktop host', () => {
   test('photo in, analysis, two strategies at two ratios out, saved once each with metadata, charged as estimated', async () => {
     host = await world.startHost({ env: { PRAVEN_API_BASE: cloud.baseUrl } });
     const page = helpers(host);
-    await waitFor(() => host.run('return document.readyState === "complete" && !!window.__PRAVEN_HOST__'), { what: 'page load' });
-
     // sign in
-    await host.navigate('app://localhost/login');
-    await page.waitText('登');
-    await page.typeInto('input[placeholder="请输入手机号或邮箱"]', user.username);
-    await page.typeInto('input[placeholder="请输入密码"]', user.password);
-    await page.clickButton('登录');
-    await waitFor(async () => !/\/login$/.test(await host.url()), { timeout: 20000, what: 'leaving the sign-in page' });
+    await page.signIn(user);
     await screenshot('mainimage-1-signed-in.png');
 
     // create a shop
-    const parent = join(world.env.HOME, 'shops');
-    mkdirSync(parent, { recursive: true });
-    const shopRoot = join(parent, '耳机旗舰店');
-    await host.navigate('app://localhost/projects');
-    await page.waitText('新建店铺');
-    await page.clickButton('新建店铺');
-    await waitFor(() => host.run('return !!document.querySelector(\'input[placeholder="例如：苹果 iPhone 15 主图"]\')'), { what: 'new-shop dialog' });
-    await page.typeInto('input[placeholder="例如：苹果 iPhone 15 主图"]', '耳机旗舰店');
-    await page.typeInto('input[placeholder="点击「选择」或手工输入店铺存放目录的完整路径"]', parent);
-    await page.clickButton('创建');
-    await page.waitText('店铺创建成功！');
+    const shopRoot = await page.createShop(join(world.env.HOME, 'shops'), '耳机旗舰店');
     assert.equal(JSON.parse(await page.storage('qz_current_project')).rootPath, shopRoot);
     await screenshot('mainimage-2-shop.png');
 
