@@ -46,7 +46,7 @@ function openMenu(): Array<[string, boolean]> {
 }
 
 describe('white-background result card menu', { timeout: 60000 }, () => {
-  it('is the gallery item menu for the card, and the card keeps its own buttons', () => {
+  it('is the gallery item menu for the card, and the card keeps its own buttons', async () => {
     const actions = mount(item());
     expect(openMenu()).toEqual([
       ['查看大图', false],
@@ -61,6 +61,9 @@ describe('white-background result card menu', { timeout: 60000 }, () => {
     ]);
     fireEvent.click(screen.getByText('编辑提示词'));
     expect(actions.onEdit).toHaveBeenCalledTimes(1);
+    openMenu();
+    fireEvent.click(screen.getByText('查看大图'));
+    await waitFor(() => expect(document.querySelector('.ant-image-preview-img')?.getAttribute('src')).toBe(PNG));
     expect(screen.getByRole('button', { name: /重生成/ })).toBeTruthy();
     expect(screen.getByRole('button', { name: /复\s*制/ })).toBeTruthy();
   });
