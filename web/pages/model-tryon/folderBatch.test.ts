@@ -1,11 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-vi.mock('../../services/tasks/submitTask', async (orig) => ({ ...(await orig<object>()), submitTask: vi.fn() }));
+vi.mock('../../services/tasks/submitTask', async (orig) => ({ ...(await orig<object>()), submitTask: vi.fn(), prepareImage: vi.fn() }));
 vi.mock('../../services/tasks/pollTask', async (orig) => ({ ...(await orig<object>()), pollTask: vi.fn() }));
 vi.mock('./generation', async (orig) => ({ ...(await orig<object>()), submitTryonPicture: vi.fn() }));
 
 import { useStore, TRYON_DEFAULTS } from '../../shell/store';
-import { submitTask } from '../../services/tasks/submitTask';
+import { prepareImage, submitTask } from '../../services/tasks/submitTask';
 import { pollTask } from '../../services/tasks/pollTask';
 import { submitTryonPicture } from './generation';
 import { FolderBatchRunner, type BatchItem } from './batchRunner';
@@ -86,6 +86,7 @@ describe('folder batch run', () => {
     vi.mocked(submitTryonPicture).mockReset();
     vi.mocked(submitTask).mockReset();
     vi.mocked(pollTask).mockReset();
+    vi.mocked(prepareImage).mockReset();
   });
   afterEach(() => clearBatch());
 
@@ -120,6 +121,33 @@ describe('folder batch run', () => {
     expect(prompts[1].endsWith('|asset://localhost/f/商品3.png')).toBe(true);
     expect(rows().find((r) => r.productName === '商品2.png')).toMatchObject({ status: 'failed', error: '已关闭，未提交', productIndex: -1 });
     expect(notify).toHaveBeenCalledWith('info', '已跳过 1 张关闭的任务（4 张待提交）');
+  });
+
+  it('uploads a reused model photo once for the run and sends its address with every picture', async () => {
+    useStore.getState().setTryonState({ modelSource: 'uploaded' });
+    applyScan(scanOf(3));
+    const model = { id: 'model-1', url: 'http://127.0.0.1:9/shop/m.png', name: 'm', role: 'model' as const };
+    vi.mocked(prepareImage).mockResolvedValue('https://store/m-uploaded.png');
+    const sent: string[] = [];
+    vi.mocked(submitTryonPicture).mockImplementation(async (_, assets) => {
+      sent.push(assets.map((a) => `${a.type}:${a.url}`).join(' '));
+      return sent.length;
+    });
+    const out = await runFolderBatch({ models: [model], drawing, languageModel: '', notify });
+    expect(out).toMatchObject({ ok: 3 });
+    expect(vi.mocked(prepareImage).mock.calls).toEqual([[model.url, drawing.modelId]]);
+    expect(sent).toEqual([1, 2, 3].map((i) => `product:asset://localhost/f/商品${i}.png style:https://store/m-uploaded.png`));
+  });
+
+  it('starts nothing when the model photo cannot be uploaded', async () => {
+    useStore.getState().setTryonState({ modelSource: 'uploaded' });
+    applyScan(scanOf(3));
+    vi.mocked(prepareImage).mockRejectedValue(new Error('上传失败：服务未返回地址'));
+    const out = await runFolderBatch({ models: [{ id: 'model-1', url: 'http://127.0.0.1:9/shop/m.png', name: 'm', role: 'model' }], drawing, languageModel: '', notify });
+    expect(out).toBeNull();
+    expect(submitTryonPicture).not.toHaveBeenCalled();
+    expect(notify).toHaveBeenCalledWith('error', '模特图上传失败，批量未开始：上传失败：服务未返回地址');
+    expect(rows().some((r) => r.status === 'queued')).toBe(false);
   });
 
   it('aborts before drawing when the model DNA answer is empty', async () => {

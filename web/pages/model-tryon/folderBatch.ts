@@ -3,7 +3,7 @@
 import { create } from 'zustand';
 import { useStore, type TryonState } from '../../shell/store';
 import { scenePresetLabel } from '../../presets/tryon/scenePresets';
-import { submitTask } from '../../services/tasks/submitTask';
+import { prepareImage, submitTask } from '../../services/tasks/submitTask';
 import { pollTask } from '../../services/tasks/pollTask';
 import { buildTryonPrompt } from './prompts/tryonPrompt';
 import { promptSettings, syntheticModel, type TryonImage, type TryonTask } from './state';
@@ -214,6 +214,16 @@ export async function runFolderBatch(ctx: BatchRunContext): Promise<BatchOutcome
   if (disabled > 0) ctx.notify('info', `已跳过 ${disabled} 张关闭的任务（${enabledCount} 张待提交）`);
   const model = s.modelSource === 'none' || !ctx.models[0] ? syntheticModel() : ctx.models[0];
   const withPixels = s.modelSource === 'uploaded' && model.url !== '';
+  // The model photo is the same in every picture: upload it once for the whole run, not per item.
+  let modelUrl = '';
+  if (withPixels) {
+    try {
+      modelUrl = await prepareImage(model.url, ctx.drawing.modelId);
+    } catch (e) {
+      ctx.notify('error', `模特图上传失败，批量未开始：${(e instanceof Error && e.message) || '未知错误'}`);
+      return null;
+    }
+  }
   const rows = runRows(s, scan, switches, model);
   const runIds = rows.filter((r) => r.status === 'queued').map((r) => r.id);
   setTasks(rows);
@@ -229,7 +239,7 @@ export async function runFolderBatch(ctx: BatchRunContext): Promise<BatchOutcome
       submit: async (item, i) => {
         const row = rows.find((r) => r.id === runIds[i])!;
         const url = await submitUrlOf(images.get(item.name) ?? { url: item.productUrl });
-        const assets = [{ url, type: 'product' }, ...(withPixels ? [{ url: model.url, type: 'style' }] : [])];
+        const assets = [{ url, type: 'product' }, ...(withPixels ? [{ url: modelUrl, type: 'style' }] : [])];
         return submitTryonPicture(row.prompt, assets, ctx.drawing);
       },
       onSubmitted: (i, id) => {
