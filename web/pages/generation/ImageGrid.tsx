@@ -1,5 +1,5 @@
-// A grid of input images: square tiles in four columns, preview on click, replace, remove,
-// drag to reorder, and a "+" tile that opens a picker or takes a dropped file.
+// A grid of input images: square tiles in four columns (or as many as asked), preview on click,
+// replace, remove, drag to reorder, and a "+" tile that opens a picker or takes a dropped file.
 import { useRef, useState, type DragEvent } from 'react';
 import { Image, Modal, message } from 'antd';
 import { PlusOutlined, SwapOutlined } from '@ant-design/icons';
@@ -14,6 +14,10 @@ export interface ImageGridProps {
   limitText?: (max: number) => string;
   previewTitle?: string;
   testId?: string;
+  /** Tiles per row (default 4). */
+  columns?: number;
+  /** While the grid is empty the "+" tile stands in this column (1-based), else right after the last image. */
+  emptyAddColumn?: number;
 }
 
 export function moveItem<T>(list: T[], from: number, to: number): T[] {
@@ -57,6 +61,8 @@ export function ImageGrid({
   limitText = (n) => `最多 ${n} 张图片`,
   previewTitle,
   testId,
+  columns = 4,
+  emptyAddColumn,
 }: ImageGridProps) {
   const picker = useRef<HTMLInputElement>(null);
   const replaceAt = useRef<number | undefined>(undefined);
@@ -86,7 +92,7 @@ export function ImageGrid({
 
   return (
     <div data-testid={testId}>
-      <div style={{ display: 'grid', gridTemplateColumns: 'repeat(4, minmax(0, 1fr))', gap: 6 }}>
+      <div style={{ display: 'grid', gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))`, gap: 6 }}>
         {images.map((url, i) => (
           <div
             key={url.slice(0, 64) + i}
@@ -118,7 +124,16 @@ export function ImageGrid({
         ))}
         {images.length < max && (
           <div
-            style={{ ...tile, display: 'flex', flexDirection: 'column', alignItems: 'center', justifyContent: 'center', cursor: 'pointer', borderStyle: 'dashed' }}
+            style={{
+              ...tile,
+              display: 'flex',
+              flexDirection: 'column',
+              alignItems: 'center',
+              justifyContent: 'center',
+              cursor: 'pointer',
+              borderStyle: 'dashed',
+              ...(images.length === 0 && emptyAddColumn ? { gridColumnStart: emptyAddColumn } : {}),
+            }}
             onClick={() => open()}
             onDragOver={(e) => e.preventDefault()}
             onDrop={(e) => {

@@ -288,7 +288,7 @@ export function ModelLibrary() {
           <span>模式</span>
           <Select size="small" value={s.referenceMode} options={MODEL_ATTRIBUTE_TABLES.referenceMode.map((x) => ({ label: x.label, value: x.key }))} onChange={(v) => setS((cur) => ({ ...cur, referenceMode: v }))} />
         </div>
-        <ImageGrid testId="model-references" images={references} max={MAX_MODEL_REFERENCES} onChange={setReferences} onFiles={(f, at) => void takeFiles(f, at)} addText="点击或拖拽上传" limitText={() => '最多 3 张参考图'} previewTitle="预览" />
+        <ImageGrid testId="model-references" images={references} max={MAX_MODEL_REFERENCES} columns={MAX_MODEL_REFERENCES} emptyAddColumn={2} onChange={setReferences} onFiles={(f, at) => void takeFiles(f, at)} addText="点击或拖拽上传" limitText={() => '最多 3 张参考图'} previewTitle="预览" />
       </div>
       {BLOCKS.map(([title, choices]) => (
         <div className={styles.section} key={title}>

@@ -83,6 +83,23 @@ describe('model library page', () => {
   });
   afterEach(() => cleanup());
 
+  it.each([
+    [[], ['add']],
+    [['https://x/r1.png'], ['image', 'add']],
+    [['https://x/r1.png', 'https://x/r2.png', 'https://x/r3.png'], ['image', 'image', 'image']],
+  ])('lays out the reference block in three slots for %j', async (refs, slots) => {
+    sessionStorage.setItem('pm_model-system:referenceImages', JSON.stringify(refs));
+    render(<MemoryRouter><AntApp><ModelLibrary /></AntApp></MemoryRouter>);
+    const grid = (await screen.findByTestId('model-references', undefined, { timeout: 15000 })).firstElementChild as HTMLElement;
+    expect(grid.style.gridTemplateColumns).toBe('repeat(3, minmax(0, 1fr))');
+    const tiles = [...grid.children] as HTMLElement[];
+    expect(tiles.map((t) => (t.dataset.testid === 'image-grid-add' ? 'add' : 'image'))).toEqual(slots);
+    // empty: the add tile stands in the middle slot; afterwards it follows the last photo
+    const add = tiles.find((t) => t.dataset.testid === 'image-grid-add');
+    if (add) expect(add.style.gridColumnStart).toBe(refs.length === 0 ? '2' : '');
+    expect(screen.getByText(`人物参考图(可选)（${refs.length}/3）`, { exact: false })).toBeTruthy();
+  }, 30000);
+
   const FOUR = ['child', 'teenager', 'young_adult', 'senior'];
   it.each([
     [FOUR, 12, ''],
