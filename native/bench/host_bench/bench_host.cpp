@@ -4,6 +4,8 @@
 //     loading an empty document; every sample is a fresh process.
 //  2. the round trip of `app_version` from the page (fetch over the ipc scheme, dispatcher, reply)
 //     against `dispatch_invoke` called in-process.
+//  3. a 20 MiB clip stored the way the studio's saver stores a result (the page fetches the address,
+//     then hands the bytes to save_file) against `download_file` of the same address in the host.
 // Needs a display (run it under xvfb-run). Usage: bench_host [samples]
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -197,6 +199,45 @@ int child_compose() {
         "return [...stat(idle), ...stat(busy), r.input_count].join(' ');");
 }
 
+constexpr std::size_t kClipBytes = 20 * 1024 * 1024;
+constexpr const char* kClipName = "clip-source.mp4";
+
+// Both roads read the clip from the host's local file server, the address the studio gets for a
+// saved or dropped file; best of 5 each, interleaved.
+int child_clip() {
+    const std::string shop = std::string(std::getenv("HOME")) + "/shop";
+    const std::string root = boost::json::serialize(boost::json::string(shop));
+    return child_script(
+        "const H = window.__PRAVEN_HOST__; const root = " + root + ";"
+        "await H.invoke('file_exists', { root_path: root, category: 'works', file_name: 'x' });"
+        "const port = await H.invoke('get_file_server_port');"
+        "const url = 'http://127.0.0.1:' + port + '/' + encodeURIComponent(root + '/" + kClipName + "');"
+        "const category = 'gallery/mass-banchengpin';"
+        "let page = 1e300, host = 1e300;"
+        "for (let i = 0; i < 5; i++) {"
+        "  let s = performance.now();"
+        "  const res = await fetch(url); if (!res.ok) throw new Error('HTTP ' + res.status);"
+        "  const bytes = new Uint8Array(await res.arrayBuffer());"
+        "  if (bytes.length !== " + std::to_string(kClipBytes) + ") throw new Error('short read ' + bytes.length);"
+        "  const name = 'clip-' + i + '.mp4';"
+        "  if (await H.invoke('file_exists', { root_path: root, category, file_name: name })) throw new Error('taken ' + name);"
+        "  await H.invoke('save_file', { req: { root_path: root, category, file_name: name } }, bytes);"
+        "  page = Math.min(page, performance.now() - s);"
+        "  s = performance.now();"
+        "  await H.invoke('download_file', { url });"
+        "  host = Math.min(host, performance.now() - s); }"
+        "return page + ' ' + host;");
+}
+
+// How many files of exactly `size` bytes lie under `dir`.
+int files_of_size(const fs::path& dir, std::uintmax_t size) {
+    int n = 0;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file(ec) && it->file_size(ec) == size) ++n;
+    return n;
+}
+
 struct Sample {
     double ms = -1;
     std::string out;
@@ -257,6 +298,7 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "child-host") return child_host(false);
     if (argc >= 2 && std::string(argv[1]) == "child-roundtrip") return child_host(true);
     if (argc >= 2 && std::string(argv[1]) == "child-compose") return child_compose();
+    if (argc >= 2 && std::string(argv[1]) == "child-clip") return child_clip();
     if (!std::getenv("DISPLAY")) {
         std::cerr << "bench_host needs a display: run it under xvfb-run -a\n";
         return 2;
@@ -341,6 +383,37 @@ int main(int argc, char** argv) {
     std::printf("  written in-process          %8.1f ms\n", write_ms);
     std::printf("  from the page (ipc scheme)  %8.1f ms\n", page_save_ms);
     std::printf("  ratio page / in-process     %8.2f\n", page_save_ms / write_ms);
+
+    // A 20 MiB clip: the studio's saver from the page against download_file in the host.
+    const fs::path clip_dir = base / "clip";
+    fs::create_directories(clip_dir / "shop");
+    // download_file writes into the Downloads folder: the private one of this run.
+    fs::create_directories(clip_dir / "Downloads");
+    setenv("XDG_CONFIG_HOME", (clip_dir / "config").c_str(), 1);
+    {
+        std::string clip(kClipBytes, '\0');
+        for (auto& c : clip) {
+            x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+            c = static_cast<char>(x & 0xFF);
+        }
+        std::ofstream(clip_dir / "shop" / kClipName, std::ios::binary).write(clip.data(), static_cast<std::streamsize>(clip.size()));
+    }
+    auto clip_run = spawn_child(self, "child-clip", clip_dir);
+    double saver_ms = -1, download_ms = -1;
+    if (auto p = clip_run.out.find("result "); p == std::string::npos ||
+        std::sscanf(clip_run.out.c_str() + p + 7, "%lf %lf", &saver_ms, &download_ms) != 2) {
+        std::cerr << "clip run failed: " << clip_run.out << "\n";
+        return 1;
+    }
+    // Every copy of either road must be whole: the source, five saved by the page, five downloaded.
+    if (int whole = files_of_size(clip_dir, kClipBytes); whole != 11) {
+        std::cerr << "clip run left " << whole << " whole copies of the clip, expected 11\n";
+        return 1;
+    }
+    std::printf("a 20 MiB clip from the local file server into the shop (best of 5)\n");
+    std::printf("  download_file in the host   %8.1f ms\n", download_ms);
+    std::printf("  the page's saver            %8.1f ms\n", saver_ms);
+    std::printf("  ratio saver / download_file %8.2f\n", saver_ms / download_ms);
     fs::remove_all(base);
     return 0;
 }
