@@ -45,21 +45,22 @@ describe('the metadata dialog of an output page', () => {
     expect(summary.textContent).toContain('位置：第2页 场景展示｜融入日常生活');
     expect(summary.textContent).toContain('状态：已完成');
     expect(summary.textContent).toContain('版本数：2');
-    expect((summary.querySelector('textarea') as HTMLTextAreaElement).value).toBe('第二版提示词');
 
     const meta = await screen.findByTestId('set-metadata');
     expect(meta.textContent).toContain('文件里的提示词');
+    expect(meta.textContent).not.toContain('第二版提示词');
     expect(meta.textContent).toContain('repl-1700000000000-abc123');
     expect(meta.textContent).toContain('detail_page_replica');
   });
 
-  it('says the file holds no metadata when the page has no readable saved file', async () => {
+  it('shows the current version prompt and says the file holds no metadata when the page has no readable saved file', async () => {
     const files = new MemoryShopFiles();
     files.put(ROOT, FOLDER, 'photo.jpg', Uint8Array.from([255, 216, 255, 224]));
     for (const name of ['photo.jpg', 'missing.png', '../outside.png']) {
       render(<TransformMetadataDialog slot={slotWith(name, 'failed')} root={ROOT} folder={FOLDER} files={files} onClose={() => {}} />);
       await waitFor(() => expect(screen.getByText(/该图片不包含元数据/)).toBeTruthy());
       expect(screen.getByTestId('transform-meta').textContent).toContain('状态：生成失败');
+      expect(screen.getByText('第二版提示词')).toBeTruthy();
       expect(screen.queryByTestId('set-metadata')).toBeNull();
       cleanup();
     }

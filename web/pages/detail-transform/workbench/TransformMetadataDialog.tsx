@@ -1,6 +1,5 @@
-// "查看元数据" of one output page: what the page knows of it (place, state, versions, the current
-// prompt), then the text chunks of its saved file.
-import { Input } from 'antd';
+// "查看元数据" of one output page: what the page knows of it (place, state, versions), then the
+// text chunks of its saved file; the current version's prompt stands in when the file has none.
 import { useCallback } from 'react';
 import { MetadataDialog, currentVersionOf, readVersionMetadata } from '../../generation/sets';
 import type { ShopFiles } from '../../../services/gallery/shopFiles';
@@ -33,13 +32,13 @@ export function TransformMetadataDialog({ slot, root, folder, onClose, files }: 
       title={slot ? `元数据 - ${slot.positionLabel}` : ''}
       load={load}
       onClose={onClose}
+      prompt={version?.prompt || slot?.prompt || ''}
       summary={
         slot && (
           <div data-testid="transform-meta" style={{ marginBottom: 12 }}>
             <p>位置：{slot.positionLabel}</p>
             <p>状态：{STATUS_TEXTS[slot.status] ?? slot.status}</p>
             <p>版本数：{slot.versions.length}</p>
-            <Input.TextArea readOnly rows={6} value={version?.prompt || slot.prompt || ''} />
           </div>
         )
       }

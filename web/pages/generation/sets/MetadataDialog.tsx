@@ -11,9 +11,11 @@ export interface MetadataDialogProps {
   width?: number;
   /** What the page itself knows of the slot, shown above the file's metadata. */
   summary?: ReactNode;
+  /** The prompt the page holds, shown when the file carries none. */
+  prompt?: string;
 }
 
-export function MetadataDialog({ open, title, load, onClose, width = 600, summary }: MetadataDialogProps) {
+export function MetadataDialog({ open, title, load, onClose, width = 600, summary, prompt = '' }: MetadataDialogProps) {
   const [loading, setLoading] = useState(false);
   const [record, setRecord] = useState<Record<string, unknown> | null>(null);
   useEffect(() => {
@@ -41,8 +43,8 @@ export function MetadataDialog({ open, title, load, onClose, width = 600, summar
       ) : view ? (
         <div data-testid="set-metadata">
           <Typography.Title level={5}>正向提示词</Typography.Title>
-          <Typography.Paragraph style={{ whiteSpace: 'pre-wrap' }} copyable={!!view.prompt}>
-            {view.prompt || '-'}
+          <Typography.Paragraph style={{ whiteSpace: 'pre-wrap' }} copyable={!!(view.prompt || prompt)}>
+            {view.prompt || prompt || '-'}
           </Typography.Paragraph>
           <Typography.Title level={5}>负面提示词</Typography.Title>
           <Typography.Paragraph style={{ whiteSpace: 'pre-wrap' }}>{view.negativePrompt || '-'}</Typography.Paragraph>
@@ -58,7 +60,17 @@ export function MetadataDialog({ open, title, load, onClose, width = 600, summar
           )}
         </div>
       ) : (
-        <Empty description={<span>该图片不包含元数据<br />仅通过本系统生成的 PNG 图片包含绘图元数据</span>} />
+        <>
+          {prompt && (
+            <>
+              <Typography.Title level={5}>正向提示词</Typography.Title>
+              <Typography.Paragraph style={{ whiteSpace: 'pre-wrap' }} copyable>
+                {prompt}
+              </Typography.Paragraph>
+            </>
+          )}
+          <Empty description={<span>该图片不包含元数据<br />仅通过本系统生成的 PNG 图片包含绘图元数据</span>} />
+        </>
       )}
     </Modal>
   );
