@@ -11,7 +11,7 @@ afterEach(() => vi.useRealTimers());
 
 describe('a lost submit receipt in the task store', () => {
   it.each([
-    ['renamed to the service id', [task({ id: 41, reconciledFrom: 'pending-a' })], { kind: 'found', id: 41 }],
+    ['renamed to the service id', [task({ id: 41, reconciledFrom: 'pending-a' })], { kind: 'found', task: { id: 41 } }],
     ['renamed from another placeholder', [task({ id: 41, reconciledFrom: 'pending-b' })], null],
     ['given up with the store message', [task({ id: 'pending-a', status: 'failed', errorMessage: '提交超时未确认' })], { kind: 'refused', error: '提交超时未确认' }],
     ['failed without a message', [task({ id: 'pending-a', status: 'failed' })], { kind: 'refused', error: '提交未成功' }],
@@ -19,8 +19,7 @@ describe('a lost submit receipt in the task store', () => {
   ])('%s', (_, tasks, want) => {
     const got = receiptOutcome(tasks, 'pending-a');
     if (want === null) expect(got).toBeNull();
-    else if (want.kind === 'found') expect(got).toMatchObject({ kind: 'found', task: { id: want.id } });
-    else expect(got).toEqual(want);
+    else expect(got).toMatchObject(want);
   });
 
   it('is looked for every few seconds until found, and given up after six minutes, still unconfirmed', async () => {
