@@ -9,6 +9,11 @@ import { FakeGalleryFiles } from '../../gallery/testing/fakeGalleryFiles';
 
 const toasts: string[] = [];
 vi.mock('../../main-image/toast', () => ({ toast: (_kind: string, text: string) => toasts.push(text) }));
+let listingFails = false;
+vi.mock('../../../services/gallery/listImages', async (orig) => {
+  const real = await orig<typeof import('../../../services/gallery/listImages')>();
+  return { ...real, listImages: (...a: Parameters<typeof real.listImages>) => (listingFails ? Promise.reject(new Error('磁盘不可读')) : real.listImages(...a)) };
+});
 
 import { MassGalleryPanel } from './MassGalleryPanel';
 
@@ -19,6 +24,7 @@ let fs: FakeGalleryFiles;
 
 beforeEach(() => {
   toasts.length = 0;
+  listingFails = false;
   fs = new FakeGalleryFiles();
   setGalleryFiles(fs);
   setShopFiles(fs as never);
@@ -46,7 +52,7 @@ async function shopWithSet(): Promise<{ title: string; manifestName: string }> {
 }
 
 function mount(props: Partial<React.ComponentProps<typeof MassGalleryPanel>> = {}) {
-  const calls = { deleted: [] as string[], editor: [] as string[] };
+  const calls = { deleted: [] as string[], editor: [] as string[], loaded: [] as string[] };
   render(
     <AntApp>
       <MassGalleryPanel
@@ -55,7 +61,7 @@ function mount(props: Partial<React.ComponentProps<typeof MassGalleryPanel>> = {
         onSendToReference={() => undefined}
         onSendToBrandRef={() => undefined}
         onSendToVideoEditor={(e) => calls.editor.push(e.name)}
-        onLoadVideoSet={() => undefined}
+        onLoadVideoSet={(e) => calls.loaded.push(e.setGroupId ?? '')}
         onDeleted={(e) => calls.deleted.push(e.name)}
         {...props}
       />
@@ -94,9 +100,30 @@ describe('the half-finished panel', () => {
     expect(await screen.findByText('暂无文件')).toBeTruthy();
   });
 
-  it('shows "暂无文件" without a shop', async () => {
+  it('shows "暂无文件" without a shop, and says so when the listing fails', async () => {
     mount({ rootPath: '' });
     expect(await screen.findByText('暂无文件')).toBeTruthy();
+    cleanup();
+    listingFails = true;
+    const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    mount();
+    await waitFor(() => expect(toasts).toEqual(['加载图库失败']));
+    expect(error.mock.calls[0][0]).toBe('[MassGalleryPanel] loadImages failed:');
+    expect(screen.getByText('暂无文件')).toBeTruthy();
+    error.mockRestore();
+  });
+
+  it('hands audio to the works list and a set to the editor', async () => {
+    const { title } = await shopWithSet();
+    const calls = mount();
+    await waitFor(() => expect(tileNames()).toHaveLength(3));
+    await rightClick('voice.mp3');
+    fireEvent.click(screen.getByText('添加为口播音频', { selector: '.ant-dropdown-menu-title-content' }));
+    expect(calls.editor).toEqual(['voice.mp3']);
+    await rightClick(title);
+    fireEvent.click(screen.getByText('加载视频套装到编辑区', { selector: '.ant-dropdown-menu-title-content' }));
+    expect(calls.loaded).toHaveLength(1);
+    expect(calls.loaded[0]).toMatch(/^套视频名-小店-产品演示-001-/);
   });
 
   it('batch-moves the selected single files once and leaves the set and its manifest where they are', async () => {
