@@ -268,5 +268,22 @@ describe('drawing road in the desktop host', () => {
     assert.equal(entries[0].images.length, 3);
     await until(async () => before - (await balance()) === shown, { timeout: 15000, what: `balance down by the shown ${shown}` });
     await screenshot('drawing-host-3-engine.png');
+
+    // The widest picture large, then full size in the dialog, then back to the grid.
+    await host.run(`[...document.querySelectorAll('[data-testid="engine-grid"] img')].find((i) => i.naturalWidth === 3840).click(); return true;`);
+    await until(() => host.run(`return !!document.querySelector('[data-testid="engine-single"]') && document.body.innerText.includes('点击返回阵列')`), { what: 'the single view' });
+    await page.clickButton('最大化');
+    const full = await until(
+      () => host.run(`const i = document.querySelector('.ant-modal img[alt="原尺寸结果"]'); return i && i.complete && i.naturalWidth > 0 ? { w: i.naturalWidth, h: i.naturalHeight } : null;`),
+      { timeout: 20000, what: 'the full-size dialog' },
+    );
+    assert.deepEqual(full, { w: 3840, h: 2160 });
+    // The picture of the dialog once its opening animation is over.
+    await waitFor(() => host.run(`return !document.querySelector('.ant-modal').className.includes('ant-zoom')`), { timeout: 10000, what: 'the dialog opened' }).catch(() => {});
+    await screenshot('drawing-host-4-maximized.png');
+    await host.run(`document.querySelector('.ant-modal-close').click(); return true;`);
+    await until(() => host.run(`return ![...document.querySelectorAll('.ant-modal-wrap')].some((w) => w.offsetParent !== null || getComputedStyle(w).display !== 'none')`), { what: 'the dialog closed' });
+    await host.run(`document.querySelector('[data-testid="engine-single"] img').click(); return true;`);
+    await until(async () => (await host.run(`return document.querySelectorAll('[data-testid="engine-grid"] img').length`)) === 3, { what: 'the grid again' });
   });
 });
