@@ -87,7 +87,8 @@ describe('PNG text metadata', () => {
     const png = encodePng({ width: w, height: h, pixels }, { extraChunks: [rawChunk('teSt', new Uint8Array(1000))] });
     expect(png.length).toBeGreaterThan(1_000_000);
     const out = addImageMetadata(png, { prompt: 'x'.repeat(5000), created_at: 'now' });
-    expect(decodePng(out).pixels).toEqual(pixels);
+    // Buffer.equals: element-wise toEqual over a million bytes takes seconds on its own.
+    expect(Buffer.from(decodePng(out).pixels).equals(Buffer.from(pixels))).toBe(true);
     expect(readPngMetadata(out).prompt).toHaveLength(5000);
   });
 
