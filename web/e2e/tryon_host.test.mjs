@@ -1,11 +1,12 @@
 // The try-on road in the real desktop host under Xvfb against the stand-in: two products on two
 // model photos (analysis, then pictures saved with their try-on keys and charged as estimated),
-// and the model library (four models saved with their age group, one copied to the materials
-// library).
+// a folder batch picked through the native folder chooser (run in full, then stopped by the
+// balance), and the model library (four models saved with their age group, one copied to the
+// materials library).
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
+import { appendFileSync, existsSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { ROOT, createWorld, sleep, waitFor } from './host_harness.mjs';
 import { apiRequest, startCloud } from './harness.mjs';
@@ -19,12 +20,60 @@ async function screenshot(name) {
   spawnSync('import', ['-window', 'root', join(SHOTS, name)]);
 }
 
-function photo(dir, name, colour) {
+/** Runs a scenario; when it fails, the screen is kept for whoever reads the failure. */
+async function shotOnFailure(name, fn) {
+  try {
+    await fn();
+  } catch (e) {
+    await screenshot(name);
+    throw e;
+  }
+}
+
+function photo(dir, name, colour, size = '320x400') {
   const file = join(dir, name);
-  const r = spawnSync('ffmpeg', ['-loglevel', 'error', '-y', '-f', 'lavfi', '-i', `color=c=${colour}:s=320x400`, '-frames:v', '1', file]);
+  const r = spawnSync('ffmpeg', ['-loglevel', 'error', '-y', '-f', 'lavfi', '-i', `color=c=${colour}:s=${size}`, '-frames:v', '1', file]);
   if (r.status !== 0) throw new Error('ffmpeg could not make ' + name + ': ' + r.stderr);
   return file;
 }
+
+/** Answers the native folder chooser the way a person would: home folder, typed location, Enter. */
+async function answerFolderChooser(env, folder) {
+  const xdo = (...args) => spawnSync('xdotool', args, { env, encoding: 'utf8' });
+  const wid = await waitFor(
+    () => {
+      const out = xdo('search', '--name', '选择').stdout.trim().split('\n').filter(Boolean);
+      return out.length ? out[out.length - 1] : null;
+    },
+    { timeout: 20000, what: 'the folder chooser window' },
+  );
+  xdo('windowfocus', '--sync', wid);
+  await sleep(300);
+  // The chooser opens on "Recent", where a typed location is not followed; go home first.
+  xdo('key', 'alt+Home');
+  await sleep(500);
+  xdo('key', 'ctrl+l');
+  await sleep(300);
+  xdo('type', '--delay', '15', folder);
+  await sleep(400);
+  await screenshot('tryon-3-chooser.png');
+  xdo('key', 'Return');
+}
+
+// Toasts live for seconds; the page keeps every text shown so a busy machine cannot miss one.
+const RECORD_TOASTS = `window.__toasts = window.__toasts || [];
+  new MutationObserver(() => {
+    for (const n of document.querySelectorAll('.ant-message-notice')) {
+      const t = n.innerText.trim();
+      if (t && !window.__toasts.includes(t)) window.__toasts.push(t);
+    }
+  }).observe(document.body, { childList: true, subtree: true, characterData: true });
+  return true;`;
+
+const COLOURS = ['red', 'orange', 'yellow', 'green', 'cyan', 'blue', 'purple', 'pink', 'brown', 'gray', 'white', 'black'];
+
+/** Tiles the page's own gallery panel lists (it must follow the saves by itself). */
+const GALLERY_TILES = `return document.querySelectorAll('[data-testid="gallery-panel"] [data-testid="gallery-tile"]').length`;
 
 const pngsIn = (folder) => (existsSync(folder) ? readdirSync(folder).filter((n) => n.endsWith('.png')).sort() : []);
 
@@ -144,9 +193,90 @@ describe('try-on road in the desktop host', () => {
       { timeout: 30000, what: 'both cards showing their picture' },
     );
     for (const c of cards) assert.match(c.src, /^http:\/\/127\.0\.0\.1:\d+\//, 'shown from the local file server: ' + c.src);
+    await waitFor(async () => (await host.run(GALLERY_TILES)) === 2, { timeout: 15000, what: "the page's gallery listing both pictures" });
     await screenshot('tryon-2-results.png');
     await waitFor(async () => startBalance - (await balance()) === analysisCost + drawCost, { timeout: 15000, what: `balance down by ${analysisCost} + ${drawCost}` });
   });
+
+  test('folder batch: picked through the folder chooser, every picture saved with its file name, then stopped by the balance', () => shotOnFailure('tryon-folder-failed.png', async () => {
+    const source = join(world.env.HOME, 'spring-arrivals'); // typed into the chooser: ASCII only
+    mkdirSync(source, { recursive: true });
+    const names = Array.from({ length: 23 }, (_, i) => `连衣裙-${String(i + 1).padStart(2, '0')}.png`);
+    names.forEach((n, i) => photo(source, n, COLOURS[i % COLOURS.length], '64x64'));
+    photo(source, '动图.gif', 'red', '64x64');
+    const big = photo(source, '超大原图.jpg', 'blue', '64x64');
+    appendFileSync(big, Buffer.alloc(11 * 1024 * 1024));
+
+    await host.navigate('app://localhost/ecommerce/model-tryon');
+    await page.waitText('展示方式');
+    await host.run(RECORD_TOASTS);
+    const toasts = () => host.run('return window.__toasts');
+    const waitToast = (fragment, timeout = 30000) =>
+      waitFor(async () => (await toasts()).some((t) => t.includes(fragment)), { timeout, what: `the message ${fragment}` }).catch(async (e) => {
+        throw new Error(`${e.message}; messages shown: ${JSON.stringify(await toasts())}`);
+      });
+    await host.run('document.querySelector(\'[data-testid="tryon-reset"]\').click(); return true;');
+    await waitToast('页面已重置');
+    await host.run(`[...document.querySelectorAll('.ant-radio-button-wrapper')].find((x) => x.innerText.trim() === '多商品').click(); return true;`);
+    await page.waitText('多商品：多件不同商品由同 1 位模特逐个展示');
+    await page.pick('[data-testid="tryon-models"] input[type="file"]', 'model-c.png', readFileSync(photo(world.dir, 'model-c.png', 'purple', '64x80')).toString('base64'));
+    await waitFor(async () => (await host.run(`return document.querySelectorAll('[data-testid="tryon-models"] [data-testid="image-grid-tile"]').length`)) === 1, { timeout: 30000, what: 'the model photo tile' });
+    await host.run('document.querySelector(\'[data-testid="tryon-folder-switch"]\').click(); return true;');
+    await page.waitText('文件夹批量模式：请选择包含商品图片的文件夹');
+
+    await host.run('document.querySelector(\'[data-testid="tryon-folder-browse"]\').click(); return true;');
+    await answerFolderChooser(world.env, source);
+    await waitToast('已识别 23 张商品图，跳过 2 个非图片/超大文件');
+    const thumbs = () => host.run(`return [...document.querySelectorAll('[data-testid="tryon-batch-row"]')].map((r) => { const i = r.querySelector('img'); return { title: r.querySelector('span')?.innerText.trim(), status: r.dataset.status, ok: !!i && i.complete && i.naturalWidth > 0 }; })`);
+    const drafts = await waitFor(async () => {
+      const rows = await thumbs();
+      return rows.length === 23 && rows.every((r) => r.ok && r.status === 'draft') && rows;
+    }, { timeout: 60000, what: '23 draft rows with their thumbnails' });
+    assert.deepEqual(drafts.map((r) => r.title), names);
+    assert.equal(await host.run('return document.querySelector(\'[data-testid="tryon-folder-path"]\').value'), source);
+    await screenshot('tryon-4-scanned.png');
+
+    const folder = join(shopRoot, '功能图', '模特与展示');
+    const before = new Set(pngsIn(folder));
+    const newMetas = () => pngsIn(folder).filter((n) => !before.has(n)).map((n) => pngTexts(readFileSync(join(folder, n))));
+    const start = async (count) => {
+      await page.clickButton(`批量提交${count}张`);
+      const line = await waitFor(async () => {
+        const t = await host.run(`return [...document.querySelectorAll('.ant-modal-wrap')].filter((w) => w.style.display !== 'none').map((w) => w.innerText).join(' ')`);
+        return t.includes(`批量提交 ${count} 张商品图`) && t.includes('预计消耗') && t;
+      }, { what: 'the batch confirmation' });
+      const perPicture = figure(line, /（(\d+)珀币\/张×\d+张）/);
+      await page.clickButton('开始批量');
+      return perPicture;
+    };
+
+    const perPicture = await start(23);
+    // Submits go one after another; on a busy machine each can take seconds.
+    await waitToast('已批量提交 23 张绘图任务', 360000);
+    await waitFor(() => newMetas().length >= 23, { timeout: 180000, step: 500, what: '23 saved batch pictures' }).catch((e) => {
+      throw new Error(`${e.message}; saved: ${newMetas().map((m) => m.product_name).join(', ')}`);
+    });
+    await sleep(2000); // a second save would show up now
+    const metas = newMetas();
+    assert.equal(metas.length, 23, 'each batch picture saved once');
+    assert.deepEqual(metas.map((m) => m.product_name).sort(), [...names].sort());
+    for (const m of metas) assert.equal(m.taskType, 'model_tryon');
+    await waitFor(async () => (await thumbs()).filter((r) => r.status === 'success').length === 23, { timeout: 60000, what: '23 rows finished' });
+    await screenshot('tryon-5-batch-done.png');
+
+    // A balance for six pictures: the seventh submit is refused and the run stops there.
+    assert.ok((await setBalance(6 * perPicture)).ok);
+    await start(23);
+    await waitToast('余额/积分不足，已在提交 7 张后停止（成功 6，失败 1）', 180000);
+    await page.waitText('余额不足停止：成功 6，失败/未提交 17');
+    const rows = await thumbs();
+    assert.equal(rows.filter((r) => r.status === 'failed').length, 17, JSON.stringify(rows.map((r) => r.status)));
+    await waitFor(() => newMetas().length >= 29, { timeout: 180000, step: 500, what: 'the six pictures paid for saved' });
+    await sleep(1500);
+    assert.equal(newMetas().length, 29);
+    assert.equal(await balance(), 0);
+    assert.ok((await setBalance(5000)).ok);
+  }));
 
   test('model library: two age groups × two saved with their age, one sent to the materials library', async () => {
     await host.navigate('app://localhost/ecommerce/model-library');
@@ -167,6 +297,7 @@ describe('try-on road in the desktop host', () => {
     assert.deepEqual(metas.map((m) => m.ageLabel).sort(), ['儿童-1', '儿童-2', '青年-1', '青年-2']);
     await waitFor(async () => (await host.run(`return [...document.querySelectorAll('[data-testid="model-card-image"]')].filter((i) => i.complete && i.naturalWidth > 0).length`)) === 4, { timeout: 30000, what: 'four model cards' });
     await sleep(1000);
+    await waitFor(async () => (await host.run(GALLERY_TILES)) === 4, { timeout: 15000, what: "the page's gallery listing the four models" });
     await screenshot('tryon-6-models.png');
 
     await host.run(`document.querySelector('[data-testid="model-card"]').dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, clientX: 300, clientY: 300 })); return true;`);
