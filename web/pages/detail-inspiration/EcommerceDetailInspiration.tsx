@@ -18,7 +18,7 @@ import { submitAll } from '../../services/tasks/submitAll';
 import { refusalText, submitTask } from '../../services/tasks/submitTask';
 import { useGlobalTaskSync } from '../../services/tasks/useGlobalTaskSync';
 import { markSavedByPage } from '../../services/tasks/resultSaveClaims';
-import { markShownByPage, savePageResultOnce, tasksToRebind } from '../../services/tasks/pageTasks';
+import { markShownByPage, tasksToRebind } from '../../services/tasks/pageTasks';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import { getFontStrategy, matchFontStrategyForCategory } from '../../presets/promptVocabulary';
 import { planLayouts } from '../../presets/setLayoutPlan';
@@ -42,6 +42,7 @@ import {
   loadSetFromManifest,
   readVersionPrompt,
   savedFolderOf,
+  saveMemberOnce,
   taskImageBytes,
   type SetHistoryRow,
 } from '../generation/sets';
@@ -455,16 +456,8 @@ export function EcommerceDetailInspiration() {
       } catch (e) {
         return failSlot(task.resultData?.imageUrls?.length || task.resultUrl ? errorText(e, '生成失败') : ctx.regenerate ? '空结果' : '无结果');
       }
-      let saved: { localPath: string; fileName: string } | null = null;
-      const paths = await savePageResultOnce(task, async () => {
-        const stored = await loadSetManifest(root, GALLERY_DIR, ctx.groupId).catch(() => null);
-        // Saved before a reload: the manifest already names this task's file.
-        const done = stored?.images.find((m) => m.positionId === ctx.positionId && String(m.taskId) === id && m.status === 'success' && m.fileName);
-        if (done?.fileName) {
-          saved = { localPath: memberPath(root, done.fileName), fileName: done.fileName };
-          return [saved.localPath];
-        }
-        saved = await saveResult({
+      const saved = await saveMemberOnce(task, { root, folder: GALLERY_DIR, groupId: ctx.groupId, positionId: ctx.positionId }, (stored) =>
+        saveResult({
           root,
           storeName: shop?.name ?? '',
           ctx,
@@ -474,10 +467,8 @@ export function EcommerceDetailInspiration() {
           bytes,
           base: stored ?? base,
           taskId: id,
-        });
-        return saved ? [saved.localPath] : [];
-      });
-      if (!saved && paths[0]) saved = { localPath: paths[0], fileName: paths[0].split(/[\\/]/).pop() ?? '' };
+        }),
+      );
       markShownByPage(task.id);
       if (!current()) return;
       const shown = URL.createObjectURL(new Blob([bytes as BlobPart], { type: bytes[0] === 0x89 ? 'image/png' : 'image/jpeg' }));

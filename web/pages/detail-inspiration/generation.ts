@@ -7,7 +7,7 @@ import { buildCastPlanPrompt, buildLayoutPlanPrompt, buildModelDnaPrompt, planLa
 import { buildSetFontConsistencyPrompt } from '../../presets/promptVocabulary';
 import { looksLikeStructuredAnalysis } from '../../shell/structuredText';
 import { saveImage } from '../../services/files/saveImage';
-import { toPhysicalPath } from '../../services/files/functionRegistry';
+import { setMemberPath, writtenMemberFile } from '../generation/sets/memberSave';
 import { buildSetBaseName, buildSetFileName, detectImageExtension, formatSerial, nextSetSerial } from '../../services/gallery/galleryNaming';
 import { updateSetManifest, type SetManifestBase, type SetSlot } from '../../services/gallery/setManifest';
 import { resolveDrawingSize, toSubmitSize } from '../../services/tasks/drawingSubmit';
@@ -308,21 +308,25 @@ export interface SavedResult {
 /** Writes the member file and registers it in the manifest; a failed write answers null and marks the slot. */
 export async function saveResult(a: SaveResultArgs): Promise<SavedResult | null> {
   const fileName = buildSetFileName(a.ctx.setTitle, a.ctx.positionLabel, a.ctx.imageSeq, detectImageExtension(null, a.bytes));
-  let path = '';
-  try {
-    path = await saveImage({
-      rootPath: a.root,
-      imageData: a.bytes,
-      route: PAGE_ROUTE,
-      storeName: a.storeName,
-      uniqueGroupPrefix: a.ctx.groupId,
-      pageIndex: a.ctx.imageSeq,
-      pageLabel: a.ctx.positionLabel,
-      fileName,
-      metadata: saveMetadata(a),
-    });
-  } catch (e) {
-    console.error('[灵感] saveImage failed:', e);
+  // A first pass whose file was written before a reload keeps that file.
+  const written = a.ctx.regenerate ? '' : await writtenMemberFile({ root: a.root, folder: GALLERY_DIR, groupId: a.ctx.groupId, positionId: a.ctx.positionId }, fileName);
+  let path = written ? memberPath(a.root, written) : '';
+  if (!path) {
+    try {
+      path = await saveImage({
+        rootPath: a.root,
+        imageData: a.bytes,
+        route: PAGE_ROUTE,
+        storeName: a.storeName,
+        uniqueGroupPrefix: a.ctx.groupId,
+        pageIndex: a.ctx.imageSeq,
+        pageLabel: a.ctx.positionLabel,
+        fileName,
+        metadata: saveMetadata(a),
+      });
+    } catch (e) {
+      console.error('[灵感] saveImage failed:', e);
+    }
   }
   const savedName = path.split(/[\\/]/).pop() ?? '';
   await updateRunSlot(
@@ -338,7 +342,6 @@ export async function saveResult(a: SaveResultArgs): Promise<SavedResult | null>
 }
 
 /** The physical path of a member file: root, the folder's physical name, the file. */
-export const memberPath = (root: string, fileName: string) =>
-  `${root.replace(/\\/g, '/').replace(/\/+$/, '')}/${toPhysicalPath(GALLERY_CATEGORY)}/${fileName}`;
+export const memberPath = (root: string, fileName: string) => setMemberPath(root, GALLERY_DIR, fileName);
 
 export type { ProductFacts };

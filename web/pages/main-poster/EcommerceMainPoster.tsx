@@ -15,7 +15,7 @@ import { submitAll } from '../../services/tasks/submitAll';
 import { submitTask, refusalText } from '../../services/tasks/submitTask';
 import { useGlobalTaskSync } from '../../services/tasks/useGlobalTaskSync';
 import { markSavedByPage } from '../../services/tasks/resultSaveClaims';
-import { markShownByPage, savePageResultOnce, tasksToRebind } from '../../services/tasks/pageTasks';
+import { markShownByPage, tasksToRebind } from '../../services/tasks/pageTasks';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import { matchFontStrategyForCategory, getFontStrategy } from '../../presets/promptVocabulary';
 import {
@@ -47,6 +47,7 @@ import {
   deleteVersionFile,
   readVersionMetadata,
   readVersionPrompt,
+  saveMemberOnce,
   type SetHistoryRow,
 } from '../generation/sets';
 import { InpaintModal } from '../gallery/inpaint/InpaintModal';
@@ -417,32 +418,22 @@ export function EcommerceMainPoster() {
       }
       const bytes = await resultBytes(image);
       const p = paramsRef.current;
-      let saved: { localPath: string; fileName: string } | null = null;
-      const paths = await savePageResultOnce(task, async () => {
-        if (!root) return [];
-        const stored = await loadSetManifest(root, GALLERY_DIR, ctx.groupId).catch(() => null);
-        // Saved before a reload: the manifest already names this task's file.
-        const done = stored?.images.find((m) => m.positionId === ctx.positionId && String(m.taskId) === id && m.status === 'success' && m.fileName);
-        if (done?.fileName) {
-          saved = { localPath: memberPath(root, done.fileName), fileName: done.fileName };
-          return [saved.localPath];
-        }
-        const base = stored ?? { groupId: ctx.groupId, taskType: 'main_poster', title: ctx.setTitle };
-        saved = await saveResult({
-          root,
-          storeName: shop,
-          ctx,
-          params: p,
-          model: String(getCanonicalModelName(useStore.getState().selectedDrawingModel) ?? useStore.getState().selectedDrawingModel),
-          styleImageCount: sessionRef.current.styleImages.length,
-          image,
-          bytes,
-          base,
-          taskId: id,
-        });
-        return saved ? [saved.localPath] : [];
-      });
-      if (!saved && paths[0]) saved = { localPath: paths[0], fileName: paths[0].split(/[\\/]/).pop() ?? '' };
+      const saved = await saveMemberOnce(task, { root, folder: GALLERY_DIR, groupId: ctx.groupId, positionId: ctx.positionId }, (stored) =>
+        root
+          ? saveResult({
+              root,
+              storeName: shop,
+              ctx,
+              params: p,
+              model: String(getCanonicalModelName(useStore.getState().selectedDrawingModel) ?? useStore.getState().selectedDrawingModel),
+              styleImageCount: sessionRef.current.styleImages.length,
+              image,
+              bytes,
+              base: stored ?? { groupId: ctx.groupId, taskType: 'main_poster', title: ctx.setTitle },
+              taskId: id,
+            })
+          : Promise.resolve(null),
+      );
       markShownByPage(task.id);
       if (!current()) return;
       const shown = bytes ? URL.createObjectURL(new Blob([bytes as BlobPart], { type: bytes[0] === 0x89 ? 'image/png' : 'image/jpeg' })) : image;

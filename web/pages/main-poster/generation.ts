@@ -18,10 +18,8 @@ import { buildSetFontConsistencyPrompt } from '../../presets/promptVocabulary';
 import { buildPosterPrompt, getStructurePreset, type StructurePreset } from '../../presets/poster';
 import { looksLikeStructuredAnalysis } from '../../shell/structuredText';
 import { saveImage } from '../../services/files/saveImage';
-import { readPngMetadata } from '../../services/files/pngMetadata';
-import { getShopFiles } from '../../services/gallery/shopFiles';
+import { setMemberPath, writtenMemberFile } from '../generation/sets/memberSave';
 import { base64ToBytes, downloadFile } from '../../services/files/downloadFile';
-import { toPhysicalPath } from '../../services/files/functionRegistry';
 import { buildSetBaseName, buildSetFileName, detectImageExtension, formatSerial, nextSetSerial } from '../../services/gallery/galleryNaming';
 import { updateSetManifest, type SetManifestBase, type SetSlot } from '../../services/gallery/setManifest';
 import { buildDrawingRequest } from '../../services/tasks/drawingSubmit';
@@ -281,22 +279,6 @@ export interface SavedResult {
   fileName: string;
 }
 
-/**
- * The slot's member file when this direction's first pass already wrote it: a reload between
- * the file and its manifest entry must not leave a second copy. Its metadata names the slot.
- */
-async function ownMemberFile(root: string, fileName: string, ctx: PosterTaskContext): Promise<string> {
-  const name = fileName.replace(/\.[^.]+$/, '.png');
-  let bytes: Uint8Array;
-  try {
-    bytes = await getShopFiles().readFile(root, GALLERY_CATEGORY, name);
-  } catch {
-    return '';
-  }
-  const meta = readPngMetadata(bytes);
-  return meta.group_id === ctx.groupId && meta.position_id === ctx.positionId ? memberPath(root, name) : '';
-}
-
 /** Writes the member file and registers it in the manifest; a failed write answers null. */
 export async function saveResult(a: SaveResultArgs): Promise<SavedResult | null> {
   const ext = detectImageExtension(a.image, a.bytes);
@@ -318,7 +300,9 @@ export async function saveResult(a: SaveResultArgs): Promise<SavedResult | null>
   };
   if (a.styleImageCount > 0) metadata.style_logic = 'inspiration-' + a.params.styleImageMode;
   if (a.ctx.layout) metadata.layout = JSON.stringify(a.ctx.layout);
-  let path = a.ctx.regenerate ? '' : await ownMemberFile(a.root, fileName, a.ctx);
+  // A first pass whose file was written before a reload keeps that file.
+  const written = a.ctx.regenerate ? '' : await writtenMemberFile({ root: a.root, folder: GALLERY_DIR, groupId: a.ctx.groupId, positionId: a.ctx.positionId }, fileName);
+  let path = written ? memberPath(a.root, written) : '';
   if (!path) {
     try {
       path = await saveImage({
@@ -359,7 +343,6 @@ export async function saveResult(a: SaveResultArgs): Promise<SavedResult | null>
 }
 
 /** The physical path of a member file: root, the folder's physical name, the file. */
-export const memberPath = (root: string, fileName: string) =>
-  `${root.replace(/\\/g, '/').replace(/\/+$/, '')}/${toPhysicalPath(GALLERY_CATEGORY)}/${fileName}`;
+export const memberPath = (root: string, fileName: string) => setMemberPath(root, GALLERY_DIR, fileName);
 
 export type { ProductFacts, DirectionBrief };

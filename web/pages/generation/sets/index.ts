@@ -14,3 +14,4 @@ export { EditPromptDialog, DEFAULT_EDIT_PROMPT_TEXTS, type EditPromptDialogProps
 export { MetadataDialog, type MetadataDialogProps } from './MetadataDialog';
 export { SetHistoryDialog, type SetHistoryDialogProps, type SetHistoryRow } from './SetHistoryDialog';
 export * from './taskResult';
+export * from './memberSave';

@@ -17,6 +17,8 @@ import {
   persistableSlot,
   restoredSlot,
   savedFolderOf,
+  setMemberPath,
+  writtenMemberFile,
   type ResultSlot,
 } from '.';
 
@@ -127,5 +129,25 @@ describe('set kit', () => {
     expect(loaded!.slots[0].versions[0].url).toMatch(/^blob:/);
     expect(readImageMetadata('/shop/gallery/xiangqingye-chaoneng/a.png')?.prompt).toBe('首屏提示词');
     expect(await loadSetFromManifest({ root: ROOT, folder: FOLDER, groupId: '../x', files })).toBeNull();
+  });
+});
+
+describe('a member file written before a reload', () => {
+  const ref = { root: ROOT, folder: FOLDER, groupId: 'dt-1-abc', positionId: 'kv' };
+  const png = (meta: Record<string, string>) => addImageMetadata(encodePng({ width: 2, height: 2, pixels: new Uint8Array(16) }), meta);
+
+  it.each([
+    ['the slot\'s own file, whatever extension was planned', { group_id: 'dt-1-abc', position_id: 'kv' }, 'set-首屏-001.jpg', 'set-首屏-001.png'],
+    ['a file of another set under the same name', { group_id: 'dt-2-xyz', position_id: 'kv' }, 'set-首屏-001.png', ''],
+    ['a file of another position', { group_id: 'dt-1-abc', position_id: 'scene' }, 'set-首屏-001.png', ''],
+    ['no file at all', null, 'set-首屏-001.png', ''],
+  ])('%s', async (_name, meta, planned, expected) => {
+    const files = new MemoryShopFiles();
+    if (meta) files.put(ROOT, CAT, 'set-首屏-001.png', png(meta));
+    expect(await writtenMemberFile(ref, planned, files)).toBe(expected);
+  });
+
+  it('names the member under the folder\'s physical path', () => {
+    expect(setMemberPath('/shop/', FOLDER, 'a.png')).toBe('/shop/功能图/超能详情/a.png');
   });
 });
