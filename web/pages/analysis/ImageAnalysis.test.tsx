@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { App as AntApp } from 'antd';
 import { MemoryRouter } from 'react-router-dom';
-import { fakeApi, apiClientModule } from '../../services/testing/fakeApi';
+import { fakeApi, apiClientModule, refusal } from '../../services/testing/fakeApi';
 import '../../services/testing/domShims';
 
 vi.mock('../../shell/apiClient', () => apiClientModule);
@@ -25,7 +25,8 @@ beforeEach(() => {
 afterEach(() => cleanup());
 
 describe('image analysis conversation', () => {
-  it('takes a finished task once, even when the store changes again before the page re-renders', async () => {
+  it('takes a finished task once, even when the store changes again before the page re-renders, and shows the balance it left', async () => {
+    fakeApi.handler = (method, path) => (method === 'GET' && path === '/auth/me' ? { points: { balance: 95 } } : {});
     sessionStorage.setItem(TASK_KEY, '41');
     useStore.setState({ runningTasks: [task({})] });
     render(<MemoryRouter><AntApp><ImageAnalysis /></AntApp></MemoryRouter>);
@@ -38,6 +39,8 @@ describe('image analysis conversation', () => {
 
     expect(await screen.findAllByTestId('conversation-entry')).toHaveLength(1);
     expect(JSON.parse(sessionStorage.getItem(CONVERSATIONS_KEY) ?? '[]')).toHaveLength(1);
+    await waitFor(() => expect(useStore.getState().pointsBalance).toBe(95));
+    expect(fakeApi.calls.filter((c) => c.path === '/auth/me')).toHaveLength(1);
   });
 
   it.each([
@@ -57,7 +60,7 @@ describe('image analysis conversation', () => {
   });
 });
 
-describe('template manager', () => {
+describe('with a picture and a language model', () => {
   const picture = 'data:image/png;base64,iVBORw0KGgo=';
   const models = {
     modelConfigs: [{ id: 3, model_name: 'llm-a', model_type: 'language', is_default: true, is_active: true, capabilities: ['image_analysis'], billing_mode: 'per_call', base_cost: 5 }],
@@ -80,7 +83,7 @@ describe('template manager', () => {
     return within(await screen.findByTestId('template-editor'));
   };
 
-  it('rewrites a custom template\'s name and content, and an empty prompt then sends the new content', async () => {
+  it('the template manager rewrites a custom template\'s name and content, and an empty prompt then sends the new content', async () => {
     const t = addCustomTemplate(FEATURE_KEY, '材质细看', '只看材质');
     localStorage.setItem(TEMPLATE_ID_KEY, t.id);
     fakeApi.handler = (method) => (method === 'POST' ? { task_id: 9, points_consumed: 5 } : {});
@@ -100,7 +103,7 @@ describe('template manager', () => {
     await waitFor(() => expect(submitted()).toEqual(['逐项检查面料、走线和五金的做工']));
   });
 
-  it('refuses an empty name and keeps a template deleted meanwhile as a new one', async () => {
+  it('the template manager refuses an empty name and keeps a template deleted meanwhile as a new one', async () => {
     const t = addCustomTemplate(FEATURE_KEY, '卖点提炼', '提炼三个卖点');
     render(<MemoryRouter><AntApp><ImageAnalysis /></AntApp></MemoryRouter>);
 
@@ -116,5 +119,18 @@ describe('template manager', () => {
     fireEvent.click(editor.getByRole('button', { name: /^保\s?存$/ }));
     expect(await screen.findByText('模板已创建')).toBeTruthy();
     expect(listCustomTemplates(FEATURE_KEY).map((x) => [x.name, x.content])).toEqual([['卖点提炼二', '提炼五个卖点']]);
+  });
+
+  it('shows the service\'s refusal, ends the wait and keeps no task', async () => {
+    fakeApi.handler = (method) => {
+      if (method === 'POST') throw refusal(402, { detail: '珀币余额不足，本次分析需要 5 珀币' });
+      return {};
+    };
+    render(<MemoryRouter><AntApp><ImageAnalysis /></AntApp></MemoryRouter>);
+    fireEvent.change(await screen.findByTestId('analysis-prompt'), { target: { value: '看看材质' } });
+    fireEvent.click(screen.getByTestId('analysis-submit'));
+    expect(await screen.findByText('珀币余额不足，本次分析需要 5 珀币')).toBeTruthy();
+    await waitFor(() => expect(screen.getByTestId('analysis-submit').textContent?.replace(/\s/g, '')).toBe('分析对话（5珀币）'));
+    expect(sessionStorage.getItem(TASK_KEY)).toBeNull();
   });
 });

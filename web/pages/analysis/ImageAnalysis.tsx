@@ -5,6 +5,7 @@ import { CopyOutlined, DeleteOutlined, StarFilled, StarOutlined } from '@ant-des
 import { Button, Card, Checkbox, Col, Collapse, Empty, Input, List, Row, Select, Space, Spin, Tag, Tooltip, Typography } from 'antd';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useStore } from '../../shell/store';
+import { refreshAccount } from '../../shell/layout/accountRefresh';
 import { ProjectFolderService } from '../../services/files/ProjectFolderService';
 import { normalizeToPersistableUrl } from '../../services/files/stagingImageStore';
 import { dataUrlToPngDataUrl, fileToPngDataUrl } from '../../services/files/imageExif';
@@ -193,6 +194,8 @@ export function ImageAnalysis() {
       if (!text) return console.warn('[image-analysis] 任务成功但没有分析文本', task.id);
       setAnswer(text);
       writeSession(RESULT_KEY, text);
+      // the header shows the balance the analysis left
+      void refreshAccount();
       setConversations((cur) => {
         const list = [...cur, { prompt: conversationPrompt(pendingPrompt.current || task.prompt || ''), response: text }];
         writeSession(CONVERSATIONS_KEY, list);
