@@ -32,6 +32,16 @@ async function click(host, css) {
 }
 
 const pathOf = (host) => host.run('return window.location.pathname');
+
+async function chipReads(host, expected) {
+  let chip = '';
+  await waitFor(async () => (chip = await host.run('return document.querySelector("[data-testid=system-status-chip]")?.innerText ?? ""')).includes(expected), {
+    timeout: 30000,
+    what: `the status chip reading ${expected}`,
+  }).catch((e) => {
+    throw new Error(`${e.message} (it reads "${chip}")`);
+  });
+}
 const bodyText = (host) => host.run('return document.body.innerText');
 
 describe('sign-in inside the desktop host', () => {
@@ -77,7 +87,9 @@ describe('sign-in inside the desktop host', () => {
       what: 'signed in on /projects',
     });
     const text = await bodyText(host);
-    for (const expected of ['琥珀湾图创', '店铺列表', '系统需注意']) assert.ok(text.includes(expected), expected);
+    for (const expected of ['琥珀湾图创', '店铺列表']) assert.ok(text.includes(expected), expected);
+    // Signed in, the chip reads the service's status once: every part runs, so no warning.
+    await chipReads(host, '系统正常');
     const token = await host.run('return localStorage.getItem("qz_token")');
     assert.ok(token);
     await screenshot('shell-host-signed-in.png');
@@ -97,6 +109,7 @@ describe('sign-in inside the desktop host', () => {
       what: 'the kept session',
     });
     assert.ok(await host.run('return localStorage.getItem("qz_token")'));
+    await chipReads(host, '系统正常');
 
     // What the host sends when the window's close button is pressed.
     const requestClose = () => host.run('window.__PRAVEN_HOST__._deliver("praven://close-requested", null); return true;');

@@ -181,6 +181,23 @@ export function SystemStatusBadge() {
     }
   }, [modal]);
 
+  // One reading per sign-in (also a session kept across a restart), so the chip shows what the
+  // service says rather than a warning nobody has checked. The header is mounted before sign-in,
+  // so the reading waits for the token; after it, the chip reads again only when the dialog asks.
+  const token = useStore((s) => s.token);
+  const readFor = useRef<string | null>(null);
+  useEffect(() => {
+    if (!token) {
+      readFor.current = null;
+      setStatus(null);
+      setError(null);
+      return;
+    }
+    if (readFor.current === token) return;
+    readFor.current = token;
+    void fetchStatus();
+  }, [token, fetchStatus]);
+
   const refetchLater = (ms: number) => {
     timers.current.push(setTimeout(() => void fetchStatus(), ms));
   };
