@@ -196,6 +196,17 @@ export function DetailTransformWorkbench({ config }: DetailTransformWorkbenchPro
     }
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [languageOptions, drawingOptions, configured]);
+  // A choice that is still unknown 3 s after the list changed (page memory may bring one back after
+  // the pick above) becomes the first model.
+  useEffect(() => {
+    if (!drawingOptions.length || drawingOptions.some((o) => o.value === drawingModel)) return;
+    const timer = setTimeout(() => {
+      setDrawingModel(drawingOptions[0].value);
+      setStoreDrawing(drawingOptions[0].value);
+    }, 3000);
+    return () => clearTimeout(timer);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [drawingOptions, drawingModel]);
   const sizes = useModelSizeOptions(drawingModel || null, ['auto']);
   const oneKOnly = isOneKOnlyModel(drawingModel || null);
   useEffect(() => {
