@@ -274,13 +274,32 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
         acceptor.async_accept(asio::make_strand(ioc), [self = shared_from_this()](beast::error_code ec, tcp::socket s) {
             if (ec == asio::error::operation_aborted || !self->acceptor.is_open()) return;
             if (!ec) {
-                beast::error_code ignored;
-                s.set_option(tcp::no_delay(true), ignored);
-                std::make_shared<HttpSession>(self->app, std::move(s))->start();
+                self->serve(std::move(s));
+                self->drain();
             }
             self->accept();
         });
     }
+
+    // Each accept completion waits its turn behind every request already read, so accepting one
+    // connection per completion lets a burst of clients sit in the listen queue for seconds while
+    // the first ones are served. Whatever is queued is taken at once instead.
+    void drain() {
+        for (int i = 0; i < kDrainLimit; ++i) {
+            beast::error_code ec;
+            tcp::socket s = acceptor.accept(asio::make_strand(ioc), ec);
+            if (ec) return;  // would_block: the queue is empty; anything else is met by the next async accept
+            serve(std::move(s));
+        }
+    }
+
+    void serve(tcp::socket s) {
+        beast::error_code ignored;
+        s.set_option(tcp::no_delay(true), ignored);
+        std::make_shared<HttpSession>(app, std::move(s))->start();
+    }
+
+    static constexpr int kDrainLimit = 1024;
 };
 
 Server::Server(App& app, asio::io_context& ioc) : impl_(std::make_shared<Impl>(app, ioc)) {}
@@ -292,6 +311,8 @@ std::uint16_t Server::listen(std::uint16_t port) {
     impl_->acceptor.set_option(asio::socket_base::reuse_address(true));
     impl_->acceptor.bind(ep);
     impl_->acceptor.listen(asio::socket_base::max_listen_connections);
+    // The queue is drained with synchronous accepts, which must return at once when it is empty.
+    impl_->acceptor.non_blocking(true);
     auto bound = impl_->acceptor.local_endpoint().port();
     impl_->accept();
     return bound;

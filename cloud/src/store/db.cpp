@@ -92,13 +92,17 @@ void Db::checkpoint_loop(std::filesystem::path file) {
         cp = nullptr;
     }
     if (cp) sqlite3_busy_timeout(cp, 1000);
+    bool reading = false;
     std::unique_lock lock(stop_mutex_);
     for (;;) {
         stop_cv_.wait_for(lock, std::chrono::milliseconds(500), [this] { return stopping_; });
         bool last = stopping_;
         lock.unlock();
+        // A connection learns that the file is in WAL mode on its first read; before that a
+        // checkpoint returns at once without copying a frame, and the log would grow without end.
+        if (cp && !reading) reading = sqlite3_exec(cp, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
         // PASSIVE: copies what no reader still needs, never blocks a writer.
-        if (cp) sqlite3_wal_checkpoint_v2(cp, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        if (cp && reading) sqlite3_wal_checkpoint_v2(cp, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         lock.lock();
         if (last) break;
     }
