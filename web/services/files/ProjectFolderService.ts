@@ -37,9 +37,12 @@ function setRootHandle(h: DirHandle | null) {
   if (h) rootWaiters.splice(0).forEach((w) => w());
 }
 
+// Typed arrays and buffers are recognised by their tag, not by instanceof: bytes made in another
+// realm (a frame, a worker, a test environment) are just as good.
 function toBytes(answer: unknown): Uint8Array {
   if (answer instanceof Uint8Array) return answer;
-  if (answer instanceof ArrayBuffer) return new Uint8Array(answer);
+  if (ArrayBuffer.isView(answer)) return new Uint8Array(answer.buffer, answer.byteOffset, answer.byteLength);
+  if (Object.prototype.toString.call(answer) === '[object ArrayBuffer]') return new Uint8Array(answer as ArrayBuffer);
   if (Array.isArray(answer)) return new Uint8Array(answer as number[]);
   throw new Error('read_file 返回了无法识别的类型');
 }
