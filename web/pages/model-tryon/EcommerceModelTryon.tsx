@@ -69,7 +69,6 @@ export function EcommerceModelTryon() {
   const setState = useStore((st) => st.setTryonState);
   const rootPath = useStore((st) => st.currentProject?.rootPath ?? '');
   const modelConfigs = useStore((st) => st.modelConfigs);
-  const runningTasks = useStore((st) => st.runningTasks);
   const storeDrawing = useStore((st) => st.selectedDrawingModel);
   const storeLanguage = useStore((st) => st.selectedLanguageModel);
   const batch = useTryonBatch();
@@ -217,16 +216,21 @@ export function EcommerceModelTryon() {
       bindAnalysis(analysisTaskId);
     }
   }, [bindAnalysis, patch]);
-  // the analysis ends when its task is gone, stopped or failed
+  // The analysis ends when its task is gone or stopped. Only that task's status is followed: the
+  // whole task list changes on every poll and save, and redrawing the page for each slows a batch.
+  const analysisStatus = useStore((st) => {
+    if (analysisTaskId === null) return null;
+    const t = st.runningTasks.find((x) => String(x.id) === String(analysisTaskId) || x.reconciledFrom === String(analysisTaskId));
+    return t ? t.status : 'gone';
+  });
   useEffect(() => {
     if (!s.analyzing || analysisTaskId === null) return;
-    const t = runningTasks.find((x) => String(x.id) === String(analysisTaskId) || x.reconciledFrom === String(analysisTaskId));
-    if (!t || t.status === 'cancelled') {
+    if (analysisStatus === 'gone' || analysisStatus === 'cancelled') {
       analysisTaskId = null;
       patch({ analyzing: false });
-      if (t) toast('warning', '图片分析任务已停止，可重新分析');
+      if (analysisStatus === 'cancelled') toast('warning', '图片分析任务已停止，可重新分析');
     }
-  }, [runningTasks, s.analyzing, patch]);
+  }, [analysisStatus, s.analyzing, patch]);
 
   const onAnalyze = async () => {
     if (batchMode) return toast('info', '文件夹批量模式为全自动，无需图片分析');

@@ -97,6 +97,24 @@ describe('try-on page', () => {
     expect(JSON.stringify(body)).not.toContain('model1.png');
   }, 60000);
 
+  it.each([
+    ['stopped', (id: number) => useStore.getState().updateRunningTask(id, { status: 'cancelled' }), '图片分析任务已停止，可重新分析'],
+    ['removed', (id: number) => useStore.getState().removeRunningTask(id), ''],
+  ])('an analysis whose task is %s ends and frees the button', async (_, end, notice) => {
+    fakeApi.handler = (method, path) => (method === 'POST' && path.includes('/prompts/image-analysis') ? { task_id: 90, points_consumed: 5 } : {});
+    setup(1, 1, {});
+    const analyze = await screen.findByTestId('tryon-analyze', undefined, { timeout: 15000 });
+    fireEvent.click(analyze);
+    await waitFor(() => expect(useStore.getState().runningTasks.some((t) => t.id === 90)).toBe(true), { timeout: 30000 });
+    expect(useStore.getState().tryonState.analyzing).toBe(true);
+    // other tasks changing leave the analysis running
+    act(() => useStore.getState().addRunningTask({ id: 91, taskNo: 'X-91', taskType: 'model_tryon', status: 'queued', submittedAt: Date.now() }));
+    expect(useStore.getState().tryonState.analyzing).toBe(true);
+    act(() => end(90));
+    await waitFor(() => expect(useStore.getState().tryonState.analyzing).toBe(false), { timeout: 15000 });
+    if (notice) expect(await screen.findByText(notice, undefined, { timeout: 15000 })).toBeTruthy();
+  }, 60000);
+
   it('saves a base64-only result as a PNG carrying the try-on keys', async () => {
     setup(1, 1, {});
     fireEvent.click(await screen.findByTestId('tryon-generate', undefined, { timeout: 15000 }));
