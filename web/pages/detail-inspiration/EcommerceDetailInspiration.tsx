@@ -995,6 +995,7 @@ export function EcommerceDetailInspiration() {
       />
       <MetadataDialog
         open={!!metaSlot}
+        width={700}
         title={'元数据 - ' + (metaSlot?.positionLabel ?? '')}
         load={async () =>
           metaSlot
