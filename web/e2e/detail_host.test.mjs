@@ -6,211 +6,44 @@
 // service's saved sets.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { ROOT, createWorld, sleep, waitFor } from './host_harness.mjs';
-import { apiRequest, startCloud } from './harness.mjs';
+import { sleep, waitFor } from './host_harness.mjs';
+import { hostPage, pngSize, pngTexts } from './host_page.mjs';
+import { base64Of, desktopScreenshots, ffmpegPng, openHostRoad, shownPrice } from './host_road.mjs';
 
-const SHOTS = process.env.PRAVEN_SHOTS_DIR || join(ROOT, 'build', 'test-logs', 'host-shots');
+const screenshot = desktopScreenshots({ timesEnv: 'DETAIL_HOST_TIMES' });
 
-const t0 = Date.now();
-async function screenshot(name) {
-  if (process.env.DETAIL_HOST_TIMES) process.stderr.write(`${((Date.now() - t0) / 1000).toFixed(1)}s ${name}\n`);
-  mkdirSync(SHOTS, { recursive: true });
-  await sleep(400);
-  spawnSync('import', ['-window', 'root', join(SHOTS, name)]);
-}
-
-/** A real PNG made with ffmpeg: a white block on a coloured ground. */
-function photo(dir, name, colour) {
-  const file = join(dir, name);
-  const r = spawnSync('ffmpeg', [
-    '-loglevel', 'error', '-y', '-f', 'lavfi', '-i', `color=c=${colour}:s=480x640`,
-    '-vf', 'drawbox=x=120:y=160:w=240:h=320:color=white@0.8:t=fill', '-frames:v', '1', file,
-  ]);
-  if (r.status !== 0) throw new Error('ffmpeg could not make the photo: ' + r.stderr);
-  return readFileSync(file).toString('base64');
-}
-
-/** Keyword -> text of the iTXt and tEXt chunks of a PNG. */
-function pngTexts(bytes) {
-  const out = {};
-  let at = 8;
-  while (at + 8 <= bytes.length) {
-    const len = bytes.readUInt32BE(at);
-    const type = bytes.toString('latin1', at + 4, at + 8);
-    const data = bytes.subarray(at + 8, at + 8 + len);
-    if (type === 'tEXt') {
-      const z = data.indexOf(0);
-      out[data.toString('latin1', 0, z)] = data.toString('latin1', z + 1);
-    } else if (type === 'iTXt') {
-      const z = data.indexOf(0);
-      const key = data.toString('latin1', 0, z);
-      let p = z + 3;
-      p = data.indexOf(0, p) + 1;
-      p = data.indexOf(0, p) + 1;
-      out[key] = data.toString('utf8', p);
-    }
-    if (type === 'IEND') break;
-    at += 12 + len;
-  }
-  return out;
-}
-
-const pngSize = (bytes) => ({ width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) });
-
-function helpers(host) {
-  const text = () => host.run('return document.body.innerText');
-  return {
-    text,
-    waitText(fragment, timeout = 30000) {
-      return waitFor(async () => (await text()).includes(fragment), { timeout, what: fragment });
-    },
-    clickButton(match) {
-      return host.run(
-        `const want = arguments[0];
-         const b = [...document.querySelectorAll('button')].find((x) => x.offsetParent !== null && !x.disabled && x.innerText.replace(/\\s/g, '').startsWith(want));
-         if (!b) throw new Error('no button ' + want);
-         b.click(); return b.innerText;`,
-        [match],
-      );
-    },
-    buttonText(match) {
-      return host.run(
-        `const b = [...document.querySelectorAll('button')].find((x) => x.offsetParent !== null && x.innerText.replace(/\\s/g, '').startsWith(arguments[0]));
-         return b ? b.innerText : '';`,
-        [match],
-      );
-    },
-    async typeInto(selector, value) {
-      const el = await host.call('POST', `/session/${host.id}/element`, { using: 'css selector', value: selector });
-      const id = Object.values(el)[0];
-      await host.call('POST', `/session/${host.id}/element/${id}/clear`, {});
-      await host.call('POST', `/session/${host.id}/element/${id}/value`, { text: value });
-    },
-    /** Replaces a controlled text box's value the way typing does (React sees the input event). */
-    setText(selector, value) {
-      return host.run(
-        `const el = document.querySelector(arguments[0]);
-         const setter = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(el), 'value').set;
-         setter.call(el, arguments[1]); el.dispatchEvent(new Event('input', { bubbles: true })); return true;`,
-        [selector, value],
-      );
-    },
-    /** Hands a file to the hidden picker under `selector`, as a pick in the file dialog would. */
-    pick(selector, name, b64) {
-      return host.run(
-        `const input = document.querySelector(arguments[0]);
-         if (!input) throw new Error('no picker ' + arguments[0]);
-         const dt = new DataTransfer();
-         dt.items.add(new File([Uint8Array.from(atob(arguments[2]), (c) => c.charCodeAt(0))], arguments[1], { type: 'image/png' }));
-         input.files = dt.files; input.dispatchEvent(new Event('change', { bubbles: true })); return true;`,
-        [selector, name, b64],
-      );
-    },
-    /** Opens the context menu of the first element matching `selector` and clicks the item `label`. */
-    async menu(selector, label) {
-      await host.run(
-        `const el = document.querySelector(arguments[0]);
-         if (!el) throw new Error('no ' + arguments[0]);
-         el.scrollIntoView({ block: 'center' });
-         const r = el.getBoundingClientRect();
-         el.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: r.x + r.width / 2, clientY: r.y + r.height / 2, button: 2 }));
-         return true;`,
-        [selector],
-      );
-      await waitFor(
-        () =>
-          host.run(
-            `const item = [...document.querySelectorAll('.ant-dropdown:not(.ant-dropdown-hidden) .ant-dropdown-menu-item')].find((i) => i.innerText.trim() === arguments[0]);
-             if (!item) return false;
-             item.click(); return true;`,
-            [label],
-          ),
-        { what: 'the menu item ' + label },
-      );
-    },
-    cards() {
-      return host.run(
-        `return [...document.querySelectorAll('[data-testid="set-card"]')].map((c) => {
-           const img = c.querySelector('img');
-           return { status: c.dataset.status, label: c.querySelector('[data-testid="set-card-label"]')?.innerText ?? '', loaded: !!img && img.complete && img.naturalWidth > 0 };
-         });`,
-      );
-    },
-  };
-}
-
-const cost = (text) => {
-  const m = /（(\d+)\s*珀币）/.exec(text);
-  assert.ok(m, 'an estimate in ' + text);
-  return Number(m[1]);
-};
+/** A real PNG made with ffmpeg: a white block on a coloured ground; answered as base64. */
+const photo = (dir, name, colour) =>
+  base64Of(ffmpegPng(dir, name, { colour, size: '480x640', vf: 'drawbox=x=120:y=160:w=240:h=320:color=white@0.8:t=fill' }));
 
 describe('super detail road in the desktop host', () => {
-  let cloud;
-  let world;
+  let road;
   let host;
-  const user = { username: `detail-${process.pid}-${Date.now()}@example.com`, password: 'Secret-Pass-9' };
-  const api = (method, path, opts) => apiRequest(cloud.baseUrl, method, path, opts);
-  const balance = async () => {
-    const login = await api('POST', '/auth/login', { body: user });
-    const p = login.data.points;
-    return typeof p === 'number' ? p : p.balance;
-  };
+  const balance = () => road.balance();
 
   before(async () => {
-    cloud = await startCloud({ taskDelayMs: 400, webRoot: '' });
-    const captcha = await api('GET', '/auth/captcha');
-    const reg = await api('POST', '/auth/register', { body: { password: user.password, captcha_key: captcha.data.captcha_key, email: user.username } });
-    assert.ok(reg.ok, 'registered: ' + JSON.stringify(reg.data));
-    const setPoints = await fetch(cloud.baseUrl + '/__control/points', {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ username: user.username, balance: 20000, resource_pack: 0, monthly_quota: 0, monthly_consumed: 0 }),
-    });
-    assert.ok(setPoints.ok);
-    world = await createWorld();
+    road = await openHostRoad({ seller: 'detail', points: 20000, taskDelayMs: 400 });
   });
 
   after(async () => {
-    await host?.close();
-    world?.dispose();
-    await cloud?.stop();
+    await road?.close();
   });
 
   test('photos and a brand image in, three 3:4 2K screens out as one set, a clip, the set loaded back twice', async () => {
-    host = await world.startHost({ env: { PRAVEN_API_BASE: cloud.baseUrl } });
-    const page = helpers(host);
-    await waitFor(() => host.run('return document.readyState === "complete" && !!window.__PRAVEN_HOST__'), { what: 'page load' });
-
-    await host.navigate('app://localhost/login');
-    await page.waitText('登');
-    await page.typeInto('input[placeholder="请输入手机号或邮箱"]', user.username);
-    await page.typeInto('input[placeholder="请输入密码"]', user.password);
-    await page.clickButton('登录');
-    await waitFor(async () => !/\/login$/.test(await host.url()), { timeout: 20000, what: 'leaving the sign-in page' });
-
-    const parent = join(world.env.HOME, 'shops');
-    mkdirSync(parent, { recursive: true });
-    const shopRoot = join(parent, '详情店');
-    await host.navigate('app://localhost/projects');
-    await page.waitText('新建店铺');
-    await page.clickButton('新建店铺');
-    await waitFor(() => host.run('return !!document.querySelector(\'input[placeholder="例如：苹果 iPhone 15 主图"]\')'), { what: 'new-shop dialog' });
-    await page.typeInto('input[placeholder="例如：苹果 iPhone 15 主图"]', '详情店');
-    await page.typeInto('input[placeholder="点击「选择」或手工输入店铺存放目录的完整路径"]', parent);
-    await page.clickButton('创建');
-    await waitFor(async () => JSON.parse((await host.run('return localStorage.getItem("qz_current_project")')) || '{}').rootPath === shopRoot, { timeout: 20000, what: 'the shop opened' });
+    host = await road.startHost();
+    const page = hostPage(host);
+    await page.signIn(road.user);
+    const shopRoot = await page.createShop(road.shopsDir, '详情店', { until: 'opened' });
 
     // ---- photos
     await host.navigate('app://localhost/ecommerce/detail-page');
     await page.waitText('AI 详情页生成引擎');
-    await page.pick('[data-testid="product-slot-0-input"]', 'a.png', photo(world.dir, 'a.png', 'blue'));
+    await page.pick('[data-testid="product-slot-0-input"]', 'a.png', photo(road.world.dir, 'a.png', 'blue'));
     await waitFor(() => host.run('return !!document.querySelector(\'[data-testid="product-slot-0"] img\')'), { what: 'the first photo' });
-    await page.pick('[data-testid="product-slot-1-input"]', 'b.png', photo(world.dir, 'b.png', 'green'));
-    await page.pick('[data-testid="brand-slot-input"]', 'brand.png', photo(world.dir, 'brand.png', 'orange'));
+    await page.pick('[data-testid="product-slot-1-input"]', 'b.png', photo(road.world.dir, 'b.png', 'green'));
+    await page.pick('[data-testid="brand-slot-input"]', 'brand.png', photo(road.world.dir, 'brand.png', 'orange'));
     await waitFor(() => host.run('return !!document.querySelector(\'[data-testid="product-slot-1"] img\') && !!document.querySelector(\'[data-testid="brand-slot"] img\')'), {
       what: 'the second photo and the brand image',
     });
@@ -238,7 +71,7 @@ describe('super detail road in the desktop host', () => {
     // ---- analysis
     let charged = 0;
     const startBalance = await balance();
-    charged += cost(await page.buttonText('AI自动分析'));
+    charged += shownPrice(await page.buttonText('AI自动分析'));
     await page.clickButton('AI自动分析');
     // Only a parsed analysis enables the set button (waiting on it, not on a passing message).
     await waitFor(() => host.run('const b = document.querySelector(\'[data-testid="generate"]\'); return !!b && !b.disabled'), { timeout: 60000, what: 'the analysis applied' });
@@ -298,7 +131,7 @@ describe('super detail road in the desktop host', () => {
     const folder = join(shopRoot, '功能图', '超能详情');
     const files = () => (existsSync(folder) ? readdirSync(folder) : []);
     const pngs = () => files().filter((n) => n.endsWith('.png'));
-    const generation = cost(await page.buttonText('生成详情页套图'));
+    const generation = shownPrice(await page.buttonText('生成详情页套图'));
     charged += generation;
     await page.clickButton('生成详情页套图');
     // Each saved screen is merged into the manifest; once every screen has finished, the run

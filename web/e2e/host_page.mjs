@@ -1,6 +1,6 @@
 // Page helpers for the desktop-host end-to-end files: reading the page, clicking by text,
-// typing the way React sees it, handing files to a hidden picker, signing in, creating a shop,
-// and the text chunks of a PNG.
+// typing the way React sees it, handing files to a hidden picker, context menus, signing in,
+// creating a shop, and the text chunks and size of a PNG.
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { waitFor } from './host_harness.mjs';
@@ -30,21 +30,49 @@ export function pngTexts(bytes) {
   return out;
 }
 
-export function hostPage(host) {
+/** Width and height of a PNG, from its header. */
+export const pngSize = (bytes) => ({ width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) });
+
+/**
+ * Helpers on the page of a started host. `onWaitFailure`, where given, runs before a timed-out
+ * wait throws (a screenshot, say); the error itself always quotes what the page read.
+ */
+export function hostPage(host, { onWaitFailure } = {}) {
   const text = () => host.run('return document.body.innerText');
   return {
     text,
-    waitText(fragment, timeout = 30000) {
-      return waitFor(async () => (await text()).includes(fragment), { timeout, what: fragment });
+    async waitText(fragment, timeout = 30000) {
+      try {
+        await waitFor(async () => (await text()).includes(fragment), { timeout, what: fragment });
+      } catch (e) {
+        await onWaitFailure?.();
+        const seen = await text().catch((err) => String(err));
+        throw new Error(`${e.message}; the page reads: ${String(seen).slice(0, 3000)}`);
+      }
     },
     clickButton(match) {
       return host.run(
         `const want = arguments[0];
-         const b = [...document.querySelectorAll('button')].find((x) => x.offsetParent !== null && !x.disabled && x.innerText.replace(/\\s/g, '').startsWith(want));
-         if (!b) throw new Error('no button ' + want);
+         const all = [...document.querySelectorAll('button')].filter((x) => x.offsetParent !== null && x.innerText.replace(/\\s/g, '').startsWith(want));
+         const b = all.find((x) => !x.disabled);
+         if (!b) throw new Error((all.length ? 'button disabled ' : 'no button ') + want);
          b.click(); return b.innerText;`,
         [match],
       );
+    },
+    /** The first shown button starting with `match`: its text without white space and whether it is disabled; null if none. */
+    buttonState(match) {
+      return host.run(
+        `const b = [...document.querySelectorAll('button')].find((x) => x.offsetParent !== null && x.innerText.replace(/\\s/g, '').startsWith(arguments[0]));
+         return b ? { text: b.innerText.replace(/\\s/g, ''), disabled: b.disabled } : null;`,
+        [match],
+      );
+    },
+    click(selector) {
+      return host.run(`const el = document.querySelector(arguments[0]); if (!el) throw new Error('no ' + arguments[0]); el.click(); return true;`, [selector]);
+    },
+    storage(key) {
+      return host.run('return localStorage.getItem(arguments[0])', [key]);
     },
     buttonText(match) {
       return host.run(
@@ -59,16 +87,68 @@ export function hostPage(host) {
       await host.call('POST', `/session/${host.id}/element/${id}/clear`, {});
       await host.call('POST', `/session/${host.id}/element/${id}/value`, { text: value });
     },
-    /** Hands a file to the hidden picker under `selector`, as a pick in the file dialog would. */
-    pick(selector, name, b64) {
+    /** Replaces a controlled text box's value the way typing does (React sees the input event). */
+    setText(selector, value) {
+      return host.run(
+        `const el = document.querySelector(arguments[0]);
+         const setter = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(el), 'value').set;
+         setter.call(el, arguments[1]); el.dispatchEvent(new Event('input', { bubbles: true })); return true;`,
+        [selector, value],
+      );
+    },
+    /** Hands PNG files ([name, base64] pairs) to the hidden picker under `selector`, as one pick in the file dialog would. */
+    pickFiles(selector, files) {
       return host.run(
         `const input = document.querySelector(arguments[0]);
          if (!input) throw new Error('no picker ' + arguments[0]);
          const dt = new DataTransfer();
-         dt.items.add(new File([Uint8Array.from(atob(arguments[2]), (c) => c.charCodeAt(0))], arguments[1], { type: 'image/png' }));
+         for (const [name, b64] of arguments[1]) dt.items.add(new File([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], name, { type: 'image/png' }));
          input.files = dt.files; input.dispatchEvent(new Event('change', { bubbles: true })); return true;`,
-        [selector, name, b64],
+        [selector, files],
       );
+    },
+    /** Hands one PNG file to the hidden picker under `selector`. */
+    pick(selector, name, b64) {
+      return this.pickFiles(selector, [[name, b64]]);
+    },
+    /**
+     * Right-clicks the first element matching `selector` and clicks its menu item `label`. A
+     * re-render can close the menu between the two steps and a fading dialog can swallow the
+     * click, so each look either clicks the shown item or closes what is open and opens the menu
+     * afresh; a time-out says which menus and dialogs were on screen instead.
+     */
+    async menu(selector, label, { timeout = 30000 } = {}) {
+      let seen = '';
+      try {
+        await waitFor(
+          async () => {
+            const r = await host.run(
+              `const [sel, label] = arguments;
+               const shown = (el) => !!el && el.offsetParent !== null;
+               const item = [...document.querySelectorAll('.ant-dropdown:not(.ant-dropdown-hidden) .ant-dropdown-menu-item')].find((i) => shown(i) && i.innerText.trim() === label);
+               if (item) { item.click(); return { done: true }; }
+               const menus = [...document.querySelectorAll('.ant-dropdown-menu')].filter(shown).map((m) => m.innerText.replace(/\\s+/g, ' ')).join(' | ');
+               const dialogs = [...document.querySelectorAll('.ant-modal-wrap')].filter((w) => getComputedStyle(w).display !== 'none').map((w) => w.querySelector('.ant-modal-title')?.innerText ?? '(untitled)');
+               const seen = 'menus: [' + menus.slice(0, 300) + '], dialogs: [' + dialogs.join(', ') + ']';
+               if (dialogs.length) return { seen };
+               document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+               const el = document.querySelector(sel);
+               if (!el) return { seen: 'no ' + sel + '; ' + seen };
+               el.scrollIntoView({ block: 'center' });
+               const r = el.getBoundingClientRect();
+               el.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: r.x + r.width / 2, clientY: r.y + r.height / 2, button: 2 }));
+               return { seen };`,
+              [selector, label],
+            );
+            seen = r.seen ?? seen;
+            return r.done;
+          },
+          { timeout, step: 700, what: 'the menu item ' + label },
+        );
+      } catch (e) {
+        await onWaitFailure?.();
+        throw new Error(`${e.message} (last seen: ${seen})`);
+      }
     },
     /** Opens the select of the section titled `section` and clicks its option `label`. */
     async choose(section, label) {
@@ -102,8 +182,12 @@ export function hostPage(host) {
       await this.clickButton('登录');
       await waitFor(async () => !/\/login$/.test(await host.url()), { timeout: 20000, what: 'leaving the sign-in page' });
     },
-    /** Creates the shop `name` in `parent` through the new-shop dialog; answers the shop's folder. */
-    async createShop(parent, name) {
+    /**
+     * Creates the shop `name` in `parent` through the new-shop dialog; answers the shop's folder.
+     * It waits for the success message, or with `until: 'opened'` for the page to keep the new
+     * shop as the current one (a message lives seconds; a busy machine may look too late).
+     */
+    async createShop(parent, name, { until = 'message' } = {}) {
       mkdirSync(parent, { recursive: true });
       await host.navigate('app://localhost/projects');
       await this.waitText('新建店铺');
@@ -112,8 +196,13 @@ export function hostPage(host) {
       await this.typeInto('input[placeholder="例如：苹果 iPhone 15 主图"]', name);
       await this.typeInto('input[placeholder="点击「选择」或手工输入店铺存放目录的完整路径"]', parent);
       await this.clickButton('创建');
-      await this.waitText('店铺创建成功！');
-      return join(parent, name);
+      const root = join(parent, name);
+      if (until === 'opened') {
+        await waitFor(async () => JSON.parse((await this.storage('qz_current_project')) || '{}').rootPath === root, { timeout: 20000, what: 'the shop opened' });
+      } else {
+        await this.waitText('店铺创建成功！');
+      }
+      return root;
     },
     cards() {
       return host.run(

@@ -6,169 +6,36 @@
 // estimates the buttons showed.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { ROOT, createWorld, sleep, waitFor } from './host_harness.mjs';
-import { apiRequest, startCloud } from './harness.mjs';
+import { sleep, waitFor } from './host_harness.mjs';
+import { hostPage, pngTexts } from './host_page.mjs';
+import { base64Of, desktopScreenshots, ffmpegPng, openHostRoad, shownPrice } from './host_road.mjs';
 
-const SHOTS = process.env.PRAVEN_SHOTS_DIR || join(ROOT, 'build', 'test-logs', 'host-shots');
+const screenshot = desktopScreenshots();
 
-async function screenshot(name) {
-  mkdirSync(SHOTS, { recursive: true });
-  await sleep(400);
-  spawnSync('import', ['-window', 'root', join(SHOTS, name)]);
-}
-
-/** A real PNG made with ffmpeg: a coloured disc on white. */
-function photo(dir, name, colour) {
-  const file = join(dir, name);
-  const r = spawnSync('ffmpeg', [
-    '-loglevel', 'error', '-y', '-f', 'lavfi', '-i', `color=c=${colour}:s=480x480`,
-    '-vf', "drawbox=x=120:y=120:w=240:h=240:color=white@0.8:t=fill", '-frames:v', '1', file,
-  ]);
-  if (r.status !== 0) throw new Error('ffmpeg could not make the photo: ' + r.stderr);
-  return readFileSync(file).toString('base64');
-}
-
-/** Keyword -> text of the iTXt and tEXt chunks of a PNG. */
-function pngTexts(bytes) {
-  const out = {};
-  let at = 8;
-  while (at + 8 <= bytes.length) {
-    const len = bytes.readUInt32BE(at);
-    const type = bytes.toString('latin1', at + 4, at + 8);
-    const data = bytes.subarray(at + 8, at + 8 + len);
-    if (type === 'tEXt') {
-      const z = data.indexOf(0);
-      out[data.toString('latin1', 0, z)] = data.toString('latin1', z + 1);
-    } else if (type === 'iTXt') {
-      const z = data.indexOf(0);
-      const key = data.toString('latin1', 0, z);
-      let p = z + 3;
-      p = data.indexOf(0, p) + 1;
-      p = data.indexOf(0, p) + 1;
-      out[key] = data.toString('utf8', p);
-    }
-    if (type === 'IEND') break;
-    at += 12 + len;
-  }
-  return out;
-}
-
-function helpers(host) {
-  const text = () => host.run('return document.body.innerText');
-  return {
-    text,
-    waitText(fragment, timeout = 30000) {
-      return waitFor(async () => (await text()).includes(fragment), { timeout, what: fragment });
-    },
-    clickButton(match) {
-      return host.run(
-        `const want = arguments[0];
-         const b = [...document.querySelectorAll('button')].find((x) => x.offsetParent !== null && !x.disabled && x.innerText.replace(/\\s/g, '').startsWith(want));
-         if (!b) throw new Error('no button ' + want);
-         b.click(); return b.innerText;`,
-        [match],
-      );
-    },
-    buttonText(match) {
-      return host.run(
-        `const b = [...document.querySelectorAll('button')].find((x) => x.offsetParent !== null && x.innerText.replace(/\\s/g, '').startsWith(arguments[0]));
-         return b ? b.innerText : '';`,
-        [match],
-      );
-    },
-    async typeInto(selector, value) {
-      const el = await host.call('POST', `/session/${host.id}/element`, { using: 'css selector', value: selector });
-      const id = Object.values(el)[0];
-      await host.call('POST', `/session/${host.id}/element/${id}/clear`, {});
-      await host.call('POST', `/session/${host.id}/element/${id}/value`, { text: value });
-    },
-    /** Replaces a controlled text box's value the way typing does (React sees the input event). */
-    setText(selector, value) {
-      return host.run(
-        `const el = document.querySelector(arguments[0]);
-         const setter = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(el), 'value').set;
-         setter.call(el, arguments[1]); el.dispatchEvent(new Event('input', { bubbles: true })); return true;`,
-        [selector, value],
-      );
-    },
-    /** Hands files to the hidden picker under `selector`, as a pick in the file dialog would. */
-    pick(selector, files) {
-      return host.run(
-        `const input = document.querySelector(arguments[0]);
-         if (!input) throw new Error('no picker ' + arguments[0]);
-         const dt = new DataTransfer();
-         for (const [name, b64] of arguments[1]) dt.items.add(new File([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], name, { type: 'image/png' }));
-         input.files = dt.files; input.dispatchEvent(new Event('change', { bubbles: true })); return true;`,
-        [selector, files],
-      );
-    },
-  };
-}
-
-const cost = (text) => {
-  const m = /（(\d+)\s*珀币）/.exec(text);
-  assert.ok(m, 'an estimate in ' + text);
-  return Number(m[1]);
-};
+/** A real PNG made with ffmpeg: a white block on a coloured ground; answered as base64. */
+const photo = (dir, name, colour) =>
+  base64Of(ffmpegPng(dir, name, { colour, size: '480x480', vf: 'drawbox=x=120:y=120:w=240:h=240:color=white@0.8:t=fill' }));
 
 describe('poster, buyer-show and analysis roads in the desktop host', () => {
-  let cloud;
-  let world;
+  let road;
   let host;
-  const user = { username: `poster-${process.pid}-${Date.now()}@example.com`, password: 'Secret-Pass-9' };
-  const api = (method, path, opts) => apiRequest(cloud.baseUrl, method, path, opts);
-  const balance = async () => {
-    const login = await api('POST', '/auth/login', { body: user });
-    const p = login.data.points;
-    return typeof p === 'number' ? p : p.balance;
-  };
+  const balance = () => road.balance();
 
   before(async () => {
-    cloud = await startCloud({ taskDelayMs: 400, webRoot: '' });
-    const captcha = await api('GET', '/auth/captcha');
-    const reg = await api('POST', '/auth/register', { body: { password: user.password, captcha_key: captcha.data.captcha_key, email: user.username } });
-    assert.ok(reg.ok, 'registered: ' + JSON.stringify(reg.data));
-    const setPoints = await fetch(cloud.baseUrl + '/__control/points', {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ username: user.username, balance: 20000, resource_pack: 0, monthly_quota: 0, monthly_consumed: 0 }),
-    });
-    assert.ok(setPoints.ok);
-    world = await createWorld();
+    road = await openHostRoad({ seller: 'poster', points: 20000, taskDelayMs: 400 });
   });
 
   after(async () => {
-    await host?.close();
-    world?.dispose();
-    await cloud?.stop();
+    await road?.close();
   });
 
   test('a poster set, a quick rerun, a reload, the set loaded back, buyer shows and chat reports', async () => {
-    host = await world.startHost({ env: { PRAVEN_API_BASE: cloud.baseUrl } });
-    const page = helpers(host);
-    await waitFor(() => host.run('return document.readyState === "complete" && !!window.__PRAVEN_HOST__'), { what: 'page load' });
-
-    await host.navigate('app://localhost/login');
-    await page.waitText('登');
-    await page.typeInto('input[placeholder="请输入手机号或邮箱"]', user.username);
-    await page.typeInto('input[placeholder="请输入密码"]', user.password);
-    await page.clickButton('登录');
-    await waitFor(async () => !/\/login$/.test(await host.url()), { timeout: 20000, what: 'leaving the sign-in page' });
-
-    const parent = join(world.env.HOME, 'shops');
-    mkdirSync(parent, { recursive: true });
-    const shopRoot = join(parent, '我的店');
-    await host.navigate('app://localhost/projects');
-    await page.waitText('新建店铺');
-    await page.clickButton('新建店铺');
-    await waitFor(() => host.run('return !!document.querySelector(\'input[placeholder="例如：苹果 iPhone 15 主图"]\')'), { what: 'new-shop dialog' });
-    await page.typeInto('input[placeholder="例如：苹果 iPhone 15 主图"]', '我的店');
-    await page.typeInto('input[placeholder="点击「选择」或手工输入店铺存放目录的完整路径"]', parent);
-    await page.clickButton('创建');
-    await page.waitText('店铺创建成功！');
+    host = await road.startHost();
+    const page = hostPage(host);
+    await page.signIn(road.user);
+    const shopRoot = await page.createShop(road.shopsDir, '我的店');
 
     let charged = 0;
     const startBalance = await balance();
@@ -176,15 +43,15 @@ describe('poster, buyer-show and analysis roads in the desktop host', () => {
     // ---- poster: photos and analysis
     await host.navigate('app://localhost/ecommerce/main-poster');
     await page.waitText('主图海报方案');
-    await page.pick('[data-testid="poster-product-grid"] input[type=file]', [
-      ['a.png', photo(world.dir, 'a.png', 'blue')],
-      ['b.png', photo(world.dir, 'b.png', 'green')],
+    await page.pickFiles('[data-testid="poster-product-grid"] input[type=file]', [
+      ['a.png', photo(road.world.dir, 'a.png', 'blue')],
+      ['b.png', photo(road.world.dir, 'b.png', 'green')],
     ]);
     await page.waitText('商品图（2/8）');
-    await page.pick('[data-testid="poster-style-grid"] input[type=file]', [['s.png', photo(world.dir, 's.png', 'orange')]]);
+    await page.pickFiles('[data-testid="poster-style-grid"] input[type=file]', [['s.png', photo(road.world.dir, 's.png', 'orange')]]);
     await page.waitText('(人物/场景)（1/8）');
     await screenshot('poster-1-photos.png');
-    charged += cost(await page.buttonText('创意分析'));
+    charged += shownPrice(await page.buttonText('创意分析'));
     await page.clickButton('创意分析');
     await page.waitText('灵感分析完成', 60000);
     await page.waitText('已选 3');
@@ -194,7 +61,7 @@ describe('poster, buyer-show and analysis roads in the desktop host', () => {
     const folder = join(shopRoot, '功能图', '主图海报');
     const files = () => (existsSync(folder) ? readdirSync(folder) : []);
     const manifests = () => files().filter((n) => /^_set_.+\.json$/.test(n)).map((n) => JSON.parse(readFileSync(join(folder, n), 'utf8')));
-    const generation = cost(await page.buttonText('生成主图海报'));
+    const generation = shownPrice(await page.buttonText('生成主图海报'));
     await page.clickButton('生成主图海报');
     await page.waitText('已提交 3 个位置');
     await page.clickButton('生成主图海报');
@@ -263,9 +130,9 @@ describe('poster, buyer-show and analysis roads in the desktop host', () => {
     // ---- buyer show: two photos
     await host.navigate('app://localhost/ecommerce/feature-image');
     await page.waitText('生成结果');
-    await page.pick('[data-testid="buyer-product-grid"] input[type=file]', [['p.png', photo(world.dir, 'p.png', 'purple')]]);
+    await page.pickFiles('[data-testid="buyer-product-grid"] input[type=file]', [['p.png', photo(road.world.dir, 'p.png', 'purple')]]);
     await page.waitText('商品图（1/4）');
-    const buyer = cost(await page.buttonText('生成买家秀'));
+    const buyer = shownPrice(await page.buttonText('生成买家秀'));
     await page.clickButton('生成买家秀');
     charged += buyer;
     await page.waitText('已提交 2 个绘图任务');
@@ -284,13 +151,13 @@ describe('poster, buyer-show and analysis roads in the desktop host', () => {
     await host.navigate('app://localhost/analysis/image');
     await page.waitText('对话记录');
     await page.typeInto('[data-testid="analysis-prompt"]', '你好');
-    charged += cost(await page.buttonText('分析对话'));
+    charged += shownPrice(await page.buttonText('分析对话'));
     await page.clickButton('分析对话');
     await waitFor(() => host.run('return document.querySelectorAll(\'[data-testid="conversation-entry"]\').length === 1'), { timeout: 60000, what: 'the first answer' });
-    await page.pick('[data-testid="analysis-drop"] + input[type=file]', [['q.png', photo(world.dir, 'q.png', 'red')]]);
+    await page.pickFiles('[data-testid="analysis-drop"] + input[type=file]', [['q.png', photo(road.world.dir, 'q.png', 'red')]]);
     await page.waitText('有图：专业电商视觉分析');
     await page.setText('[data-testid="analysis-prompt"]', '看看');
-    charged += cost(await page.buttonText('分析对话'));
+    charged += shownPrice(await page.buttonText('分析对话'));
     await page.clickButton('分析对话');
     await waitFor(() => host.run('return document.querySelectorAll(\'[data-testid="conversation-entry"]\').length === 2'), { timeout: 60000, what: 'the second answer' });
     await page.waitText('八、优化建议');

@@ -1,0 +1,124 @@
+// The set-up the desktop-host road files share: the stand-in (the host serves its own web build),
+// a seller with a points balance, a private world to start the host in, desktop screenshots,
+// photos made with ffmpeg, and reading prices off buttons and files out of shop folders.
+//
+//   const road = await openHostRoad({ seller: 'poster', points: 20000, taskDelayMs: 400 });
+//   const host = await road.startHost();
+//   const page = hostPage(host);
+//   await page.signIn(road.user);
+//   const shopRoot = await page.createShop(road.shopsDir, '我的店');
+//   ...
+//   await road.close();
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { ROOT, createWorld, sleep } from './host_harness.mjs';
+import { ADMIN_PASSWORD, apiRequest, startCloud } from './harness.mjs';
+
+export const SHOTS = process.env.PRAVEN_SHOTS_DIR || join(ROOT, 'build', 'test-logs', 'host-shots');
+
+/**
+ * A screenshot function for the whole Xvfb screen into the shots folder. `settleMs` lets the last
+ * paint land first; with `timesEnv` set in the environment each shot also logs its second.
+ */
+export function desktopScreenshots({ settleMs = 400, timesEnv } = {}) {
+  const t0 = Date.now();
+  return async function screenshot(name) {
+    if (timesEnv && process.env[timesEnv]) process.stderr.write(`${((Date.now() - t0) / 1000).toFixed(1)}s ${name}\n`);
+    mkdirSync(SHOTS, { recursive: true });
+    await sleep(settleMs);
+    spawnSync('import', ['-window', 'root', join(SHOTS, name)]);
+  };
+}
+
+/**
+ * Writes a real PNG made with ffmpeg into `dir`: a `size` ground of `colour`, drawn over by the
+ * filter `vf` where given. Answers the file's path.
+ */
+export function ffmpegPng(dir, name, { colour = 'white', size, vf } = {}) {
+  const file = join(dir, name);
+  const args = ['-loglevel', 'error', '-y', '-f', 'lavfi', '-i', `color=c=${colour}:s=${size}`];
+  if (vf) args.push('-vf', vf);
+  const r = spawnSync('ffmpeg', [...args, '-frames:v', '1', file]);
+  if (r.status !== 0) throw new Error('ffmpeg could not make ' + name + ': ' + r.stderr);
+  return file;
+}
+
+export const base64Of = (file) => readFileSync(file).toString('base64');
+
+/** The PNG files of a folder, sorted; none while the folder does not exist yet. */
+export const pngsIn = (folder) => (existsSync(folder) ? readdirSync(folder).filter((n) => n.endsWith('.png')).sort() : []);
+
+/** The number a button shows by `re` (matched with white space removed); NaN when it shows none. */
+export function priceIn(text, re = /（(\d+)珀币）/) {
+  const m = re.exec(String(text).replace(/\s/g, ''));
+  return m ? Number(m[1]) : NaN;
+}
+
+/** Like priceIn, but a button that shows no price fails the test. */
+export function shownPrice(text, re = /（(\d+)珀币）/) {
+  const n = priceIn(text, re);
+  assert.ok(Number.isFinite(n), `${re} in ${text}`);
+  return n;
+}
+
+/** The balance in a sign-in answer (a number, or the points record). */
+export const pointsOf = (login) => (typeof login.points === 'number' ? login.points : login.points.balance);
+
+/**
+ * Starts the stand-in with `taskDelayMs`, signs up the seller `seller-<pid>-<time>@example.com`
+ * (or takes the administrator for `seller: 'admin'`), gives it `points`, and makes a world.
+ */
+export async function openHostRoad({ seller, points, taskDelayMs }) {
+  const cloud = await startCloud({ taskDelayMs, webRoot: '' });
+  try {
+    const api = (method, path, opts) => apiRequest(cloud.baseUrl, method, path, opts);
+    const control = (what, body) =>
+      fetch(`${cloud.baseUrl}/__control/${what}`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
+    const user =
+      seller === 'admin'
+        ? { username: 'admin', password: ADMIN_PASSWORD }
+        : { username: `${seller}-${process.pid}-${Date.now()}@example.com`, password: 'Secret-Pass-9' };
+    if (seller !== 'admin') {
+      const captcha = await api('GET', '/auth/captcha');
+      const reg = await api('POST', '/auth/register', { body: { password: user.password, captcha_key: captcha.data.captcha_key, email: user.username } });
+      assert.ok(reg.ok, 'registered: ' + JSON.stringify(reg.data));
+    }
+    const setPoints = (balance) => control('points', { username: user.username, balance, resource_pack: 0, monthly_quota: 0, monthly_consumed: 0 });
+    assert.ok((await setPoints(points)).ok, 'points given to ' + user.username);
+    const world = await createWorld();
+    const hosts = [];
+    const login = async () => (await api('POST', '/auth/login', { body: user })).data;
+    return {
+      cloud,
+      world,
+      user,
+      api,
+      control,
+      setPoints,
+      login,
+      shopsDir: join(world.env.HOME, 'shops'),
+      async balance() {
+        return pointsOf(await login());
+      },
+      async token() {
+        return (await login()).access_token;
+      },
+      /** Starts the host on the stand-in; `env` adds to its environment. */
+      async startHost(env = {}) {
+        const host = await world.startHost({ env: { PRAVEN_API_BASE: cloud.baseUrl, ...env } });
+        hosts.push(host);
+        return host;
+      },
+      async close() {
+        for (const host of hosts) await host.close().catch(() => {});
+        world.dispose();
+        await cloud.stop();
+      },
+    };
+  } catch (e) {
+    await cloud.stop();
+    throw e;
+  }
+}
