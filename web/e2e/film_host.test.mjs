@@ -5,29 +5,20 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { ROOT, createWorld, sleep, waitFor } from './host_harness.mjs';
-import { apiRequest, startCloud } from './harness.mjs';
+import { waitFor } from './host_harness.mjs';
+import { hostPage, pngSize } from './host_page.mjs';
+import { SHOTS, base64Of, desktopScreenshots, ffmpegPng, openHostRoad, priceIn } from './host_road.mjs';
 
-const SHOTS = process.env.PRAVEN_SHOTS_DIR || join(ROOT, 'build', 'test-logs', 'host-shots');
+const screenshot = desktopScreenshots();
 
-async function screenshot(name) {
-  mkdirSync(SHOTS, { recursive: true });
-  await sleep(400);
-  spawnSync('import', ['-window', 'root', join(SHOTS, name)]);
-}
-
-function productPhoto(dir) {
-  const file = join(dir, 'cup.png');
-  const r = spawnSync('ffmpeg', [
-    '-loglevel', 'error', '-y', '-f', 'lavfi', '-i', 'color=c=white:s=640x640',
-    '-vf', "geq=r='if(lt(abs(X-320),120)*lt(abs(Y-330),220),230,250)':g='if(lt(abs(X-320),120)*lt(abs(Y-330),220),120,250)':b='if(lt(abs(X-320),120)*lt(abs(Y-330),220),60,250)'",
-    '-frames:v', '1', file,
-  ]);
-  if (r.status !== 0) throw new Error('ffmpeg could not make the photo: ' + r.stderr);
-  return file;
-}
+/** A cup-like orange block on white, as the product photo. */
+const productPhoto = (dir) =>
+  ffmpegPng(dir, 'cup.png', {
+    size: '640x640',
+    vf: "geq=r='if(lt(abs(X-320),120)*lt(abs(Y-330),220),230,250)':g='if(lt(abs(X-320),120)*lt(abs(Y-330),220),120,250)':b='if(lt(abs(X-320),120)*lt(abs(Y-330),220),60,250)'",
+  });
 
 function probe(file) {
   const r = spawnSync('ffprobe', ['-v', 'error', '-show_entries', 'stream=codec_type,codec_name,sample_rate,channels,duration', '-show_entries', 'format=duration', '-of', 'json', file], { encoding: 'utf8' });
@@ -40,126 +31,29 @@ function meanVolume(file, start, seconds) {
   return m ? Number(m[1]) : -Infinity;
 }
 
-function pngSize(file) {
-  const b = readFileSync(file);
-  return { width: b.readUInt32BE(16), height: b.readUInt32BE(20) };
-}
-
-function helpers(host) {
-  const text = () => host.run('return document.body.innerText');
-  return {
-    text,
-    async waitText(fragment, timeout = 30000) {
-      try {
-        await waitFor(async () => (await text()).includes(fragment), { timeout, what: fragment });
-      } catch (e) {
-        await screenshot('film-failed.png');
-        throw new Error(`${e.message}; the page reads: ${(await text()).slice(0, 3000)}`);
-      }
-    },
-    buttonText(match) {
-      return host.run(
-        `const want = arguments[0];
-         const b = [...document.querySelectorAll('button')].find((x) => x.offsetParent !== null && x.innerText.replace(/\\s/g, '').startsWith(want));
-         return b ? b.innerText.replace(/\\s/g, '') + (b.disabled ? '|disabled' : '') : '';`,
-        [match],
-      );
-    },
-    clickButton(match) {
-      return host.run(
-        `const want = arguments[0];
-         const b = [...document.querySelectorAll('button')].find((x) => x.offsetParent !== null && x.innerText.replace(/\\s/g, '').startsWith(want));
-         if (!b) throw new Error('no button ' + want);
-         if (b.disabled) throw new Error('button disabled ' + want);
-         b.click(); return b.innerText;`,
-        [match],
-      );
-    },
-    async typeInto(selector, value) {
-      const el = await host.call('POST', `/session/${host.id}/element`, { using: 'css selector', value: selector });
-      const id = Object.values(el)[0];
-      await host.call('POST', `/session/${host.id}/element/${id}/clear`, {});
-      await host.call('POST', `/session/${host.id}/element/${id}/value`, { text: value });
-    },
-    storage(key) {
-      return host.run('return localStorage.getItem(arguments[0])', [key]);
-    },
-  };
-}
-
-const priceOf = (text) => {
-  const m = /（(\d+)珀币）/.exec(text);
-  return m ? Number(m[1]) : NaN;
-};
-
 describe('product film road in the desktop host', () => {
-  let cloud;
-  let world;
+  let road;
   let host;
-  const user = { username: `film-${process.pid}-${Date.now()}@example.com`, password: 'Secret-Pass-9' };
-  const api = (method, path, opts) => apiRequest(cloud.baseUrl, method, path, opts);
-  const balance = async () => {
-    const login = await api('POST', '/auth/login', { body: user });
-    const p = login.data.points;
-    return typeof p === 'number' ? p : p.balance;
-  };
+  const balance = () => road.balance();
 
   before(async () => {
-    cloud = await startCloud({ taskDelayMs: 200, webRoot: '' });
-    const captcha = await api('GET', '/auth/captcha');
-    const reg = await api('POST', '/auth/register', { body: { password: user.password, captcha_key: captcha.data.captcha_key, email: user.username } });
-    assert.ok(reg.ok, 'registered: ' + JSON.stringify(reg.data));
-    const setPoints = await fetch(cloud.baseUrl + '/__control/points', {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ username: user.username, balance: 5000, resource_pack: 0, monthly_quota: 0, monthly_consumed: 0 }),
-    });
-    assert.ok(setPoints.ok);
-    world = await createWorld();
+    road = await openHostRoad({ seller: 'film', points: 5000, taskDelayMs: 200 });
   });
 
   after(async () => {
-    await host?.close();
-    world?.dispose();
-    await cloud?.stop();
+    await road?.close();
   });
 
   test('photo to storyboard, keyframes, clips, narration, music and a 30 s film, each saved once and charged as shown', async () => {
-    host = await world.startHost({ env: { PRAVEN_API_BASE: cloud.baseUrl } });
-    const page = helpers(host);
-    await waitFor(() => host.run('return document.readyState === "complete" && !!window.__PRAVEN_HOST__'), { what: 'page load' });
-
-    await host.navigate('app://localhost/login');
-    await page.waitText('登');
-    await page.typeInto('input[placeholder="请输入手机号或邮箱"]', user.username);
-    await page.typeInto('input[placeholder="请输入密码"]', user.password);
-    await page.clickButton('登录');
-    await waitFor(async () => !/\/login$/.test(await host.url()), { timeout: 20000, what: 'leaving the sign-in page' });
-
-    const parent = join(world.env.HOME, 'shops');
-    mkdirSync(parent, { recursive: true });
-    const shopRoot = join(parent, '杯具旗舰店');
-    await host.navigate('app://localhost/projects');
-    await page.waitText('新建店铺');
-    await page.clickButton('新建店铺');
-    await waitFor(() => host.run('return !!document.querySelector(\'input[placeholder="例如：苹果 iPhone 15 主图"]\')'), { what: 'new-shop dialog' });
-    await page.typeInto('input[placeholder="例如：苹果 iPhone 15 主图"]', '杯具旗舰店');
-    await page.typeInto('input[placeholder="点击「选择」或手工输入店铺存放目录的完整路径"]', parent);
-    await page.clickButton('创建');
-    await page.waitText('店铺创建成功！');
+    host = await road.startHost();
+    const page = hostPage(host, { onWaitFailure: () => screenshot('film-failed.png') });
+    await page.signIn(road.user);
+    const shopRoot = await page.createShop(road.shopsDir, '杯具旗舰店');
     assert.equal(JSON.parse(await page.storage('qz_current_project')).rootPath, shopRoot);
 
     await host.navigate('app://localhost/media/image-to-video');
     await page.waitText('商品主图');
-    const photo = readFileSync(productPhoto(world.dir)).toString('base64');
-    await host.run(
-      `const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
-       const file = new File([bytes], 'cup.png', { type: 'image/png' });
-       const input = document.querySelector('[data-testid="product-card"] input[type=file]');
-       const dt = new DataTransfer(); dt.items.add(file); input.files = dt.files;
-       input.dispatchEvent(new Event('change', { bubbles: true })); return true;`,
-      [photo],
-    );
+    await page.pick('[data-testid="product-card"] input[type=file]', 'cup.png', base64Of(productPhoto(road.world.dir)));
     await waitFor(() => host.run('return document.querySelectorAll(\'[data-testid="product-card"] img\').length === 1'), { what: 'the product photo on its card' });
     // The field is controlled: its "15" is removed key by key before "30" goes in.
     await page.typeInto('input[aria-label="分镜总时长(秒)"]', '\uE003\uE003\uE003\uE00330');
@@ -172,10 +66,10 @@ describe('product film road in the desktop host', () => {
     const prices = [];
     const press = async (label) => {
       const t = await waitFor(async () => {
-        const s = await page.buttonText(label);
-        return s && !s.endsWith('|disabled') && Number.isFinite(priceOf(s)) && s;
+        const b = await page.buttonState(label);
+        return b && !b.disabled && Number.isFinite(priceIn(b.text)) && b.text;
       }, { timeout: 30000, what: `a priced, enabled ${label}` });
-      prices.push([label, priceOf(t)]);
+      prices.push([label, priceIn(t)]);
       await page.clickButton(label);
     };
 
@@ -232,7 +126,7 @@ describe('product film road in the desktop host', () => {
       assert.equal(shot.statuses.storyboardImage, 'success');
       assert.equal(shot.statuses.shotVideo, 'success');
       assert.ok(existsSync(join(setFolder, shot.files.storyboardImage)), shot.files.storyboardImage);
-      assert.deepEqual(pngSize(join(setFolder, shot.files.storyboardImage)), { width: 1820, height: 1024 });
+      assert.deepEqual(pngSize(readFileSync(join(setFolder, shot.files.storyboardImage))), { width: 1820, height: 1024 });
       assert.ok(existsSync(join(setFolder, shot.files.shotVideo)), shot.files.shotVideo);
     }
     assert.equal(inSet('关键帧.png').length, 3);

@@ -50,14 +50,18 @@ export function hostPage(host, { onWaitFailure } = {}) {
         throw new Error(`${e.message}; the page reads: ${String(seen).slice(0, 3000)}`);
       }
     },
-    clickButton(match) {
+    /** Clicks the first shown, enabled button whose text (blanks removed) starts with `match`, or is it with `exact`. */
+    clickButton(match, { exact = false } = {}) {
       return host.run(
-        `const want = arguments[0];
-         const all = [...document.querySelectorAll('button')].filter((x) => x.offsetParent !== null && x.innerText.replace(/\\s/g, '').startsWith(want));
+        `const [want, exact] = arguments;
+         const all = [...document.querySelectorAll('button')].filter((x) => {
+           const label = x.innerText.replace(/\\s/g, '');
+           return x.offsetParent !== null && (exact ? label === want : label.startsWith(want));
+         });
          const b = all.find((x) => !x.disabled);
          if (!b) throw new Error((all.length ? 'button disabled ' : 'no button ') + want);
          b.click(); return b.innerText;`,
-        [match],
+        [match, exact],
       );
     },
     /** The first shown button starting with `match`: its text without white space and whether it is disabled; null if none. */
@@ -148,6 +152,36 @@ export function hostPage(host, { onWaitFailure } = {}) {
       } catch (e) {
         await onWaitFailure?.();
         throw new Error(`${e.message} (last seen: ${seen})`);
+      }
+    },
+    /**
+     * Keeps every text the elements under `selector` show from now on, until the next page load
+     * (messages live seconds; a look on a busy machine may come too late to see one).
+     */
+    recordTexts(selector = '.ant-message-notice') {
+      return host.run(
+        `window.__recorded = [];
+         const look = () => {
+           for (const el of document.querySelectorAll(arguments[0])) {
+             const t = el.innerText.trim();
+             if (t && el.__recorded !== t) { el.__recorded = t; window.__recorded.push(t); }
+           }
+         };
+         new MutationObserver(look).observe(document.body, { childList: true, subtree: true, characterData: true });
+         look(); return true;`,
+        [selector],
+      );
+    },
+    recorded() {
+      return host.run('return window.__recorded || []');
+    },
+    /** Waits until a recorded text holds `fragment`; a time-out lists what was recorded. */
+    async waitRecorded(fragment, { timeout = 30000, step = 100, onFailure } = {}) {
+      try {
+        await waitFor(async () => (await this.recorded()).some((t) => t.includes(fragment)), { timeout, step, what: 'the message ' + fragment });
+      } catch (e) {
+        await onFailure?.();
+        throw new Error(`${e.message}; shown: ${JSON.stringify(await this.recorded().catch((err) => String(err)))}`);
       }
     },
     /** Opens the select of the section titled `section` and clicks its option `label`. */

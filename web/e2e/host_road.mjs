@@ -1,6 +1,7 @@
 // The set-up the desktop-host road files share: the stand-in (the host serves its own web build),
 // a seller with a points balance, a private world to start the host in, desktop screenshots,
-// photos made with ffmpeg, and reading prices off buttons and files out of shop folders.
+// photos made with ffmpeg, the native folder chooser, and reading prices off buttons and files
+// out of shop folders.
 //
 //   const road = await openHostRoad({ seller: 'poster', points: 20000, taskDelayMs: 400 });
 //   const host = await road.startHost();
@@ -13,7 +14,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { ROOT, createWorld, sleep } from './host_harness.mjs';
+import { ROOT, createWorld, sleep, waitFor } from './host_harness.mjs';
 import { ADMIN_PASSWORD, apiRequest, startCloud } from './harness.mjs';
 
 export const SHOTS = process.env.PRAVEN_SHOTS_DIR || join(ROOT, 'build', 'test-logs', 'host-shots');
@@ -43,6 +44,33 @@ export function ffmpegPng(dir, name, { colour = 'white', size, vf } = {}) {
   const r = spawnSync('ffmpeg', [...args, '-frames:v', '1', file]);
   if (r.status !== 0) throw new Error('ffmpeg could not make ' + name + ': ' + r.stderr);
   return file;
+}
+
+/**
+ * Answers the native folder chooser the way a person would: home folder, typed location, Enter.
+ * `env` is the world's (its display and bus); `beforeEnter` runs with the location typed in (a
+ * screenshot, say).
+ */
+export async function answerFolderChooser(env, folder, beforeEnter) {
+  const xdo = (...args) => spawnSync('xdotool', args, { env, encoding: 'utf8' });
+  const wid = await waitFor(
+    () => {
+      const out = xdo('search', '--name', '选择').stdout.trim().split('\n').filter(Boolean);
+      return out.length ? out[out.length - 1] : null;
+    },
+    { timeout: 20000, what: 'the folder chooser window' },
+  );
+  xdo('windowfocus', '--sync', wid);
+  await sleep(300);
+  // The chooser opens on "Recent", where a typed location is not followed; go home first.
+  xdo('key', 'alt+Home');
+  await sleep(500);
+  xdo('key', 'ctrl+l');
+  await sleep(300);
+  xdo('type', '--delay', '15', folder);
+  await sleep(400);
+  await beforeEnter?.();
+  xdo('key', 'Return');
 }
 
 export const base64Of = (file) => readFileSync(file).toString('base64');

@@ -4,126 +4,50 @@
 // gallery panel under the page, and the balance falls by exactly the estimate the button showed.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { ROOT, createWorld, sleep, waitFor } from './host_harness.mjs';
-import { apiRequest, startCloud } from './harness.mjs';
-import { hostPage } from './host_page.mjs';
+import { sleep, waitFor } from './host_harness.mjs';
+import { hostPage, pngTexts } from './host_page.mjs';
+import { base64Of, desktopScreenshots, ffmpegPng, openHostRoad, pngsIn } from './host_road.mjs';
 
-const SHOTS = process.env.PRAVEN_SHOTS_DIR || join(ROOT, 'build', 'test-logs', 'host-shots');
-
-async function screenshot(name) {
-  mkdirSync(SHOTS, { recursive: true });
-  await sleep(400);
-  spawnSync('import', ['-window', 'root', join(SHOTS, name)]);
-}
+const screenshot = desktopScreenshots();
 
 /** A small real PNG (a blue disc on white) made with ffmpeg, as a product photo. */
-function productPhoto(dir) {
-  const file = join(dir, 'product.png');
-  const r = spawnSync('ffmpeg', [
-    '-loglevel', 'error', '-y', '-f', 'lavfi', '-i', 'color=c=white:s=640x640',
-    '-vf', "geq=r='if(lt(hypot(X-320,Y-320),200),60,255)':g='if(lt(hypot(X-320,Y-320),200),110,255)':b='if(lt(hypot(X-320,Y-320),200),200,255)'",
-    '-frames:v', '1', file,
-  ]);
-  if (r.status !== 0) throw new Error('ffmpeg could not make the photo: ' + r.stderr);
-  return file;
-}
-
-/** Keyword -> text of the iTXt and tEXt chunks of a PNG. */
-function pngTexts(bytes) {
-  const out = {};
-  let at = 8;
-  while (at + 8 <= bytes.length) {
-    const len = bytes.readUInt32BE(at);
-    const type = bytes.toString('latin1', at + 4, at + 8);
-    const data = bytes.subarray(at + 8, at + 8 + len);
-    if (type === 'tEXt') {
-      const z = data.indexOf(0);
-      out[data.toString('latin1', 0, z)] = data.toString('latin1', z + 1);
-    } else if (type === 'iTXt') {
-      const z = data.indexOf(0);
-      const key = data.toString('latin1', 0, z);
-      let p = z + 3; // compression flag and method
-      p = data.indexOf(0, p) + 1; // language tag
-      p = data.indexOf(0, p) + 1; // translated keyword
-      out[key] = data.toString('utf8', p);
-    }
-    if (type === 'IEND') break;
-    at += 12 + len;
-  }
-  return out;
-}
-
-function helpers(host) {
-  return {
-    ...hostPage(host),
-    click(selector) {
-      return host.run(`const el = document.querySelector(arguments[0]); if (!el) throw new Error('no ' + arguments[0]); el.click(); return true;`, [selector]);
-    },
-    storage(key) {
-      return host.run('return localStorage.getItem(arguments[0])', [key]);
-    },
-  };
-}
+const productPhoto = (dir) =>
+  ffmpegPng(dir, 'product.png', {
+    size: '640x640',
+    vf: "geq=r='if(lt(hypot(X-320,Y-320),200),60,255)':g='if(lt(hypot(X-320,Y-320),200),110,255)':b='if(lt(hypot(X-320,Y-320),200),200,255)'",
+  });
 
 describe('main image road in the desktop host', () => {
-  let cloud;
-  let world;
+  let road;
   let host;
-  const user = { username: `mi-${process.pid}-${Date.now()}@example.com`, password: 'Secret-Pass-9' };
-  const api = (method, path, opts) => apiRequest(cloud.baseUrl, method, path, opts);
-  const balance = async () => {
-    const login = await api('POST', '/auth/login', { body: user });
-    const p = login.data.points;
-    return typeof p === 'number' ? p : p.balance;
-  };
+  const balance = () => road.balance();
 
   before(async () => {
-    cloud = await startCloud({ taskDelayMs: 300, webRoot: '' });
-    const captcha = await api('GET', '/auth/captcha');
-    const reg = await api('POST', '/auth/register', { body: { password: user.password, captcha_key: captcha.data.captcha_key, email: user.username } });
-    assert.ok(reg.ok, 'registered: ' + JSON.stringify(reg.data));
-    const setPoints = await fetch(cloud.baseUrl + '/__control/points', {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ username: user.username, balance: 5000, resource_pack: 0, monthly_quota: 0, monthly_consumed: 0 }),
-    });
-    assert.ok(setPoints.ok);
-    world = await createWorld();
+    road = await openHostRoad({ seller: 'mi', points: 5000, taskDelayMs: 300 });
   });
 
   after(async () => {
-    await host?.close();
-    world?.dispose();
-    await cloud?.stop();
+    await road?.close();
   });
 
   test('photo in, analysis, two strategies at two ratios out, saved once each with metadata, charged as estimated', async () => {
-    host = await world.startHost({ env: { PRAVEN_API_BASE: cloud.baseUrl } });
-    const page = helpers(host);
+    host = await road.startHost();
+    const page = hostPage(host);
     // sign in
-    await page.signIn(user);
+    await page.signIn(road.user);
     await screenshot('mainimage-1-signed-in.png');
 
     // create a shop
-    const shopRoot = await page.createShop(join(world.env.HOME, 'shops'), '耳机旗舰店');
+    const shopRoot = await page.createShop(road.shopsDir, '耳机旗舰店');
     assert.equal(JSON.parse(await page.storage('qz_current_project')).rootPath, shopRoot);
     await screenshot('mainimage-2-shop.png');
 
     // the page, with a product photo
     await host.navigate('app://localhost/ecommerce/main-image');
     await page.waitText('商品上下文');
-    const photo = readFileSync(productPhoto(world.dir)).toString('base64');
-    await host.run(
-      `const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
-       const file = new File([bytes], 'product.png', { type: 'image/png' });
-       const input = document.querySelector('[data-testid="product-file-input"]');
-       const dt = new DataTransfer(); dt.items.add(file); input.files = dt.files;
-       input.dispatchEvent(new Event('change', { bubbles: true })); return true;`,
-      [photo],
-    );
+    await page.pick('[data-testid="product-file-input"]', 'product.png', base64Of(productPhoto(road.world.dir)));
     await page.waitText('商品图已载入');
     await screenshot('mainimage-3-photo.png');
 
@@ -177,7 +101,7 @@ describe('main image road in the desktop host', () => {
     await page.waitText('已并行提交 4 个任务');
 
     const folder = join(shopRoot, '功能图', '超能主图');
-    const pngs = () => (existsSync(folder) ? readdirSync(folder).filter((n) => n.endsWith('.png')) : []);
+    const pngs = () => pngsIn(folder);
     await waitFor(() => pngs().length >= 4, { timeout: 90000, step: 500, what: 'four saved main images' });
     await sleep(3000); // a second save would show up now
     const files = pngs();
@@ -223,7 +147,7 @@ describe('main image road in the desktop host', () => {
 
     // "下载" leaves every result as a PNG in the Downloads folder of this home, and the page says
     // so only then; a second round gets free names instead of replacing the first files.
-    const downloads = join(world.env.HOME, 'Downloads');
+    const downloads = join(road.world.env.HOME, 'Downloads');
     const downloaded = () => (existsSync(downloads) ? readdirSync(downloads).filter((n) => n.endsWith('.png')).sort() : []);
     await page.clickButton('下载');
     await page.waitText('已下载 4 张主图', 60000);
