@@ -4,39 +4,20 @@
 // falling by exactly the estimates the buttons showed, and a second run numbered "-002".
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { ROOT, createWorld, sleep, waitFor } from './host_harness.mjs';
-import { apiRequest, startCloud } from './harness.mjs';
+import { sleep, waitFor } from './host_harness.mjs';
 import { hostPage, pngTexts } from './host_page.mjs';
+import { base64Of, desktopScreenshots, ffmpegPng, openHostRoad, shownPrice } from './host_road.mjs';
 
-const SHOTS = process.env.PRAVEN_SHOTS_DIR || join(ROOT, 'build', 'test-logs', 'host-shots');
+const screenshot = desktopScreenshots({ timesEnv: 'INSPIRATION_HOST_TIMES' });
 
-const t0 = Date.now();
-async function screenshot(name) {
-  if (process.env.INSPIRATION_HOST_TIMES) process.stderr.write(`${((Date.now() - t0) / 1000).toFixed(1)}s ${name}\n`);
-  mkdirSync(SHOTS, { recursive: true });
-  await sleep(400);
-  spawnSync('import', ['-window', 'root', join(SHOTS, name)]);
-}
+/** A real PNG made with ffmpeg: a white block on a coloured ground; answered as base64. */
+const photo = (dir, name, colour) =>
+  base64Of(ffmpegPng(dir, name, { colour, size: '480x640', vf: 'drawbox=x=120:y=160:w=240:h=320:color=white@0.8:t=fill' }));
 
-/** A real PNG made with ffmpeg: a white block on a coloured ground. */
-function photo(dir, name, colour) {
-  const file = join(dir, name);
-  const r = spawnSync('ffmpeg', [
-    '-loglevel', 'error', '-y', '-f', 'lavfi', '-i', `color=c=${colour}:s=480x640`,
-    '-vf', 'drawbox=x=120:y=160:w=240:h=320:color=white@0.8:t=fill', '-frames:v', '1', file,
-  ]);
-  if (r.status !== 0) throw new Error('ffmpeg could not make the photo: ' + r.stderr);
-  return readFileSync(file).toString('base64');
-}
-
-const cost = (text) => {
-  const m = /（(\d+)\s*珀币[）)]/.exec(text);
-  assert.ok(m, 'an estimate in ' + text);
-  return Number(m[1]);
-};
+// The button may close its price with either bracket.
+const cost = (text) => shownPrice(text, /（(\d+)珀币[）)]/);
 
 const ALL_KEYS = ['hero', 'overview', 'scene1', 'scene2', 'scene3', 'scene4', 'core', 'design', 'material_craft', 'deconstruct', 'value', 'detail', 'compare', 'effect1', 'effect2', 'trust', 'params', 'instructions', 'package', 'after_sale'];
 const SCREENS = [
@@ -47,42 +28,23 @@ const SCREENS = [
 ];
 
 describe('inspiration road in the desktop host', () => {
-  let cloud;
-  let world;
+  let road;
   let host;
-  const user = { username: `insp-${process.pid}-${Date.now()}@example.com`, password: 'Secret-Pass-9' };
-  const api = (method, path, opts) => apiRequest(cloud.baseUrl, method, path, opts);
-  const balance = async () => {
-    const login = await api('POST', '/auth/login', { body: user });
-    const p = login.data.points;
-    return typeof p === 'number' ? p : p.balance;
-  };
+  const balance = () => road.balance();
 
   before(async () => {
-    cloud = await startCloud({ taskDelayMs: 400, webRoot: '' });
-    const captcha = await api('GET', '/auth/captcha');
-    const reg = await api('POST', '/auth/register', { body: { password: user.password, captcha_key: captcha.data.captcha_key, email: user.username } });
-    assert.ok(reg.ok, 'registered: ' + JSON.stringify(reg.data));
-    const setPoints = await fetch(cloud.baseUrl + '/__control/points', {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ username: user.username, balance: 20000, resource_pack: 0, monthly_quota: 0, monthly_consumed: 0 }),
-    });
-    assert.ok(setPoints.ok);
-    world = await createWorld();
+    road = await openHostRoad({ seller: 'insp', points: 20000, taskDelayMs: 400 });
   });
 
   after(async () => {
-    await host?.close();
-    world?.dispose();
-    await cloud?.stop();
+    await road?.close();
   });
 
   test('photos and style photos in, four screens out as one titled set, twice', async () => {
-    host = await world.startHost({ env: { PRAVEN_API_BASE: cloud.baseUrl } });
+    host = await road.startHost();
     const page = hostPage(host);
-    await page.signIn(user);
-    const shopRoot = await page.createShop(join(world.env.HOME, 'shops'), '小店');
+    await page.signIn(road.user);
+    const shopRoot = await page.createShop(road.shopsDir, '小店');
 
     // ---- photos, platform, reuse, four screens
     await host.navigate('app://localhost/ecommerce/detail-inspiration');
@@ -96,7 +58,7 @@ describe('inspiration road in the desktop host', () => {
     ];
     for (const [grid, name, colour] of photos) {
       const n = await tiles(grid);
-      await page.pick(`[data-testid="${grid}"] input[type=file]`, name, photo(world.dir, name, colour));
+      await page.pick(`[data-testid="${grid}"] input[type=file]`, name, photo(road.world.dir, name, colour));
       await waitFor(async () => (await tiles(grid)) === n + 1, { what: 'the photo ' + name });
     }
     await page.choose('电商平台', '淘宝');
