@@ -110,7 +110,17 @@ int child_host(bool round_trip) {
                  boost::json::serialize(boost::json::string(std::string(std::getenv("HOME")) + "/shop")) +
                  ", category: 'works', file_name: 'big.bin' } }, bytes);"
                  "  best = Math.min(best, performance.now() - s); }"
-                 "return rt + ' ' + best;";
+                 // 20 images of 3 MB, saved one after another as batchSaveImages saves them.
+                 "const images = []; for (let k = 0; k < 20; k++) { const b = new Uint8Array(3 * 1000 * 1000);"
+                 "  for (let i = 0; i < b.length; i++) { x ^= x << 13; x ^= x >>> 17; x ^= x << 5; b[i] = x & 255; }"
+                 "  images.push(b); }"
+                 "let batch = 1e300;"
+                 "for (let r = 0; r < 3; r++) { const s = performance.now();"
+                 "  for (let k = 0; k < 20; k++) await H.invoke('save_file', { req: { root_path: " +
+                 boost::json::serialize(boost::json::string(std::string(std::getenv("HOME")) + "/shop")) +
+                 ", category: 'works', file_name: 'img' + k + '.png' } }, images[k]);"
+                 "  batch = Math.min(batch, performance.now() - s); }"
+                 "return rt + ' ' + best + ' ' + batch + ' ' + H.byteRoad;";
             webkit_web_view_call_async_javascript_function(
                 host->web_view(), js.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
                 [](GObject* src, GAsyncResult* res, gpointer) {
@@ -331,10 +341,15 @@ int main(int argc, char** argv) {
     auto rt = spawn_child(self, "child-roundtrip", base / "rt");
     double page_us = -1;
     double page_save_ms = -1;
+    double page_batch_ms = -1;
+    std::string byte_road = "?";
     if (auto p = rt.out.find("roundtrip_us "); p != std::string::npos) {
         char* end = nullptr;
         page_us = std::strtod(rt.out.c_str() + p + 13, &end);
-        page_save_ms = std::strtod(end, nullptr);
+        page_save_ms = std::strtod(end, &end);
+        page_batch_ms = std::strtod(end, &end);
+        char road[32] = {0};
+        if (std::sscanf(end, " %31s", road) == 1) byte_road = road;
     }
     if (page_us <= 0) {
         std::cerr << "round trip failed: " << rt.out << "\n";
@@ -379,10 +394,31 @@ int main(int argc, char** argv) {
         if (!praven::bridge::replace_file_atomically(base / "direct.bin", bytes.data(), bytes.size())) return 1;
         write_ms = std::min(write_ms, std::chrono::duration<double, std::milli>(Clock::now() - w0).count());
     }
-    std::printf("save_file of 10 MiB\n");
+    std::printf("save_file of 10 MiB (the page's bytes by %s)\n", byte_road.c_str());
     std::printf("  written in-process          %8.1f ms\n", write_ms);
-    std::printf("  from the page (ipc scheme)  %8.1f ms\n", page_save_ms);
+    std::printf("  from the page               %8.1f ms\n", page_save_ms);
     std::printf("  ratio page / in-process     %8.2f\n", page_save_ms / write_ms);
+
+    // 20 images of 3 MB, as a batch save sends them, against the host writing them itself.
+    std::vector<std::string> images(20, std::string(3 * 1000 * 1000, '\0'));
+    for (auto& img : images)
+        for (auto& c : img) {
+            x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+            c = static_cast<char>(x & 0xFF);
+        }
+    double batch_ms = 1e300;
+    for (int r = 0; r < 3; ++r) {
+        auto w0 = Clock::now();
+        for (size_t k = 0; k < images.size(); ++k)
+            if (!praven::bridge::replace_file_atomically(base / ("img" + std::to_string(k) + ".png"), images[k].data(),
+                                                         images[k].size()))
+                return 1;
+        batch_ms = std::min(batch_ms, std::chrono::duration<double, std::milli>(Clock::now() - w0).count());
+    }
+    std::printf("20 images of 3 MB through save_file, one after another (best of 3)\n");
+    std::printf("  written in-process          %8.1f ms\n", batch_ms);
+    std::printf("  from the page               %8.1f ms\n", page_batch_ms);
+    std::printf("  ratio page / in-process     %8.2f\n", page_batch_ms / batch_ms);
 
     // A 20 MiB clip: the studio's saver from the page against download_file in the host.
     const fs::path clip_dir = base / "clip";

@@ -40,9 +40,20 @@ set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/src/kit/icon.cpp PROPERT
   COMPILE_DEFINITIONS "PRAVEN_ICON_FILE=\"${CMAKE_CURRENT_SOURCE_DIR}/src/app/icons/praven.png\""
   OBJECT_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/src/app/icons/praven.png")
 
+# The web process side of the command channel's byte road (see src/webext/page_bytes.cpp). WebKit
+# loads every module of its folder, so the folder holds this one only; the host finds it beside its
+# executable (build tree) or under lib/praven (installed).
+pkg_check_modules(PRAVEN_WEBEXT REQUIRED IMPORTED_TARGET webkit2gtk-web-extension-4.1)
+add_library(praven_page_bytes MODULE ${CMAKE_CURRENT_SOURCE_DIR}/src/webext/page_bytes.cpp)
+target_link_libraries(praven_page_bytes PRIVATE PkgConfig::PRAVEN_WEBEXT)
+target_compile_options(praven_page_bytes PRIVATE -Wall -Wextra)
+set_target_properties(praven_page_bytes PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/webext")
+install(TARGETS praven_page_bytes LIBRARY DESTINATION lib/praven/webext)
+
 praven_packed_files(PRAVEN_WEB_TABLE "${PRAVEN_WEB_DIST}" praven_web_files)
 add_executable(praven ${CMAKE_CURRENT_SOURCE_DIR}/src/app/main.cpp ${PRAVEN_WEB_TABLE})
 target_link_libraries(praven PRIVATE praven_kit)
+add_dependencies(praven_kit praven_page_bytes)
 set_target_properties(praven PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
 
 install(TARGETS praven RUNTIME DESTINATION bin)

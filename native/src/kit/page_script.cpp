@@ -14,6 +14,26 @@ const char* kScript = R"JS((function () {
   var listeners = new Map();
 
   function isBytes(v) { return v instanceof ArrayBuffer || ArrayBuffer.isView(v); }
+  function asUint8(v) {
+    if (v instanceof Uint8Array) return v;
+    if (v instanceof ArrayBuffer) return new Uint8Array(v);
+    return new Uint8Array(v.buffer, v.byteOffset, v.byteLength);
+  }
+
+  // The host's web process module hands a command's bytes over as a memory file, much cheaper
+  // than a request body; without it (or in a frame it does not serve) bytes take the ipc scheme.
+  var sendBytes = typeof window.__PRAVEN_SEND_BYTES__ === 'function' ? window.__PRAVEN_SEND_BYTES__ : null;
+  try { delete window.__PRAVEN_SEND_BYTES__; } catch (e) {}
+
+  // Answers as the ipc scheme gives them: JSON text, an ArrayBuffer of bytes, or the rejection text.
+  function sendByModule(command, args, bytes) {
+    return new Promise(function (resolve, reject) {
+      sendBytes(command, JSON.stringify(args === undefined || args === null ? {} : args), asUint8(bytes), resolve, reject);
+    }).then(function (answer) {
+      if (answer instanceof ArrayBuffer) return answer;
+      return answer === '' ? null : JSON.parse(answer);
+    }, function (text) { throw String(text); });
+  }
 
   // A command's bytes travel as the binary body, with the argument object beside it in a header;
   // byte answers come back binary.
@@ -45,7 +65,10 @@ const char* kScript = R"JS((function () {
       }, function (e) { throw String(e && e.message ? e.message : e); });
   }
 
-  function invoke(command, args, bytes) { return post('cmd/' + encodeURIComponent(command), args, bytes); }
+  function invoke(command, args, bytes) {
+    if (sendBytes && isBytes(bytes)) return sendByModule(command, args, bytes);
+    return post('cmd/' + encodeURIComponent(command), args, bytes);
+  }
   function kit(facility, op, args) {
     return post('kit/' + encodeURIComponent(facility) + '/' + encodeURIComponent(op), args);
   }
@@ -77,6 +100,8 @@ const char* kScript = R"JS((function () {
     value: Object.freeze({
       apiBase: __API_BASE__,
       localFileBase: 'asset://localhost/',
+      // How command bytes travel: 'memory-file' (the web process module) or 'ipc' (a request body).
+      byteRoad: sendBytes ? 'memory-file' : 'ipc',
       invoke: invoke,
       kit: kit,
       listen: listen,

@@ -1,6 +1,7 @@
 #include "kit/web_host.hpp"
 
 #include <gio/gio.h>
+#include <gio/gunixfdlist.h>
 #include <libsoup/soup.h>
 #include <sys/stat.h>
 
@@ -90,6 +91,34 @@ std::string read_body(WebKitURISchemeRequest* req) {
     }
     g_object_unref(in);
     return out;
+}
+
+// The folder of the web process module that carries byte payloads (src/webext): beside the
+// executable in the build tree, under lib/praven when installed. None: bytes take the ipc scheme.
+std::optional<fs::path> page_bytes_module_dir() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::nullopt;
+    for (fs::path dir : {exe.parent_path() / "webext", exe.parent_path().parent_path() / "lib" / "praven" / "webext"})
+        if (fs::exists(dir / "libpraven_page_bytes.so", ec)) return dir;
+    return std::nullopt;
+}
+
+// The message of the web process module, and the reply kinds it reads.
+constexpr std::string_view kBytesMessage = "praven:cmd-bytes";
+guint32 reply_kind_code(CommandReply::Kind k) {
+    switch (k) {
+        case CommandReply::Json: return 0;
+        case CommandReply::Bytes: return 1;
+        case CommandReply::Rejected: break;
+    }
+    return 2;
+}
+
+void reply_to_message(WebKitUserMessage* m, CommandReply::Kind kind, const std::string& body) {
+    GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, body.data(), body.size(), 1);
+    webkit_user_message_send_reply(
+        m, webkit_user_message_new("praven:reply", g_variant_new("(u@ay)", reply_kind_code(kind), bytes)));
 }
 
 const char* header(WebKitURISchemeRequest* req, const char* name) {
@@ -357,6 +386,50 @@ struct HostGlue {
         g_object_unref(req);
     }
 
+    // A command whose bytes came from the web process module as a memory file (see src/webext).
+    // Same checks, same command thread and same answers as the ipc scheme's binary body.
+    static gboolean on_user_message(WebKitWebView* from, WebKitUserMessage* m, gpointer data) {
+        auto* h = static_cast<WebHost*>(data);
+        if (webkit_user_message_get_name(m) != kBytesMessage) return FALSE;
+        GVariant* params = webkit_user_message_get_parameters(m);
+        if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(ssh)"))) {
+            reply_to_message(m, CommandReply::Rejected, "unknown ipc request " + std::string(kBytesMessage));
+            return TRUE;
+        }
+        const char* name = nullptr;
+        const char* args = nullptr;
+        gint32 handle = -1;
+        g_variant_get(params, "(&s&sh)", &name, &args, &handle);
+        const char* view_uri = webkit_web_view_get_uri(from);
+        bool allowed = from == h->view_ && view_uri && WebHost::is_packaged_uri(view_uri);
+        if (!allowed) {
+            reply_to_message(m, CommandReply::Rejected,
+                             std::string("command ") + name + " refused for origin " + origin_of(view_uri ? view_uri : ""));
+            return TRUE;
+        }
+        GError* err = nullptr;
+        GUnixFDList* fds = webkit_user_message_get_fd_list(m);
+        int fd = fds ? g_unix_fd_list_get(fds, handle, &err) : -1;  // a duplicate, ours to close
+        if (fd < 0) {
+            std::string why = err ? err->message : "no descriptor";
+            g_clear_error(&err);
+            reply_to_message(m, CommandReply::Rejected, std::string("command ") + name + ": the page's bytes could not be read: " + why);
+            return TRUE;
+        }
+        CommandRequest request;
+        request.name = name;
+        request.args = *args ? std::string(args) : std::string("{}");
+        request.has_bytes = true;
+        request.bytes_file = own_bytes_file(fd);
+        request.binary_replies = true;
+        g_object_ref(m);
+        h->commands_->submit(std::move(request), [m](CommandReply r) {
+            reply_to_message(m, r.kind, r.body);
+            g_object_unref(m);
+        });
+        return TRUE;
+    }
+
     // Tray glue.
     static gboolean on_tray_press(GtkStatusIcon*, GdkEventButton* e, gpointer data) {
         auto* h = static_cast<WebHost*>(data);
@@ -449,6 +522,13 @@ void WebHost::build_web_view() {
                                            nullptr);
     webkit_web_context_register_uri_scheme(web_context_, std::string(kLocalFileScheme).c_str(),
                                            HostGlue::on_local_file, this, nullptr);
+    if (auto dir = page_bytes_module_dir()) {
+        webkit_web_context_set_web_extensions_directory(web_context_, dir->c_str());
+        webkit_web_context_set_web_extensions_initialization_user_data(
+            web_context_, g_variant_new_string(std::string(kPageOrigin).c_str()));
+    } else {
+        std::cerr << "[kit] 未找到页面字节模块，字节改经 ipc 通道传送\n";
+    }
     watch_page_downloads(web_context_, *this);
     if (opts_.automation) {
         webkit_web_context_set_automation_allowed(web_context_, TRUE);
@@ -479,6 +559,7 @@ void WebHost::build_web_view() {
     g_signal_connect(view_, "decide-policy", G_CALLBACK(HostGlue::on_policy), this);
     g_signal_connect(view_, "create", G_CALLBACK(HostGlue::on_create), this);
     g_signal_connect(view_, "script-dialog", G_CALLBACK(HostGlue::on_script_dialog), this);
+    g_signal_connect(view_, "user-message-received", G_CALLBACK(HostGlue::on_user_message), this);
     g_signal_connect(webkit_web_view_get_inspector(view_), "closed", G_CALLBACK(HostGlue::on_inspector_closed), this);
 }
 

@@ -1,4 +1,5 @@
-// The kit's window, tray, close request, developer tools and folder dialog, in process under Xvfb,
+// The kit's window, tray, close request, developer tools, folder dialog and the page's byte road, in
+// process under Xvfb,
 // on a page packed from the fixture folder. Each test builds its own host (its own application id,
 // no session bus), runs it until the test's script quits it, and checks the exit code.
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "../common/files.hpp"
 #include "app/startup.hpp"
 #include "bridge/served_roots.hpp"
 #include "kit/web_host.hpp"
@@ -322,6 +324,72 @@ TEST(HostWindow, PickFolderAnswersThePickedFolderOrNullAndServesIt) {
         h.quit(0);
     });
     EXPECT_EQ(rc, 0);
+}
+
+// save_file's bytes from the page go through the web process module as a memory file; the JSON list
+// form goes over the ipc scheme. Both write the same bytes and refuse the same faults with the same
+// texts, and the bytes read back come as binary.
+TEST(HostWindow, PageBytesByMemoryFileAgreeWithTheJsonForm) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    Sandbox shop;
+    const std::string root = json::serialize(json::string(shop.dir.string()));
+    json::value got;
+    int rc = run_host([&](kit::WebHost& h) {
+        got = page_eval(h, R"JS(
+            const H = window.__PRAVEN_HOST__;
+            const root = )JS" + root + R"JS(;
+            const all = new Uint8Array(300000);
+            for (let i = 0; i < all.length; i++) all[i] = (i * 37 + (i >> 9)) & 255;
+            const small = all.subarray(1000, 4000);  // a view with an offset into a larger buffer
+            const req = (name, more) => ({ root_path: root, category: 'works', file_name: name, ...more });
+            const out = { road: H.byteRoad, leaked: typeof window.__PRAVEN_SEND_BYTES__ };
+            out.big = await H.invoke('save_file', { req: req('big.bin') }, all);
+            out.viaBody = await H.invoke('save_file', { req: req('view.bin') }, small);
+            out.viaList = await H.invoke('save_file', { req: req('list.bin', { data: Array.from(small) }) });
+            const back = await H.invoke('read_file', { root_path: root, category: 'works', file_name: 'big.bin' });
+            out.backIsBytes = back instanceof ArrayBuffer;
+            out.backSame = back.byteLength === all.length && new Uint8Array(back).every((b, i) => b === all[i]);
+            const faults = [
+              ['no req', null],
+              ['no file_name', { root_path: root, category: 'works' }],
+              ['escape by name', req('../../evil.bin')],
+              ['escape by category', { root_path: root, category: '../..', file_name: 'evil.bin' }],
+            ];
+            const text = (p) => p.then((v) => 'resolved ' + JSON.stringify(v), (e) => String(e));
+            out.faults = [];
+            for (const [what, r] of faults) {
+              const bin = await text(H.invoke('save_file', r ? { req: r } : {}, small));
+              const list = await text(H.invoke('save_file', r ? { req: { ...r, data: [1, 2, 3] } } : {}));
+              out.faults.push({ what, bin, list });
+            }
+            return out;
+        )JS");
+        h.quit(0);
+    });
+    EXPECT_EQ(rc, 0);
+    ASSERT_TRUE(got.is_object()) << got;
+    const auto& o = got.as_object();
+    EXPECT_EQ(o.at("road"), json::value("memory-file"));
+    EXPECT_EQ(o.at("leaked"), json::value("undefined"));
+    const fs::path works = shop.dir / "作品库";
+    EXPECT_EQ(o.at("big"), json::value((works / "big.bin").string()));
+    std::string all(300000, '\0');
+    for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<char>((i * 37 + (i >> 9)) & 255);
+    EXPECT_EQ(test::slurp(works / "big.bin"), all);
+    EXPECT_EQ(test::slurp(works / "view.bin"), all.substr(1000, 3000));
+    EXPECT_EQ(test::slurp(works / "list.bin"), all.substr(1000, 3000));
+    EXPECT_EQ(o.at("backIsBytes"), json::value(true));
+    EXPECT_EQ(o.at("backSame"), json::value(true));
+    ASSERT_EQ(o.at("faults").as_array().size(), 4u);
+    for (const auto& f : o.at("faults").as_array()) {
+        const auto& fo = f.as_object();
+        EXPECT_EQ(fo.at("bin"), fo.at("list")) << fo.at("what");
+        EXPECT_NE(fo.at("bin").as_string().rfind("resolved", 0), 0u) << fo.at("what") << " " << fo.at("bin");
+    }
+    EXPECT_EQ(o.at("faults").as_array()[0].at("bin"),
+              json::value("invalid args `req` for command `save_file`: command save_file missing required key req"));
+    EXPECT_EQ(o.at("faults").as_array()[2].at("bin").as_string().rfind("非法", 0), 0u) << o.at("faults");
+    EXPECT_FALSE(fs::exists(shop.dir.parent_path() / "evil.bin"));
 }
 
 TEST(HostStart, AFailedContextCheckEndsWith101OnStandardError) {
