@@ -10,6 +10,7 @@ import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { bundlePage, startStack } from './harness.mjs';
+import { openApp, sellerWithPoints, shopFiles, signInWithShop } from './browser_shop.mjs';
 
 const SHOTS = process.env.INSPIRATION_SHOTS || '';
 const FOLDER = '功能图/详情页-灵感';
@@ -17,53 +18,12 @@ const SUPER_FOLDER = '功能图/超能详情';
 let stack;
 let page;
 let tmp;
+let shop;
 const drawingBodies = [];
 
 const shot = async (name) => {
   if (SHOTS) await page.screenshot({ path: join(SHOTS, name + '.png'), fullPage: true });
 };
-
-async function list(path) {
-  return page.evaluate(async (p) => {
-    let h = await (await navigator.storage.getDirectory()).getDirectoryHandle('shop-e2e');
-    for (const seg of p.split('/').filter(Boolean)) {
-      try {
-        h = await h.getDirectoryHandle(seg);
-      } catch {
-        return [];
-      }
-    }
-    const out = [];
-    for await (const [name] of h.entries()) out.push(name);
-    return out.sort();
-  }, path);
-}
-
-async function readJson(path) {
-  return page.evaluate(async (p) => {
-    const parts = p.split('/').filter(Boolean);
-    const name = parts.pop();
-    let h = await (await navigator.storage.getDirectory()).getDirectoryHandle('shop-e2e');
-    for (const seg of parts) h = await h.getDirectoryHandle(seg);
-    return JSON.parse(await (await (await h.getFileHandle(name)).getFile()).text());
-  }, path);
-}
-
-/** Writes a file into the shop folder; `bytes` is an array of numbers or a text. */
-async function writeFile(path, content) {
-  await page.evaluate(
-    async ({ p, content }) => {
-      const parts = p.split('/').filter(Boolean);
-      const name = parts.pop();
-      let h = await (await navigator.storage.getDirectory()).getDirectoryHandle('shop-e2e');
-      for (const seg of parts) h = await h.getDirectoryHandle(seg, { create: true });
-      const w = await (await h.getFileHandle(name, { create: true })).createWritable();
-      await w.write(typeof content === 'string' ? content : new Uint8Array(content));
-      await w.close();
-    },
-    { p: path, content },
-  );
-}
 
 const stored = () => page.evaluate(() => JSON.parse(sessionStorage.getItem('inspiration:tasks') || '{}'));
 const toast = (text) => page.locator('.ant-message-notice', { hasText: text }).first().waitFor({ timeout: 60000 });
@@ -85,37 +45,15 @@ before(async () => {
   const helper = await bundlePage('gallery_e2e_page.ts', 'GalleryE2E');
   // Long enough that no result arrives before the manifest of the run has been read.
   stack = await startStack({ taskDelayMs: 8000 });
-  const user = await stack.registerUser();
-  await stack.control('points', { username: user.username, balance: 100000, resource_pack: 0, monthly_quota: 0, monthly_consumed: 0 });
-  const login = await stack.login(user);
+  const { login } = await sellerWithPoints(stack, 100000);
   page = await stack.newPage({ viewport: { width: 1600, height: 1000 } });
+  shop = shopFiles(page);
   page.on('request', (r) => {
     const body = r.method() === 'POST' ? r.postData() : null;
     if (body && body.includes('"position_id"')) drawingBodies.push(JSON.parse(body));
   });
-  await page.goto(stack.baseUrl + '/__control/health');
-  await page.setContent('<!doctype html><html><head><meta charset="utf-8"></head><body></body></html>');
-  await page.evaluate(
-    ({ token, userInfo }) => {
-      localStorage.clear();
-      localStorage.setItem('qz_token', token);
-      localStorage.setItem('qz_user_info', JSON.stringify(userInfo));
-      localStorage.setItem('qz_current_project', JSON.stringify({ id: 'e2e', name: '测试店铺', rootPath: 'shop-e2e' }));
-    },
-    { token: login.access_token, userInfo: login.user },
-  );
-  await page.addScriptTag({ content: helper });
-  await page.evaluate(() => window.galleryE2E.setup('e2e'));
-  // The whole app loads first; on a busy machine that can take a while.
-  for (let attempt = 0; ; attempt++) {
-    await page.goto(stack.baseUrl + '/ecommerce/detail-inspiration');
-    try {
-      await page.getByTestId('detail-inspiration-page').waitFor({ timeout: 60000 });
-      break;
-    } catch (e) {
-      if (attempt > 0) throw new Error(`the page did not open: ${page.pageErrors.join(' | ')}`, { cause: e });
-    }
-  }
+  await signInWithShop(stack, page, login, helper);
+  await openApp(stack, page, '/ecommerce/detail-inspiration', 'detail-inspiration-page');
 });
 
 after(async () => {
@@ -158,14 +96,14 @@ describe('inspiration page against the stand-in', () => {
       null,
       { timeout: 15000 },
     );
-    const manifests = (await list(FOLDER)).filter((n) => /^_set_insp-\d{13}-[a-z0-9]{1,6}\.json$/.test(n));
+    const manifests = (await shop.list(FOLDER)).filter((n) => /^_set_insp-\d{13}-[a-z0-9]{1,6}\.json$/.test(n));
     assert.equal(manifests.length, 1);
-    const manifest = await readJson(`${FOLDER}/${manifests[0]}`);
+    const manifest = await shop.readJson(`${FOLDER}/${manifests[0]}`);
     assert.equal(manifest.taskType, 'detail_page_inspiration');
     assert.equal(manifest.images.length, 8);
     assert.deepEqual(manifest.images.map((e) => e.imageSeq), [1, 2, 3, 4, 5, 6, 7, 8]);
     assert.equal(manifest.images.filter((e) => e.status === 'failed' && e.error === '提交失败').length, 2);
-    assert.equal((await list(FOLDER)).filter((n) => n.endsWith('.png')).length, 0, 'no result before the manifest');
+    assert.equal((await shop.list(FOLDER)).filter((n) => n.endsWith('.png')).length, 0, 'no result before the manifest');
     assert.ok(drawingBodies.length >= 6);
     for (const b of drawingBodies) {
       assert.equal(b.taskType, 'drawing');
@@ -180,7 +118,7 @@ describe('inspiration page against the stand-in', () => {
       for await (const [name] of h.entries()) if (name.endsWith('.png')) n++;
       return n === 6;
     }, null, { timeout: 30000 });
-    const done = await readJson(`${FOLDER}/${manifests[0]}`);
+    const done = await shop.readJson(`${FOLDER}/${manifests[0]}`);
     assert.equal(done.images.filter((e) => e.status === 'success' && e.fileName.endsWith('.png')).length, 6);
     page.somePng = done.images.find((e) => e.status === 'success').fileName;
     await shot('4-done');
@@ -191,9 +129,9 @@ describe('inspiration page against the stand-in', () => {
       const h = await (await (await (await navigator.storage.getDirectory()).getDirectoryHandle('shop-e2e')).getDirectoryHandle('功能图')).getDirectoryHandle('详情页-灵感');
       return [...new Uint8Array(await (await (await h.getFileHandle(p)).getFile()).arrayBuffer())];
     }, page.somePng);
-    await writeFile(`${SUPER_FOLDER}/超能-首屏.png`, png);
+    await shop.writeFile(`${SUPER_FOLDER}/超能-首屏.png`, png);
     const groupId = 'dt-1765000000000-abc123';
-    await writeFile(
+    await shop.writeFile(
       `${SUPER_FOLDER}/_set_${groupId}.json`,
       JSON.stringify({
         groupId,

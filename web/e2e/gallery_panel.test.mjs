@@ -9,6 +9,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { bundlePage, startStack } from './harness.mjs';
+import { SHOP_ROOT, sellerWithPoints, shopFiles, signInWithShop } from './browser_shop.mjs';
 
 const SHOTS = process.env.GALLERY_SHOTS || '';
 const POSTER = '功能图/主图海报';
@@ -17,36 +18,24 @@ let stack;
 let page;
 let helperCode;
 let sets;
+let shop;
 
 const helper = (fn, ...args) => page.evaluate(([f, a]) => window.galleryE2E[f](...a), [fn, args]);
 const shot = async (name) => {
   if (SHOTS) await page.screenshot({ path: join(SHOTS, name + '.png') });
 };
 
-// Reads of the shop folder (folder names as on disk), run in whatever page is open.
-async function list(path) {
-  return page.evaluate(async (p) => {
-    let h = await (await navigator.storage.getDirectory()).getDirectoryHandle('shop-e2e');
-    for (const seg of p.split('/').filter(Boolean)) {
-      try {
-        h = await h.getDirectoryHandle(seg);
-      } catch {
-        return null;
-      }
-    }
-    const out = [];
-    for await (const [name] of h.entries()) out.push(name);
-    return out.sort();
-  }, path);
-}
+// Reads of the shop folder (folder names as on disk), run in whatever page is open; a missing
+// folder reads as null.
+const list = (path) => shop.list(path, { missing: null });
 
 /** Size of an image file, whether it is PNG, and the colour at points (fractions of its sides). */
 async function probe(path, points) {
   return page.evaluate(
-    async ([p, pts]) => {
+    async ([root, p, pts]) => {
       const parts = p.split('/').filter(Boolean);
       const name = parts.pop();
-      let h = await (await navigator.storage.getDirectory()).getDirectoryHandle('shop-e2e');
+      let h = await (await navigator.storage.getDirectory()).getDirectoryHandle(root);
       for (const seg of parts) h = await h.getDirectoryHandle(seg);
       const file = await (await h.getFileHandle(name)).getFile();
       const head = new Uint8Array(await file.slice(0, 4).arrayBuffer());
@@ -57,7 +46,7 @@ async function probe(path, points) {
       const pixels = pts.map(([fx, fy]) => Array.from(ctx.getImageData(Math.floor(fx * (bm.width - 1)), Math.floor(fy * (bm.height - 1)), 1, 1).data));
       return { width: bm.width, height: bm.height, png: head[0] === 0x89 && head[1] === 0x50, pixels };
     },
-    [path, points],
+    [SHOP_ROOT, path, points],
   );
 }
 
@@ -110,23 +99,10 @@ before(async () => {
   if (SHOTS) mkdirSync(SHOTS, { recursive: true });
   helperCode = await bundlePage('gallery_e2e_page.ts', 'GalleryE2E');
   stack = await startStack();
-  const user = await stack.registerUser();
-  await stack.control('points', { username: user.username, balance: 50000, resource_pack: 0, monthly_quota: 0, monthly_consumed: 0 });
-  const login = await stack.login(user);
+  const { login } = await sellerWithPoints(stack, 50000);
   page = await stack.newPage({ viewport: { width: 1440, height: 1000 } });
-  await page.goto(stack.baseUrl + '/__control/health');
-  await page.setContent('<!doctype html><html><head><meta charset="utf-8"></head><body></body></html>');
-  await page.evaluate(
-    ({ token, userInfo }) => {
-      localStorage.clear();
-      localStorage.setItem('qz_token', token);
-      localStorage.setItem('qz_user_info', JSON.stringify(userInfo));
-      localStorage.setItem('qz_current_project', JSON.stringify({ id: 'e2e', name: '测试店铺', rootPath: 'shop-e2e' }));
-    },
-    { token: login.access_token, userInfo: login.user },
-  );
-  await page.addScriptTag({ content: helperCode });
-  await helper('setup', 'e2e');
+  shop = shopFiles(page);
+  await signInWithShop(stack, page, login, helperCode);
   sets = [await helper('generateSet', '春季', '红色', 2), await helper('generateSet', '夏季', '绿色', 2)];
 });
 
