@@ -10,42 +10,18 @@ import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { bundlePage, startStack } from './harness.mjs';
+import { openApp, sellerWithPoints, shopFiles, signInWithShop } from './browser_shop.mjs';
 
 const SHOTS = process.env.DETAIL_SHOTS || '';
 const FOLDER = '功能图/超能详情';
 let stack;
 let page;
 let tmp;
+let shop;
 
 const shot = async (name) => {
   if (SHOTS) await page.screenshot({ path: join(SHOTS, name + '.png'), fullPage: true });
 };
-
-async function list(path) {
-  return page.evaluate(async (p) => {
-    let h = await (await navigator.storage.getDirectory()).getDirectoryHandle('shop-e2e');
-    for (const seg of p.split('/').filter(Boolean)) {
-      try {
-        h = await h.getDirectoryHandle(seg);
-      } catch {
-        return [];
-      }
-    }
-    const out = [];
-    for await (const [name] of h.entries()) out.push(name);
-    return out.sort();
-  }, path);
-}
-
-async function readJson(path) {
-  return page.evaluate(async (p) => {
-    const parts = p.split('/').filter(Boolean);
-    const name = parts.pop();
-    let h = await (await navigator.storage.getDirectory()).getDirectoryHandle('shop-e2e');
-    for (const seg of parts) h = await h.getDirectoryHandle(seg);
-    return JSON.parse(await (await (await h.getFileHandle(name)).getFile()).text());
-  }, path);
-}
 
 const toast = (text) => page.locator('.ant-message-notice', { hasText: text }).first().waitFor({ timeout: 60000 });
 const statuses = () => page.getByTestId('set-card').evaluateAll((cards) => cards.map((c) => c.getAttribute('data-status')));
@@ -57,39 +33,11 @@ before(async () => {
   const helper = await bundlePage('gallery_e2e_page.ts', 'GalleryE2E');
   // Long enough that no result arrives before a run's last submission, nor before the next run starts.
   stack = await startStack({ taskDelayMs: 12000 });
-  const user = await stack.registerUser();
-  await stack.control('points', { username: user.username, balance: 100000, resource_pack: 0, monthly_quota: 0, monthly_consumed: 0 });
-  const login = await stack.login(user);
+  const { login } = await sellerWithPoints(stack, 100000);
   page = await stack.newPage({ viewport: { width: 1600, height: 1000 } });
-  await page.goto(stack.baseUrl + '/__control/health');
-  await page.setContent('<!doctype html><html><head><meta charset="utf-8"></head><body></body></html>');
-  await page.evaluate(
-    ({ token, userInfo }) => {
-      localStorage.clear();
-      localStorage.setItem('qz_token', token);
-      localStorage.setItem('qz_user_info', JSON.stringify(userInfo));
-      localStorage.setItem('qz_current_project', JSON.stringify({ id: 'e2e', name: '测试店铺', rootPath: 'shop-e2e' }));
-    },
-    { token: login.access_token, userInfo: login.user },
-  );
-  await page.addScriptTag({ content: helper });
-  await page.evaluate(() => window.galleryE2E.setup('e2e'));
-  try {
-    // The whole app loads first; on a busy machine that can take a while.
-    for (let attempt = 0; ; attempt++) {
-      await page.goto(stack.baseUrl + '/ecommerce/detail-page');
-      try {
-        await page.getByTestId('detail-page').waitFor({ timeout: 60000 });
-        break;
-      } catch (e) {
-        if (attempt > 0) throw e;
-      }
-    }
-  } catch (e) {
-    await page.screenshot({ path: join(SHOTS || tmpdir(), 'detail-start.png'), timeout: 20000 }).catch((x) => console.log('SHOTFAIL', String(x).slice(0, 200)));
-    console.log('ATTACHED', await page.locator('[data-testid="detail-page"]').count(), await page.evaluate(() => document.body.innerHTML.length).catch(() => -1));
-    throw new Error(`the page did not open (${page.url()}): ${page.pageErrors.join(' | ')} ${page.consoleLines.filter((l) => l.startsWith('error')).slice(0, 5).join(' | ')} ${await page.evaluate(() => document.body.innerText.slice(0, 300)).catch((x) => 'eval failed ' + x)}`, { cause: e });
-  }
+  shop = shopFiles(page);
+  await signInWithShop(stack, page, login, helper);
+  await openApp(stack, page, '/ecommerce/detail-page', 'detail-page', { failShot: join(SHOTS || tmpdir(), 'detail-start.png') });
 });
 
 after(async () => {
@@ -120,7 +68,7 @@ describe('super detail page against the stand-in', () => {
     await shot('2-submitted');
     await toast('部分完成（9/12），可右键重试失败项');
     assert.equal((await statuses()).filter((s) => s === 'success').length, 9);
-    const pngs = (await list(FOLDER)).filter((n) => n.endsWith('.png'));
+    const pngs = (await shop.list(FOLDER)).filter((n) => n.endsWith('.png'));
     assert.equal(pngs.length, 9);
     await page.waitForTimeout(800);
     await shot('3-partly-done');
@@ -128,7 +76,7 @@ describe('super detail page against the stand-in', () => {
 
   it('drops the late results of a run once a newer run has started', async () => {
     await stack.clearFaults();
-    const before = await list(FOLDER);
+    const before = await shop.list(FOLDER);
     // Run A's tasks take long, run B's are quick: all of A's results arrive after B has started.
     await stack.control('task-delay', { ms: 25000 });
     await page.getByTestId('generate').click();
@@ -140,13 +88,13 @@ describe('super detail page against the stand-in', () => {
     await page.waitForFunction((a) => document.querySelector('[data-testid="group-tag"]')?.textContent?.slice(1) !== a, groupA);
     await toast('生成完成！共 12 张');
     await page.waitForTimeout(Math.max(0, 30000 - (Date.now() - startedA))); // A's results have arrived by now
-    const after = await list(FOLDER);
+    const after = await shop.list(FOLDER);
     const added = after.filter((n) => !before.includes(n));
     const manifests = added.filter((n) => n.startsWith('_set_'));
     assert.equal(manifests.length, 1, 'only the newer run wrote a manifest');
     assert.ok(!manifests[0].includes(groupA));
     assert.equal(added.filter((n) => n.endsWith('.png')).length, 12, 'only the newer run saved files');
-    const manifest = await readJson(`${FOLDER}/${manifests[0]}`);
+    const manifest = await shop.readJson(`${FOLDER}/${manifests[0]}`);
     assert.equal(manifest.images.length, 12);
     for (const e of manifest.images) assert.deepEqual(Object.keys(e).sort(), ['fileName', 'positionId', 'prompt']);
     assert.match(manifest.groupId, /^dt-\d{13}-[a-z0-9]{1,6}$/);

@@ -12,6 +12,7 @@ import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { apiRequest, bundlePage, startStack } from './harness.mjs';
+import { SHOP_ROOT, openApp, sellerWithPoints, shopFiles, signInWithShop } from './browser_shop.mjs';
 
 const SHOTS = process.env.TRANSFORM_SHOTS || '';
 const REPLICA_FOLDER = '功能图/详情页-复刻';
@@ -21,57 +22,20 @@ let stack;
 let page;
 let tmp;
 let token;
+let shop;
 const bodies = [];
 
 const shot = async (name) => {
   if (SHOTS) await page.screenshot({ path: join(SHOTS, name + '.png'), fullPage: true });
 };
 
-async function list(path) {
-  return page.evaluate(async (p) => {
-    let h = await (await navigator.storage.getDirectory()).getDirectoryHandle('shop-e2e');
-    for (const seg of p.split('/').filter(Boolean)) {
-      try {
-        h = await h.getDirectoryHandle(seg);
-      } catch {
-        return [];
-      }
-    }
-    const out = [];
-    for await (const [name] of h.entries()) out.push(name);
-    return out.sort();
-  }, path);
-}
-
-/** The file's JSON; a file the page is writing at that moment is read again. */
-async function readJson(path) {
-  for (let attempt = 0; ; attempt++) {
-    try {
-      return await readJsonOnce(path);
-    } catch (e) {
-      if (attempt >= 40) throw e;
-      await new Promise((r) => setTimeout(r, 250));
-    }
-  }
-}
-
-async function readJsonOnce(path) {
-  return page.evaluate(async (p) => {
-    const parts = p.split('/').filter(Boolean);
-    const name = parts.pop();
-    let h = await (await navigator.storage.getDirectory()).getDirectoryHandle('shop-e2e');
-    for (const seg of parts) h = await h.getDirectoryHandle(seg);
-    return JSON.parse(await (await (await h.getFileHandle(name)).getFile()).text());
-  }, path);
-}
-
 /** The colour of a saved picture at (x, y) in its own pixels. */
 async function pixelOf(path, x, y) {
   return page.evaluate(
-    async ({ p, x, y }) => {
+    async ({ root, p, x, y }) => {
       const parts = p.split('/').filter(Boolean);
       const name = parts.pop();
-      let h = await (await navigator.storage.getDirectory()).getDirectoryHandle('shop-e2e');
+      let h = await (await navigator.storage.getDirectory()).getDirectoryHandle(root);
       for (const seg of parts) h = await h.getDirectoryHandle(seg);
       const bitmap = await createImageBitmap(await (await h.getFileHandle(name)).getFile());
       const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
@@ -79,7 +43,7 @@ async function pixelOf(path, x, y) {
       ctx.drawImage(bitmap, 0, 0);
       return [...ctx.getImageData(x, y, 1, 1).data.slice(0, 3)];
     },
-    { p: path, x, y },
+    { root: SHOP_ROOT, p: path, x, y },
   );
 }
 
@@ -91,17 +55,7 @@ const price = async (testId) => Number(/（(\d+(?:\.\d+)?) 珀币）/.exec(await
 const balance = async () => (await apiRequest(stack.baseUrl, 'GET', '/admin/models/system/init', { token })).data.user.points_balance;
 const taken = (kind) => bodies.filter((b) => b.kind === kind);
 
-async function open(path) {
-  for (let attempt = 0; ; attempt++) {
-    await page.goto(stack.baseUrl + path);
-    try {
-      await page.getByTestId('detail-transform').waitFor({ timeout: 60000 });
-      return;
-    } catch (e) {
-      if (attempt > 0) throw new Error(`the page did not open (${page.url()}): ${page.pageErrors?.join(' | ')}`, { cause: e });
-    }
-  }
-}
+const open = (path) => openApp(stack, page, path, 'detail-transform');
 
 async function upload(testId, files) {
   await page.getByTestId(`${testId}-input`).setInputFiles(files.map((f) => join(tmp, f)));
@@ -121,11 +75,10 @@ before(async () => {
   colour('template-blue.png', '0x2040c0', '790x1200');
   const helper = await bundlePage('gallery_e2e_page.ts', 'GalleryE2E');
   stack = await startStack({ taskDelayMs: 1500 });
-  const user = await stack.registerUser();
-  await stack.control('points', { username: user.username, balance: 100000, resource_pack: 0, monthly_quota: 0, monthly_consumed: 0 });
-  const login = await stack.login(user);
+  const { login } = await sellerWithPoints(stack, 100000);
   token = login.access_token;
   page = await stack.newPage({ viewport: { width: 1600, height: 1000 } });
+  shop = shopFiles(page);
   page.on('request', (r) => {
     if (r.method() !== 'POST') return;
     const url = r.url();
@@ -137,19 +90,7 @@ before(async () => {
       /* not JSON */
     }
   });
-  await page.goto(stack.baseUrl + '/__control/health');
-  await page.setContent('<!doctype html><html><head><meta charset="utf-8"></head><body></body></html>');
-  await page.evaluate(
-    ({ token, userInfo }) => {
-      localStorage.clear();
-      localStorage.setItem('qz_token', token);
-      localStorage.setItem('qz_user_info', JSON.stringify(userInfo));
-      localStorage.setItem('qz_current_project', JSON.stringify({ id: 'e2e', name: '测试店铺', rootPath: 'shop-e2e' }));
-    },
-    { token: login.access_token, userInfo: login.user },
-  );
-  await page.addScriptTag({ content: helper });
-  await page.evaluate(() => window.galleryE2E.setup('e2e'));
+  await signInWithShop(stack, page, login, helper);
 });
 
 after(async () => {
@@ -215,19 +156,19 @@ describe('replica and replace workbench against the stand-in', () => {
     }
     let pngs = [];
     for (let i = 0; i < 60 && pngs.length < 2; i++) {
-      pngs = (await list(REPLICA_FOLDER)).filter((n) => n.endsWith('.png'));
+      pngs = (await shop.list(REPLICA_FOLDER)).filter((n) => n.endsWith('.png'));
       if (pngs.length < 2) await page.waitForTimeout(500);
     }
     assert.equal(pngs.length, 2);
-    const manifestName = (await list(REPLICA_FOLDER)).find((n) => n.startsWith('_set_repl-'));
-    const manifest = await readJson(`${REPLICA_FOLDER}/${manifestName}`);
+    const manifestName = (await shop.list(REPLICA_FOLDER)).find((n) => n.startsWith('_set_repl-'));
+    const manifest = await shop.readJson(`${REPLICA_FOLDER}/${manifestName}`);
     assert.equal(manifest.promptMode, 'replica');
     assert.equal(manifest.images.length, 3, 'the manifest holds every page from the start');
     await shot('3-replica-drawn');
 
     await page.getByTestId('save-works').click();
     await toast('已保存 2 张到作品库');
-    const saved = await readJson(`${REPLICA_FOLDER}/${manifestName}`);
+    const saved = await shop.readJson(`${REPLICA_FOLDER}/${manifestName}`);
     assert.deepEqual(saved.images.map((e) => e.positionId), ['page-1', 'page-2']);
     assert.ok(saved.images.every((e) => pngs.includes(e.fileName)));
     assert.equal(saved.analysisSummary.pageCount, 3);
@@ -264,14 +205,14 @@ describe('replica and replace workbench against the stand-in', () => {
 
     let files = [];
     for (let i = 0; i < 60 && files.filter((n) => n.endsWith('.png')).length < 2; i++) {
-      files = await list(REPLACE_FOLDER);
+      files = await shop.list(REPLACE_FOLDER);
       await page.waitForTimeout(500);
     }
     const manifestName = files.find((n) => n.startsWith('_set_replace-'));
-    let manifest = await readJson(`${REPLACE_FOLDER}/${manifestName}`);
+    let manifest = await shop.readJson(`${REPLACE_FOLDER}/${manifestName}`);
     for (let i = 0; i < 40 && !manifest.images.every((e) => e.fileName); i++) {
       await page.waitForTimeout(500);
-      manifest = await readJson(`${REPLACE_FOLDER}/${manifestName}`);
+      manifest = await shop.readJson(`${REPLACE_FOLDER}/${manifestName}`);
     }
     assert.equal(manifest.promptMode, 'fast_replace');
     assert.equal(files.filter((n) => n.endsWith('.png')).length, 2, 'each page saved once, also across the reload');

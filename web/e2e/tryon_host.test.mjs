@@ -5,20 +5,13 @@
 // materials library).
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import { appendFileSync, existsSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { ROOT, createWorld, sleep, waitFor } from './host_harness.mjs';
-import { apiRequest, startCloud } from './harness.mjs';
+import { sleep, waitFor } from './host_harness.mjs';
 import { hostPage, pngTexts } from './host_page.mjs';
+import { answerFolderChooser, base64Of, desktopScreenshots, ffmpegPng, openHostRoad, pngsIn, shownPrice } from './host_road.mjs';
 
-const SHOTS = process.env.PRAVEN_SHOTS_DIR || join(ROOT, 'build', 'test-logs', 'host-shots');
-
-async function screenshot(name) {
-  mkdirSync(SHOTS, { recursive: true });
-  await sleep(300);
-  spawnSync('import', ['-window', 'root', join(SHOTS, name)]);
-}
+const screenshot = desktopScreenshots({ settleMs: 300 });
 
 /** Runs a scenario; when it fails, the screen is kept for whoever reads the failure. */
 async function shotOnFailure(name, fn) {
@@ -30,130 +23,49 @@ async function shotOnFailure(name, fn) {
   }
 }
 
-function photo(dir, name, colour, size = '320x400') {
-  const file = join(dir, name);
-  const r = spawnSync('ffmpeg', ['-loglevel', 'error', '-y', '-f', 'lavfi', '-i', `color=c=${colour}:s=${size}`, '-frames:v', '1', file]);
-  if (r.status !== 0) throw new Error('ffmpeg could not make ' + name + ': ' + r.stderr);
-  return file;
-}
-
-/** Answers the native folder chooser the way a person would: home folder, typed location, Enter. */
-async function answerFolderChooser(env, folder) {
-  const xdo = (...args) => spawnSync('xdotool', args, { env, encoding: 'utf8' });
-  const wid = await waitFor(
-    () => {
-      const out = xdo('search', '--name', '选择').stdout.trim().split('\n').filter(Boolean);
-      return out.length ? out[out.length - 1] : null;
-    },
-    { timeout: 20000, what: 'the folder chooser window' },
-  );
-  xdo('windowfocus', '--sync', wid);
-  await sleep(300);
-  // The chooser opens on "Recent", where a typed location is not followed; go home first.
-  xdo('key', 'alt+Home');
-  await sleep(500);
-  xdo('key', 'ctrl+l');
-  await sleep(300);
-  xdo('type', '--delay', '15', folder);
-  await sleep(400);
-  await screenshot('tryon-3-chooser.png');
-  xdo('key', 'Return');
-}
-
-// Toasts live for seconds; the page keeps every text shown so a busy machine cannot miss one.
-const RECORD_TOASTS = `window.__toasts = window.__toasts || [];
-  new MutationObserver(() => {
-    for (const n of document.querySelectorAll('.ant-message-notice')) {
-      const t = n.innerText.trim();
-      if (t && !window.__toasts.includes(t)) window.__toasts.push(t);
-    }
-  }).observe(document.body, { childList: true, subtree: true, characterData: true });
-  return true;`;
+const photo = (dir, name, colour, size = '320x400') => ffmpegPng(dir, name, { colour, size });
 
 const COLOURS = ['red', 'orange', 'yellow', 'green', 'cyan', 'blue', 'purple', 'pink', 'brown', 'gray', 'white', 'black'];
 
 /** Tiles the page's own gallery panel lists (it must follow the saves by itself). */
 const GALLERY_TILES = `return document.querySelectorAll('[data-testid="gallery-panel"] [data-testid="gallery-tile"]').length`;
 
-const pngsIn = (folder) => (existsSync(folder) ? readdirSync(folder).filter((n) => n.endsWith('.png')).sort() : []);
-
 describe('try-on road in the desktop host', () => {
-  let cloud;
-  let world;
+  let road;
   let host;
   let page;
   let shopRoot;
-  const user = { username: `tryon-${process.pid}-${Date.now()}@example.com`, password: 'Secret-Pass-9' };
-  const api = (method, path, opts) => apiRequest(cloud.baseUrl, method, path, opts);
-  const setBalance = (balance) =>
-    fetch(cloud.baseUrl + '/__control/points', {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ username: user.username, balance, resource_pack: 0, monthly_quota: 0, monthly_consumed: 0 }),
-    });
-  const balance = async () => {
-    const login = await api('POST', '/auth/login', { body: user });
-    const p = login.data.points;
-    return typeof p === 'number' ? p : p.balance;
-  };
-  const figure = (text, re) => {
-    const m = re.exec(text.replace(/\s/g, ''));
-    assert.ok(m, `${re} in ${text}`);
-    return Number(m[1]);
-  };
+  const setBalance = (balance) => road.setPoints(balance);
+  const balance = () => road.balance();
 
   before(async () => {
-    cloud = await startCloud({ taskDelayMs: 300, webRoot: '' });
-    const captcha = await api('GET', '/auth/captcha');
-    const reg = await api('POST', '/auth/register', { body: { password: user.password, captcha_key: captcha.data.captcha_key, email: user.username } });
-    assert.ok(reg.ok, 'registered: ' + JSON.stringify(reg.data));
-    assert.ok((await setBalance(5000)).ok);
-    world = await createWorld();
-    host = await world.startHost({ env: { PRAVEN_API_BASE: cloud.baseUrl } });
+    road = await openHostRoad({ seller: 'tryon', points: 5000, taskDelayMs: 300 });
+    host = await road.startHost();
     page = hostPage(host);
-    await waitFor(() => host.run('return document.readyState === "complete" && !!window.__PRAVEN_HOST__'), { what: 'page load' });
-    await host.navigate('app://localhost/login');
-    await page.waitText('登');
-    await page.typeInto('input[placeholder="请输入手机号或邮箱"]', user.username);
-    await page.typeInto('input[placeholder="请输入密码"]', user.password);
-    await page.clickButton('登录');
-    await waitFor(async () => !/\/login$/.test(await host.url()), { timeout: 20000, what: 'leaving the sign-in page' });
-    const parent = join(world.env.HOME, 'shops');
-    mkdirSync(parent, { recursive: true });
-    shopRoot = join(parent, '女装旗舰店');
-    await host.navigate('app://localhost/projects');
-    await page.waitText('新建店铺');
-    await page.clickButton('新建店铺');
-    await waitFor(() => host.run('return !!document.querySelector(\'input[placeholder="例如：苹果 iPhone 15 主图"]\')'), { what: 'new-shop dialog' });
-    await page.typeInto('input[placeholder="例如：苹果 iPhone 15 主图"]', '女装旗舰店');
-    await page.typeInto('input[placeholder="点击「选择」或手工输入店铺存放目录的完整路径"]', parent);
-    await page.clickButton('创建');
-    await page.waitText('店铺创建成功！');
+    await page.signIn(road.user);
+    shopRoot = await page.createShop(road.shopsDir, '女装旗舰店');
   });
 
   after(async () => {
-    await host?.close();
-    world?.dispose();
-    await cloud?.stop();
+    await road?.close();
   });
 
   test('two products on two model photos: analysed, drawn one after the other, saved with the try-on keys', async () => {
     await host.navigate('app://localhost/ecommerce/model-tryon');
     await page.waitText('展示方式');
-    const b64 = (f) => readFileSync(f).toString('base64');
     for (const [grid, name, colour, count] of [
       ['tryon-products', 'dress-front.png', 'red', 1],
       ['tryon-products', 'dress-back.png', 'orange', 2],
       ['tryon-models', 'model-a.png', 'blue', 1],
       ['tryon-models', 'model-b.png', 'green', 2],
     ]) {
-      await page.pick(`[data-testid="${grid}"] input[type="file"]`, name, b64(photo(world.dir, name, colour)));
+      await page.pick(`[data-testid="${grid}"] input[type="file"]`, name, base64Of(photo(road.world.dir, name, colour)));
       await waitFor(async () => (await host.run(`return document.querySelectorAll('[data-testid="${grid}"] [data-testid="image-grid-tile"]').length`)) === count, { timeout: 30000, what: `${count} tiles in ${grid}` });
     }
     await page.waitText('2/8');
     await page.waitText('2/20');
     const startBalance = await balance();
-    const analysisCost = figure(await page.buttonText('图片分析'), /图片分析（(\d+)珀币）/);
+    const analysisCost = shownPrice(await page.buttonText('图片分析'), /图片分析（(\d+)珀币）/);
     await page.clickButton('图片分析');
     await page.waitText('图片分析完成', 60000);
     const box = await waitFor(async () => {
@@ -163,7 +75,7 @@ describe('try-on road in the desktop host', () => {
     assert.match(box, /^【商品保真】/);
     await screenshot('tryon-1-analysed.png');
 
-    const drawCost = figure(await page.buttonText('生成展示图'), /生成展示图（2张\/(\d+)珀币）/);
+    const drawCost = shownPrice(await page.buttonText('生成展示图'), /生成展示图（2张\/(\d+)珀币）/);
     await page.clickButton('生成展示图');
     await page.waitText('已提交 2 个绘图任务');
     const folder = join(shopRoot, '功能图', '模特与展示');
@@ -199,7 +111,7 @@ describe('try-on road in the desktop host', () => {
   });
 
   test('folder batch: picked through the folder chooser, every picture saved with its file name, then stopped by the balance', () => shotOnFailure('tryon-folder-failed.png', async () => {
-    const source = join(world.env.HOME, 'spring-arrivals'); // typed into the chooser: ASCII only
+    const source = join(road.world.env.HOME, 'spring-arrivals'); // typed into the chooser: ASCII only
     mkdirSync(source, { recursive: true });
     const names = Array.from({ length: 23 }, (_, i) => `连衣裙-${String(i + 1).padStart(2, '0')}.png`);
     names.forEach((n, i) => photo(source, n, COLOURS[i % COLOURS.length], '64x64'));
@@ -209,23 +121,19 @@ describe('try-on road in the desktop host', () => {
 
     await host.navigate('app://localhost/ecommerce/model-tryon');
     await page.waitText('展示方式');
-    await host.run(RECORD_TOASTS);
-    const toasts = () => host.run('return window.__toasts');
-    const waitToast = (fragment, timeout = 30000) =>
-      waitFor(async () => (await toasts()).some((t) => t.includes(fragment)), { timeout, what: `the message ${fragment}` }).catch(async (e) => {
-        throw new Error(`${e.message}; messages shown: ${JSON.stringify(await toasts())}`);
-      });
+    await page.recordTexts();
+    const waitToast = (fragment, timeout = 30000) => page.waitRecorded(fragment, { timeout });
     await host.run('document.querySelector(\'[data-testid="tryon-reset"]\').click(); return true;');
     await waitToast('页面已重置');
     await host.run(`[...document.querySelectorAll('.ant-radio-button-wrapper')].find((x) => x.innerText.trim() === '多商品').click(); return true;`);
     await page.waitText('多商品：多件不同商品由同 1 位模特逐个展示');
-    await page.pick('[data-testid="tryon-models"] input[type="file"]', 'model-c.png', readFileSync(photo(world.dir, 'model-c.png', 'purple', '64x80')).toString('base64'));
+    await page.pick('[data-testid="tryon-models"] input[type="file"]', 'model-c.png', base64Of(photo(road.world.dir, 'model-c.png', 'purple', '64x80')));
     await waitFor(async () => (await host.run(`return document.querySelectorAll('[data-testid="tryon-models"] [data-testid="image-grid-tile"]').length`)) === 1, { timeout: 30000, what: 'the model photo tile' });
     await host.run('document.querySelector(\'[data-testid="tryon-folder-switch"]\').click(); return true;');
     await page.waitText('文件夹批量模式：请选择包含商品图片的文件夹');
 
     await host.run('document.querySelector(\'[data-testid="tryon-folder-browse"]\').click(); return true;');
-    await answerFolderChooser(world.env, source);
+    await answerFolderChooser(road.world.env, source, () => screenshot('tryon-3-chooser.png'));
     await waitToast('已识别 23 张商品图，跳过 2 个非图片/超大文件');
     const thumbs = () => host.run(`return [...document.querySelectorAll('[data-testid="tryon-batch-row"]')].map((r) => { const i = r.querySelector('img'); return { title: r.querySelector('span')?.innerText.trim(), status: r.dataset.status, ok: !!i && i.complete && i.naturalWidth > 0 }; })`);
     const drafts = await waitFor(async () => {
@@ -245,7 +153,7 @@ describe('try-on road in the desktop host', () => {
         const t = await host.run(`return [...document.querySelectorAll('.ant-modal-wrap')].filter((w) => w.style.display !== 'none').map((w) => w.innerText).join(' ')`);
         return t.includes(`批量提交 ${count} 张商品图`) && t.includes('预计消耗') && t;
       }, { what: 'the batch confirmation' });
-      const perPicture = figure(line, /（(\d+)珀币\/张×\d+张）/);
+      const perPicture = shownPrice(line, /（(\d+)珀币\/张×\d+张）/);
       await page.clickButton('开始批量');
       return perPicture;
     };
