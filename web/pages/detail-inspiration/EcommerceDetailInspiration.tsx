@@ -7,21 +7,18 @@ import { useSearchParams } from 'react-router-dom';
 import { useStore } from '../../shell/store';
 import { consumeNavReload, pageReset } from '../../shell/pageMemory';
 import { looksLikeStructuredAnalysis } from '../../shell/structuredText';
-import { fileToPngDataUrl } from '../../services/files/imageExif';
-import { normalizeToPersistableUrl } from '../../services/files/stagingImageStore';
 import { getCanonicalModelName } from '../../services/models/modelsConfig';
 import { analysisModelOptions, chooseAnalysisModel, chooseDrawingModel, setDrawingModelOptions } from '../../services/models/pageModels';
-import { findSetBySlot, listSetHistory, loadSetManifest, makeSetGroupId, replaceSetManifest, SET_GROUP_PREFIXES, updateSetManifest } from '../../services/gallery/setManifest';
+import { findSetBySlot, loadSetManifest, makeSetGroupId, replaceSetManifest, SET_GROUP_PREFIXES, updateSetManifest } from '../../services/gallery/setManifest';
 import { getModels, getPublicTaskTypeConfigs } from '../../services/cloud/serviceConfigs';
 import { useSubmissionCost } from '../../services/tasks/pricing';
 import { submitAll } from '../../services/tasks/submitAll';
-import { refusalText, submitTask } from '../../services/tasks/submitTask';
+import { submitTask } from '../../services/tasks/submitTask';
 import { useGlobalTaskSync } from '../../services/tasks/useGlobalTaskSync';
 import { markSavedByPage } from '../../services/tasks/resultSaveClaims';
 import { markShownByPage, tasksToRebind } from '../../services/tasks/pageTasks';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import { getFontStrategy, matchFontStrategyForCategory } from '../../presets/promptVocabulary';
-import { planLayouts } from '../../presets/setLayoutPlan';
 import { defaultAdvancedOptions, type AdvancedOptions } from '../generation/advancedOptions';
 import { useModelSizeOptions } from '../generation/ModelSizeOptions';
 import { GalleryBrowser } from '../generation/gallerySlot';
@@ -38,13 +35,20 @@ import {
   checkInpaintFolder,
   countSlots,
   currentVersionOf,
-  getDisplayUrl,
   loadSetFromManifest,
   readVersionPrompt,
   savedFolderOf,
   saveMemberOnce,
   taskImageBytes,
-  type SetHistoryRow,
+  failureText,
+  initialSetEntries,
+  OTHER_FOLDER_TEXT,
+  setImageIntake,
+  slotMenuItems,
+  slotsOfLoadedSet,
+  submittedSlots,
+  useSetHistory,
+  useSlotDisplayUrls,
 } from '../generation/sets';
 import { InpaintModal } from '../gallery/inpaint/InpaintModal';
 import { InputColumn } from './components/InputColumn';
@@ -55,7 +59,6 @@ import {
   DEFAULT_SAVE_ROOT,
   drawingImages,
   editedRegenerationPrompt,
-  initialEntries,
   layoutOf,
   manifestBase,
   memberPath,
@@ -76,6 +79,7 @@ import {
   FINALIZED_EVENT,
   GALLERY_CATEGORY,
   GALLERY_DIR,
+  MAX_IMAGES,
   POLL_PAGE,
   STAGING_PAGE_KEY,
   STATE_EVENT,
@@ -96,9 +100,7 @@ import {
   type InspirationSlot,
 } from './state';
 
-const OTHER_FOLDER_TEXT = '该套图来自其他功能目录，仅支持查看';
 const LOCAL_CACHE_KEYS = ['taskTypeConfigs', 'modelConfigs', 'cache_taskTypeConfigs', 'cache_modelConfigs', 'qz_cache_taskTypeConfigs', 'qz_cache_modelConfigs'];
-const errorText = (e: unknown, fallback: string) => refusalText(e) || (e instanceof Error ? e.message : '') || fallback;
 const mountId = () => makeSetGroupId(SET_GROUP_PREFIXES.inspiration);
 
 /** The model a task type names, when it is offered. */
@@ -155,11 +157,8 @@ export function EcommerceDetailInspiration() {
   const [editing, setEditing] = useState<InspirationSlot | null>(null);
   const [metaSlot, setMetaSlot] = useState<InspirationSlot | null>(null);
   const [inpaintSlot, setInpaintSlot] = useState<InspirationSlot | null>(null);
-  const [historyOpen, setHistoryOpen] = useState(false);
-  const [historyLoading, setHistoryLoading] = useState(false);
-  const [historyRows, setHistoryRows] = useState<(SetHistoryRow & { folder: string })[]>([]);
+  const history = useSetHistory(rootPath, [GALLERY_DIR, SUPER_GALLERY_DIR]);
   const [loadedFolder, setLoadedFolder] = useState(GALLERY_DIR);
-  const [urls, setUrls] = useState<Record<string, string>>({});
   const run = useRef(0);
   const submitting = useRef(false);
   const sourceId = useRef(mountId());
@@ -258,52 +257,17 @@ export function EcommerceDetailInspiration() {
     patchSession({ modelDna: dna, modelCast: cast });
   }, [session.prompt, session.styleDNA, params.outputLanguage, params.styleImageMode, patchSession]); // eslint-disable-line react-hooks/exhaustive-deps
 
-  // display addresses of saved versions
-  useEffect(() => {
-    for (const slot of session.tasks) {
-      slot.versions.forEach((v, i) => {
-        const key = `${slot.positionId}-${i}-${v.localPath ?? v.url}`;
-        if (key in urls) return;
-        setUrls((u) => ({ ...u, [key]: '' }));
-        void getDisplayUrl(v, { root: rootPath, folder: loadedFolder }).then((url) => setUrls((u) => ({ ...u, [key]: url || v.url })));
-      });
-    }
-  }, [session.tasks, rootPath, loadedFolder, urls]);
-  const urlOf = (slot: InspirationSlot, i: number) => {
-    const v = slot.versions[i];
-    if (!v) return '';
-    if (v.url.startsWith('blob:') || v.url.startsWith('data:')) return v.url;
-    return urls[`${slot.positionId}-${i}-${v.localPath ?? v.url}`] || v.url;
-  };
+  const { urlOf, resetUrls } = useSlotDisplayUrls(session.tasks, rootPath, loadedFolder);
 
   // ---------------------------------------------------------------- images
-  const takeFiles = async (kind: 'product' | 'style', files: File[], at?: number) => {
-    const key = kind === 'product' ? 'productImages' : 'styleImages';
-    for (const file of files) {
-      if (at === undefined && sessionRef.current[key].length >= 8) {
-        toast('warning', '最多 8 张图片');
-        break;
-      }
-      try {
-        const dataUrl = await fileToPngDataUrl(file);
-        const url = await normalizeToPersistableUrl(dataUrl, file, rootPath, STAGING_PAGE_KEY);
-        patchSession((s) => {
-          const list = [...s[key]];
-          if (at !== undefined) list[at] = url;
-          else if (list.length < 8) list.push(url);
-          return { [key]: list } as Partial<InspirationSession>;
-        });
-      } catch (e) {
-        toast('error', errorText(e, '图片读取失败'));
-      }
-    }
-  };
-  const addFromGallery = (kind: 'product' | 'style') => (url: string) => {
-    const key = kind === 'product' ? 'productImages' : 'styleImages';
-    if (sessionRef.current[key].length >= 8) return toast('warning', '最多 8 张图片');
-    patchSession((s) => ({ [key]: [...s[key], url] }) as Partial<InspirationSession>);
-    toast('success', kind === 'product' ? '已添加到商品图' : '已添加到风格图');
-  };
+  const { takeFiles, addFromGallery } = setImageIntake({
+    root: rootPath,
+    stagingKey: STAGING_PAGE_KEY,
+    current: () => sessionRef.current,
+    patch: patchSession,
+    max: MAX_IMAGES,
+    warnWhenFull: true,
+  });
 
   // ---------------------------------------------------------------- prompt box
   const commitPrompt = useCallback(
@@ -379,7 +343,7 @@ export function EcommerceDetailInspiration() {
       }
       for (const n of read.notices) toast(n.kind, n.text);
     } catch (e) {
-      const m = errorText(e, '');
+      const m = failureText(e, '');
       if (isInsufficientPointsMessage(m)) setPointsDialog(true);
       else {
         setAnalysisError(m || '分析异常');
@@ -454,7 +418,7 @@ export function EcommerceDetailInspiration() {
       try {
         bytes = await taskImageBytes(task);
       } catch (e) {
-        return failSlot(task.resultData?.imageUrls?.length || task.resultUrl ? errorText(e, '生成失败') : ctx.regenerate ? '空结果' : '无结果');
+        return failSlot(task.resultData?.imageUrls?.length || task.resultUrl ? failureText(e, '生成失败') : ctx.regenerate ? '空结果' : '无结果');
       }
       const saved = await saveMemberOnce(task, { root, folder: GALLERY_DIR, groupId: ctx.groupId, positionId: ctx.positionId }, (stored) =>
         saveResult({
@@ -522,7 +486,7 @@ export function EcommerceDetailInspiration() {
     setGenerating(true);
     setLastError('');
     setLoadedFolder(GALLERY_DIR);
-    setUrls({});
+    resetUrls();
     setPreview(null);
     patchSession({ taskGroupId: groupId, tasks: [] });
     const root = rootPath || DEFAULT_SAVE_ROOT;
@@ -536,17 +500,7 @@ export function EcommerceDetailInspiration() {
       const idOf = new Map(outcome.accepted.map((a) => [a.index, a.taskId]));
       // Marked before anything else: the poller must not save these screens a second time.
       for (const id of idOf.values()) markSavedByPage(id);
-      const slots: InspirationSlot[] = contexts.map((ctx, i) => ({
-        positionId: ctx.positionId,
-        positionLabel: ctx.positionLabel,
-        taskId: idOf.get(i) ?? '',
-        status: idOf.has(i) ? 'queued' : 'failed',
-        error: idOf.has(i) ? undefined : '提交失败',
-        versions: [],
-        currentVersion: 0,
-        prompt: ctx.prompt,
-        layout: ctx.layout,
-      }));
+      const slots: InspirationSlot[] = submittedSlots(contexts, idOf);
       if (myRun === run.current) {
         patchSession({ tasks: slots });
         persist();
@@ -556,7 +510,7 @@ export function EcommerceDetailInspiration() {
       toast(outcome.accepted.length ? 'success' : 'error', outcome.accepted.length ? `已提交 ${outcome.accepted.length} 个位置，结果到达后自动显示` : refusal || '提交失败');
       const base = manifestBase({ groupId, title, storeName, params: p, drawingModel, session: s, selected: ticked });
       try {
-        await replaceSetManifest(root, GALLERY_DIR, { ...base, groupId, images: initialEntries(screens, title, idOf) });
+        await replaceSetManifest(root, GALLERY_DIR, { ...base, groupId, images: initialSetEntries(screens, title, idOf) });
         window.dispatchEvent(new CustomEvent('ambercove:gallery-updated', { detail: { rootPath: root, tab: 'gallery', category: GALLERY_DIR, path: `_set_${groupId}.json` } }));
       } catch (e) {
         console.warn('[灵感] 初始化套图 JSON 失败:', e);
@@ -566,7 +520,7 @@ export function EcommerceDetailInspiration() {
       });
       if (idOf.size === 0) finalizeIfDone();
     } catch (e) {
-      const m = errorText(e, '生成失败');
+      const m = failureText(e, '生成失败');
       if (isInsufficientPointsMessage(m)) setPointsDialog(true);
       else setLastError(m);
     } finally {
@@ -616,7 +570,7 @@ export function EcommerceDetailInspiration() {
       patchSlot(slot.positionId, { taskId });
       follow(taskId, ctx);
     } catch (e) {
-      const m = errorText(e, '生成失败');
+      const m = failureText(e, '生成失败');
       patchSlot(slot.positionId, { status: 'failed', regenerating: false, error: m });
       toast('error', m);
     }
@@ -645,7 +599,7 @@ export function EcommerceDetailInspiration() {
       else versions.push(v);
       return { versions, status: 'success', currentVersion: Math.max(0, cur.currentVersion) };
     });
-    setUrls({});
+    resetUrls();
     if (!rootPath) return;
     const s = sessionRef.current;
     const groupId = s.taskGroupId || (await findSetBySlot(rootPath, GALLERY_DIR, slot.positionId).catch(() => null))?.groupId || '';
@@ -666,66 +620,17 @@ export function EcommerceDetailInspiration() {
   };
 
   // ---------------------------------------------------------------- history and loading
-  const openHistory = async () => {
-    if (!rootPath) return toast('error', '请先选择项目目录');
-    setHistoryOpen(true);
-    setHistoryLoading(true);
-    try {
-      const rows: (SetHistoryRow & { folder: string; createdAt: string })[] = [];
-      const seen = new Set<string>();
-      for (const folder of [GALLERY_DIR, SUPER_GALLERY_DIR]) {
-        for (const m of await listSetHistory(rootPath, folder, 30)) {
-          if (!acceptGroupId(m.groupId) || seen.has(m.groupId)) continue;
-          seen.add(m.groupId);
-          const createdAt = String(m.createdAt ?? '');
-          rows.push({
-            id: m.groupId,
-            title: String(m.title || m.productTitle || '未命名'),
-            shortId: m.groupId.slice(-6),
-            time: createdAt ? new Date(createdAt).toLocaleString('zh-CN') : '',
-            tag: `${m.images?.length ?? 0} 张`,
-            folder,
-            createdAt,
-          });
-        }
-      }
-      rows.sort((a, b) => (b.createdAt || b.id).localeCompare(a.createdAt || a.id));
-      setHistoryRows(rows.slice(0, 30));
-    } catch {
-      toast('error', '加载历史套图失败');
-    } finally {
-      setHistoryLoading(false);
-    }
-  };
-
   const loadSet = useCallback(
     async (id: string, folder: string, fallbackTitle?: string) => {
       try {
         const loaded = await loadSetFromManifest({ root: rootPath, folder, groupId: id });
         if (!loaded) return toast('error', '该套图没有图片数据');
-        const presetId = String(loaded.manifest.structurePresetId || 'classic');
-        const slots: InspirationSlot[] = loaded.manifest.images.map((entry, index) => {
-          const positionId = entry.positionId || 'pos-' + index;
-          const found = loaded.slots.find((s) => s.positionId === positionId);
-          const layout = (entry.layout as unknown as InspirationSlot['layout']) ?? planLayouts([positionId], presetId, loaded.groupId)[positionId];
-          if (found) return { ...found, taskId: entry.taskId ?? '', layout };
-          return {
-            positionId,
-            positionLabel: entry.positionLabel || `位置 ${index + 1}`,
-            taskId: entry.taskId ?? '',
-            status: entry.status === 'queued' || entry.status === 'running' ? 'queued' : 'failed',
-            versions: [],
-            currentVersion: 0,
-            prompt: entry.prompt,
-            layout,
-            error: entry.fileName ? entry.error || '图片缺失' : entry.error || '该位置为空',
-          };
-        });
+        const slots: InspirationSlot[] = slotsOfLoadedSet(loaded);
         setLoadedFolder(folder);
-        setUrls({});
+        resetUrls();
         patchSession({ taskGroupId: loaded.groupId, tasks: slots });
         persist();
-        setHistoryOpen(false);
+        history.close();
         toast('success', `已加载「${loaded.manifest.title || fallbackTitle || loaded.groupId}」(${loaded.slots.length} 张)`);
       } catch (e) {
         toast('error', '加载失败: ' + (e instanceof Error && e.message ? e.message : '未知错误'));
@@ -801,7 +706,7 @@ export function EcommerceDetailInspiration() {
     run.current++;
     patchSession({ tasks: [], taskGroupId: '' });
     setPreview(null);
-    setUrls({});
+    resetUrls();
     clearSessionKeys();
     saveParams(paramsRef.current);
   };
@@ -810,7 +715,7 @@ export function EcommerceDetailInspiration() {
     patchSession(emptySession());
     setPromptText('');
     setParams({ styleImageMode: 'reference', activeStructurePromptKey: '' });
-    setUrls({});
+    resetUrls();
     setPreview(null);
     setAnalysisError('');
     setLastError('');
@@ -822,7 +727,7 @@ export function EcommerceDetailInspiration() {
     setEditing(null);
     setMetaSlot(null);
     setInpaintSlot(null);
-    setHistoryOpen(false);
+    history.close();
     setLoadedFolder(GALLERY_DIR);
     setAdvancedOptions(defaultAdvancedOptions());
     const d = refreshParams();
@@ -836,7 +741,7 @@ export function EcommerceDetailInspiration() {
       useStore.getState().setModelConfigs(models);
       toast('success', '页面已刷新');
     } catch (e) {
-      toast('error', errorText(e, '刷新配置失败'));
+      toast('error', failureText(e, '刷新配置失败'));
     }
   };
   const onPresetChange = (id: InspirationPresetId) => {
@@ -848,20 +753,6 @@ export function EcommerceDetailInspiration() {
   };
 
   const counts = countSlots(session.tasks);
-  const menuFor = (slot: InspirationSlot) => [
-    { key: 'full', label: '全分辨率查看', disabled: slot.status !== 'success' },
-    ...(slot.status === 'success'
-      ? [
-          { key: 'inpaint', label: '局部重绘' },
-          { key: 'edit', label: '编辑提示词' },
-          { key: 'meta', label: '查看元数据' },
-          { key: 'regen', label: '重新生成' },
-        ]
-      : slot.status === 'failed'
-        ? [{ key: 'regen', label: '重试（重新生成）' }]
-        : []),
-    { key: 'delete', label: '删除此图' },
-  ];
   const onMenu = (slot: InspirationSlot, key: string) => {
     if (key === 'full') {
       const url = urlOf(slot, slot.currentVersion);
@@ -935,7 +826,7 @@ export function EcommerceDetailInspiration() {
             <Tag color="processing">{counts.running} 进行中</Tag>
             <Tag color="success">✓{counts.success}</Tag>
             <Tag color="error">✗{counts.failed}</Tag>
-            <Button onClick={() => void openHistory()}>加载历史套图</Button>
+            <Button onClick={() => void history.openHistory()}>加载历史套图</Button>
             <Button disabled={counts.success === 0} onClick={() => void saveToWorks()}>保存到作品库</Button>
             <Button onClick={clearResults}>清空结果</Button>
           </Space>
@@ -948,7 +839,7 @@ export function EcommerceDetailInspiration() {
                   key={slot.positionId}
                   slot={slot}
                   imageUrl={urlOf(slot, slot.currentVersion)}
-                  menuItems={menuFor(slot)}
+                  menuItems={slotMenuItems(slot)}
                   onMenuClick={(k) => onMenu(slot, k)}
                   onOpen={() => slot.status === 'success' && setPreview(slot)}
                   onRetry={() => void regenerate(slot)}
@@ -1011,13 +902,13 @@ export function EcommerceDetailInspiration() {
         onClose={() => setMetaSlot(null)}
       />
       <SetHistoryDialog
-        open={historyOpen}
+        open={history.open}
         title="加载历史套图"
-        loading={historyLoading}
-        rows={historyRows}
+        loading={history.loading}
+        rows={history.rows}
         emptyText="暂无已保存的套图"
-        onLoad={(id) => void loadSet(id, historyRows.find((r) => r.id === id)?.folder ?? GALLERY_DIR)}
-        onClose={() => setHistoryOpen(false)}
+        onLoad={(id) => void loadSet(id, history.folderOf(id, GALLERY_DIR))}
+        onClose={history.close}
       />
       <InpaintModal
         open={!!inpaintSlot}

@@ -230,22 +230,6 @@ export function manifestBase(args: {
   };
 }
 
-/** The manifest entries a run starts with: one per screen, queued or refused. */
-export function initialEntries(screens: PlannedScreen[], title: string, taskIds: Map<number, number | string>): SetSlot[] {
-  return screens.map((s, i) => ({
-    positionId: s.positionId,
-    positionLabel: s.positionLabel,
-    fileName: '',
-    prompt: s.prompt,
-    layout: s.layout as unknown as Record<string, unknown>,
-    imageSeq: s.imageSeq,
-    setTitle: title,
-    taskId: taskIds.has(i) ? String(taskIds.get(i)) : '',
-    status: taskIds.has(i) ? 'queued' : 'failed',
-    ...(taskIds.has(i) ? {} : { error: '提交失败' }),
-  }));
-}
-
 export interface SaveResultArgs {
   root: string;
   storeName: string;

@@ -2,7 +2,8 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { DETAIL_STRUCTURE_PRESETS } from '../../presets/detailStructurePresets';
 import { defaultAdvancedOptions } from '../generation/advancedOptions';
 import { readInspirationAnswer } from './analysis';
-import { initialEntries, manifestBase, planRun, saveMetadata, screenSubmission } from './generation';
+import { initialSetEntries } from '../generation/sets';
+import { manifestBase, planRun, saveMetadata, screenSubmission } from './generation';
 import { DEFAULT_TICKS, defaultParams, emptySession, loadSession, readParams, saveSession } from './state';
 
 const CLASSIC = DETAIL_STRUCTURE_PRESETS.classic;
@@ -102,7 +103,7 @@ describe('a run', () => {
 
   it('starts the manifest with one entry per screen, refused ones failed, and saves metadata of the set', () => {
     const screens = planRun(params, session, defaultAdvancedOptions(), 'insp-1-abc');
-    const entries = initialEntries(screens, '灵感-小店-淘宝-保温杯-经典版-001', new Map([[0, 11], [2, 13]]));
+    const entries = initialSetEntries(screens, '灵感-小店-淘宝-保温杯-经典版-001', new Map([[0, 11], [2, 13]]));
     expect(entries.map((e) => [e.positionId, e.imageSeq, e.status, e.taskId, e.error])).toEqual([
       ['hero', 1, 'queued', '11', undefined],
       ['effect1', 2, 'failed', '', '提交失败'],

@@ -5,14 +5,12 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useSearchParams } from 'react-router-dom';
 import { useStore } from '../../shell/store';
 import { consumeNavReload, pageReset } from '../../shell/pageMemory';
-import { fileToPngDataUrl } from '../../services/files/imageExif';
-import { normalizeToPersistableUrl } from '../../services/files/stagingImageStore';
 import { getCanonicalModelName } from '../../services/models/modelsConfig';
 import { analysisModelOptions, chooseAnalysisModel, chooseDrawingModel, setDrawingModelOptions } from '../../services/models/pageModels';
-import { listSetHistory, loadSetManifest, makeSetGroupId, updateSetManifest, replaceSetManifest, SET_GROUP_PREFIXES } from '../../services/gallery/setManifest';
+import { loadSetManifest, makeSetGroupId, updateSetManifest, replaceSetManifest, SET_GROUP_PREFIXES } from '../../services/gallery/setManifest';
 import { useSubmissionCost } from '../../services/tasks/pricing';
 import { submitAll } from '../../services/tasks/submitAll';
-import { submitTask, refusalText } from '../../services/tasks/submitTask';
+import { submitTask } from '../../services/tasks/submitTask';
 import { useGlobalTaskSync } from '../../services/tasks/useGlobalTaskSync';
 import { markSavedByPage } from '../../services/tasks/resultSaveClaims';
 import { markShownByPage, tasksToRebind } from '../../services/tasks/pageTasks';
@@ -27,7 +25,6 @@ import {
   parseDirectionBrief,
   buildPosterPrompt,
 } from '../../presets/poster';
-import { planLayouts } from '../../presets/setLayoutPlan';
 import { useModelSizeOptions } from '../generation/ModelSizeOptions';
 import { GalleryBrowser } from '../generation/gallerySlot';
 import { HelpDialog } from '../generation/HelpDialog';
@@ -42,13 +39,20 @@ import {
   acceptGroupId,
   countSlots,
   currentVersionOf,
-  getDisplayUrl,
   loadSetFromManifest,
   deleteVersionFile,
   readVersionMetadata,
   readVersionPrompt,
   saveMemberOnce,
-  type SetHistoryRow,
+  failureText,
+  initialSetEntries,
+  OTHER_FOLDER_TEXT,
+  setImageIntake,
+  slotMenuItems,
+  slotsOfLoadedSet,
+  submittedSlots,
+  useSetHistory,
+  useSlotDisplayUrls,
 } from '../generation/sets';
 import { InpaintModal } from '../gallery/inpaint/InpaintModal';
 import { ParamColumn } from './components/ParamColumn';
@@ -77,6 +81,7 @@ import {
   newInstanceId,
   slotsFromOtherInstance,
   GALLERY_DIR,
+  MAX_IMAGES,
   POLL_PAGE,
   STAGING_PAGE_KEY,
   clearSessionKeys,
@@ -91,8 +96,7 @@ import {
   type PosterSlot,
 } from './state';
 
-const OTHER_FOLDER_TEXT = '该套图来自其他功能目录，仅支持查看';
-const errorText = (e: unknown, fallback: string) => refusalText(e) || (e instanceof Error ? e.message : '') || fallback;
+const HISTORY_FOLDERS = [GALLERY_DIR, 'xiangqingye-chaoneng'];
 
 export function EcommerceMainPoster() {
   const rootPath = useStore((s) => s.currentProject?.rootPath ?? '');
@@ -123,11 +127,8 @@ export function EcommerceMainPoster() {
   const [editing, setEditing] = useState<PosterSlot | null>(null);
   const [metaSlot, setMetaSlot] = useState<PosterSlot | null>(null);
   const [inpaintSlot, setInpaintSlot] = useState<PosterSlot | null>(null);
-  const [historyOpen, setHistoryOpen] = useState(false);
-  const [historyLoading, setHistoryLoading] = useState(false);
-  const [historyRows, setHistoryRows] = useState<(SetHistoryRow & { folder: string })[]>([]);
+  const history = useSetHistory(rootPath, HISTORY_FOLDERS);
   const [loadedFolder, setLoadedFolder] = useState(GALLERY_DIR);
-  const [urls, setUrls] = useState<Record<string, string>>({});
   const run = useRef(0);
 
   const languageModels = useMemo(() => analysisModelOptions(), [modelConfigs]); // eslint-disable-line react-hooks/exhaustive-deps
@@ -209,49 +210,16 @@ export function EcommerceMainPoster() {
     };
   }, [patchSession, instanceId]);
 
-  // display addresses of saved versions
-  useEffect(() => {
-    for (const slot of session.tasks) {
-      slot.versions.forEach((v, i) => {
-        const key = `${slot.positionId}-${i}-${v.localPath ?? v.url}`;
-        if (key in urls) return;
-        setUrls((u) => ({ ...u, [key]: '' }));
-        void getDisplayUrl(v, { root: rootPath, folder: loadedFolder }).then((url) => setUrls((u) => ({ ...u, [key]: url || v.url })));
-      });
-    }
-  }, [session.tasks, rootPath, loadedFolder, urls]);
-  const urlOf = (slot: PosterSlot, i: number) => {
-    const v = slot.versions[i];
-    if (!v) return '';
-    // a fresh result shows from its own bytes; a restored one from its saved file
-    if (v.url.startsWith('blob:') || v.url.startsWith('data:')) return v.url;
-    return urls[`${slot.positionId}-${i}-${v.localPath ?? v.url}`] || v.url;
-  };
+  const { urlOf, resetUrls } = useSlotDisplayUrls(session.tasks, rootPath, loadedFolder);
 
   // ---------------------------------------------------------------- images
-  const takeFiles = async (kind: 'product' | 'style', files: File[], at?: number) => {
-    const key = kind === 'product' ? 'productImages' : 'styleImages';
-    for (const file of files) {
-      try {
-        const dataUrl = await fileToPngDataUrl(file);
-        const url = await normalizeToPersistableUrl(dataUrl, file, rootPath, STAGING_PAGE_KEY);
-        patchSession((s) => {
-          const list = [...s[key]];
-          if (at !== undefined) list[at] = url;
-          else if (list.length < 8) list.push(url);
-          return { [key]: list } as Partial<PosterSession>;
-        });
-      } catch (e) {
-        toast('error', errorText(e, '图片读取失败'));
-      }
-    }
-  };
-  const addFromGallery = (kind: 'product' | 'style') => (url: string) => {
-    const key = kind === 'product' ? 'productImages' : 'styleImages';
-    if (sessionRef.current[key].length >= 8) return toast('warning', '最多 8 张图片');
-    patchSession((s) => ({ [key]: [...s[key], url] }) as Partial<PosterSession>);
-    toast('success', kind === 'product' ? '已添加到商品图' : '已添加到风格图');
-  };
+  const { takeFiles, addFromGallery } = setImageIntake({
+    root: rootPath,
+    stagingKey: STAGING_PAGE_KEY,
+    current: () => sessionRef.current,
+    patch: patchSession,
+    max: MAX_IMAGES,
+  });
 
   // ---------------------------------------------------------------- prompt box
   const commitPrompt = useCallback(
@@ -353,7 +321,7 @@ export function EcommerceMainPoster() {
         toast('success', '灵感分析完成' + (read.style ? '，已提取风格DNA' : ''));
       }
     } catch (e) {
-      const m = errorText(e, '');
+      const m = failureText(e, '');
       if (isInsufficientPointsMessage(m)) setPointsDialog(true);
       else {
         setLastError(m || '分析异常');
@@ -494,7 +462,7 @@ export function EcommerceMainPoster() {
     const groupId = makeSetGroupId(SET_GROUP_PREFIXES.poster);
     setGenerating(true);
     setLoadedFolder(GALLERY_DIR);
-    setUrls({});
+    resetUrls();
     patchSession({ taskGroupId: groupId, tasks: [] });
     try {
       const p = { ...params, resolution };
@@ -506,17 +474,7 @@ export function EcommerceMainPoster() {
       // A newer run only takes over the screen: these tasks are charged, so they are still saved.
       const mine = myRun === run.current;
       const idOf = new Map(outcome.accepted.map((a) => [a.index, a.taskId]));
-      const slots: PosterSlot[] = contexts.map((ctx, i) => ({
-        positionId: ctx.positionId,
-        positionLabel: ctx.positionLabel,
-        taskId: idOf.get(i) ?? '',
-        status: idOf.has(i) ? 'queued' : 'failed',
-        error: idOf.has(i) ? undefined : '提交失败',
-        versions: [],
-        currentVersion: 0,
-        prompt: ctx.prompt,
-        layout: ctx.layout,
-      }));
+      const slots: PosterSlot[] = submittedSlots(contexts, idOf);
       if (mine) {
         patchSession({ tasks: slots });
         storeSession(sessionRef.current);
@@ -529,18 +487,7 @@ export function EcommerceMainPoster() {
         await replaceSetManifest(rootPath, GALLERY_DIR, {
           ...base,
           groupId,
-          images: contexts.map((ctx, i) => ({
-            positionId: ctx.positionId,
-            positionLabel: ctx.positionLabel,
-            fileName: '',
-            prompt: ctx.prompt,
-            layout: ctx.layout as unknown as Record<string, unknown>,
-            imageSeq: ctx.imageSeq,
-            setTitle: title,
-            taskId: idOf.has(i) ? String(idOf.get(i)) : '',
-            status: idOf.has(i) ? 'queued' : 'failed',
-            ...(idOf.has(i) ? {} : { error: '提交失败' }),
-          })),
+          images: initialSetEntries(contexts, title, idOf),
         });
       } catch (e) {
         console.warn('[灵感] 初始化套图 JSON 失败:', e);
@@ -552,7 +499,7 @@ export function EcommerceMainPoster() {
       if (myRun === run.current) setGenerating(false);
     } catch (e) {
       setGenerating(false);
-      const m = errorText(e, '生成失败');
+      const m = failureText(e, '生成失败');
       if (isInsufficientPointsMessage(m)) setPointsDialog(true);
       else toast('error', m);
     }
@@ -617,7 +564,7 @@ export function EcommerceMainPoster() {
       patchSlot(slot.positionId, { taskId });
       follow(taskId, ctx);
     } catch (e) {
-      const m = errorText(e, '生成失败');
+      const m = failureText(e, '生成失败');
       patchSlot(slot.positionId, { status: 'failed', regenerating: false, error: m });
       toast('error', m);
     }
@@ -653,72 +600,22 @@ export function EcommerceMainPoster() {
       else versions.push(v);
       return { versions, status: 'success', currentVersion: Math.max(0, cur.currentVersion) };
     });
-    setUrls({});
+    resetUrls();
     setInpaintSlot(null);
     toast('success', '局部重绘结果已替换当前图位');
   };
 
   // ---------------------------------------------------------------- history and loading
-  const openHistory = async () => {
-    if (!rootPath) return toast('error', '请先选择项目目录');
-    setHistoryOpen(true);
-    setHistoryLoading(true);
-    try {
-      const rows: (SetHistoryRow & { folder: string; createdAt: string })[] = [];
-      const seen = new Set<string>();
-      for (const folder of [GALLERY_DIR, 'xiangqingye-chaoneng']) {
-        for (const m of await listSetHistory(rootPath, folder, 30)) {
-          if (!acceptGroupId(m.groupId) || seen.has(m.groupId)) continue;
-          seen.add(m.groupId);
-          const createdAt = String(m.createdAt ?? '');
-          rows.push({
-            id: m.groupId,
-            title: String(m.title || m.productTitle || '未命名'),
-            shortId: m.groupId.slice(-6),
-            time: createdAt ? new Date(createdAt).toLocaleString('zh-CN') : '',
-            tag: `${m.images?.length ?? 0} 张`,
-            folder,
-            createdAt,
-          });
-        }
-      }
-      rows.sort((a, b) => (b.createdAt || b.id).localeCompare(a.createdAt || a.id));
-      setHistoryRows(rows.slice(0, 30));
-    } catch {
-      toast('error', '加载历史套图失败');
-    } finally {
-      setHistoryLoading(false);
-    }
-  };
-
   const loadSet = useCallback(
     async (id: string, folder: string) => {
       try {
         const loaded = await loadSetFromManifest({ root: rootPath, folder, groupId: id });
         if (!loaded) return toast('error', '该套图没有图片数据');
-        const presetId = String(loaded.manifest.structurePresetId || 'classic');
-        const read = new Set(loaded.slots.map((s) => s.positionId));
-        const slots: PosterSlot[] = loaded.manifest.images.map((entry, index) => {
-          const positionId = entry.positionId || 'pos-' + index;
-          const found = loaded.slots.find((s) => s.positionId === positionId);
-          const layout = (entry.layout as unknown as PosterSlot['layout']) ?? planLayouts([positionId], presetId, loaded.groupId)[positionId];
-          if (found && read.has(positionId)) return { ...found, taskId: entry.taskId ?? '', layout };
-          return {
-            positionId,
-            positionLabel: entry.positionLabel || `位置 ${index + 1}`,
-            taskId: entry.taskId ?? '',
-            status: entry.status === 'queued' || entry.status === 'running' ? 'queued' : 'failed',
-            versions: [],
-            currentVersion: 0,
-            prompt: entry.prompt,
-            layout,
-            error: entry.error || (entry.fileName ? '图片缺失' : '该位置为空'),
-          };
-        });
+        const slots: PosterSlot[] = slotsOfLoadedSet(loaded);
         setLoadedFolder(folder);
-        setUrls({});
+        resetUrls();
         patchSession({ taskGroupId: loaded.groupId, tasks: slots });
-        setHistoryOpen(false);
+        history.close();
         toast('success', `已加载「${loaded.manifest.title ?? loaded.groupId}」(${loaded.slots.length} 张)`);
       } catch (e) {
         toast('error', '加载失败: ' + (e instanceof Error ? e.message : '未知错误'));
@@ -785,7 +682,7 @@ export function EcommerceMainPoster() {
     patchSession(emptySession());
     setPromptText('');
     setParams({ creativeControls: defaultParams().creativeControls, styleImageMode: 'reference', activeStructurePromptKey: '' });
-    setUrls({});
+    resetUrls();
     setGenerating(false);
     clearSessionKeys();
   };
@@ -804,20 +701,6 @@ export function EcommerceMainPoster() {
   };
 
   const counts = countSlots(session.tasks);
-  const menuFor = (slot: PosterSlot) => [
-    { key: 'full', label: '全分辨率查看', disabled: slot.status !== 'success' },
-    ...(slot.status === 'success'
-      ? [
-          { key: 'inpaint', label: '局部重绘' },
-          { key: 'edit', label: '编辑提示词' },
-          { key: 'meta', label: '查看元数据' },
-          { key: 'regen', label: '重新生成' },
-        ]
-      : slot.status === 'failed'
-        ? [{ key: 'regen', label: '重试（重新生成）' }]
-        : []),
-    { key: 'delete', label: '删除此图' },
-  ];
   const onMenu = (slot: PosterSlot, key: string) => {
     if (key === 'full') {
       const url = urlOf(slot, slot.currentVersion);
@@ -884,7 +767,7 @@ export function EcommerceMainPoster() {
             <span>{counts.running} 进行中</span>
             <span style={{ color: '#52c41a' }}>✓{counts.success}</span>
             <span style={{ color: '#ff4d4f' }}>✗{counts.failed}</span>
-            <Button onClick={() => void openHistory()}>加载历史套图</Button>
+            <Button onClick={() => void history.openHistory()}>加载历史套图</Button>
             <Button disabled={counts.success === 0} onClick={() => void saveToWorks()}>保存到作品库</Button>
             <Button
               onClick={() => {
@@ -905,7 +788,7 @@ export function EcommerceMainPoster() {
                   key={slot.positionId}
                   slot={slot}
                   imageUrl={urlOf(slot, slot.currentVersion)}
-                  menuItems={menuFor(slot)}
+                  menuItems={slotMenuItems(slot)}
                   onMenuClick={(k) => onMenu(slot, k)}
                   onOpen={() => slot.status === 'success' && setPreview(slot)}
                   onRetry={() => void regenerate(slot)}
@@ -967,13 +850,13 @@ export function EcommerceMainPoster() {
         onClose={() => setMetaSlot(null)}
       />
       <SetHistoryDialog
-        open={historyOpen}
+        open={history.open}
         title="加载历史套图"
-        loading={historyLoading}
-        rows={historyRows}
+        loading={history.loading}
+        rows={history.rows}
         emptyText="暂无已保存的套图"
-        onLoad={(id) => void loadSet(id, historyRows.find((r) => r.id === id)?.folder ?? GALLERY_DIR)}
-        onClose={() => setHistoryOpen(false)}
+        onLoad={(id) => void loadSet(id, history.folderOf(id, GALLERY_DIR))}
+        onClose={history.close}
       />
       <InpaintModal
         open={!!inpaintSlot}

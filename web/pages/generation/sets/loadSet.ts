@@ -5,6 +5,7 @@ import { saveImageMetadata } from '../../../services/files/metadataStore';
 import { readPngMetadata } from '../../../services/files/pngMetadata';
 import { getShopFiles, isSafeNamePart, lastSegment, type ShopFiles } from '../../../services/gallery/shopFiles';
 import { loadSetManifest, setFolderCategory, type SetManifest } from '../../../services/gallery/setManifest';
+import { planLayouts, type LayoutPlan } from '../../../presets/setLayoutPlan';
 import { acceptGroupId } from './groupId';
 import { bytesToBlobUrl, detectImageFormat } from './imageFormat';
 import type { ResultSlot } from './types';
@@ -78,4 +79,29 @@ export async function loadSetFromManifest(opts: LoadSetOptions): Promise<LoadedS
     });
   }
   return { groupId, manifest, slots };
+}
+
+/**
+ * Every manifest entry of a loaded set as a slot, in manifest order: the read ones as they are,
+ * the others failed (or still queued) with why, each with its stored or re-planned layout.
+ */
+export function slotsOfLoadedSet(loaded: LoadedSet): (ResultSlot & { layout?: LayoutPlan })[] {
+  const presetId = String(loaded.manifest.structurePresetId || 'classic');
+  return loaded.manifest.images.map((entry, index) => {
+    const positionId = entry.positionId || 'pos-' + index;
+    const found = loaded.slots.find((s) => s.positionId === positionId);
+    const layout = (entry.layout as unknown as LayoutPlan | undefined) ?? planLayouts([positionId], presetId, loaded.groupId)[positionId];
+    if (found) return { ...found, taskId: entry.taskId ?? '', layout };
+    return {
+      positionId,
+      positionLabel: entry.positionLabel || `位置 ${index + 1}`,
+      taskId: entry.taskId ?? '',
+      status: entry.status === 'queued' || entry.status === 'running' ? 'queued' : 'failed',
+      versions: [],
+      currentVersion: 0,
+      prompt: entry.prompt,
+      layout,
+      error: entry.error || (entry.fileName ? '图片缺失' : '该位置为空'),
+    };
+  });
 }

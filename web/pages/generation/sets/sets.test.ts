@@ -15,8 +15,12 @@ import {
   inPresetOrder,
   loadSetFromManifest,
   persistableSlot,
+  readSetHistoryRows,
   restoredSlot,
   savedFolderOf,
+  slotMenuItems,
+  slotsOfLoadedSet,
+  submittedSlots,
   setMemberPath,
   writtenMemberFile,
   type ResultSlot,
@@ -149,5 +153,78 @@ describe('a member file written before a reload', () => {
 
   it('names the member under the folder\'s physical path', () => {
     expect(setMemberPath('/shop/', FOLDER, 'a.png')).toBe('/shop/功能图/超能详情/a.png');
+  });
+});
+
+describe('what a set page shows of a loaded or listed set', () => {
+  beforeEach(() => installObjectUrls());
+
+  it('turns every manifest entry into a slot: read files as they are, the rest with why they are empty', async () => {
+    const files = new MemoryShopFiles();
+    files.put(ROOT, CAT, 'a.png', encodePng({ width: 2, height: 2, pixels: new Uint8Array(16) }));
+    const stored = { layoutId: 'kept' };
+    files.put(
+      ROOT,
+      CAT,
+      '_set_dt-2-abc.json',
+      JSON.stringify({
+        groupId: 'dt-2-abc',
+        images: [
+          { positionId: 'hero', fileName: 'a.png', taskId: '7', layout: stored },
+          { positionId: 'overview', positionLabel: '总览', fileName: 'gone.png' },
+          { positionId: 'scene1', status: 'running', taskId: '9' },
+          { status: 'failed', error: '余额不足' },
+        ],
+      }),
+    );
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const loaded = await loadSetFromManifest({ root: ROOT, folder: FOLDER, groupId: 'dt-2-abc', files });
+    warn.mockRestore();
+    const slots = slotsOfLoadedSet(loaded!);
+    expect(slots.map((s) => [s.positionId, s.positionLabel, s.taskId, s.status, s.error, s.versions.length])).toEqual([
+      ['hero', '位置 1', '7', 'success', undefined, 1],
+      ['overview', '总览', '', 'failed', '图片缺失', 0],
+      ['scene1', '位置 3', '9', 'queued', '该位置为空', 0],
+      ['pos-3', '位置 4', '', 'failed', '余额不足', 0],
+    ]);
+    expect(slots[0].layout).toEqual(stored);
+    // an entry without a stored layout gets the one the plan gives its position
+    expect(slots[1].layout).toBeTruthy();
+  });
+
+  it('lists the sets of several folders newest first, a group found twice only once', async () => {
+    const files = new MemoryShopFiles();
+    const put = (cat: string, groupId: string, createdAt: string, title?: string) =>
+      files.put(ROOT, cat, `_set_${groupId}.json`, JSON.stringify({ groupId, createdAt, title, images: [{ positionId: 'a' }, { positionId: 'b' }] }));
+    put('gallery/zhutu-haibao', 'mp-1-aaaaaa', '2026-01-02T00:00:00.000Z', '旧套图');
+    put('gallery/zhutu-haibao', 'mp-2-bbbbbb', '2026-03-01T00:00:00.000Z');
+    put(CAT, 'mp-1-aaaaaa', '2026-05-01T00:00:00.000Z', '另一目录的同一套');
+    put(CAT, 'dt-3-cccccc', '2026-02-01T00:00:00.000Z', '详情');
+    const rows = await readSetHistoryRows(ROOT, ['zhutu-haibao', FOLDER], 30, files);
+    expect(rows.map((r) => [r.id, r.title, r.folder, r.shortId, r.tag])).toEqual([
+      ['mp-2-bbbbbb', '未命名', 'zhutu-haibao', 'bbbbbb', '2 张'],
+      ['dt-3-cccccc', '详情', FOLDER, 'cccccc', '2 张'],
+      ['mp-1-aaaaaa', '旧套图', 'zhutu-haibao', 'aaaaaa', '2 张'],
+    ]);
+  });
+
+  it('offers on a card what its status allows', () => {
+    const keys = (status: string) => slotMenuItems({ status }).map((i) => (i && 'key' in i ? i.key : ''));
+    expect(keys('success')).toEqual(['full', 'inpaint', 'edit', 'meta', 'regen', 'delete']);
+    expect(keys('failed')).toEqual(['full', 'regen', 'delete']);
+    expect(keys('queued')).toEqual(['full', 'delete']);
+    expect(slotMenuItems({ status: 'failed' })[1]).toMatchObject({ label: '重试（重新生成）' });
+    expect(slotMenuItems({ status: 'running' })[0]).toMatchObject({ disabled: true });
+  });
+
+  it('starts a run with a queued slot per accepted submission and a failed one per refusal', () => {
+    const planned = [
+      { positionId: 'a', positionLabel: 'A', imageSeq: 1, prompt: 'pa' },
+      { positionId: 'b', positionLabel: 'B', imageSeq: 2, prompt: 'pb' },
+    ];
+    expect(submittedSlots(planned, new Map([[1, 42]])).map((s) => [s.positionId, s.taskId, s.status, s.error])).toEqual([
+      ['a', '', 'failed', '提交失败'],
+      ['b', 42, 'queued', undefined],
+    ]);
   });
 });

@@ -1,6 +1,6 @@
 // The poster page's parameter column: images, models, prompt box, analysis, sizes, mode,
 // directions, creative controls, font, platform, language.
-import { Button, Checkbox, Collapse, Input, Radio, Select, Space, Tag, Tooltip, Typography } from 'antd';
+import { Button, Checkbox, Collapse, Radio, Select, Space, Tag, Tooltip } from 'antd';
 import { OUTPUT_LANGUAGE_OPTIONS, FONT_STRATEGY_OPTIONS, PLATFORM_NAMES } from '../../../presets/promptVocabulary';
 import { SCALE_REFERENCES, SCALE_STRICTNESS_LEVELS } from '../../../presets/scaleReferences';
 import {
@@ -14,50 +14,25 @@ import {
   type CreativeControls,
 } from '../../../presets/poster';
 import { summarizeCastPlan, type CastPlan } from '../../../presets/setLayoutPlan';
-import type { ModelSelectOption } from '../../../services/models/modelsConfig';
-import type { ModelSizeOptions } from '../../generation/ModelSizeOptions';
-import { ImageGrid } from '../../generation/ImageGrid';
+import {
+  BRIEF_PLACEHOLDER,
+  ParamSection,
+  SetImageSections,
+  SetModelSections,
+  SetPromptSection,
+  SetSizeRow,
+  SUPPLEMENT_PLACEHOLDER,
+  costText,
+  type SetColumnProps,
+} from '../../generation/sets';
 import { MAX_IMAGES, type PosterParams } from '../state';
 
-export interface ParamColumnProps {
-  params: PosterParams;
-  setParams: (p: Partial<PosterParams>) => void;
-  productImages: string[];
-  styleImages: string[];
-  onImages: (kind: 'product' | 'style', list: string[]) => void;
-  onFiles: (kind: 'product' | 'style', files: File[], at?: number) => void;
-  languageModels: ModelSelectOption[];
-  drawingModels: ModelSelectOption[];
-  languageModel: string;
-  drawingModel: string;
-  onLanguageModel: (v: string) => void;
-  onDrawingModel: (v: string) => void;
-  hasAnalysis: boolean;
-  promptText: string;
-  onPromptChange: (v: string) => void;
-  onPromptCommit: () => void;
+export interface ParamColumnProps extends SetColumnProps<PosterParams> {
   onActiveDirection: (key: string) => void;
-  analysisCost: number;
-  generationCost: number;
-  analyzing: boolean;
-  generating: boolean;
-  onAnalyze: () => void;
-  onClearAnalysis: () => void;
-  onGenerate: () => void;
   onPresetChange: (id: 'classic' | 'control') => void;
-  sizeOptions: ModelSizeOptions;
   category: string;
   cast: CastPlan | null;
-  lastError: string;
-  onClearAll: () => void;
 }
-
-const cost = (n: number) => (n > 0 ? String(n) : '?');
-
-const SUPPLEMENT_PLACEHOLDER =
-  '高优先级输入补充提示词，250字以内，用于指定 禁止项/商品名称/核心竞争力/尺寸功率等物理参数/模特DNA等（可用"模特种族=东亚"、"性别=女性"、"年龄=25岁"、"发型=长发"等自然语言控制）...（输入停顿自动保存）';
-const BRIEF_PLACEHOLDER =
-  '编辑当前结构项的消费目标、视觉焦点、构图建议和避让项...（输入停顿自动保存到结构化数据，Ctrl+Enter 立即保存并离开）';
 
 export function ParamColumn(p: ParamColumnProps) {
   const preset = getStructurePreset(p.params.structurePresetId);
@@ -65,77 +40,30 @@ export function ParamColumn(p: ParamColumnProps) {
   const controls = p.params.creativeControls;
   const setControls = (c: Partial<CreativeControls>) => p.setParams({ creativeControls: { ...controls, ...c } });
   const hard = isHardGoods(p.category) && controls.scaleRefs.length === 0;
-  const section = (title: string, body: React.ReactNode) => (
-    <div style={{ marginBottom: 12 }}>
-      <Typography.Text strong>{title}</Typography.Text>
-      <div style={{ marginTop: 6 }}>{body}</div>
-    </div>
-  );
+  const section = (title: string, body: React.ReactNode) => <ParamSection title={title}>{body}</ParamSection>;
 
   return (
     <div data-testid="poster-params" style={{ display: 'flex', flexDirection: 'column' }}>
-      {section(
-        `商品图（${p.productImages.length}/${MAX_IMAGES}）`,
-        <ImageGrid testId="poster-product-grid" images={p.productImages} max={MAX_IMAGES} onChange={(l) => p.onImages('product', l)} onFiles={(f, at) => p.onFiles('product', f, at)} />,
-      )}
-      {section(
-        `[可选]风格图(人物/场景)（${p.styleImages.length}/${MAX_IMAGES}）`,
-        <ImageGrid testId="poster-style-grid" images={p.styleImages} max={MAX_IMAGES} onChange={(l) => p.onImages('style', l)} onFiles={(f, at) => p.onFiles('style', f, at)} />,
-      )}
-      {section(
-        '语言模型',
-        <Select style={{ width: '100%' }} value={p.languageModel || undefined} options={p.languageModels} onChange={p.onLanguageModel} data-testid="poster-language-model" />,
-      )}
-      {section(
-        '绘图模型',
-        <Select style={{ width: '100%' }} value={p.drawingModel || undefined} options={p.drawingModels} onChange={p.onDrawingModel} data-testid="poster-drawing-model" />,
-      )}
-      {section(
-        '提示词',
-        <>
-          <Select
-            style={{ width: '100%', marginBottom: 6 }}
-            allowClear
-            disabled={!p.hasAnalysis}
-            placeholder={p.hasAnalysis ? '选择结构项' : '请先点击AI分析'}
-            value={p.params.activeStructurePromptKey || undefined}
-            options={preset.items.filter((i) => selected.includes(i.key)).map((i) => ({ label: i.label, value: i.key }))}
-            onChange={(v) => p.onActiveDirection(v ?? '')}
-          />
-          <Input.TextArea
-            data-testid="poster-prompt"
-            rows={8}
-            value={p.promptText}
-            placeholder={p.params.activeStructurePromptKey ? BRIEF_PLACEHOLDER : p.hasAnalysis ? '' : SUPPLEMENT_PLACEHOLDER}
-            onChange={(e) => p.onPromptChange(e.target.value)}
-            onBlur={p.onPromptCommit}
-            onKeyDown={(e) => {
-              if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) {
-                e.preventDefault();
-                p.onPromptCommit();
-              }
-            }}
-          />
-        </>,
-      )}
+      <SetImageSections testPrefix="poster" styleTitle="[可选]风格图(人物/场景)" max={MAX_IMAGES} productImages={p.productImages} styleImages={p.styleImages} onImages={p.onImages} onFiles={p.onFiles} />
+      <SetModelSections testPrefix="poster" {...p} />
+      <SetPromptSection
+        hasAnalysis={p.hasAnalysis}
+        activeKey={p.params.activeStructurePromptKey}
+        items={preset.items.filter((i) => selected.includes(i.key)).map((i) => ({ label: i.label, value: i.key }))}
+        onActive={p.onActiveDirection}
+        promptTestId="poster-prompt"
+        placeholder={p.params.activeStructurePromptKey ? BRIEF_PLACEHOLDER : p.hasAnalysis ? '' : SUPPLEMENT_PLACEHOLDER}
+        promptText={p.promptText}
+        onPromptChange={p.onPromptChange}
+        onPromptCommit={p.onPromptCommit}
+      />
       <Space style={{ marginBottom: 12 }} wrap>
         <Button type="primary" loading={p.analyzing} disabled={p.productImages.length === 0} onClick={p.onAnalyze} data-testid="poster-analyze">
-          创意分析（{cost(p.analysisCost)} 珀币）
+          创意分析（{costText(p.analysisCost)} 珀币）
         </Button>
         <Button onClick={p.onClearAnalysis}>清空分析结果</Button>
       </Space>
-      <Space style={{ marginBottom: 12 }} wrap>
-        <span>比率</span>
-        <Select style={{ width: 100 }} value={p.params.aspectRatio} options={p.sizeOptions.ratioOptions} onChange={(v) => p.setParams({ aspectRatio: v })} />
-        <span>尺寸</span>
-        <Select
-          style={{ width: 90 }}
-          value={p.sizeOptions.forcedResolution ?? p.params.resolution}
-          disabled={!!p.sizeOptions.forcedResolution}
-          options={p.sizeOptions.resolutionOptions}
-          onChange={(v) => p.setParams({ resolution: v })}
-        />
-      </Space>
+      <SetSizeRow aspectRatio={p.params.aspectRatio} resolution={p.params.resolution} sizeOptions={p.sizeOptions} onChange={p.setParams} />
       {section(
         '生成模式',
         <Radio.Group value={p.params.structurePresetId} onChange={(e) => p.onPresetChange(e.target.value)} optionType="button">
@@ -187,7 +115,7 @@ export function ParamColumn(p: ParamColumnProps) {
         onClick={p.onGenerate}
         data-testid="poster-generate"
       >
-        生成主图海报（{cost(p.generationCost)} 珀币）
+        生成主图海报（{costText(p.generationCost)} 珀币）
       </Button>
       <Collapse
         size="small"
