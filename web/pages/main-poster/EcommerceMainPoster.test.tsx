@@ -4,20 +4,14 @@ import { App as AntApp } from 'antd';
 import { MemoryRouter } from 'react-router-dom';
 import { fakeApi, apiClientModule, refusal } from '../../services/testing/fakeApi';
 import { createFakeHost, type FakeHost } from '../../services/testing/fakeHost';
+import { fakeHostKitModule, installFakeHost } from '../../services/testing/fakeHostKit';
 import { encodePng, solidImage } from '../../services/testing/pngFixture';
 import '../../services/testing/domShims';
 import { installObjectUrls } from '../../services/testing/objectUrl';
 
-const hostState = vi.hoisted(() => ({ host: null as unknown as { invoke: FakeHost['invoke'] } }));
 vi.mock('../../shell/apiClient', () => apiClientModule);
 vi.mock('../generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
-vi.mock('../../services/hostKit', () => ({
-  isDesktopShell: () => true,
-  invoke: (c: string, a?: Record<string, unknown>, b?: Uint8Array) => hostState.host.invoke(c, a, b),
-  hostApiBase: () => 'http://127.0.0.1:47600',
-  convertFileSrc: (p: string) => 'asset://localhost' + encodeURIComponent(p),
-  saveDownload: async () => '',
-}));
+vi.mock('../../services/hostKit', () => fakeHostKitModule);
 
 import { useStore } from '../../shell/store';
 import { __resetProjectFolderStateForTests } from '../../services/files/ProjectFolderService';
@@ -49,7 +43,7 @@ function mount() {
 beforeEach(() => {
   installObjectUrls();
   host = createFakeHost();
-  hostState.host = host;
+  installFakeHost(host);
   // Answer reads in this realm's typed arrays, as the bridge does (the fake's buffers come from another realm).
   host.overrides.read_file = (a) => {
     const b = host.files.get(`${a.root_path}/${DIR}/${a.file_name}`);

@@ -4,20 +4,14 @@ import { App as AntApp } from 'antd';
 import { MemoryRouter } from 'react-router-dom';
 import { fakeApi, apiClientModule } from '../../services/testing/fakeApi';
 import { createFakeHost, type FakeHost } from '../../services/testing/fakeHost';
+import { fakeHostKitModule, installFakeHost } from '../../services/testing/fakeHostKit';
 import { encodePng, solidImage } from '../../services/testing/pngFixture';
 import '../../services/testing/domShims';
 import { installObjectUrls } from '../../services/testing/objectUrl';
 
-const hostState = vi.hoisted(() => ({ host: null as unknown as { invoke: FakeHost['invoke'] } }));
 vi.mock('../../shell/apiClient', () => apiClientModule);
 vi.mock('../generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
-vi.mock('../../services/hostKit', () => ({
-  isDesktopShell: () => true,
-  invoke: (c: string, a?: Record<string, unknown>, b?: Uint8Array) => hostState.host.invoke(c, a, b),
-  hostApiBase: () => 'http://127.0.0.1:47600',
-  convertFileSrc: (p: string) => 'asset://localhost' + encodeURIComponent(p),
-  saveDownload: async () => '',
-}));
+vi.mock('../../services/hostKit', () => fakeHostKitModule);
 
 import { useStore, TRYON_DEFAULTS } from '../../shell/store';
 import { readPngMetadata } from '../../services/files/pngMetadata';
@@ -48,7 +42,7 @@ const drawingPosts = () => fakeApi.calls.filter((c) => c.method === 'POST' && c.
 beforeEach(() => {
   installObjectUrls();
   host = createFakeHost();
-  hostState.host = host;
+  installFakeHost(host);
   __resetProjectFolderStateForTests();
   sessionStorage.clear();
   localStorage.clear();
