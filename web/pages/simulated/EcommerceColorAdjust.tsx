@@ -1,17 +1,13 @@
 // 智能调色: presets and sliders for brightness, contrast, saturation and colour temperature.
-import { Button, Image, Slider, Space, Tag, Typography } from 'antd';
-import { useRef, useState } from 'react';
-import { pageReset, usePageMemory } from '../../shell/pageMemory';
-import { toast } from '../generation/toast';
+import { Button, Slider, Space, Tag, Typography } from 'antd';
+import { useState } from 'react';
+import { usePageMemory } from '../../shell/pageMemory';
 import { adjustFilter } from '../postprocess/imageCut';
 import { COLOR_ADJUST_HELP } from './helpTexts';
 import { DropBox, SimulatedLayout } from './SimulatedLayout';
-import { simulatedWait } from './shared';
-import { useImageIntake, useSessionImage } from './useStagedImages';
+import { ResultImage, UploadButton, useSingleImageTool } from './singleImageTool';
 
 const PAGE_KEY = 'color-adjust';
-const ORIGINAL_KEY = 'color-adjust:originalImage';
-const RESULT_KEY = 'color-adjust:resultImage';
 
 /** Each preset as slider values: brightness, contrast, saturation, temperature. */
 export const COLOR_PRESETS = [
@@ -26,14 +22,12 @@ export const COLOR_PRESETS = [
 ];
 
 export function EcommerceColorAdjust() {
-  const [original, setOriginal] = useSessionImage(ORIGINAL_KEY);
-  const [result, setResult] = useSessionImage(RESULT_KEY);
+  const { original, result, generating, take, takeFromGallery, run, resetImages } = useSingleImageTool({ pageKey: PAGE_KEY, logTag: '智能调色', runMs: 1500, doneText: '调色完成！' });
   const [brightness, setBrightness] = useState(100);
   const [contrast, setContrast] = useState(100);
   const [saturation, setSaturation] = useState(100);
   const [temperature, setTemperature] = useState(0);
   const [selectedPreset, setSelectedPreset] = useState('original');
-  const [generating, setGenerating] = useState(false);
   usePageMemory(PAGE_KEY, {
     brightness: [brightness, setBrightness],
     contrast: [contrast, setContrast],
@@ -41,17 +35,6 @@ export function EcommerceColorAdjust() {
     temperature: [temperature, setTemperature],
     selectedPreset: [selectedPreset, setSelectedPreset],
   });
-  const { intake, intakeGallery } = useImageIntake(PAGE_KEY, '智能调色');
-  const input = useRef<HTMLInputElement | null>(null);
-
-  const take = async (file: File | undefined) => {
-    const url = await intake(file);
-    if (url) {
-      setOriginal(url);
-      setResult('');
-      toast('success', '图片上传成功');
-    }
-  };
 
   const choosePreset = (key: string) => {
     const p = COLOR_PRESETS.find((x) => x.key === key)!;
@@ -62,31 +45,15 @@ export function EcommerceColorAdjust() {
     setTemperature(p.t);
   };
 
-  const run = async () => {
-    if (!original) {
-      toast('warning', '请先上传图片');
-      return;
-    }
-    setGenerating(true);
-    await simulatedWait(1500);
-    setResult(original);
-    setGenerating(false);
-    toast('success', '调色完成！');
-  };
-
   const reset = () => {
-    pageReset({ pageKeys: [PAGE_KEY], sessionKeys: [ORIGINAL_KEY, RESULT_KEY] });
-    setOriginal('');
-    setResult('');
+    resetImages();
     choosePreset('original');
-    setGenerating(false);
   };
 
   const filter = adjustFilter(brightness, contrast, saturation);
   const operation = (
     <Space direction="vertical" style={{ width: '100%' }}>
-      <Button onClick={() => input.current?.click()}>{original ? '更换图片' : '上传图片'}</Button>
-      <input ref={input} type="file" accept="image/*" hidden data-testid="color-file" onChange={(e) => void take(e.target.files?.[0])} />
+      <UploadButton hasImage={!!original} testId="color-file" onFile={(f) => void take(f)} />
       <div>调色预设</div>
       <div>
         {COLOR_PRESETS.map((p) => (
@@ -118,14 +85,7 @@ export function EcommerceColorAdjust() {
           <Typography.Text type="secondary">点击左侧上传图片，或把图片拖到这里</Typography.Text>
         )}
       </DropBox>
-      {result && (
-        <div>
-          <Typography.Text strong>调色结果</Typography.Text>
-          <div>
-            <Image src={result} alt="调色结果" style={{ maxHeight: 300 }} />
-          </div>
-        </div>
-      )}
+      <ResultImage title="调色结果" url={result} />
     </Space>
   );
 
@@ -141,13 +101,7 @@ export function EcommerceColorAdjust() {
       statusText={`亮度 ${brightness}% · 对比度 ${contrast}% · 饱和度 ${saturation}% · 色温 ${temperature}`}
       operation={operation}
       preview={preview}
-      onGalleryImage={async (url) => {
-        const staged = await intakeGallery(url);
-        if (staged) {
-          setOriginal(staged);
-          toast('success', '已从图库添加图片');
-        }
-      }}
+      onGalleryImage={takeFromGallery}
     />
   );
 }

@@ -1,16 +1,12 @@
 // 画面裁剪: pick a platform size, a ratio or a free size for a product picture.
 import { Button, Checkbox, Image, InputNumber, Radio, Select, Space, Typography } from 'antd';
-import { useRef, useState } from 'react';
-import { pageReset, usePageMemory } from '../../shell/pageMemory';
-import { toast } from '../generation/toast';
+import { useState } from 'react';
+import { usePageMemory } from '../../shell/pageMemory';
 import { CROP_HELP } from './helpTexts';
 import { DropBox, SimulatedLayout } from './SimulatedLayout';
-import { simulatedWait } from './shared';
-import { useImageIntake, useSessionImage } from './useStagedImages';
+import { ResultImage, UploadButton, useSingleImageTool } from './singleImageTool';
 
 const PAGE_KEY = 'crop';
-const ORIGINAL_KEY = 'crop:originalImage';
-const RESULT_KEY = 'crop:resultImage';
 
 export const CROP_PLATFORMS = [
   { key: 'taobao', label: '淘宝主图', w: 750, h: 750 },
@@ -28,15 +24,13 @@ const RATIOS = [
 ];
 
 export function EcommerceCrop() {
-  const [original, setOriginal] = useSessionImage(ORIGINAL_KEY);
-  const [result, setResult] = useSessionImage(RESULT_KEY);
+  const { original, result, generating, take, takeFromGallery, run, resetImages } = useSingleImageTool({ pageKey: PAGE_KEY, logTag: '画面裁剪', runMs: 1000, doneText: '裁剪完成！' });
   const [cropMode, setCropMode] = useState<'free' | 'fixed' | 'platform'>('platform');
   const [aspectRatio, setAspectRatio] = useState(1);
   const [customWidth, setCustomWidth] = useState(800);
   const [customHeight, setCustomHeight] = useState(800);
   const [lockRatio, setLockRatio] = useState(true);
   const [selectedPlatform, setSelectedPlatform] = useState<string | undefined>(undefined);
-  const [generating, setGenerating] = useState(false);
   usePageMemory(PAGE_KEY, {
     cropMode: [cropMode, setCropMode],
     aspectRatio: [aspectRatio, setAspectRatio],
@@ -45,17 +39,6 @@ export function EcommerceCrop() {
     lockRatio: [lockRatio, setLockRatio],
     selectedPlatform: [selectedPlatform, setSelectedPlatform],
   });
-  const { intake, intakeGallery } = useImageIntake(PAGE_KEY, '画面裁剪');
-  const input = useRef<HTMLInputElement | null>(null);
-
-  const take = async (file: File | undefined) => {
-    const url = await intake(file);
-    if (url) {
-      setOriginal(url);
-      setResult('');
-      toast('success', '图片上传成功');
-    }
-  };
 
   const choosePlatform = (key: string) => {
     const p = CROP_PLATFORMS.find((x) => x.key === key)!;
@@ -70,35 +53,19 @@ export function EcommerceCrop() {
     if (lockRatio && aspectRatio > 0) setCustomHeight(Math.round(w / aspectRatio));
   };
 
-  const run = async () => {
-    if (!original) {
-      toast('warning', '请先上传图片');
-      return;
-    }
-    setGenerating(true);
-    await simulatedWait(1000);
-    setResult(original);
-    setGenerating(false);
-    toast('success', '裁剪完成！');
-  };
-
   const reset = () => {
-    pageReset({ pageKeys: [PAGE_KEY], sessionKeys: [ORIGINAL_KEY, RESULT_KEY] });
-    setOriginal('');
-    setResult('');
+    resetImages();
     setCropMode('platform');
     setAspectRatio(1);
     setCustomWidth(800);
     setCustomHeight(800);
     setLockRatio(true);
     setSelectedPlatform(undefined);
-    setGenerating(false);
   };
 
   const operation = (
     <Space direction="vertical" style={{ width: '100%' }}>
-      <Button onClick={() => input.current?.click()}>{original ? '更换图片' : '上传图片'}</Button>
-      <input ref={input} type="file" accept="image/*" hidden data-testid="crop-file" onChange={(e) => void take(e.target.files?.[0])} />
+      <UploadButton hasImage={!!original} testId="crop-file" onFile={(f) => void take(f)} />
       <div>裁剪方式</div>
       <Radio.Group value={cropMode} onChange={(e) => setCropMode(e.target.value)}>
         <Radio.Button value="platform">平台预设</Radio.Button>
@@ -138,14 +105,7 @@ export function EcommerceCrop() {
       <DropBox onFile={(f) => void take(f)}>
         {original ? <Image src={original} alt="原图" style={{ maxHeight: 300 }} /> : <Typography.Text type="secondary">点击左侧上传图片，或把图片拖到这里</Typography.Text>}
       </DropBox>
-      {result && (
-        <div>
-          <Typography.Text strong>裁剪结果</Typography.Text>
-          <div>
-            <Image src={result} alt="裁剪结果" style={{ maxHeight: 300 }} />
-          </div>
-        </div>
-      )}
+      <ResultImage title="裁剪结果" url={result} />
     </Space>
   );
 
@@ -161,13 +121,7 @@ export function EcommerceCrop() {
       statusText={`目标尺寸 ${customWidth}×${customHeight}`}
       operation={operation}
       preview={preview}
-      onGalleryImage={async (url) => {
-        const staged = await intakeGallery(url);
-        if (staged) {
-          setOriginal(staged);
-          toast('success', '已从图库添加图片');
-        }
-      }}
+      onGalleryImage={takeFromGallery}
     />
   );
 }
