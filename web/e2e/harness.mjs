@@ -85,6 +85,17 @@ export async function launchBrowser() {
   });
 }
 
+/** Polls `fn` until it answers something truthy and answers that; a time-out names `what`. */
+export async function waitUntil(what, fn, timeoutMs = 30000, stepMs = 250) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const v = await fn();
+    if (v) return v;
+    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
+    await new Promise((r) => setTimeout(r, stepMs));
+  }
+}
+
 /** JSON request to the stand-in's REST API ("/auth/login" etc., relative to "/api/v1"). */
 export async function apiRequest(baseUrl, method, path, { body, token } = {}) {
   const headers = { 'Content-Type': 'application/json' };

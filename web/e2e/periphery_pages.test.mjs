@@ -11,21 +11,12 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import JSZip from 'jszip';
 import { openWithShop, SHOTS, stack, useAccountStack } from './account_stack.mjs';
+import { waitUntil } from './harness.mjs';
 
 useAccountStack();
 
 const tmp = mkdtempSync(join(tmpdir(), 'praven-periphery-'));
 const shot = (page, name) => page.screenshot({ path: join(SHOTS, `periphery-${name}.png`), fullPage: true });
-
-async function waitUntil(what, fn, timeoutMs = 30000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const v = await fn();
-    if (v) return v;
-    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
-    await new Promise((r) => setTimeout(r, 250));
-  }
-}
 
 const pngSize = (bytes) => ({ width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) });
 

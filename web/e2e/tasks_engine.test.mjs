@@ -4,7 +4,7 @@
 // task shows the refund toast; a submit whose answer is lost is reconciled.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { bundlePage, startStack } from './harness.mjs';
+import { bundlePage, startStack, waitUntil } from './harness.mjs';
 
 let stack;
 let page;
@@ -13,16 +13,6 @@ let model;
 
 const engine = (fn, ...args) => page.evaluate(([f, a]) => window.taskEngine[f](...a), [fn, args]);
 const GALLERY = '功能图/全能绘图';
-
-async function waitUntil(what, fn, timeoutMs = 30000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const v = await fn();
-    if (v) return v;
-    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
-    await new Promise((r) => setTimeout(r, 200));
-  }
-}
 
 before(async () => {
   const code = await bundlePage('tasks_engine_page.ts', 'TaskEngineE2E');
