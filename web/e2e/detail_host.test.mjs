@@ -4,13 +4,13 @@
 // the balance falling by exactly the estimates the buttons showed, a clip made from one screen
 // that really plays, and the set brought back both from the gallery ("加载到编辑区") and from the
 // service's saved sets.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { sleep, waitFor } from './host_harness.mjs';
 import { hostPage, pngSize, pngTexts } from './host_page.mjs';
-import { base64Of, desktopScreenshots, ffmpegPng, openHostRoad, shownPrice } from './host_road.mjs';
+import { base64Of, desktopScreenshots, ffmpegPng, shownPrice, useHostRoad } from './host_road.mjs';
 
 const screenshot = desktopScreenshots({ timesEnv: 'DETAIL_HOST_TIMES' });
 
@@ -19,17 +19,9 @@ const photo = (dir, name, colour) =>
   base64Of(ffmpegPng(dir, name, { colour, size: '480x640', vf: 'drawbox=x=120:y=160:w=240:h=320:color=white@0.8:t=fill' }));
 
 describe('super detail road in the desktop host', () => {
-  let road;
+  const road = useHostRoad({ seller: 'detail', points: 20000, taskDelayMs: 400 });
   let host;
   const balance = () => road.balance();
-
-  before(async () => {
-    road = await openHostRoad({ seller: 'detail', points: 20000, taskDelayMs: 400 });
-  });
-
-  after(async () => {
-    await road?.close();
-  });
 
   test('photos and a brand image in, three 3:4 2K screens out as one set, a clip, the set loaded back twice', async () => {
     host = await road.startHost();

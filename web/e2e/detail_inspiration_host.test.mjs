@@ -2,13 +2,13 @@
 // "小店" on 淘宝, two product and two style photos reused for drawing, an analysis, four screens
 // saved once each in 功能图/详情页-灵感 under the set's title with their metadata, the balance
 // falling by exactly the estimates the buttons showed, and a second run numbered "-002".
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { sleep, waitFor } from './host_harness.mjs';
 import { hostPage, pngTexts } from './host_page.mjs';
-import { base64Of, desktopScreenshots, ffmpegPng, openHostRoad, shownPrice } from './host_road.mjs';
+import { base64Of, desktopScreenshots, ffmpegPng, shownPrice, useHostRoad } from './host_road.mjs';
 
 const screenshot = desktopScreenshots({ timesEnv: 'INSPIRATION_HOST_TIMES' });
 
@@ -28,17 +28,9 @@ const SCREENS = [
 ];
 
 describe('inspiration road in the desktop host', () => {
-  let road;
+  const road = useHostRoad({ seller: 'insp', points: 20000, taskDelayMs: 400 });
   let host;
   const balance = () => road.balance();
-
-  before(async () => {
-    road = await openHostRoad({ seller: 'insp', points: 20000, taskDelayMs: 400 });
-  });
-
-  after(async () => {
-    await road?.close();
-  });
 
   test('photos and style photos in, four screens out as one titled set, twice', async () => {
     host = await road.startHost();

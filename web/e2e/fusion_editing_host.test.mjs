@@ -1,22 +1,16 @@
 // The fusion, white-background, outpaint and inpaint pages in the real desktop host under Xvfb
 // against the stand-in. Each result lands once in its shop folder, the balance falls by exactly
 // the estimates the buttons showed, and the outpaint result is the service's picture unchanged.
-import { after, before, describe, test } from 'node:test';
+import { before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { crc32, deflateSync } from 'node:zlib';
 import { join } from 'node:path';
-import { ROOT, createWorld, sleep, waitFor } from './host_harness.mjs';
-import { apiRequest, startCloud } from './harness.mjs';
+import { sleep, waitFor } from './host_harness.mjs';
+import { hostPage } from './host_page.mjs';
+import { desktopScreenshots, pointsOf, useHostRoad } from './host_road.mjs';
 
-const SHOTS = process.env.PRAVEN_SHOTS_DIR || join(ROOT, 'build', 'test-logs', 'host-shots');
-
-async function screenshot(name) {
-  mkdirSync(SHOTS, { recursive: true });
-  await sleep(400);
-  spawnSync('import', ['-window', 'root', join(SHOTS, name)]);
-}
+const screenshot = desktopScreenshots();
 
 /** A PNG chunk: length, type, data and the CRC over type and data. */
 function chunk(type, data) {
@@ -71,64 +65,13 @@ const started = Date.now();
 const mark = (what) => console.log(`# +${((Date.now() - started) / 1000).toFixed(1)} s ${what}`);
 
 function helpers(host) {
-  const text = () => host.run('return document.body.innerText');
   return {
-    text,
-    waitText(fragment, timeout = 30000) {
-      return waitFor(async () => (await text()).includes(fragment), { timeout, what: fragment });
-    },
-    clickButton(match) {
-      return host.run(
-        `const want = arguments[0];
-         const b = [...document.querySelectorAll('button')].find((x) => x.offsetParent !== null && !x.disabled && x.innerText.replace(/\\s/g, '').startsWith(want));
-         if (!b) throw new Error('no button ' + want);
-         b.click(); return b.innerText;`,
-        [match],
-      );
-    },
-    buttonText(match) {
-      return host.run(
-        `const want = arguments[0];
-         const b = [...document.querySelectorAll('button')].find((x) => x.offsetParent !== null && x.innerText.replace(/\\s/g, '').startsWith(want));
-         return b ? b.innerText : '';`,
-        [match],
-      );
-    },
-    async typeInto(selector, value) {
-      const el = await host.call('POST', `/session/${host.id}/element`, { using: 'css selector', value: selector });
-      const id = Object.values(el)[0];
-      await host.call('POST', `/session/${host.id}/element/${id}/clear`, {});
-      await host.call('POST', `/session/${host.id}/element/${id}/value`, { text: value });
-    },
-    /** Hands a file to a file input as a picker would. */
-    pickFile(selector, base64, name) {
-      return host.run(
-        `const bytes = Uint8Array.from(atob(arguments[1]), (c) => c.charCodeAt(0));
-         const file = new File([bytes], arguments[2], { type: 'image/png' });
-         const input = document.querySelector(arguments[0]);
-         if (!input) throw new Error('no input ' + arguments[0]);
-         const dt = new DataTransfer(); dt.items.add(file); input.files = dt.files;
-         input.dispatchEvent(new Event('change', { bubbles: true })); return true;`,
-        [selector, base64, name],
-      );
-    },
-    /** Records every toast from now on (until the next page load), so a short one is not missed. */
+    ...hostPage(host),
     watchToasts() {
-      return host.run(
-        `window.__toasts = [];
-         const look = () => {
-           for (const el of document.querySelectorAll('.ant-message-notice')) {
-             if (el.__seen || !el.innerText.trim()) continue;
-             el.__seen = true;
-             window.__toasts.push(el.innerText.trim());
-           }
-         };
-         new MutationObserver(look).observe(document.body, { childList: true, subtree: true, characterData: true });
-         return true;`,
-      );
+      return this.recordTexts();
     },
     waitToast(fragment, timeout = 30000) {
-      return waitFor(() => host.run('return (window.__toasts || []).some((t) => t.includes(arguments[0]))', [fragment]), { timeout, what: 'toast ' + fragment });
+      return this.waitRecorded(fragment, { timeout });
     },
     count(selector) {
       return host.run('return document.querySelectorAll(arguments[0]).length', [selector]);
@@ -179,23 +122,19 @@ function helpers(host) {
 }
 
 describe('fusion, white background, outpaint and inpaint in the desktop host', () => {
-  let cloud;
-  let world;
+  const road = useHostRoad({ seller: 'fu', points: 20000, taskDelayMs: 300 });
   let host;
   let page;
   let shopRoot;
-  const user = { username: `fu-${process.pid}-${Date.now()}@example.com`, password: 'Secret-Pass-9' };
-  const api = (method, path, opts) => apiRequest(cloud.baseUrl, method, path, opts);
+  const api = (...args) => road.api(...args);
   const control = async (path, body) => {
-    const r = await fetch(`${cloud.baseUrl}/__control/${path}`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
-    assert.ok(r.ok, `control ${path}`);
+    assert.ok((await road.control(path, body)).ok, `control ${path}`);
   };
   let token = '';
   const balance = async () => {
-    const login = await api('POST', '/auth/login', { body: user });
-    token = login.data.access_token ?? login.data.token ?? token;
-    const p = login.data.points;
-    return typeof p === 'number' ? p : p.balance;
+    const login = await road.login();
+    token = login.access_token ?? login.token ?? token;
+    return pointsOf(login);
   };
   const files = (...parts) => {
     const dir = join(shopRoot, ...parts);
@@ -231,45 +170,12 @@ describe('fusion, white background, outpaint and inpaint in the desktop host', (
   };
 
   before(async () => {
-    cloud = await startCloud({ taskDelayMs: 300, webRoot: '' });
-    const captcha = await api('GET', '/auth/captcha');
-    const reg = await api('POST', '/auth/register', { body: { password: user.password, captcha_key: captcha.data.captcha_key, email: user.username } });
-    assert.ok(reg.ok, 'registered: ' + JSON.stringify(reg.data));
-    const setPoints = await fetch(cloud.baseUrl + '/__control/points', {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ username: user.username, balance: 20000, resource_pack: 0, monthly_quota: 0, monthly_consumed: 0 }),
-    });
-    assert.ok(setPoints.ok);
-    world = await createWorld();
-    host = await world.startHost({ env: { PRAVEN_API_BASE: cloud.baseUrl } });
+    host = await road.startHost();
     page = helpers(host);
-    await waitFor(() => host.run('return document.readyState === "complete" && !!window.__PRAVEN_HOST__'), { what: 'page load' });
-    await host.navigate('app://localhost/login');
-    await page.waitText('登');
-    await page.typeInto('input[placeholder="请输入手机号或邮箱"]', user.username);
-    await page.typeInto('input[placeholder="请输入密码"]', user.password);
-    await page.clickButton('登录');
-    await waitFor(async () => !/\/login$/.test(await host.url()), { timeout: 20000, what: 'leaving the sign-in page' });
-    const parent = join(world.env.HOME, 'shops');
-    mkdirSync(parent, { recursive: true });
-    shopRoot = join(parent, '家居旗舰店');
-    await host.navigate('app://localhost/projects');
-    await page.waitText('新建店铺');
-    await page.clickButton('新建店铺');
-    await waitFor(() => host.run('return !!document.querySelector(\'input[placeholder="例如：苹果 iPhone 15 主图"]\')'), { what: 'new-shop dialog' });
-    await page.typeInto('input[placeholder="例如：苹果 iPhone 15 主图"]', '家居旗舰店');
-    await page.typeInto('input[placeholder="点击「选择」或手工输入店铺存放目录的完整路径"]', parent);
-    await page.clickButton('创建');
-    await page.waitText('店铺创建成功！');
+    await page.signIn(road.user);
+    shopRoot = await page.createShop(road.shopsDir, '家居旗舰店');
     await balance();
     mark('signed in, shop created');
-  });
-
-  after(async () => {
-    await host?.close();
-    world?.dispose();
-    await cloud?.stop();
   });
 
   test('fusion: analysis prefills the parameters, one drawing per background with every picture in order, a set of three', async () => {
@@ -281,7 +187,7 @@ describe('fusion, white background, outpaint and inpaint in the desktop host', (
     for (const [i, [w, h]] of sizes.entries()) {
       const grid = i < 2 ? 'fusion-products' : 'fusion-backgrounds';
       const before = await page.count(`[data-testid="${grid}"] [data-testid="image-grid-tile"]`);
-      await page.pickFile(`[data-testid="${grid}"] input[type="file"]`, photo(world.dir, `f${i}.png`, w, h), `f${i}.png`);
+      await page.pick(`[data-testid="${grid}"] input[type="file"]`, `f${i}.png`, photo(road.world.dir, `f${i}.png`, w, h));
       await waitFor(async () => (await page.count(`[data-testid="${grid}"] [data-testid="image-grid-tile"]`)) === before + 1, { timeout: 20000, what: `picture ${i} taken` });
     }
     await page.waitText('背景|参考图（3/20）');
@@ -348,7 +254,7 @@ describe('fusion, white background, outpaint and inpaint in the desktop host', (
       const refs = (t.params.reference_images ?? []).map((r) => r.url);
       assert.equal(refs.length, 5, 'five pictures: ' + JSON.stringify(t.params).slice(0, 300));
       const widths = [];
-      for (const url of refs) widths.push(pngSize(Buffer.from(await (await fetch(new URL(url, cloud.baseUrl))).arrayBuffer()))[0]);
+      for (const url of refs) widths.push(pngSize(Buffer.from(await (await fetch(new URL(url, road.cloud.baseUrl))).arrayBuffer()))[0]);
       assert.deepEqual(widths, sizes.map(([w]) => w));
     }
     assert.equal(before - (await balance()), estimate, 'charged as estimated');
@@ -361,7 +267,7 @@ describe('fusion, white background, outpaint and inpaint in the desktop host', (
     await page.watchToasts();
     const sources = [[2400, 1800], [640, 640], [800, 600]];
     for (const [i, [w, h]] of sources.entries()) {
-      await page.pickFile('[data-testid="white-bg-sources"] input[type="file"]', photo(world.dir, `w${i}.png`, w, h, '200:60:60'), `w${i}.png`);
+      await page.pick('[data-testid="white-bg-sources"] input[type="file"]', `w${i}.png`, photo(road.world.dir, `w${i}.png`, w, h, '200:60:60'));
       await page.waitText(`待处理商品图（${i + 1}/12）`, 20000);
     }
     const costLine = await waitFor(async () => {
@@ -404,7 +310,7 @@ describe('fusion, white background, outpaint and inpaint in the desktop host', (
     await host.navigate('app://localhost/ecommerce/expand');
     await page.waitText('请上传图片或从图库选择');
     await page.watchToasts();
-    await page.pickFile('[data-testid="expand-file"]', photo(world.dir, 'o.png', 1000, 800, '40:160:80'), 'o.png');
+    await page.pick('[data-testid="expand-file"]', 'o.png', photo(road.world.dir, 'o.png', 1000, 800, '40:160:80'));
     await page.waitText('原图尺寸：1000 × 800', 20000);
     await page.clickButton('下');
     await page.waitText('原图 1000×800 → 1250×1000');
@@ -423,7 +329,7 @@ describe('fusion, white background, outpaint and inpaint in the desktop host', (
     assert.equal(task.params.width, 1264);
     assert.equal(task.params.height, 1008);
     const served = task.resultLocalPaths?.[0]
-      ? Buffer.from(await (await fetch(new URL(task.resultLocalPaths[0], cloud.baseUrl))).arrayBuffer())
+      ? Buffer.from(await (await fetch(new URL(task.resultLocalPaths[0], road.cloud.baseUrl))).arrayBuffer())
       : Buffer.from(task.resultBase64[0], 'base64');
     assert.ok(readFileSync(join(shopRoot, '功能图', '智能拓图', name)).equals(served), 'the saved file is the service\'s picture unchanged');
     assert.equal(before - (await balance()), Number(m[1]), 'charged as estimated');
@@ -437,7 +343,7 @@ describe('fusion, white background, outpaint and inpaint in the desktop host', (
 
     await host.navigate('app://localhost/ecommerce/inpaint');
     await page.waitText('清除图片');
-    await page.pickFile('[data-testid="inpaint-file"]', photo(world.dir, 'i.png', 640, 480, '230:170:30'), 'i.png');
+    await page.pick('[data-testid="inpaint-file"]', 'i.png', photo(road.world.dir, 'i.png', 640, 480, '230:170:30'));
     await waitFor(() => host.run('const i = document.querySelector(\'[data-testid="inpaint-image"]\'); return !!i && i.complete && i.naturalWidth > 0'), { timeout: 20000, what: 'the image in the editor' });
     await host.run('document.querySelector(\'[data-testid="inpaint-mask"]\').scrollIntoView({ block: "center" }); return true;');
     await sleep(500);

@@ -3,13 +3,14 @@
 // photos made with ffmpeg, the native folder chooser, and reading prices off buttons and files
 // out of shop folders.
 //
-//   const road = await openHostRoad({ seller: 'poster', points: 20000, taskDelayMs: 400 });
-//   const host = await road.startHost();
-//   const page = hostPage(host);
-//   await page.signIn(road.user);
-//   const shopRoot = await page.createShop(road.shopsDir, '我的店');
-//   ...
-//   await road.close();
+//   const road = useHostRoad({ seller: 'poster', points: 20000, taskDelayMs: 400 });  // in describe()
+//   test('...', async () => {
+//     const host = await road.startHost();
+//     const page = hostPage(host);
+//     await page.signIn(road.user);
+//     const shopRoot = await page.createShop(road.shopsDir, '我的店');
+//   });
+import { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
@@ -149,4 +150,21 @@ export async function openHostRoad({ seller, points, taskDelayMs }) {
     await cloud.stop();
     throw e;
   }
+}
+
+/**
+ * openHostRoad for the tests of the enclosing describe(): opened in a before hook (the file's own
+ * before hooks run after it), closed in an after hook. Answers the road, filled in once opened.
+ */
+export function useHostRoad(options) {
+  const road = {};
+  let opened;
+  before(async () => {
+    opened = await openHostRoad(options);
+    Object.assign(road, opened);
+  });
+  after(async () => {
+    await opened?.close();
+  });
+  return road;
 }

@@ -4,13 +4,13 @@
 // leaves the first alone, a reload mid-run that still finishes, the set loaded back, two
 // buyer-show photos, two chat answers kept as reports, and the balance falling by exactly the
 // estimates the buttons showed.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { sleep, waitFor } from './host_harness.mjs';
 import { hostPage, pngTexts } from './host_page.mjs';
-import { base64Of, desktopScreenshots, ffmpegPng, openHostRoad, shownPrice } from './host_road.mjs';
+import { base64Of, desktopScreenshots, ffmpegPng, shownPrice, useHostRoad } from './host_road.mjs';
 
 const screenshot = desktopScreenshots();
 
@@ -19,17 +19,9 @@ const photo = (dir, name, colour) =>
   base64Of(ffmpegPng(dir, name, { colour, size: '480x480', vf: 'drawbox=x=120:y=120:w=240:h=240:color=white@0.8:t=fill' }));
 
 describe('poster, buyer-show and analysis roads in the desktop host', () => {
-  let road;
+  const road = useHostRoad({ seller: 'poster', points: 20000, taskDelayMs: 400 });
   let host;
   const balance = () => road.balance();
-
-  before(async () => {
-    road = await openHostRoad({ seller: 'poster', points: 20000, taskDelayMs: 400 });
-  });
-
-  after(async () => {
-    await road?.close();
-  });
 
   test('a poster set, a quick rerun, a reload, the set loaded back, buyer shows and chat reports', async () => {
     host = await road.startHost();
