@@ -153,20 +153,26 @@ describe('inspiration page against the stand-in', () => {
     await page.waitForFunction(() => JSON.parse(sessionStorage.getItem('inspiration:tasks') || '{}').tasks?.[1]?.error === '图片缺失', null, { timeout: 15000 });
     await page.getByTestId('set-card').first().locator('img').waitFor();
     // A set of another page is only shown here.
-    // The card may re-render while its menu opens (the picture settling), which closes the menu:
-    // open it again until the click lands.
+    // The card may re-render while its menu opens (the picture settling), which closes the menu,
+    // or the menu may still be fading in when the item is clicked, so the click is lost: open it
+    // again until the answer shows. Asking again is harmless, it only says the same thing.
+    const refusal = page.locator('.ant-message-notice', { hasText: '该套图来自其他功能目录，仅支持查看' }).first();
     for (let attempt = 1; ; attempt += 1) {
       try {
         await page.getByTestId('set-card').first().click({ button: 'right' });
         await page.getByRole('menuitem', { name: '重新生成' }).click({ timeout: 8000 });
+        await refusal.waitFor({ timeout: 15000 });
         break;
       } catch (e) {
-        if (attempt >= 4) throw e;
+        if (attempt >= 4) {
+          const menus = await page.locator('.ant-dropdown:visible').allInnerTexts().catch(() => []);
+          const toasts = await page.locator('.ant-message-notice').allInnerTexts().catch(() => []);
+          throw new Error(`no answer to 重新生成 after ${attempt} tries (menus: [${menus.join(' | ')}], messages: [${toasts.join(' | ')}])`, { cause: e });
+        }
         await page.keyboard.press('Escape');
         await page.waitForTimeout(500);
       }
     }
-    await toast('该套图来自其他功能目录，仅支持查看');
     await shot('5-super-set');
   });
 });
