@@ -120,7 +120,20 @@ int child_host(bool round_trip) {
                  boost::json::serialize(boost::json::string(std::string(std::getenv("HOME")) + "/shop")) +
                  ", category: 'works', file_name: 'img' + k + '.png' } }, images[k]);"
                  "  batch = Math.min(batch, performance.now() - s); }"
-                 "return rt + ' ' + best + ' ' + batch + ' ' + H.byteRoad;";
+                 // The same two through the ipc scheme's binary body (the road without the module), for
+                 // a ratio of the two roads in one run.
+                 "const viaScheme = (name, b) => fetch('ipc://localhost/cmd/save_file', { method: 'POST', body: b,"
+                 "  headers: { 'Content-Type': 'application/octet-stream', 'X-Praven-Args': encodeURIComponent("
+                 "  JSON.stringify({ req: { root_path: " +
+                 boost::json::serialize(boost::json::string(std::string(std::getenv("HOME")) + "/shop")) +
+                 ", category: 'works', file_name: name } })) } }).then(r => r.text());"
+                 "let bestScheme = 1e300, batchScheme = 1e300;"
+                 "for (let i = 0; i < 5; i++) { const s = performance.now(); await viaScheme('big.bin', bytes);"
+                 "  bestScheme = Math.min(bestScheme, performance.now() - s); }"
+                 "for (let r = 0; r < 3; r++) { const s = performance.now();"
+                 "  for (let k = 0; k < 20; k++) await viaScheme('img' + k + '.png', images[k]);"
+                 "  batchScheme = Math.min(batchScheme, performance.now() - s); }"
+                 "return rt + ' ' + best + ' ' + batch + ' ' + bestScheme + ' ' + batchScheme + ' ' + H.byteRoad;";
             webkit_web_view_call_async_javascript_function(
                 host->web_view(), js.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
                 [](GObject* src, GAsyncResult* res, gpointer) {
@@ -342,12 +355,15 @@ int main(int argc, char** argv) {
     double page_us = -1;
     double page_save_ms = -1;
     double page_batch_ms = -1;
+    double scheme_save_ms = -1, scheme_batch_ms = -1;
     std::string byte_road = "?";
     if (auto p = rt.out.find("roundtrip_us "); p != std::string::npos) {
         char* end = nullptr;
         page_us = std::strtod(rt.out.c_str() + p + 13, &end);
         page_save_ms = std::strtod(end, &end);
         page_batch_ms = std::strtod(end, &end);
+        scheme_save_ms = std::strtod(end, &end);
+        scheme_batch_ms = std::strtod(end, &end);
         char road[32] = {0};
         if (std::sscanf(end, " %31s", road) == 1) byte_road = road;
     }
@@ -398,6 +414,7 @@ int main(int argc, char** argv) {
     std::printf("  written in-process          %8.1f ms\n", write_ms);
     std::printf("  from the page               %8.1f ms\n", page_save_ms);
     std::printf("  ratio page / in-process     %8.2f\n", page_save_ms / write_ms);
+    std::printf("  by the ipc scheme's body    %8.1f ms (ratio %.2f)\n", scheme_save_ms, scheme_save_ms / write_ms);
 
     // 20 images of 3 MB, as a batch save sends them, against the host writing them itself.
     std::vector<std::string> images(20, std::string(3 * 1000 * 1000, '\0'));
@@ -419,6 +436,7 @@ int main(int argc, char** argv) {
     std::printf("  written in-process          %8.1f ms\n", batch_ms);
     std::printf("  from the page               %8.1f ms\n", page_batch_ms);
     std::printf("  ratio page / in-process     %8.2f\n", page_batch_ms / batch_ms);
+    std::printf("  by the ipc scheme's body    %8.1f ms (ratio %.2f)\n", scheme_batch_ms, scheme_batch_ms / batch_ms);
 
     // A 20 MiB clip: the studio's saver from the page against download_file in the host.
     const fs::path clip_dir = base / "clip";
