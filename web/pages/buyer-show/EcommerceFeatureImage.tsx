@@ -1,6 +1,6 @@
 // 买家秀: photos that look like real customers' own pictures of a product they bought.
 import { QuestionCircleOutlined, ReloadOutlined } from '@ant-design/icons';
-import { Button, Dropdown, Empty, Image, Input, InputNumber, Modal, Select, Space, Spin } from 'antd';
+import { Button, Dropdown, Empty, Input, InputNumber, Select, Space, Spin } from 'antd';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useStore } from '../../shell/store';
 import { pageReset } from '../../shell/pageMemory';
@@ -14,6 +14,7 @@ import { getCanonicalModelName } from '../../services/models/modelsConfig';
 import { submitDrawing, resolveDrawingSize } from '../../services/tasks/drawingSubmit';
 import { useSubmissionCost } from '../../services/tasks/pricing';
 import { useGlobalTaskSync } from '../../services/tasks/useGlobalTaskSync';
+import { useFollowPendingRows } from '../../services/tasks/useFollowPendingRows';
 import { markShownByPage, savePageResultOnce, tasksToRebind } from '../../services/tasks/pageTasks';
 import { refusalText } from '../../services/tasks/submitTask';
 import type { RunningTask } from '../../services/cloud/taskTypes';
@@ -34,6 +35,7 @@ import { AdvancedOptionsPanel } from '../generation/AdvancedOptionsPanel';
 import { defaultAdvancedOptions } from '../generation/advancedOptions';
 import { useModelSizeOptions } from '../generation/ModelSizeOptions';
 import { toast } from '../generation/toast';
+import { RegeneratePromptModal, ResultPreviewModal } from '../generation/resultModals';
 import styles from '../generation/ModelLibrary.module.css';
 import {
   BUYER_DIR,
@@ -275,26 +277,18 @@ export function EcommerceFeatureImage() {
     });
     markShownByPage(task.id);
   };
-  const bound = useRef(new Set<string>());
+  useFollowPendingRows(cards, bind, {
+    taskType: 'feature_image',
+    taskNo: (card) => 'BUYER-' + card.id,
+    onSuccess: (card, t) => void onSuccess.current(card, t),
+    onFail: (card, t) => {
+      patchCard(card.id, { status: 'failed', error: t.errorMessage || '生成失败' });
+      markShownByPage(t.id);
+    },
+  });
   useEffect(() => {
-    for (const card of cards) {
-      if ((card.status !== 'queued' && card.status !== 'running') || card.taskId === undefined || card.taskId === '') continue;
-      const key = String(card.taskId);
-      if (bound.current.has(key)) continue;
-      bound.current.add(key);
-      bind(card.taskId, {
-        taskType: 'feature_image',
-        taskNo: 'BUYER-' + card.id,
-        prompt: card.prompt,
-        onSuccess: (t) => void onSuccess.current(card, t),
-        onFail: (t) => {
-          patchCard(card.id, { status: 'failed', error: t.errorMessage || '生成失败' });
-          markShownByPage(t.id);
-        },
-      });
-    }
     if (cards.length && cards.every((c) => c.status === 'success' || c.status === 'failed')) setGenerating(false);
-  }, [cards, bind, patchCard]);
+  }, [cards]);
   // tasks of this page that a reload left unshown keep their cards: nothing else to do here
   useEffect(() => void tasksToRebind(BUYER_PAGE), []);
 
@@ -522,25 +516,20 @@ export function EcommerceFeatureImage() {
           ) : undefined
         }
       />
-      <Modal open={!!preview} width={900} footer={null} title={preview?.title || '查看大图'} onCancel={() => setPreview(null)}>
-        {preview && <Image src={shownUrl(preview)} preview={false} style={{ width: '100%' }} />}
-      </Modal>
-      <Modal
+      <ResultPreviewModal open={!!preview} title={preview?.title || '查看大图'} url={preview ? shownUrl(preview) : ''} onClose={() => setPreview(null)} />
+      <RegeneratePromptModal
         open={!!editing}
-        width={760}
-        title={'编辑提示词 - ' + (editing?.title ?? '')}
-        okText="确认重生成"
-        onCancel={() => setEditing(null)}
-        onOk={() => {
-          if (!editText.trim()) return toast('error', '提示词不能为空');
+        label={editing?.title ?? ''}
+        text={editText}
+        onText={setEditText}
+        hint="编辑当前图提示词，确认后仅重生成这一张"
+        onClose={() => setEditing(null)}
+        onConfirm={(text) => {
           const card = editing!;
           setEditing(null);
-          void regenerate(card, editText.trim());
+          void regenerate(card, text);
         }}
-      >
-        <div style={{ marginBottom: 6, color: '#888' }}>编辑当前图提示词，确认后仅重生成这一张</div>
-        <Input.TextArea rows={12} value={editText} onChange={(e) => setEditText(e.target.value)} />
-      </Modal>
+      />
       <HelpDialog open={helpOpen} onClose={() => setHelpOpen(false)} text={BUYER_HELP} width={620} />
     </>
   );

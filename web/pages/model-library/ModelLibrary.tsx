@@ -1,6 +1,6 @@
 // 模特系统: original commercial models from attribute tables, for later use on other pages.
 import { QuestionCircleOutlined, ReloadOutlined } from '@ant-design/icons';
-import { Button, Dropdown, Empty, Image, Input, Modal, Select, Space, Spin, Tag, Tooltip } from 'antd';
+import { Button, Dropdown, Empty, Input, Select, Space, Spin, Tag, Tooltip } from 'antd';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useStore } from '../../shell/store';
 import { pageReset, usePageMemory, type FieldPair } from '../../shell/pageMemory';
@@ -15,6 +15,7 @@ import { resolveDrawingSize } from '../../services/tasks/drawingSubmit';
 import { refusalText } from '../../services/tasks/submitTask';
 import { useSubmissionCost } from '../../services/tasks/pricing';
 import { useGlobalTaskSync } from '../../services/tasks/useGlobalTaskSync';
+import { useFollowPendingRows } from '../../services/tasks/useFollowPendingRows';
 import { markShownByPage, savePageResultOnce } from '../../services/tasks/pageTasks';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import { MODEL_ATTRIBUTE_TABLES, type AttributeTable } from '../../presets/modelAttributes';
@@ -25,6 +26,7 @@ import { HelpDialog } from '../generation/HelpDialog';
 import { useModelSizeOptions } from '../generation/ModelSizeOptions';
 import { resultItemMenu } from '../generation/resultItemMenu';
 import { toast } from '../generation/toast';
+import { RegeneratePromptModal, ResultPreviewModal } from '../generation/resultModals';
 import styles from '../generation/ModelLibrary.module.css';
 import { DEFAULT_MODEL_SETTINGS, MAX_MODEL_PICTURES, MAX_MODEL_REFERENCES, RECOMMENDED_FIELDS, applyRecommendation, type ModelSettings } from './modelPrompt';
 import { MODEL_DIR, MODEL_PAGE, generateRefusal, modelMetadata, modelResultImage, pictureCount, planItems, saveModelResult, submitModelItem, type ModelItem } from './generation';
@@ -192,25 +194,15 @@ export function ModelLibrary() {
     });
     markShownByPage(task.id);
   };
-  const bound = useRef(new Set<string>());
-  useEffect(() => {
-    for (const item of items) {
-      if ((item.status !== 'queued' && item.status !== 'running') || item.taskId === undefined || item.taskId === '') continue;
-      const key = String(item.taskId);
-      if (bound.current.has(key)) continue;
-      bound.current.add(key);
-      bind(item.taskId, {
-        taskType: 'model_library',
-        taskNo: `MODEL-${item.taskId}`,
-        prompt: item.prompt,
-        onSuccess: (t) => void onSuccess.current(item, t),
-        onFail: (t) => {
-          patchItem(item.id, { status: 'failed', error: t.errorMessage || '生成失败' });
-          markShownByPage(t.id);
-        },
-      });
-    }
-  }, [items, bind, patchItem]);
+  useFollowPendingRows(items, bind, {
+    taskType: 'model_library',
+    taskNo: (item) => `MODEL-${item.taskId}`,
+    onSuccess: (item, t) => void onSuccess.current(item, t),
+    onFail: (item, t) => {
+      patchItem(item.id, { status: 'failed', error: t.errorMessage || '生成失败' });
+      markShownByPage(t.id);
+    },
+  });
   // a saved file shows through the local file server on the desktop
   useEffect(() => {
     if (!isDesktopShell()) return;
@@ -443,24 +435,20 @@ export function ModelLibrary() {
           ) : undefined
         }
       />
-      <Modal open={!!preview} width={900} footer={null} title={preview?.ageLabel || '查看大图'} onCancel={() => setPreview(null)}>
-        {preview && <Image src={urlOf(preview)} preview={false} style={{ width: '100%' }} />}
-      </Modal>
-      <Modal
+      <ResultPreviewModal open={!!preview} title={preview?.ageLabel || '查看大图'} url={preview ? urlOf(preview) : ''} onClose={() => setPreview(null)} />
+      <RegeneratePromptModal
         open={!!editing}
-        width={760}
-        title={'编辑提示词 - ' + (editing?.ageLabel ?? '')}
-        okText="确认重生成"
-        onCancel={() => setEditing(null)}
-        onOk={() => {
-          if (!editText.trim()) return toast('error', '提示词不能为空');
+        label={editing?.ageLabel ?? ''}
+        text={editText}
+        onText={setEditText}
+        placeholder="编辑当前图提示词，确认后仅重生成这一张"
+        onClose={() => setEditing(null)}
+        onConfirm={(text) => {
           const item = editing!;
           setEditing(null);
-          void regenerate(item, editText.trim());
+          void regenerate(item, text);
         }}
-      >
-        <Input.TextArea rows={12} placeholder="编辑当前图提示词，确认后仅重生成这一张" value={editText} onChange={(e) => setEditText(e.target.value)} />
-      </Modal>
+      />
       <HelpDialog open={helpOpen} onClose={() => setHelpOpen(false)} text={MODEL_HELP} width={600} />
     </>
   );

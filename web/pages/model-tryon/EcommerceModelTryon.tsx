@@ -1,7 +1,7 @@
 // 模特与展示: product photos shown on a person (the seller's own model, one derived from a
 // reference, or an AI model), one picture per unit and scene, or a whole folder at once.
 import { FolderOpenOutlined, QuestionCircleOutlined, ReloadOutlined } from '@ant-design/icons';
-import { Button, Image, Input, Modal, Progress, Radio, Select, Space, Switch, Tooltip, Typography } from 'antd';
+import { Button, Input, Modal, Progress, Radio, Select, Space, Switch, Tooltip, Typography } from 'antd';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useStore, TRYON_STATE_KEY, type TryonState } from '../../shell/store';
 import { pageReset } from '../../shell/pageMemory';
@@ -15,6 +15,7 @@ import { resolveDrawingSize } from '../../services/tasks/drawingSubmit';
 import { submitTask, refusalText } from '../../services/tasks/submitTask';
 import { useSubmissionCost } from '../../services/tasks/pricing';
 import { useGlobalTaskSync } from '../../services/tasks/useGlobalTaskSync';
+import { useFollowPendingRows } from '../../services/tasks/useFollowPendingRows';
 import { useTaskResultDisplay } from '../../services/tasks/useTaskResultDisplay';
 import { useTaskCancelledEvent } from '../../services/tasks/taskCancelled';
 import { markShownByPage, savePageResultOnce } from '../../services/tasks/pageTasks';
@@ -27,6 +28,7 @@ import { GalleryBrowser } from '../generation/gallerySlot';
 import { HelpDialog } from '../generation/HelpDialog';
 import { useModelSizeOptions } from '../generation/ModelSizeOptions';
 import { toast } from '../generation/toast';
+import { RegeneratePromptModal, ResultPreviewModal } from '../generation/resultModals';
 import styles from '../generation/ModelLibrary.module.css';
 import { renderTryonAnswer, sceneStrategyCount, supplementOf, tryonAnalysisRequest } from './prompts';
 import { buildTryonPrompt } from './prompts/tryonPrompt';
@@ -315,25 +317,15 @@ export function EcommerceModelTryon() {
     useStore.getState().updateRunningTask(task.id, { status: 'success', resultData: { ...task.resultData, saved: Boolean(saved) }, resultUrl: image.startsWith('data:') ? task.resultUrl : image });
     markShownByPage(task.id);
   };
-  const bound = useRef(new Set<string>());
-  useEffect(() => {
-    for (const t of tasks) {
-      if ((t.status !== 'queued' && t.status !== 'running') || t.taskId === undefined || t.taskId === '') continue;
-      const key = String(t.taskId);
-      if (bound.current.has(key)) continue;
-      bound.current.add(key);
-      bind(t.taskId, {
-        taskType: 'model_tryon',
-        taskNo: `TRY-${t.taskId}`,
-        prompt: t.prompt,
-        onSuccess: (task) => void onResult.current(t, task),
-        onFail: (task) => {
-          patchTask(t.id, { status: 'failed', error: task.errorMessage || '生成失败' });
-          markShownByPage(task.id);
-        },
-      });
-    }
-  }, [tasks, bind, patchTask]);
+  useFollowPendingRows(tasks, bind, {
+    taskType: 'model_tryon',
+    taskNo: (t) => `TRY-${t.taskId}`,
+    onSuccess: (t, task) => void onResult.current(t, task),
+    onFail: (t, task) => {
+      patchTask(t.id, { status: 'failed', error: task.errorMessage || '生成失败' });
+      markShownByPage(task.id);
+    },
+  });
 
   const watchedIds = useRef<Array<number | string>>([]);
   watchedIds.current = [...(analysisTaskId !== null ? [analysisTaskId] : []), ...tasks.filter((t) => t.taskId !== undefined).map((t) => t.taskId!)];
@@ -706,24 +698,19 @@ export function EcommerceModelTryon() {
           ) : undefined
         }
       />
-      <Modal open={!!preview} width={900} footer={null} title={preview?.title || '查看大图'} onCancel={() => setPreview(null)}>
-        {preview && <Image src={urlOf(preview) || preview.productUrl} preview={false} style={{ width: '100%' }} />}
-      </Modal>
-      <Modal
+      <ResultPreviewModal open={!!preview} title={preview?.title || '查看大图'} url={preview ? urlOf(preview) || preview.productUrl || '' : ''} onClose={() => setPreview(null)} />
+      <RegeneratePromptModal
         open={!!editing}
-        width={760}
-        title={'编辑提示词 - ' + (editing?.title ?? '')}
-        okText="确认重生成"
-        onCancel={() => setEditing(null)}
-        onOk={() => {
-          if (!editText.trim()) return toast('error', '提示词不能为空');
+        label={editing?.title ?? ''}
+        text={editText}
+        onText={setEditText}
+        onClose={() => setEditing(null)}
+        onConfirm={(text) => {
           const row = editing!;
           setEditing(null);
-          void regenerate(row, editText.trim());
+          void regenerate(row, text);
         }}
-      >
-        <Input.TextArea rows={12} value={editText} onChange={(e) => setEditText(e.target.value)} />
-      </Modal>
+      />
       <Modal open={confirmBatch} title={`批量提交 ${pictures} 张商品图`} okText="开始批量" cancelText="取消" onOk={runBatch} onCancel={() => setConfirmBatch(false)}>
         <p>{totalCost > 0 ? `预计消耗 ${totalCost} 珀币（${perPicture} 珀币/张 × ${pictures} 张）` : '本模型无法预估珀币，按实际扣费为准'}</p>
         <p style={{ color: '#faad14' }}>提交约需几分钟，期间可切页但不要关闭客户端；已提交的任务关闭后仍会继续执行，未提交的部分不补提。</p>
