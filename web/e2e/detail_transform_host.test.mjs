@@ -4,32 +4,22 @@
 // 功能图/详情页-复刻 with their metadata and the set saved to works; then a fast replace of two
 // templates, reloaded (F5) mid-run, that sends no analysis, saves each page once, draws each
 // template behind the product and charges what the button showed.
-import { after, before, describe, test } from 'node:test';
+import { before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { ROOT, createWorld, sleep, waitFor } from './host_harness.mjs';
-import { apiRequest, startCloud } from './harness.mjs';
+import { sleep, waitFor } from './host_harness.mjs';
 import { hostPage, pngTexts } from './host_page.mjs';
+import { base64Of, desktopScreenshots, ffmpegPng, shownPrice, useHostRoad } from './host_road.mjs';
 
-const SHOTS = process.env.PRAVEN_SHOTS_DIR || join(ROOT, 'build', 'test-logs', 'host-shots');
 const FAST_OPENING = '你是一名电商视觉总监、商业摄影师和广告合成专家。执行详情页商品替换，不是重新设计页面。';
 const STORE = '家居旗舰店';
 
-async function screenshot(name) {
-  mkdirSync(SHOTS, { recursive: true });
-  await sleep(400);
-  spawnSync('import', ['-window', 'root', join(SHOTS, name)]);
-}
+const screenshot = desktopScreenshots();
 
 /** A flat PNG of one colour, made with ffmpeg; answered as base64. */
-function photo(dir, name, colour, size) {
-  const file = join(dir, name);
-  const r = spawnSync('ffmpeg', ['-loglevel', 'error', '-y', '-f', 'lavfi', '-i', `color=c=${colour}:s=${size}`, '-frames:v', '1', file]);
-  if (r.status !== 0) throw new Error('ffmpeg could not make ' + name + ': ' + r.stderr);
-  return readFileSync(file).toString('base64');
-}
+const photo = (dir, name, colour, size) => base64Of(ffmpegPng(dir, name, { colour, size }));
 
 /** The RGB colour of a saved picture at (x, y). */
 function pixelOf(file, x, y) {
@@ -38,28 +28,17 @@ function pixelOf(file, x, y) {
   return [...r.stdout.subarray(0, 3)];
 }
 
-const cost = (text) => {
-  const m = /（(\d+(?:\.\d+)?)\s*珀币）/.exec(text);
-  assert.ok(m, 'an estimate in ' + text);
-  return Number(m[1]);
-};
+const cost = (text) => shownPrice(text, /（(\d+(?:\.\d+)?)珀币）/);
 
 describe('replica and replace road in the desktop host', () => {
-  let cloud;
-  let world;
+  const road = useHostRoad({ seller: 'transform', points: 100000, taskDelayMs: 800 });
   let host;
   let page;
   let shopRoot;
   let token;
-  const user = { username: `transform-${process.pid}-${Date.now()}@example.com`, password: 'Secret-Pass-9' };
-  const api = (method, path, opts) => apiRequest(cloud.baseUrl, method, path, opts);
-  const control = (what, body) =>
-    fetch(`${cloud.baseUrl}/__control/${what}`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
-  const balance = async () => {
-    const login = await api('POST', '/auth/login', { body: user });
-    const p = login.data.points;
-    return typeof p === 'number' ? p : p.balance;
-  };
+  const api = (...args) => road.api(...args);
+  const control = (...args) => road.control(...args);
+  const balance = () => road.balance();
   const folderFiles = (sub) => {
     const dir = join(shopRoot, '功能图', sub);
     return existsSync(dir) ? readdirSync(dir).sort() : [];
@@ -77,21 +56,9 @@ describe('replica and replace road in the desktop host', () => {
   const paramsOf = (t) => (typeof t.params === 'string' ? JSON.parse(t.params) : t.params);
 
   /** Records every toast and every unconfirmed-card text the page shows, so none is missed between two looks. */
-  const watchScreen = () =>
-    host.run(`window.__seen = [];
-      const look = () => {
-        for (const el of document.querySelectorAll('.ant-message-notice, [data-testid="set-card-unconfirmed"]')) {
-          const t = el.innerText.trim();
-          if (t && el.__seen !== t) { el.__seen = t; window.__seen.push(t); }
-        }
-      };
-      new MutationObserver(look).observe(document.body, { childList: true, subtree: true, characterData: true });
-      look(); return true;`);
+  const watchScreen = () => page.recordTexts('.ant-message-notice, [data-testid="set-card-unconfirmed"]');
   const waitSeen = (fragment, timeout = 60000) =>
-    waitFor(() => host.run('return (window.__seen || []).some((t) => t.includes(arguments[0]))', [fragment]), { timeout, step: 200, what: 'on screen: ' + fragment }).catch(async (e) => {
-      await screenshot('transform-missing-' + fragment.slice(0, 8) + '.png');
-      throw new Error(`${e.message}; seen: ${JSON.stringify(await host.run('return window.__seen || []'))}`);
-    });
+    page.waitRecorded(fragment, { timeout, step: 200, onFailure: () => screenshot('transform-missing-' + fragment.slice(0, 8) + '.png') });
 
   const cards = () => host.run(`return [...document.querySelectorAll('[data-testid="set-card"]')].map((c) => {
       const img = c.querySelector('img');
@@ -147,39 +114,11 @@ describe('replica and replace road in the desktop host', () => {
   };
 
   before(async () => {
-    cloud = await startCloud({ taskDelayMs: 800, webRoot: '' });
-    const captcha = await api('GET', '/auth/captcha');
-    const reg = await api('POST', '/auth/register', { body: { password: user.password, captcha_key: captcha.data.captcha_key, email: user.username } });
-    assert.ok(reg.ok, 'registered: ' + JSON.stringify(reg.data));
-    assert.ok((await control('points', { username: user.username, balance: 100000, resource_pack: 0, monthly_quota: 0, monthly_consumed: 0 })).ok);
-    token = (await api('POST', '/auth/login', { body: user })).data.access_token;
-    world = await createWorld();
-    host = await world.startHost({ env: { PRAVEN_API_BASE: cloud.baseUrl } });
+    token = await road.token();
+    host = await road.startHost();
     page = hostPage(host);
-    await waitFor(() => host.run('return document.readyState === "complete" && !!window.__PRAVEN_HOST__'), { what: 'page load' });
-    await host.navigate('app://localhost/login');
-    await page.waitText('登');
-    await page.typeInto('input[placeholder="请输入手机号或邮箱"]', user.username);
-    await page.typeInto('input[placeholder="请输入密码"]', user.password);
-    await page.clickButton('登录');
-    await waitFor(async () => !/\/login$/.test(await host.url()), { timeout: 20000, what: 'leaving the sign-in page' });
-    const parent = join(world.env.HOME, 'shops');
-    mkdirSync(parent, { recursive: true });
-    shopRoot = join(parent, STORE);
-    await host.navigate('app://localhost/projects');
-    await page.waitText('新建店铺');
-    await page.clickButton('新建店铺');
-    await waitFor(() => host.run('return !!document.querySelector(\'input[placeholder="例如：苹果 iPhone 15 主图"]\')'), { what: 'new-shop dialog' });
-    await page.typeInto('input[placeholder="例如：苹果 iPhone 15 主图"]', STORE);
-    await page.typeInto('input[placeholder="点击「选择」或手工输入店铺存放目录的完整路径"]', parent);
-    await page.clickButton('创建');
-    await page.waitText('店铺创建成功！');
-  });
-
-  after(async () => {
-    await host?.close();
-    world?.dispose();
-    await cloud?.stop();
+    await page.signIn(road.user);
+    shopRoot = await page.createShop(road.shopsDir, STORE);
   });
 
   test('replica: two passes, a lost receipt found again, a failing third page, two pages saved and the set saved to works', async () => {
@@ -187,10 +126,10 @@ describe('replica and replace road in the desktop host', () => {
     await waitFor(() => host.run('return !!document.querySelector(\'[data-testid="detail-transform"]\')'), { timeout: 60000, what: 'the replica page' });
     await watchScreen();
     await upload('product-images', [
-      ['product-a.png', photo(world.dir, 'product-a.png', '0xc03028', '600x800')],
-      ['product-b.png', photo(world.dir, 'product-b.png', '0xa02820', '600x800')],
+      ['product-a.png', photo(road.world.dir, 'product-a.png', '0xc03028', '600x800')],
+      ['product-b.png', photo(road.world.dir, 'product-b.png', '0xa02820', '600x800')],
     ]);
-    await upload('reference-images', [1, 2, 3].map((n) => [`ref-${n}.png`, photo(world.dir, `ref-${n}.png`, ['0x808080', '0x909090', '0xa0a0a0'][n - 1], '750x1000')]));
+    await upload('reference-images', [1, 2, 3].map((n) => [`ref-${n}.png`, photo(road.world.dir, `ref-${n}.png`, ['0x808080', '0x909090', '0xa0a0a0'][n - 1], '750x1000')]));
     // Nothing analysed yet: generating is refused with the reason under the button.
     assert.equal(await host.run(`return document.querySelector('[data-testid="generate"]').disabled`), true);
     await waitFor(() => host.run(`return (document.querySelector('[data-testid="generate-hint"]')?.innerText ?? '').includes('请先执行复刻分析')`), { what: 'the analysis-required hint' });
@@ -275,10 +214,10 @@ describe('replica and replace road in the desktop host', () => {
   test('fast replace of two templates, reloaded mid-run: no analysis, each page saved once with its template behind the product', async () => {
     await host.navigate('app://localhost/ecommerce/detail-replace');
     await waitFor(() => host.run('return !!document.querySelector(\'[data-testid="detail-transform"]\')'), { timeout: 60000, what: 'the replace page' });
-    await upload('product-images', [['product-a.png', photo(world.dir, 'product-a.png', '0xc03028', '600x800')]]);
+    await upload('product-images', [['product-a.png', photo(road.world.dir, 'product-a.png', '0xc03028', '600x800')]]);
     await upload('reference-images', [
-      ['template-green.png', photo(world.dir, 'template-green.png', '0x20a040', '790x1200')],
-      ['template-blue.png', photo(world.dir, 'template-blue.png', '0x2040c0', '790x1200')],
+      ['template-green.png', photo(road.world.dir, 'template-green.png', '0x20a040', '790x1200')],
+      ['template-blue.png', photo(road.world.dir, 'template-blue.png', '0x2040c0', '790x1200')],
     ]);
     const shown = cost(await waitFor(async () => {
       const t = await host.run(`return document.querySelector('[data-testid="generate"]').innerText`);
@@ -345,8 +284,8 @@ describe('replica and replace road in the desktop host', () => {
     const manifests = () => folderFiles('详情页-替换').filter((n) => /^_set_replace-.+\.json$/.test(n));
     const [pngsBefore, manifestsBefore] = [pngs(), manifests()];
     const drawnBefore = (await tasksOfType('detail_replace')).length;
-    await upload('product-images', [['product-a.png', photo(world.dir, 'product-a.png', '0xc03028', '600x800')]]);
-    await upload('reference-images', [['template-yellow.png', photo(world.dir, 'template-yellow.png', '0xd0b020', '790x1200')]]);
+    await upload('product-images', [['product-a.png', photo(road.world.dir, 'product-a.png', '0xc03028', '600x800')]]);
+    await upload('reference-images', [['template-yellow.png', photo(road.world.dir, 'template-yellow.png', '0xd0b020', '790x1200')]]);
     // A wish under 100 characters keeps the fast replace; this one also loses the submit receipt.
     const box = await host.call('POST', `/session/${host.id}/element`, { using: 'css selector', value: '[data-testid="prompt-text"]' });
     await host.call('POST', `/session/${host.id}/element/${Object.values(box)[0]}/value`, { text: '[[fault:drop]]' });

@@ -3,31 +3,17 @@
 // address, three PNGs with their prompt/model/size chunks, charged as the button showed, a crop
 // from the panel saved into the works and shown from its file), and the drawing engine with three
 // sizes (one batch, each picture at its size in the gallery and the works, one works-list entry).
-import { after, before, describe, test } from 'node:test';
+import { before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, readdirSync, statSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync, statSync } from 'node:fs';
 import { join, relative } from 'node:path';
-import { ROOT, createWorld, sleep, waitFor } from './host_harness.mjs';
-import { ADMIN_PASSWORD, apiRequest, startCloud } from './harness.mjs';
+import { sleep, waitFor } from './host_harness.mjs';
 import { hostPage, pngTexts } from './host_page.mjs';
+import { base64Of, desktopScreenshots, ffmpegPng, pngsIn, shownPrice, useHostRoad } from './host_road.mjs';
 
-const SHOTS = process.env.PRAVEN_SHOTS_DIR || join(ROOT, 'build', 'test-logs', 'host-shots');
+const screenshot = desktopScreenshots({ settleMs: 300 });
 
-async function screenshot(name) {
-  mkdirSync(SHOTS, { recursive: true });
-  await sleep(300);
-  spawnSync('import', ['-window', 'root', join(SHOTS, name)]);
-}
-
-function photo(dir, name, colour) {
-  const file = join(dir, name);
-  const r = spawnSync('ffmpeg', ['-loglevel', 'error', '-y', '-f', 'lavfi', '-i', `color=c=${colour}:s=320x240`, '-frames:v', '1', file]);
-  if (r.status !== 0) throw new Error('ffmpeg could not make ' + name + ': ' + r.stderr);
-  return file;
-}
-
-const pngsIn = (folder) => (existsSync(folder) ? readdirSync(folder).filter((n) => n.endsWith('.png')).sort() : []);
+const photo = (dir, name, colour) => ffmpegPng(dir, name, { colour, size: '320x240' });
 
 /** Every PNG under the shop, as paths relative to it. */
 function allPngs(root) {
@@ -43,26 +29,17 @@ function allPngs(root) {
   return out.sort();
 }
 
+/** A PNG's size as the metadata writes it, "WxH". */
 const pngSize = (bytes) => `${bytes.readUInt32BE(16)}x${bytes.readUInt32BE(20)}`;
 
 describe('drawing road in the desktop host', () => {
-  let cloud;
-  let world;
+  const road = useHostRoad({ seller: 'admin', points: 50000, taskDelayMs: 300 });
   let host;
   let page;
   let shopRoot;
-  const admin = { username: 'admin', password: ADMIN_PASSWORD };
-  const api = (method, path, opts) => apiRequest(cloud.baseUrl, method, path, opts);
-  const token = async () => (await api('POST', '/auth/login', { body: admin })).data.access_token;
-  const balance = async () => {
-    const p = (await api('POST', '/auth/login', { body: admin })).data.points;
-    return typeof p === 'number' ? p : p.balance;
-  };
-  const figure = (text, re) => {
-    const m = re.exec(text.replace(/\s/g, ''));
-    assert.ok(m, `${re} in ${text}`);
-    return Number(m[1]);
-  };
+  const api = (...args) => road.api(...args);
+  const token = () => road.token();
+  const balance = () => road.balance();
   /** What the seller sees when a wait runs out: messages, dialogs and a screenshot. */
   const onScreen = async (what) => {
     await screenshot(`drawing-host-timeout-${what.replace(/\W+/g, '_').slice(0, 40)}.png`);
@@ -80,48 +57,17 @@ describe('drawing road in the desktop host', () => {
   };
 
   before(async () => {
-    cloud = await startCloud({ taskDelayMs: 300, webRoot: '' });
-    const setPoints = await fetch(cloud.baseUrl + '/__control/points', {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ username: 'admin', balance: 50000, resource_pack: 0, monthly_quota: 0, monthly_consumed: 0 }),
-    });
-    assert.ok(setPoints.ok);
-    world = await createWorld();
-    host = await world.startHost({ env: { PRAVEN_API_BASE: cloud.baseUrl } });
+    host = await road.startHost();
     page = hostPage(host);
-    await waitFor(() => host.run('return document.readyState === "complete" && !!window.__PRAVEN_HOST__'), { what: 'page load' });
-    await host.navigate('app://localhost/login');
-    await page.waitText('登');
-    await page.typeInto('input[placeholder="请输入手机号或邮箱"]', admin.username);
-    await page.typeInto('input[placeholder="请输入密码"]', admin.password);
-    await page.clickButton('登录');
-    await waitFor(async () => !/\/login$/.test(await host.url()), { timeout: 20000, what: 'leaving the sign-in page' });
-    const parent = join(world.env.HOME, 'shops');
-    mkdirSync(parent, { recursive: true });
-    shopRoot = join(parent, '家居旗舰店');
-    await host.navigate('app://localhost/projects');
-    await page.waitText('新建店铺');
-    await page.clickButton('新建店铺');
-    await waitFor(() => host.run('return !!document.querySelector(\'input[placeholder="例如：苹果 iPhone 15 主图"]\')'), { what: 'new-shop dialog' });
-    await page.typeInto('input[placeholder="例如：苹果 iPhone 15 主图"]', '家居旗舰店');
-    await page.typeInto('input[placeholder="点击「选择」或手工输入店铺存放目录的完整路径"]', parent);
-    await page.clickButton('创建');
-    await page.waitText('店铺创建成功！');
-  });
-
-  after(async () => {
-    await host?.close();
-    world?.dispose();
-    await cloud?.stop();
+    await page.signIn(road.user);
+    shopRoot = await page.createShop(road.shopsDir, '家居旗舰店');
   });
 
   test('free drawing: three variations of "@1", saved with their chunks, charged as shown; a panel crop kept in the works', async () => {
     await host.navigate('app://localhost/all-power-drawing');
     await page.waitText('参考图（最多10张）');
-    const b64 = (f) => readFileSync(f).toString('base64');
     for (const [name, colour, count] of [['asset-a.png', 'blue', 1], ['asset-b.png', 'green', 2]]) {
-      await page.pick('[data-testid="asset-input"]', name, b64(photo(world.dir, name, colour)));
+      await page.pick('[data-testid="asset-input"]', name, base64Of(photo(road.world.dir, name, colour)));
       await until(async () => (await host.run(`return document.querySelectorAll('[data-testid="asset-strip"] img').length`)) === count, { timeout: 30000, what: `${count} assets in the strip` });
     }
     await page.typeInto('textarea[aria-label="原始提示词"]', '参考 @1 的配色，画一只陶瓷杯');
@@ -136,7 +82,7 @@ describe('drawing road in the desktop host', () => {
        input.blur(); return true;`,
     );
     await until(async () => Number(await price()) === 3 * one, { what: `the price of three drawings (${3 * one})` });
-    const shown = figure(await page.buttonText('提交绘图'), /提交绘图（(\d+)珀币）/);
+    const shown = shownPrice(await page.buttonText('提交绘图'), /提交绘图（(\d+)珀币）/);
     const before = await balance();
     await page.clickButton('提交绘图');
     await page.waitText('已并行提交 3 个任务', 30000);
@@ -161,7 +107,7 @@ describe('drawing road in the desktop host', () => {
     assert.equal(tasks.length, 3);
     const refs = tasks.map((t) => /参考 \[ref:([^\]]+)\] 的配色/.exec(t.prompt)?.[1]);
     for (const url of refs) {
-      assert.ok(url?.startsWith(cloud.baseUrl), 'the prompt names the address the service keeps: ' + url);
+      assert.ok(url?.startsWith(road.cloud.baseUrl), 'the prompt names the address the service keeps: ' + url);
       const got = await fetch(url);
       assert.ok(got.ok, 'the named address answers: ' + url);
       assert.deepEqual([...new Uint8Array(await got.arrayBuffer()).subarray(1, 4)], [0x50, 0x4e, 0x47], 'an image behind ' + url);
@@ -233,7 +179,7 @@ describe('drawing road in the desktop host', () => {
     const buttonRe = /批量生成\(3\)-预估(\d+)珀币/;
     await until(async () => buttonRe.test((await page.buttonText('批量生成')).replace(/\s/g, '')), { what: 'the batch button for three sizes' });
     await sleep(500); // the estimate of the three sizes settles
-    const shown = figure(await page.buttonText('批量生成'), buttonRe);
+    const shown = shownPrice(await page.buttonText('批量生成'), buttonRe);
     const before = await balance();
     await page.clickButton('批量生成');
     await page.waitText('批量任务已提交，共 3 个任务', 30000);

@@ -2,14 +2,14 @@
 // photo, a 30 s storyboard of three 10 s shots, keyframes, clips, narration, music and the film.
 // Every member lands once in its video set, the film plays 30 s with one H.264 and one AAC stream
 // and sound in every shot, and the balance falls by exactly the prices the buttons showed.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { waitFor } from './host_harness.mjs';
 import { hostPage, pngSize } from './host_page.mjs';
-import { SHOTS, base64Of, desktopScreenshots, ffmpegPng, openHostRoad, priceIn } from './host_road.mjs';
+import { SHOTS, base64Of, desktopScreenshots, ffmpegPng, priceIn, useHostRoad } from './host_road.mjs';
 
 const screenshot = desktopScreenshots();
 
@@ -32,17 +32,9 @@ function meanVolume(file, start, seconds) {
 }
 
 describe('product film road in the desktop host', () => {
-  let road;
+  const road = useHostRoad({ seller: 'film', points: 5000, taskDelayMs: 200 });
   let host;
   const balance = () => road.balance();
-
-  before(async () => {
-    road = await openHostRoad({ seller: 'film', points: 5000, taskDelayMs: 200 });
-  });
-
-  after(async () => {
-    await road?.close();
-  });
 
   test('photo to storyboard, keyframes, clips, narration, music and a 30 s film, each saved once and charged as shown', async () => {
     host = await road.startHost();

@@ -2,13 +2,13 @@
 // a shop, upload a product photo, analyse it, generate two strategies at two ratios; every image
 // lands once in 功能图/超能主图 as a PNG carrying its prompt and model, shows once in the shop
 // gallery panel under the page, and the balance falls by exactly the estimate the button showed.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { sleep, waitFor } from './host_harness.mjs';
 import { hostPage, pngTexts } from './host_page.mjs';
-import { base64Of, desktopScreenshots, ffmpegPng, openHostRoad, pngsIn } from './host_road.mjs';
+import { base64Of, desktopScreenshots, ffmpegPng, pngsIn, useHostRoad } from './host_road.mjs';
 
 const screenshot = desktopScreenshots();
 
@@ -20,17 +20,9 @@ const productPhoto = (dir) =>
   });
 
 describe('main image road in the desktop host', () => {
-  let road;
+  const road = useHostRoad({ seller: 'mi', points: 5000, taskDelayMs: 300 });
   let host;
   const balance = () => road.balance();
-
-  before(async () => {
-    road = await openHostRoad({ seller: 'mi', points: 5000, taskDelayMs: 300 });
-  });
-
-  after(async () => {
-    await road?.close();
-  });
 
   test('photo in, analysis, two strategies at two ratios out, saved once each with metadata, charged as estimated', async () => {
     host = await road.startHost();

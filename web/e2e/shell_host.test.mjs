@@ -2,19 +2,11 @@
 // Chinese texts, the status badge, and the session kept across a restart of the host.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { mkdirSync } from 'node:fs';
-import { join } from 'node:path';
-import { ROOT, createWorld, sleep, waitFor } from './host_harness.mjs';
+import { createWorld, sleep, waitFor } from './host_harness.mjs';
 import { apiRequest, startCloud } from './harness.mjs';
+import { desktopScreenshots } from './host_road.mjs';
 
-const SHOTS = process.env.PRAVEN_SHOTS_DIR || join(ROOT, 'build', 'test-logs', 'host-shots');
-
-async function screenshot(name) {
-  mkdirSync(SHOTS, { recursive: true });
-  await sleep(500);
-  spawnSync('import', ['-window', 'root', join(SHOTS, name)]);
-}
+const screenshot = desktopScreenshots({ settleMs: 500 });
 
 async function element(host, css) {
   const found = await host.call('POST', `/session/${host.id}/element`, { using: 'css selector', value: css });

@@ -3,18 +3,13 @@
 // and after a restart the shop is still in the list and can be entered.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { ROOT, createWorld, sleep, waitFor } from './host_harness.mjs';
+import { createWorld, waitFor } from './host_harness.mjs';
+import { hostPage } from './host_page.mjs';
+import { answerFolderChooser, desktopScreenshots } from './host_road.mjs';
 
-const SHOTS = process.env.PRAVEN_SHOTS_DIR || join(ROOT, 'build', 'test-logs', 'host-shots');
-
-async function screenshot(name) {
-  mkdirSync(SHOTS, { recursive: true });
-  await sleep(400);
-  spawnSync('import', ['-window', 'root', join(SHOTS, name)]);
-}
+const screenshot = desktopScreenshots();
 
 const GALLERY_FOLDERS = [
   '全能绘图', '绘图引擎', '模特与展示', '超能主图', '主图海报', '智能融图', '模特系统', '超能详情', '详情页-灵感',
@@ -23,34 +18,14 @@ const GALLERY_FOLDERS = [
 const WORKS = ['服装', '家居', '家电', '3C', '母婴', '其它', '详情页套图', '节日图', '海报图', '应用场景图', '主图'];
 const MATERIALS = ['模特', '白底图', '背景素材', '主体素材'];
 
+/** The page helpers with exact button labels: "加载" must not find "加载店铺". */
 function pageHelpers(host) {
-  const text = () => host.run('return document.body.innerText');
+  const page = hostPage(host);
   return {
-    text,
-    async waitText(fragment, what = fragment) {
-      return waitFor(async () => (await text()).includes(fragment), { timeout: 20000, what });
-    },
-    /** Clicks the first visible button whose text, blanks removed, is `label`. */
-    clickButton(label) {
-      return host.run(
-        `const b = [...document.querySelectorAll('button')].find((x) => x.innerText.replace(/\\s/g, '') === arguments[0] && x.offsetParent !== null);
-         if (!b) throw new Error('no button ' + arguments[0]);
-         b.click(); return true;`,
-        [label],
-      );
-    },
-    /** Types into an input through the driver, so the page sees real key input. */
-    async typeInto(selector, value) {
-      const el = await host.call('POST', `/session/${host.id}/element`, { using: 'css selector', value: selector });
-      const id = Object.values(el)[0];
-      await host.call('POST', `/session/${host.id}/element/${id}/clear`, {});
-      await host.call('POST', `/session/${host.id}/element/${id}/value`, { text: value });
-    },
+    ...page,
+    clickButton: (label) => page.clickButton(label, { exact: true }),
     inputValue(selector) {
       return host.run('const el = document.querySelector(arguments[0]); return el ? el.value : null;', [selector]);
-    },
-    storage(key) {
-      return host.run('return localStorage.getItem(arguments[0])', [key]);
     },
   };
 }
@@ -59,33 +34,10 @@ const NAME_INPUT = 'input[placeholder="例如：苹果 iPhone 15 主图"]';
 const FOLDER_INPUT = 'input[placeholder="点击「选择」或手工输入店铺存放目录的完整路径"]';
 const LOAD_INPUT = 'input[placeholder="点击「选择」或手工输入店铺根目录的完整路径"]';
 
-/** Answers the native folder chooser the way a person would: home folder, typed location, Enter. */
-async function answerFolderChooser(env, folder) {
-  const xdo = (...args) => spawnSync('xdotool', args, { env, encoding: 'utf8' });
-  const wid = await waitFor(
-    () => {
-      const out = xdo('search', '--name', '选择').stdout.trim().split('\n').filter(Boolean);
-      return out.length ? out[out.length - 1] : null;
-    },
-    { timeout: 15000, what: 'the folder chooser window' },
-  );
-  xdo('windowfocus', '--sync', wid);
-  await sleep(300);
-  // The chooser opens on "Recent", where a typed location is not followed; go home first.
-  xdo('key', 'alt+Home');
-  await sleep(500);
-  xdo('key', 'ctrl+l');
-  await sleep(300);
-  xdo('type', '--delay', '15', folder);
-  await sleep(400);
-  await screenshot('shops-folder-chooser.png');
-  xdo('key', 'Return');
-}
-
 async function openProjects(host, page) {
   await waitFor(() => host.run('return document.readyState === "complete" && !!window.__PRAVEN_HOST__'), { what: 'page load' });
   await host.navigate('app://localhost/projects');
-  await page.waitText('我的店铺', 'the shop list');
+  await page.waitText('我的店铺');
 }
 
 describe('shops in the desktop host', () => {
@@ -115,15 +67,15 @@ describe('shops in the desktop host', () => {
     await waitFor(() => host.run('return !!document.querySelector(arguments[0])', [NAME_INPUT]), { what: 'the new-shop dialog' });
     await page.typeInto(NAME_INPUT, shopName);
     await page.clickButton('选择');
-    await answerFolderChooser(world.env, parent);
+    await answerFolderChooser(world.env, parent, () => screenshot('shops-folder-chooser.png'));
     await waitFor(async () => (await page.inputValue(FOLDER_INPUT)) === parent, { what: 'the picked folder in the form' });
     const shopRoot = join(parent, shopName);
-    await page.waitText('📁 实际店铺路径：' + shopRoot, 'the path preview');
+    await page.waitText('📁 实际店铺路径：' + shopRoot);
     await screenshot('shops-new-dialog.png');
 
     await page.clickButton('创建');
     await page.waitText('店铺创建成功！');
-    await page.waitText('📁 ' + shopRoot, 'the new card');
+    await page.waitText('📁 ' + shopRoot);
     await screenshot('shops-list-created.png');
 
     // The tree on disk.
@@ -159,7 +111,7 @@ describe('shops in the desktop host', () => {
     await page.typeInto(NAME_INPUT, '坏店');
     await page.typeInto(FOLDER_INPUT, blocker);
     await page.clickButton('创建');
-    await page.waitText('创建失败: ', 'the failure message');
+    await page.waitText('创建失败: ');
     const text = await page.text();
     assert.ok(!text.includes('店铺创建成功！'));
     assert.equal(JSON.parse(await page.storage('qz_projects')).length, 1);
@@ -174,7 +126,7 @@ describe('shops in the desktop host', () => {
     const page = pageHelpers(host);
     await openProjects(host, page);
     const shopRoot = join(parent, shopName);
-    await page.waitText('📁 ' + shopRoot, 'the stored shop after the restart');
+    await page.waitText('📁 ' + shopRoot);
     assert.ok((await page.text()).includes(shopName));
     await screenshot('shops-list-after-restart.png');
 
@@ -186,13 +138,13 @@ describe('shops in the desktop host', () => {
     await page.typeInto(LOAD_INPUT, empty);
     await page.clickButton('加载');
     await page.waitText('店铺加载成功！');
-    await page.waitText('📁 ' + empty, 'the added entry');
+    await page.waitText('📁 ' + empty);
     await host.run(
       `const card = [...document.querySelectorAll('.ant-card')].find((c) => c.innerText.includes(arguments[0]));
        [...card.querySelectorAll('button')].find((b) => b.innerText.replace(/\\s/g, '') === '进入店铺').click(); return true;`,
       ['📁 ' + empty],
     );
-    await page.waitText('店铺目录不存在或不是有效的店铺目录：' + empty, 'the refusal');
+    await page.waitText('店铺目录不存在或不是有效的店铺目录：' + empty);
     assert.match(await host.url(), /\/projects$/);
     rmSync(empty, { recursive: true });
 

@@ -3,13 +3,13 @@
 // a folder batch picked through the native folder chooser (run in full, then stopped by the
 // balance), and the model library (four models saved with their age group, one copied to the
 // materials library).
-import { after, before, describe, test } from 'node:test';
+import { before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { sleep, waitFor } from './host_harness.mjs';
 import { hostPage, pngTexts } from './host_page.mjs';
-import { answerFolderChooser, base64Of, desktopScreenshots, ffmpegPng, openHostRoad, pngsIn, shownPrice } from './host_road.mjs';
+import { answerFolderChooser, base64Of, desktopScreenshots, ffmpegPng, pngsIn, shownPrice, useHostRoad } from './host_road.mjs';
 
 const screenshot = desktopScreenshots({ settleMs: 300 });
 
@@ -31,7 +31,7 @@ const COLOURS = ['red', 'orange', 'yellow', 'green', 'cyan', 'blue', 'purple', '
 const GALLERY_TILES = `return document.querySelectorAll('[data-testid="gallery-panel"] [data-testid="gallery-tile"]').length`;
 
 describe('try-on road in the desktop host', () => {
-  let road;
+  const road = useHostRoad({ seller: 'tryon', points: 5000, taskDelayMs: 300 });
   let host;
   let page;
   let shopRoot;
@@ -39,15 +39,10 @@ describe('try-on road in the desktop host', () => {
   const balance = () => road.balance();
 
   before(async () => {
-    road = await openHostRoad({ seller: 'tryon', points: 5000, taskDelayMs: 300 });
     host = await road.startHost();
     page = hostPage(host);
     await page.signIn(road.user);
     shopRoot = await page.createShop(road.shopsDir, '女装旗舰店');
-  });
-
-  after(async () => {
-    await road?.close();
   });
 
   test('two products on two model photos: analysed, drawn one after the other, saved with the try-on keys', async () => {
