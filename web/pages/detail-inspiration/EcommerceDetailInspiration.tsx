@@ -26,17 +26,16 @@ import { HelpDialog } from '../generation/HelpDialog';
 import { InsufficientPointsDialog, isInsufficientPointsMessage } from '../generation/InsufficientPointsDialog';
 import { toast } from '../generation/toast';
 import {
-  EditPromptDialog,
   MetadataDialog,
   SetHistoryDialog,
   SetPreviewDialog,
   SetResultCard,
+  SlotPromptDialog,
   acceptGroupId,
   checkInpaintFolder,
   countSlots,
   currentVersionOf,
   loadSetFromManifest,
-  readVersionPrompt,
   savedFolderOf,
   saveMemberOnce,
   taskImageBytes,
@@ -870,20 +869,7 @@ export function EcommerceDetailInspiration() {
         onSelectVersion={(i) => preview && (patchSlot(preview.positionId, { currentVersion: i }), setPreview({ ...preview, currentVersion: i }))}
         onClose={() => setPreview(null)}
       />
-      <EditPromptDialog
-        open={!!editing}
-        label={editing?.positionLabel ?? ''}
-        initialPrompt={editing ? currentVersionOf(editing)?.prompt || editing.prompt || '' : ''}
-        loadPrompt={editing ? () => readVersionPrompt(currentVersionOf(editing), fileCtx) : undefined}
-        texts={{ title: '编辑提示词', ok: '以新提示词重新生成', placeholder: '修改提示词后点击确认重新生成...' }}
-        width={700}
-        onConfirm={(text) => {
-          const slot = editing;
-          setEditing(null);
-          if (slot && text.trim()) void regenerate(slot, text.trim());
-        }}
-        onClose={() => setEditing(null)}
-      />
+      <SlotPromptDialog slot={editing} fileCtx={fileCtx} onRegenerate={(slot, text) => void regenerate(slot, text)} onClose={() => setEditing(null)} />
       <MetadataDialog
         open={!!metaSlot}
         width={700}

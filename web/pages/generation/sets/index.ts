@@ -22,3 +22,4 @@ export * from './useSlotDisplayUrls';
 export * from './imageIntake';
 export * from './failureText';
 export * from './SetParamSections';
+export { SlotPromptDialog, type SlotPromptDialogProps } from './SlotPromptDialog';
