@@ -1,8 +1,8 @@
 // The file browser of the current shop that every generation page embeds and the library
 // pages show full size: tabs and categories, sub-folders, sets as one card, per-image actions,
 // imports, folders, drag and drop, and the image tools.
-import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
-import { App as AntApp, Button, Dropdown, Input, Modal, Select, Space, Tabs, Tooltip, Typography, type MenuProps } from 'antd';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { App as AntApp, Button, Input, Modal, Select, Space, Tabs, Tooltip, Typography } from 'antd';
 import { useNavigate } from 'react-router-dom';
 import { apiClient } from '../../shell/apiClient';
 import { useStore } from '../../shell/store';
@@ -17,6 +17,7 @@ import { getDefaultFeatureTemplateId, listFeatureTemplates } from '../../service
 import { EditPromptModal } from './EditPromptModal';
 import { ExtraPathsModal } from './ExtraPathsModal';
 import { GalleryGrid } from './GalleryGrid';
+import { useFloatingMenu, type MenuItems } from './floatingMenu';
 import { MediaPreview } from './MediaPreview';
 import { SetPreviewModal } from './SetPreviewModal';
 import { deleteEntry, deleteMessage, folderTileTarget, imageSetNoun, type PanelEntry, placeEntries, placeMessage } from './galleryActions';
@@ -67,13 +68,6 @@ export interface GlobalGalleryPanelProps {
   enableVideoSetVirtualCategory?: boolean;
 }
 
-type MenuItems = NonNullable<MenuProps['items']>;
-interface FloatingMenu {
-  x: number;
-  y: number;
-  items: MenuItems;
-  seq: number;
-}
 
 const errText = (e: unknown) => (e instanceof Error ? e.message : typeof e === 'string' ? e : String(e));
 
@@ -108,8 +102,8 @@ export function GlobalGalleryPanel(props: GlobalGalleryPanelProps) {
   const [switches, setSwitches] = useState({ inpaint: true, whiteBg: true });
   const [materialSubdirs, setMaterialSubdirs] = useState<Record<string, string[]>>({});
   const [workSubdirs, setWorkSubdirs] = useState<Record<string, string[]>>({});
-  const [menu, setMenu] = useState<FloatingMenu | null>(null);
-  const menuSeq = useRef(0);
+  const floating = useFloatingMenu();
+  const { openMenu } = floating;
 
   const [preview, setPreview] = useState<GalleryEntry | null>(null);
   const [setPreviewEntry, setSetPreviewEntry] = useState<GalleryEntry | null>(null);
@@ -592,17 +586,6 @@ export function GlobalGalleryPanel(props: GlobalGalleryPanelProps) {
     onDelete: (e) => askDelete(e as PanelEntry),
   });
 
-  const openMenu = (items: MenuItems, event: MouseEvent) => {
-    menuSeq.current += 1;
-    setMenu({ x: event.clientX, y: event.clientY, items, seq: menuSeq.current });
-  };
-
-  useEffect(() => {
-    if (!menu) return;
-    const onKey = (e: KeyboardEvent) => e.key === 'Escape' && setMenu(null);
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [menu]);
 
   const backgroundItems: MenuItems = [
     { key: 'import', label: '导入图片', onClick: () => fileInput.current?.click() },
@@ -715,7 +698,7 @@ export function GlobalGalleryPanel(props: GlobalGalleryPanelProps) {
           onFolderMenu={(f, ev) => openMenu(folderItems(f), ev)}
           onContextMenu={(e, ev) => openMenu(galleryContextMenu(e, menuOptions(e)), ev)}
           onBackgroundMenu={(ev) => openMenu(backgroundItems, ev)}
-          onScroll={() => menu && setMenu(null)}
+          onScroll={() => floating.isOpen && floating.closeMenu()}
         />
       </div>
       <input ref={fileInput} type="file" accept="image/*" multiple hidden data-testid="gallery-import-input" onChange={(e) => {
@@ -723,17 +706,7 @@ export function GlobalGalleryPanel(props: GlobalGalleryPanelProps) {
         e.target.value = '';
       }} />
 
-      {menu && (
-        <Dropdown
-          key={menu.seq}
-          open
-          trigger={['contextMenu']}
-          menu={{ items: menu.items, onClick: () => setMenu(null) }}
-          onOpenChange={(o) => !o && setMenu(null)}
-        >
-          <div style={{ position: 'fixed', left: menu.x, top: menu.y, width: 1, height: 1 }} />
-        </Dropdown>
-      )}
+      {floating.element}
 
       <MediaPreview entry={preview} root={root} onClose={() => setPreview(null)} />
       <SetPreviewModal

@@ -1,9 +1,10 @@
 // The half-finished panel: a file browser opened on the video-set folder, where keyframes, clips,
 // narrations and music of every video set lie. Files go from here into the studio, move to
 // another gallery folder, or are deleted; a video set is loaded back or deleted as a whole.
-import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
-import { App as AntApp, Dropdown, Select, type MenuProps } from 'antd';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { App as AntApp, Select } from 'antd';
 import { GalleryGrid } from '../../gallery/GalleryGrid';
+import { useFloatingMenu } from '../../gallery/floatingMenu';
 import { MediaPreview } from '../../gallery/MediaPreview';
 import { SetPreviewModal } from '../../gallery/SetPreviewModal';
 import { categoryOptions } from '../../gallery/galleryConstants';
@@ -26,8 +27,6 @@ export interface MassGalleryPanelProps {
   height?: number;
 }
 
-type MenuItems = NonNullable<MenuProps['items']>;
-
 const errText = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
 export function MassGalleryPanel(p: MassGalleryPanelProps) {
@@ -37,11 +36,10 @@ export function MassGalleryPanel(p: MassGalleryPanelProps) {
   const [entries, setEntries] = useState<GalleryEntry[]>([]);
   const [loading, setLoading] = useState(false);
   const [selected, setSelected] = useState<Set<string>>(() => new Set());
-  const [menu, setMenu] = useState<{ x: number; y: number; items: MenuItems; seq: number } | null>(null);
   const [preview, setPreview] = useState<GalleryEntry | null>(null);
   const [setPreviewEntry, setSetPreviewEntry] = useState<GalleryEntry | null>(null);
   const seq = useRef(0);
-  const menuSeq = useRef(0);
+  const { isOpen: menuOpen, openMenu, closeMenu, element: menuElement } = useFloatingMenu();
 
   const load = useCallback(async () => {
     const mine = ++seq.current;
@@ -74,13 +72,6 @@ export function MassGalleryPanel(p: MassGalleryPanelProps) {
     },
     [],
   );
-
-  useEffect(() => {
-    if (!menu) return;
-    const onKey = (e: KeyboardEvent) => e.key === 'Escape' && setMenu(null);
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [menu]);
 
   const selectedEntries = useMemo(() => entries.filter((e) => selected.has(e.id)), [entries, selected]);
 
@@ -150,11 +141,6 @@ export function MassGalleryPanel(p: MassGalleryPanelProps) {
     onDelete: askDelete,
   });
 
-  const openMenu = (items: MenuItems, event: MouseEvent) => {
-    menuSeq.current += 1;
-    setMenu({ x: event.clientX, y: event.clientY, items, seq: menuSeq.current });
-  };
-
   return (
     <div data-testid="mass-gallery-panel">
       <div style={{ display: 'flex', justifyContent: 'space-between', alignItems: 'center', marginBottom: 8 }}>
@@ -185,13 +171,9 @@ export function MassGalleryPanel(p: MassGalleryPanelProps) {
         onPreview={showPreview}
         onDelete={askDelete}
         onContextMenu={(e, ev) => openMenu(galleryContextMenu(e, entryOptions(e)), ev)}
-        onScroll={() => menu && setMenu(null)}
+        onScroll={() => menuOpen && closeMenu()}
       />
-      {menu && (
-        <Dropdown key={menu.seq} open trigger={['contextMenu']} menu={{ items: menu.items, onClick: () => setMenu(null) }} onOpenChange={(o) => !o && setMenu(null)}>
-          <div style={{ position: 'fixed', left: menu.x, top: menu.y, width: 1, height: 1 }} />
-        </Dropdown>
-      )}
+      {menuElement}
       <MediaPreview entry={preview} root={root} width="80%" onClose={() => setPreview(null)} />
       <SetPreviewModal
         entry={setPreviewEntry}
