@@ -3,21 +3,9 @@
 namespace cloud {
 
 Pots load_pots(Db& db, std::int64_t user_id) {
-    {
-        auto st = db.prepare("SELECT quota_reset_at, plan_expires FROM users WHERE id = ?");
-        st.args(user_id);
-        if (st.step() && !st.is_null(0)) {
-            auto now = now_ms();
-            auto next = st.i64(0);
-            if (next <= now) {
-                while (next <= now) next = add_months(next, 1);
-                db.prepare("UPDATE users SET monthly_consumed = 0, quota_reset_at = ? WHERE id = ?").args(next, user_id).run();
-            }
-        }
-    }
     auto st = db.prepare(
         "SELECT balance, resource_pack, monthly_quota, monthly_consumed, plan_type, plan_name, plan_start, "
-        "plan_expires, order_quantity, total_earned FROM users WHERE id = ?");
+        "plan_expires, order_quantity, total_earned, quota_reset_at FROM users WHERE id = ?");
     st.args(user_id);
     Pots p;
     if (!st.step()) return p;
@@ -31,7 +19,16 @@ Pots load_pots(Db& db, std::int64_t user_id) {
     if (!st.is_null(7)) p.plan_expires = st.i64(7);
     p.order_quantity = st.i64(8);
     p.total_earned = st.i64(9);
-    p.plan_expired = p.plan_expires && *p.plan_expires <= now_ms();
+    auto now = now_ms();
+    p.plan_expired = p.plan_expires && *p.plan_expires <= now;
+    // A quota whose month has passed starts again from nothing, from the next reset on.
+    if (!st.is_null(10) && st.i64(10) <= now) {
+        auto next = st.i64(10);
+        while (next <= now) next = add_months(next, 1);
+        st.reset();
+        db.prepare("UPDATE users SET monthly_consumed = 0, quota_reset_at = ? WHERE id = ?").args(next, user_id).run();
+        p.monthly_consumed = 0;
+    }
     return p;
 }
 
@@ -62,7 +59,10 @@ std::optional<Charge> charge_points(Db& db, std::int64_t user_id, std::int64_t a
         "UPDATE users SET monthly_consumed = monthly_consumed + ?, resource_pack = resource_pack - ?, "
         "balance = balance - ? WHERE id = ?");
     st.args(c.monthly, c.pack, c.balance, user_id).run();
-    Pots after = load_pots(db, user_id);
+    Pots after = p;
+    after.monthly_consumed += c.monthly;
+    after.resource_pack -= c.pack;
+    after.balance -= c.balance;
     write_ledger(db, user_id, "consume", -amount, task_id, task_type, model, resolution, p.available(), after,
                  "消耗 " + std::to_string(amount) + " 珀币");
     return c;

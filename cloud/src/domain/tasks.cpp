@@ -452,7 +452,9 @@ static std::int64_t insert_task(App& app, const User& user, const Prepared& p, c
     std::int64_t id = db.last_id();
     std::string upper;
     for (char c : p.type) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    db.prepare("UPDATE tasks SET task_no = ? WHERE id = ?").args(upper + "-" + std::to_string(id), id).run();
+    // The charge's ledger line names the task, so the task exists first; its number and the
+    // charge's split are then written in one update.
+    Charge charged;
     if (p.cost > 0) {
         auto c = charge_points(db, user.id, p.cost, id, p.type, p.model, p.resolution);
         if (!c) {
@@ -460,10 +462,11 @@ static std::int64_t insert_task(App& app, const User& user, const Prepared& p, c
             refuse(400, "积分不足：本次需要 " + std::to_string(p.cost) + " 珀币，当前可用 " +
                             std::to_string(pots.available()) + " 珀币");
         }
-        db.prepare("UPDATE tasks SET charged_monthly = ?, charged_pack = ?, charged_balance = ? WHERE id = ?")
-            .args(c->monthly, c->pack, c->balance, id)
-            .run();
+        charged = *c;
     }
+    db.prepare("UPDATE tasks SET task_no = ?, charged_monthly = ?, charged_pack = ?, charged_balance = ? WHERE id = ?")
+        .args(upper + "-" + std::to_string(id), charged.monthly, charged.pack, charged.balance, id)
+        .run();
     return id;
 }
 
@@ -507,25 +510,31 @@ Submitted TaskEngine::submit(const User& user, const std::string& endpoint, cons
     Submitted s;
     apply_control_faults(app_, p, s.drop);
     int delay = effective_delay(app_, p);
-    {
-        Tx tx(*app_.db);
-        s.id = insert_task(app_, user, p, batch_id, delay, key);
-        tx.commit();
-    }
+    // Answered only once committed, so a restart finds every task a client was told of.
+    app_.db->write([&] { s.id = insert_task(app_, user, p, batch_id, delay, key); });
     s.points = p.cost;
     write_reference(app_, s.id, p.reference);
-    schedule(s.id, delay);
+    schedule_new(s.id, delay, p.faults);
     return s;
 }
 
 void TaskEngine::schedule(std::int64_t id, int delay_ms) {
-    if (delay_ms < 0) delay_ms = app_.task_delay_ms.load();
     {
         auto lock = app_.db->lock();
         auto row = load_row(*app_.db, id);
         if (!row) return;
         if (has_fault(*row, "wait")) return;  // stays queued until the next start
     }
+    start_timer(id, delay_ms);
+}
+
+void TaskEngine::schedule_new(std::int64_t id, int delay_ms, const TaskFaults& faults) {
+    if (faults.has("wait")) return;
+    start_timer(id, delay_ms);
+}
+
+void TaskEngine::start_timer(std::int64_t id, int delay_ms) {
+    if (delay_ms < 0) delay_ms = app_.task_delay_ms.load();
     int queued = std::max(0, delay_ms / 2);
     auto timer = std::make_shared<asio::steady_timer>(app_.ioc, std::chrono::milliseconds(queued));
     timer->async_wait([this, id, timer, rest = delay_ms - queued](boost::system::error_code ec) {
@@ -535,17 +544,21 @@ void TaskEngine::schedule(std::int64_t id, int delay_ms) {
 
 void TaskEngine::start_running(std::int64_t id, int rest_ms) {
     std::optional<Row> row;
-    {
-        Tx tx(*app_.db);
+    bool taken = false;
+    app_.db->write([&] {
         row = load_row(*app_.db, id);
         if (!row || row->status != "queued") return;
         app_.db->prepare("UPDATE tasks SET status = 'running', started_at = ? WHERE id = ?").args(now_ms(), id).run();
-        tx.commit();
-    }
+        taken = true;
+    });
+    if (!taken) return;
     publish(id);
     if (has_fault(*row, "hold")) return;  // stays running until the next start
     auto started = std::chrono::steady_clock::now();
     asio::post(*app_.workers, [this, id, rest_ms, started, row = std::move(*row)] {
+        // Once the service stops, no result can be delivered (its timers no longer run): the
+        // queue of drawings is dropped instead of drawn, and the next start ends these tasks.
+        if (app_.ioc.stopped()) return;
         try {
             run_task(id, rest_ms, started, row);
         } catch (const std::exception& e) {
@@ -598,17 +611,18 @@ void TaskEngine::run_task(std::int64_t id, int rest_ms, std::chrono::steady_cloc
 
 void TaskEngine::finish(std::int64_t id, bool ok, json::array paths, json::array base64, std::string error) {
     if (!ok) return fail_and_refund(id, error, "failed");
-    {
-        Tx tx(*app_.db);
-        auto row = load_row(*app_.db, id);
-        if (!row || row->status != "running") return;
+    auto paths_text = json::serialize(paths), base64_text = json::serialize(base64);
+    bool finished = false;
+    app_.db->write([&] {
+        // Only a task still running takes its result (a cancel may have ended it meanwhile).
         app_.db->prepare(
                    "UPDATE tasks SET status = 'success', finished_at = ?, result_paths = ?, result_base64 = ?, "
-                   "error_message = '' WHERE id = ?")
-            .args(now_ms(), json::serialize(paths), json::serialize(base64), id)
+                   "error_message = '' WHERE id = ? AND status = 'running'")
+            .args(now_ms(), paths_text, base64_text, id)
             .run();
-        tx.commit();
-    }
+        finished = app_.db->changes() > 0;
+    });
+    if (!finished) return;
     publish(id);
 }
 
@@ -743,6 +757,8 @@ std::optional<std::string> TaskEngine::channel_message(std::int64_t id) {
 
 void TaskEngine::publish(std::int64_t id) {
     std::lock_guard g(app_.channel_mutex);
+    // A peer that subscribes later reads the state in its first message (under the same lock).
+    if (app_.hub.count(task_channel_key(id)) == 0) return;
     if (auto m = channel_message(id)) app_.hub.publish(task_channel_key(id), *m);
 }
 
@@ -949,7 +965,7 @@ Response submit_batch(App& app, Request& q, const std::string& key) {
     }
     for (std::size_t i = 0; i < scheduled.size(); ++i) {
         write_reference(app, scheduled[i].first, prepared[i].reference);
-        app.engine->schedule(scheduled[i].first, scheduled[i].second);
+        app.engine->schedule_new(scheduled[i].first, scheduled[i].second, prepared[i].faults);
     }
     Response res = json_response(
         json::object{{"success", true}, {"batch_id", batch_id}, {"task_ids", ids}, {"points_consumed", total}});

@@ -49,10 +49,13 @@ public:
     void publish(std::int64_t id);
     // Queued for half the delay, then running for the rest (at least the time the result takes).
     void schedule(std::int64_t id, int delay_ms);
+    // The same for a task just created, whose faults the caller already knows.
+    void schedule_new(std::int64_t id, int delay_ms, const TaskFaults& faults);
     // Ends a queued or running task with that status and error, refunding its charge.
     void fail_and_refund(std::int64_t id, const std::string& error, const std::string& final_status);
 
 private:
+    void start_timer(std::int64_t id, int delay_ms);
     void start_running(std::int64_t id, int rest_ms);
     void run_task(std::int64_t id, int rest_ms, std::chrono::steady_clock::time_point started, const TaskRow& row);
     void finish(std::int64_t id, bool ok, json::array paths, json::array base64, std::string error);

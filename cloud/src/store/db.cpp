@@ -4,6 +4,19 @@
 
 namespace cloud {
 
+namespace {
+// The store whose transaction the current thread has open (a Tx or a batch it runs), so that a
+// write called inside it joins it instead of queueing behind itself.
+thread_local const Db* open_here = nullptr;
+
+// At most this many writes share one commit, so the first of them is not held back long.
+constexpr std::size_t kMaxBatch = 256;
+// A write arriving this soon after a commit is taken as part of a burst ...
+constexpr auto kBusy = std::chrono::milliseconds(2);
+// ... and waits this long for others to share its commit.
+constexpr auto kGather = std::chrono::microseconds(300);
+}  // namespace
+
 Stmt::Stmt(sqlite3* db, std::string_view sql) : db_(db) {
     if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK)
         throw std::runtime_error(std::string("sqlite prepare: ") + sqlite3_errmsg(db));
@@ -168,9 +181,81 @@ void Db::exec(std::string_view sql) {
     }
 }
 
-Tx::Tx(Db& db) : db_(db), lock_(db.lock()) { db_.exec("BEGIN IMMEDIATE"); }
+void Db::write(const std::function<void()>& work) {
+    if (open_here == this) {
+        work();
+        return;
+    }
+    PendingWrite mine{&work, nullptr, false};
+    std::unique_lock queue(queue_mutex_);
+    queue_.push_back(&mine);
+    while (!mine.done) {
+        if (leading_) {
+            queue_cv_.wait(queue);
+            continue;
+        }
+        // In a burst (the last commit just ended) a lone write waits a moment for company:
+        // the commit it then shares costs the same as its own would.
+        if (queue_.size() == 1 && std::chrono::steady_clock::now() - last_commit_ < kBusy) {
+            leading_ = true;
+            queue_cv_.wait_for(queue, kGather);
+        }
+        run_batch(queue);
+    }
+    if (mine.error) std::rethrow_exception(mine.error);
+}
+
+void Db::run_batch(std::unique_lock<std::mutex>& queue) {
+    leading_ = true;
+    std::vector<PendingWrite*> batch;
+    while (!queue_.empty() && batch.size() < kMaxBatch) {
+        batch.push_back(queue_.front());
+        queue_.pop_front();
+    }
+    queue.unlock();
+    {
+        auto held = lock();
+        open_here = this;
+        std::exception_ptr failed;
+        try {
+            prepare("BEGIN IMMEDIATE").run();
+            for (auto* w : batch) {
+                prepare("SAVEPOINT one_write").run();
+                try {
+                    (*w->work)();
+                    prepare("RELEASE one_write").run();
+                } catch (...) {
+                    w->error = std::current_exception();
+                    prepare("ROLLBACK TO one_write").run();
+                    prepare("RELEASE one_write").run();
+                    forget_all();
+                }
+            }
+            prepare("COMMIT").run();
+        } catch (...) {
+            // BEGIN, a savepoint step or COMMIT itself failed: nothing of the batch is kept.
+            failed = std::current_exception();
+            if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            forget_all();
+        }
+        open_here = nullptr;
+        if (failed)
+            for (auto* w : batch) w->error = failed;
+    }
+    queue.lock();
+    last_commit_ = std::chrono::steady_clock::now();
+    for (auto* w : batch) w->done = true;
+    leading_ = false;
+    queue_cv_.notify_all();
+}
+
+Tx::Tx(Db& db) : db_(db), lock_(db.lock()), outer_(open_here) {
+    db_.exec("BEGIN IMMEDIATE");
+    open_here = &db_;
+}
 
 Tx::~Tx() {
+    open_here = outer_;
     if (!done_) {
         try {
             db_.exec("ROLLBACK");

@@ -2,8 +2,12 @@
 // A thin SQLite layer: one connection guarded by a mutex, prepared statements only.
 #include <sqlite3.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -86,6 +90,14 @@ public:
     Stmt prepare(std::string_view sql) { return Stmt(*this, sql); }
     // Runs a fixed statement without parameters (schema, pragmas, BEGIN/COMMIT).
     void exec(std::string_view sql);
+    // Runs `work` in a transaction and returns once it is committed. Writes that arrive while
+    // another commit is under way are run together in the next transaction, each in a savepoint
+    // of its own, and committed once: a commit costs the same few log pages however many writes
+    // it carries. A write that throws is rolled back alone and its error rethrown here; the others
+    // of its transaction are kept. A commit that fails rethrows its error to every write it held.
+    // Called inside a write (or with a Tx open), `work` simply joins that transaction. Not to be
+    // called while holding lock() outside a transaction: another thread's batch waits for that lock.
+    void write(const std::function<void()>& work);
     std::int64_t last_id() { return sqlite3_last_insert_rowid(db_); }
     int changes() { return sqlite3_changes(db_); }
 
@@ -109,6 +121,14 @@ private:
     // path would otherwise wait for the disk now and then).
     void checkpoint_loop(std::filesystem::path file);
 
+    struct PendingWrite {
+        const std::function<void()>* work;
+        std::exception_ptr error;
+        bool done = false;
+    };
+    // Runs the waiting writes (the caller's among them) in one transaction; called with queue_mutex_.
+    void run_batch(std::unique_lock<std::mutex>& queue);
+
     sqlite3* db_ = nullptr;
     std::recursive_mutex mutex_;
     std::mutex stop_mutex_;
@@ -119,6 +139,11 @@ private:
     std::multimap<std::string, sqlite3_stmt*, std::less<>> idle_;
     std::map<std::string, std::shared_ptr<const void>, std::less<>> cache_;
     std::uint64_t generation_ = 0;
+    std::mutex queue_mutex_;
+    std::condition_variable queue_cv_;
+    std::deque<PendingWrite*> queue_;
+    bool leading_ = false;  // a thread is running (or gathering) a batch
+    std::chrono::steady_clock::time_point last_commit_{};
 };
 
 // Holds the lock and an IMMEDIATE transaction; rolls back unless committed.
@@ -132,6 +157,7 @@ private:
     Db& db_;
     std::unique_lock<std::recursive_mutex> lock_;
     bool done_ = false;
+    const Db* outer_;  // the transaction this thread had open before, if any
 };
 
 }  // namespace cloud
