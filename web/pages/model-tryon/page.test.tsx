@@ -102,7 +102,7 @@ describe('try-on page', () => {
     await waitFor(() => expect(useStore.getState().runningTasks.some((t) => t.id === 90)).toBe(true), { timeout: 30000 });
     expect(useStore.getState().tryonState.analyzing).toBe(true);
     // other tasks changing leave the analysis running
-    act(() => useStore.getState().addRunningTask({ id: 91, taskNo: 'X-91', taskType: 'model_tryon', status: 'queued', submittedAt: Date.now() }));
+    act(() => useStore.getState().addRunningTask({ id: 91, taskNo: 'X-91', taskType: 'model_tryon', prompt: '', status: 'queued', submittedAt: Date.now() }));
     expect(useStore.getState().tryonState.analyzing).toBe(true);
     act(() => end(90));
     await waitFor(() => expect(useStore.getState().tryonState.analyzing).toBe(false), { timeout: 15000 });
