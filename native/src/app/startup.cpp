@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "os/notice.hpp"
+#include "os/painting.hpp"
 #include "os/pid_guard.hpp"
 
 namespace praven::app {
@@ -41,6 +42,9 @@ int run_app(const kit::PackTable& packaged, const kit::HostOptions& options,
             return 0;
         }
     }
+
+    // Before any thread and before the web engine starts its processes, which inherit the choice.
+    os::prefer_cpu_painting_without_gpu();
 
     // The context is built on its own thread with a large stack, as the kit's generated context
     // can be deep; the main thread waits for it.
