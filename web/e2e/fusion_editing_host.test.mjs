@@ -3,7 +3,7 @@
 // the estimates the buttons showed, and the outpaint result is the service's picture unchanged.
 import { before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { crc32, deflateSync } from 'node:zlib';
 import { join } from 'node:path';
 import { sleep, waitFor } from './host_harness.mjs';
@@ -138,7 +138,13 @@ describe('fusion, white background, outpaint and inpaint in the desktop host', (
   };
   const files = (...parts) => {
     const dir = join(shopRoot, ...parts);
-    return existsSync(dir) ? readdirSync(dir).filter((n) => statSync(join(dir, n)).isFile()).sort() : [];
+    // A file still being written is a hidden temporary that the host renames (or removes) at any
+    // moment: leave those out, and read the entry types from the listing instead of a later stat.
+    if (!existsSync(dir)) return [];
+    return readdirSync(dir, { withFileTypes: true })
+      .filter((e) => e.isFile() && !(e.name.startsWith('.') && e.name.endsWith('.tmp')))
+      .map((e) => e.name)
+      .sort();
   };
   /** Every file under the shop except the staging area of uploads. */
   const allFiles = (dir = shopRoot, prefix = '') =>
