@@ -314,6 +314,18 @@ InvokeReply dispatch_invoke(const std::string& command, std::string_view json_ar
     return invoke(command, json_args, host, false, transport);
 }
 
+Result<SaveFileRequest> read_save_file_args(std::string_view json_args) {
+    const Descriptor* d = find("save_file");
+    json::monotonic_resource arena;
+    static const std::string kFilledElsewhere;
+    auto args = read_args(*d, json_args, false, &kFilledElsewhere, &arena);
+    if (!args) return fail(args.error());
+    register_roots(*d, *args);
+    return std::move(std::get<SaveFileRequest>(args->values[0]));
+}
+
+std::string save_file_answer(const std::string& path) { return json::serialize(json::string(path)); }
+
 std::vector<CommandInfo> command_table() {
     std::vector<CommandInfo> out;
     for (const auto& d : table()) out.push_back({d.name, d.args, d.result});

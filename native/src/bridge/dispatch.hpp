@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "bridge/host_services.hpp"
+#include "bridge/records.hpp"
+#include "bridge/result.hpp"
 
 namespace praven::bridge {
 
@@ -38,6 +40,12 @@ struct ByteTransport {
 };
 InvokeReply dispatch_invoke(const std::string& command, std::string_view json_args, HostServices& host,
                             const ByteTransport& transport);
+
+// For a caller that writes save_file's bytes itself: the `req` argument read as dispatch_invoke
+// reads it when the bytes come beside it (the same rejection texts; `data` left empty), with its
+// root handed to the file server, and the answer dispatch_invoke gives for the saved path.
+Result<SaveFileRequest> read_save_file_args(std::string_view json_args);
+std::string save_file_answer(const std::string& path);
 
 enum class ArgType { Text, TextList, OptionalU64, Record, App, Window };
 enum class ResultKind { Nothing, Text, OptionalText, TextList, Boolean, U16, ByteList, RawBytes, Record, RecordList };

@@ -85,8 +85,9 @@ Result<std::string> resolve_file_path(const std::string& root_path, const std::s
     return t.path.string();
 }
 
-Result<std::string> save_file(const SaveFileRequest& req) {
-    Target t = target_of(req.root_path, req.category, req.file_name);
+Result<OpenedSave> open_save(const std::string& root_path, const std::string& category,
+                             const std::string& file_name) {
+    Target t = target_of(root_path, category, file_name);
     std::error_code ec;
     // The root may not exist yet (a first save into a new folder); containment needs it.
     if (!t.root.empty() && !fs::exists(t.root, ec)) {
@@ -99,9 +100,37 @@ Result<std::string> save_file(const SaveFileRequest& req) {
         fs::create_directories(parent, ec);
         if (ec) return fail("创建目录失败: " + describe(ec));
     }
-    auto written = replace_file_atomically(t.path, req.data.data(), req.data.size());
-    if (!written) return fail("写入文件失败: " + written.error());
-    return t.path.string();
+    auto tmp = HiddenTemporary::open_beside(t.path);
+    if (!tmp) return fail("写入文件失败: " + tmp.error());
+    return OpenedSave{std::move(*tmp)};
+}
+
+Result<std::string> commit_save(OpenedSave& save, std::optional<std::uint64_t> expected_size) {
+    if (expected_size) {
+        struct stat st {};
+        if (::fstat(save.file.fd(), &st) != 0) {
+            int err = errno;
+            save.file.discard();
+            return fail("写入文件失败: " + describe_errno(err));
+        }
+        if (static_cast<std::uint64_t>(st.st_size) != *expected_size) {
+            save.file.discard();
+            return fail("写入文件失败: 写入了 " + std::to_string(st.st_size) + " 字节，应为 " +
+                        std::to_string(*expected_size) + " 字节");
+        }
+    }
+    std::string target = save.file.target().string();
+    auto done = save.file.commit();
+    if (!done) return fail("写入文件失败: " + done.error());
+    return target;
+}
+
+Result<std::string> save_file(const SaveFileRequest& req) {
+    auto save = open_save(req.root_path, req.category, req.file_name);
+    if (!save) return fail(save.error());
+    auto written = write_all_to(save->file.fd(), req.data.data(), req.data.size());
+    if (!written) return fail("写入文件失败: " + written.error());  // the temporary goes with `save`
+    return commit_save(*save);
 }
 
 Result<std::string> create_directory(const std::string& root_path, const std::string& category,

@@ -2,9 +2,11 @@
 // The shop's file and folder commands. Every target is the root (with "~" expanded) joined with
 // the resolved category and a name, and must stay inside the root.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bridge/fs_util.hpp"
 #include "bridge/records.hpp"
 #include "bridge/result.hpp"
 
@@ -18,6 +20,18 @@ bool file_exists(const std::string& root_path, const std::string& category, cons
 Result<std::string> resolve_file_path(const std::string& root_path, const std::string& category,
                                       const std::string& file_name);
 Result<std::string> save_file(const SaveFileRequest& req);
+
+// save_file in steps, for a writer that fills the file itself: `open_save` makes the checks and
+// folders save_file makes, in the same order with the same texts, and opens the hidden temporary
+// beside the target; `commit_save` renames it over the target and answers the saved path, as
+// save_file does. When `expected_size` is given, a temporary of another size is refused. A save
+// that goes uncommitted leaves nothing behind.
+struct OpenedSave {
+    HiddenTemporary file;
+};
+Result<OpenedSave> open_save(const std::string& root_path, const std::string& category,
+                             const std::string& file_name);
+Result<std::string> commit_save(OpenedSave& save, std::optional<std::uint64_t> expected_size = std::nullopt);
 Result<std::string> create_directory(const std::string& root_path, const std::string& category,
                                      const std::string& dir_name);
 Result<std::vector<std::string>> list_subdirs(const std::string& root_path, const std::string& category);

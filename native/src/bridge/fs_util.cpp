@@ -78,36 +78,82 @@ Status write_whole_file(const fs::path& p, const void* data, std::size_t size) {
     return ok();
 }
 
-Status replace_file_atomically(const fs::path& p, const void* data, std::size_t size) {
-    fs::path dir = p.parent_path();
+Status write_all_to(int fd, const void* data, std::size_t size) {
+    int err = 0;
+    if (!write_all(fd, data, size, err)) return fail(describe_errno(err));
+    return ok();
+}
+
+Result<HiddenTemporary> HiddenTemporary::open_beside(const fs::path& target) {
+    fs::path dir = target.parent_path();
     if (dir.empty()) dir = ".";
     static thread_local std::mt19937_64 rng{std::random_device{}()};
-    fs::path tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    HiddenTemporary t;
+    t.target_ = target;
+    for (int attempt = 0; attempt < 16 && t.fd_ < 0; ++attempt) {
         char suffix[17];
         std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(rng()));
-        tmp = dir / ("." + p.filename().string() + "." + suffix + ".tmp");
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return fail(describe_errno(errno));
+        t.path_ = dir / ("." + target.filename().string() + "." + suffix + ".tmp");
+        t.fd_ = ::open(t.path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (t.fd_ < 0 && errno != EEXIST) return fail(describe_errno(errno));
     }
-    if (fd < 0) return fail(describe_errno(EEXIST));
-    Fd f(fd);
+    if (t.fd_ < 0) return fail(describe_errno(EEXIST));
+    t.live_ = true;
+    return t;
+}
+
+HiddenTemporary::HiddenTemporary(HiddenTemporary&& o) noexcept
+    : target_(std::move(o.target_)), path_(std::move(o.path_)), fd_(o.fd_), live_(o.live_) {
+    o.fd_ = -1;
+    o.live_ = false;
+}
+
+HiddenTemporary& HiddenTemporary::operator=(HiddenTemporary&& o) noexcept {
+    if (this != &o) {
+        discard();
+        target_ = std::move(o.target_);
+        path_ = std::move(o.path_);
+        fd_ = o.fd_;
+        live_ = o.live_;
+        o.fd_ = -1;
+        o.live_ = false;
+    }
+    return *this;
+}
+
+Status HiddenTemporary::commit() {
+    if (!live_) return fail(describe_errno(EBADF));
     int err = 0;
-    bool good = write_all(f.fd, data, size, err);
-    if (good && ::close(f.release()) != 0) {
+    bool good = true;
+    if (::close(fd_) != 0) {
         err = errno;
         good = false;
     }
-    if (good && ::rename(tmp.c_str(), p.c_str()) != 0) {
+    fd_ = -1;
+    if (good && ::rename(path_.c_str(), target_.c_str()) != 0) {
         err = errno;
         good = false;
     }
     if (!good) {
-        ::unlink(tmp.c_str());
+        discard();
         return fail(describe_errno(err));
     }
+    live_ = false;
     return ok();
+}
+
+void HiddenTemporary::discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (live_) ::unlink(path_.c_str());
+    live_ = false;
+}
+
+Status replace_file_atomically(const fs::path& p, const void* data, std::size_t size) {
+    auto tmp = HiddenTemporary::open_beside(p);
+    if (!tmp) return fail(tmp.error());
+    if (auto w = write_all_to(tmp->fd(), data, size); !w) return w;  // the temporary goes with `tmp`
+    return tmp->commit();
 }
 
 Result<std::vector<DirEntry>> list_dir(const fs::path& dir, bool with_status) {

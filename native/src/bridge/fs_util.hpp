@@ -19,6 +19,35 @@ Status write_whole_file(const std::filesystem::path& p, const void* data, std::s
 // readers never see half a file and a failed write leaves the old content.
 Status replace_file_atomically(const std::filesystem::path& p, const void* data, std::size_t size);
 
+// The steps of replace_file_atomically, for a writer that fills the file itself. The temporary
+// is ".<name>.<16 hex>.tmp" beside the target (folder listings leave such names out); it is
+// removed when the object goes without a commit.
+class HiddenTemporary {
+public:
+    // Opens a fresh temporary, write-only and close-on-exec, beside `target`.
+    static Result<HiddenTemporary> open_beside(const std::filesystem::path& target);
+    HiddenTemporary() = default;
+    HiddenTemporary(HiddenTemporary&& o) noexcept;
+    HiddenTemporary& operator=(HiddenTemporary&& o) noexcept;
+    ~HiddenTemporary() { discard(); }
+
+    int fd() const { return fd_; }
+    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& target() const { return target_; }
+    // Closes the temporary and renames it over the target; on failure it is removed.
+    Status commit();
+    // Closes and removes the temporary (nothing when already committed or discarded).
+    void discard();
+
+private:
+    std::filesystem::path target_, path_;
+    int fd_ = -1;
+    bool live_ = false;
+};
+
+// Writes all of `size` bytes to `fd`; the failure is the system's description.
+Status write_all_to(int fd, const void* data, std::size_t size);
+
 struct DirEntry {
     std::string name;      // raw bytes of the name
     bool is_dir = false;   // a real folder (links are not followed)

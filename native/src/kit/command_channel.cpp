@@ -53,12 +53,17 @@ std::optional<std::string> CommandChannel::MainLoopServices::pick_folder() {
 
 void CommandChannel::submit(CommandRequest request, std::function<void(CommandReply)> answer) {
     auto shared = std::make_shared<CommandRequest>(std::move(request));
+    std::string name = shared->name;
+    run(std::move(name), [this, shared] { return run_command(*shared, services_); }, std::move(answer));
+}
+
+void CommandChannel::run(std::string name, std::function<CommandReply()> body,
+                         std::function<void(CommandReply)> answer) {
     auto reply_to = std::make_shared<std::function<void(CommandReply)>>(std::move(answer));
-    const std::string name = shared->name;
     thread_.submit(
-        name,
-        [this, shared] {
-            CommandReply r = run_command(*shared, services_);
+        std::move(name),
+        [body = std::move(body)] {
+            CommandReply r = body();
             bridge::InvokeReply out;
             out.kind = r.kind == CommandReply::Json    ? bridge::InvokeReply::Json
                        : r.kind == CommandReply::Bytes ? bridge::InvokeReply::Bytes

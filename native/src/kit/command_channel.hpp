@@ -22,6 +22,9 @@ public:
 
     // Called on the main loop; `answer` is called on the main loop with the reply, exactly once.
     void submit(CommandRequest request, std::function<void(CommandReply)> answer);
+    // The same for a body of the host's own (a step of a command): queued behind the requests
+    // before it; `name` names the command in the rejection of a body that throws.
+    void run(std::string name, std::function<CommandReply()> body, std::function<void(CommandReply)> answer);
 
 private:
     // The bodies' view of the host: every call is handed to the main loop.

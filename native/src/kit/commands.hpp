@@ -1,7 +1,6 @@
 #pragma once
 // The named-command side of the ipc scheme: hands one request to the dispatcher and says how the
 // reply travels back to the page.
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,14 +21,7 @@ struct CommandRequest {
     bool bytes_payload = false;  // the page posted a binary body instead of a JSON argument object
     bool has_bytes = false;      // `bytes` carries a body beside `args`
     bool binary_replies = false; // the page reads byte lists as binary
-    // The body beside the arguments as a memory file instead of `bytes` (the web process's byte
-    // road); it is read on the command thread, so the main loop never copies it. Closed when the
-    // last copy of the request goes.
-    std::shared_ptr<const int> bytes_file;
 };
-
-// Takes ownership of the descriptor `fd` for `CommandRequest::bytes_file`.
-std::shared_ptr<const int> own_bytes_file(int fd);
 
 CommandReply run_command(const CommandRequest& request, HostServices& host);
 

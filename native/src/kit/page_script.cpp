@@ -20,17 +20,17 @@ const char* kScript = R"JS((function () {
     return new Uint8Array(v.buffer, v.byteOffset, v.byteLength);
   }
 
-  // The host's web process module hands a command's bytes over as a memory file, much cheaper
-  // than a request body; without it (or in a frame it does not serve) bytes take the ipc scheme.
-  var sendBytes = typeof window.__PRAVEN_SEND_BYTES__ === 'function' ? window.__PRAVEN_SEND_BYTES__ : null;
-  try { delete window.__PRAVEN_SEND_BYTES__; } catch (e) {}
+  // save_file's bytes go by the host's web process module, which writes them straight into the
+  // file the host opened for them: one copy, like the host's own write. Without it (or in a frame
+  // it does not serve), and for any other command's bytes, they take the ipc scheme's body.
+  var saveFile = typeof window.__PRAVEN_SAVE_FILE__ === 'function' ? window.__PRAVEN_SAVE_FILE__ : null;
+  try { delete window.__PRAVEN_SAVE_FILE__; } catch (e) {}
 
-  // Answers as the ipc scheme gives them: JSON text, an ArrayBuffer of bytes, or the rejection text.
-  function sendByModule(command, args, bytes) {
+  // Answers as the ipc scheme gives them: the JSON answer, or the rejection text.
+  function saveByModule(args, bytes) {
     return new Promise(function (resolve, reject) {
-      sendBytes(command, JSON.stringify(args === undefined || args === null ? {} : args), asUint8(bytes), resolve, reject);
+      saveFile(JSON.stringify(args === undefined || args === null ? {} : args), asUint8(bytes), resolve, reject);
     }).then(function (answer) {
-      if (answer instanceof ArrayBuffer) return answer;
       return answer === '' ? null : JSON.parse(answer);
     }, function (text) { throw String(text); });
   }
@@ -66,7 +66,7 @@ const char* kScript = R"JS((function () {
   }
 
   function invoke(command, args, bytes) {
-    if (sendBytes && isBytes(bytes)) return sendByModule(command, args, bytes);
+    if (saveFile && command === 'save_file' && isBytes(bytes)) return saveByModule(args, bytes);
     return post('cmd/' + encodeURIComponent(command), args, bytes);
   }
   function kit(facility, op, args) {
@@ -100,8 +100,9 @@ const char* kScript = R"JS((function () {
     value: Object.freeze({
       apiBase: __API_BASE__,
       localFileBase: 'asset://localhost/',
-      // How command bytes travel: 'memory-file' (the web process module) or 'ipc' (a request body).
-      byteRoad: sendBytes ? 'memory-file' : 'ipc',
+      // How save_file's bytes travel: 'host-file' (written by the web process module into the
+      // file the host opened) or 'ipc' (a request body).
+      byteRoad: saveFile ? 'host-file' : 'ipc',
       invoke: invoke,
       kit: kit,
       listen: listen,

@@ -9,6 +9,7 @@
 #include <boost/url/decode_view.hpp>
 #include <boost/url/pct_string_view.hpp>
 
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 
@@ -17,6 +18,7 @@
 #include "kit/icon.hpp"
 #include "kit/local_files.hpp"
 #include "kit/page_downloads.hpp"
+#include "kit/page_saves.hpp"
 #include "kit/page_script.hpp"
 
 namespace praven::kit {
@@ -104,21 +106,23 @@ std::optional<fs::path> page_bytes_module_dir() {
     return std::nullopt;
 }
 
-// The message of the web process module, and the reply kinds it reads.
-constexpr std::string_view kBytesMessage = "praven:cmd-bytes";
-guint32 reply_kind_code(CommandReply::Kind k) {
-    switch (k) {
-        case CommandReply::Json: return 0;
-        case CommandReply::Bytes: return 1;
-        case CommandReply::Rejected: break;
-    }
-    return 2;
+// The messages of the web process module (save_file's open and commit steps), and the reply
+// kinds it reads.
+constexpr std::string_view kSaveOpenMessage = "praven:save-open";
+constexpr std::string_view kSaveCommitMessage = "praven:save-commit";
+enum ReplyKind : guint32 { ReplyJson = 0, ReplyRejected = 2, ReplyOpened = 3 };
+// How long an opened save waits for its fill before its temporary is removed.
+constexpr auto kSaveFillTime = std::chrono::seconds(60);
+
+void reply_to_message(WebKitUserMessage* m, guint32 kind, const std::string& body, GUnixFDList* fds = nullptr) {
+    GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, body.data(), body.size(), 1);
+    GVariant* params = g_variant_new("(u@ay)", kind, bytes);
+    webkit_user_message_send_reply(m, fds ? webkit_user_message_new_with_fd_list("praven:reply", params, fds)
+                                          : webkit_user_message_new("praven:reply", params));
 }
 
-void reply_to_message(WebKitUserMessage* m, CommandReply::Kind kind, const std::string& body) {
-    GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, body.data(), body.size(), 1);
-    webkit_user_message_send_reply(
-        m, webkit_user_message_new("praven:reply", g_variant_new("(u@ay)", reply_kind_code(kind), bytes)));
+void reply_to_message(WebKitUserMessage* m, const CommandReply& r) {
+    reply_to_message(m, r.kind == CommandReply::Json ? ReplyJson : ReplyRejected, r.body);
 }
 
 const char* header(WebKitURISchemeRequest* req, const char* name) {
@@ -154,14 +158,16 @@ struct HostGlue {
     }
     static void on_destroy(GtkWidget*, gpointer data) {
         auto* h = static_cast<WebHost*>(data);
+        h->page_saves_.drop_owner(h->view_);
         h->window_ = nullptr;
         h->view_ = nullptr;
     }
-    static void on_load(WebKitWebView*, WebKitLoadEvent ev, gpointer data) {
+    static void on_load(WebKitWebView* view, WebKitLoadEvent ev, gpointer data) {
         auto* h = static_cast<WebHost*>(data);
         if (ev == WEBKIT_LOAD_COMMITTED) {
-            // A new document has no listeners yet.
+            // A new document has no listeners yet, and the saves the last one opened never come.
             h->page_listens_.clear();
+            h->page_saves_.drop_owner(view);
             h->close_pending_ = false;
         }
         if (ev == WEBKIT_LOAD_FINISHED && h->on_page_loaded) h->on_page_loaded(*h);
@@ -386,48 +392,97 @@ struct HostGlue {
         g_object_unref(req);
     }
 
-    // A command whose bytes came from the web process module as a memory file (see src/webext).
-    // Same checks, same command thread and same answers as the ipc scheme's binary body.
+    // save_file's steps from the web process module (see src/webext and kit/page_saves): the same
+    // origin check as the ipc scheme, and both steps run on the same command thread in arrival
+    // order with the other commands.
     static gboolean on_user_message(WebKitWebView* from, WebKitUserMessage* m, gpointer data) {
         auto* h = static_cast<WebHost*>(data);
-        if (webkit_user_message_get_name(m) != kBytesMessage) return FALSE;
-        GVariant* params = webkit_user_message_get_parameters(m);
-        if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(ssh)"))) {
-            reply_to_message(m, CommandReply::Rejected, "unknown ipc request " + std::string(kBytesMessage));
-            return TRUE;
-        }
-        const char* name = nullptr;
-        const char* args = nullptr;
-        gint32 handle = -1;
-        g_variant_get(params, "(&s&sh)", &name, &args, &handle);
+        const std::string_view name = webkit_user_message_get_name(m);
+        bool opening = name == kSaveOpenMessage;
+        if (!opening && name != kSaveCommitMessage) return FALSE;
         const char* view_uri = webkit_web_view_get_uri(from);
         bool allowed = from == h->view_ && view_uri && WebHost::is_packaged_uri(view_uri);
         if (!allowed) {
-            reply_to_message(m, CommandReply::Rejected,
-                             std::string("command ") + name + " refused for origin " + origin_of(view_uri ? view_uri : ""));
+            reply_to_message(m, ReplyRejected, "command save_file refused for origin " + origin_of(view_uri ? view_uri : ""));
             return TRUE;
         }
-        GError* err = nullptr;
-        GUnixFDList* fds = webkit_user_message_get_fd_list(m);
-        int fd = fds ? g_unix_fd_list_get(fds, handle, &err) : -1;  // a duplicate, ours to close
-        if (fd < 0) {
-            std::string why = err ? err->message : "no descriptor";
-            g_clear_error(&err);
-            reply_to_message(m, CommandReply::Rejected, std::string("command ") + name + ": the page's bytes could not be read: " + why);
+        GVariant* params = webkit_user_message_get_parameters(m);
+        const char* shape = opening ? "(st)" : "(ss)";
+        if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE(shape))) {
+            reply_to_message(m, ReplyRejected, "unknown ipc request " + std::string(name));
             return TRUE;
         }
-        CommandRequest request;
-        request.name = name;
-        request.args = *args ? std::string(args) : std::string("{}");
-        request.has_bytes = true;
-        request.bytes_file = own_bytes_file(fd);
-        request.binary_replies = true;
-        g_object_ref(m);
-        h->commands_->submit(std::move(request), [m](CommandReply r) {
-            reply_to_message(m, r.kind, r.body);
-            g_object_unref(m);
-        });
+        if (opening) open_save(h, from, m, params);
+        else commit_save(h, from, m, params);
         return TRUE;
+    }
+
+    static void open_save(WebHost* h, WebKitWebView* from, WebKitUserMessage* m, GVariant* params) {
+        const char* args = nullptr;
+        guint64 length = 0;
+        g_variant_get(params, "(&st)", &args, &length);
+        auto opened = std::make_shared<std::shared_ptr<PendingSave>>();
+        g_object_ref(m);
+        h->commands_->run(
+            "save_file",
+            [json = std::string(*args ? args : "{}"), length, opened]() -> CommandReply {
+                auto r = open_page_save(json, length);
+                if (!r) return {CommandReply::Rejected, r.error()};
+                *opened = std::move(*r);
+                return {CommandReply::Json, ""};
+            },
+            [h, from, m, opened](CommandReply r) {
+                // The view may have gone meanwhile; the save then goes with `opened`.
+                if (r.kind == CommandReply::Json && from != h->view_)
+                    r = {CommandReply::Rejected, "写入文件失败: 页面已关闭"};
+                if (r.kind != CommandReply::Json) {
+                    reply_to_message(m, r);
+                    g_object_unref(m);
+                    return;
+                }
+                GError* err = nullptr;
+                GUnixFDList* fds = g_unix_fd_list_new();
+                if (g_unix_fd_list_append(fds, (*opened)->opened.file.fd(), &err) < 0) {
+                    reply_to_message(m, ReplyRejected, std::string("写入文件失败: ") + (err ? err->message : "无法交给页面"));
+                    g_clear_error(&err);
+                    g_object_unref(fds);
+                    g_object_unref(m);
+                    return;
+                }
+                // From here the save lives in the table alone, so whatever drops it there removes
+                // its temporary.
+                std::string token = h->page_saves_.add(from, std::move(*opened), PendingSaves::Clock::now() + kSaveFillTime);
+                h->watch_page_saves();
+                auto answer = [m, fds, token] {
+                    reply_to_message(m, ReplyOpened, token, fds);
+                    g_object_unref(fds);
+                    g_object_unref(m);
+                };
+                if (h->on_save_opened) h->on_save_opened(std::move(answer));
+                else answer();
+            });
+    }
+
+    static void commit_save(WebHost* h, WebKitWebView* from, WebKitUserMessage* m, GVariant* params) {
+        const char* token = nullptr;
+        const char* write_error = nullptr;
+        g_variant_get(params, "(&s&s)", &token, &write_error);
+        auto save = h->page_saves_.take(token, from, PendingSaves::Clock::now());
+        if (!save) {
+            reply_to_message(m, ReplyRejected, "写入文件失败: 这次保存已失效，请重新保存");
+            return;
+        }
+        g_object_ref(m);
+        h->commands_->run(
+            "save_file", [save, why = std::string(write_error)] { return commit_page_save(*save, why); },
+            [m](CommandReply r) {
+                reply_to_message(m, r);
+                g_object_unref(m);
+            });
+    }
+
+    static void on_web_process_gone(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
+        static_cast<WebHost*>(data)->page_saves_.drop_owner(view);
     }
 
     // Tray glue.
@@ -478,7 +533,23 @@ WebHost::WebHost(AppContext ctx, HostOptions opts) : ctx_(std::move(ctx)), opts_
 }
 
 WebHost::~WebHost() {
+    if (save_timer_) g_source_remove(save_timer_);
     if (app_) g_object_unref(app_);
+}
+
+void WebHost::watch_page_saves() {
+    if (save_timer_) return;
+    // Looks for saves whose fill never came while any wait; stops when none does.
+    save_timer_ = g_timeout_add_seconds(
+        5,
+        [](gpointer data) -> gboolean {
+            auto* h = static_cast<WebHost*>(data);
+            h->page_saves_.drop_expired(PendingSaves::Clock::now());
+            if (!h->page_saves_.empty()) return G_SOURCE_CONTINUE;
+            h->save_timer_ = 0;
+            return G_SOURCE_REMOVE;
+        },
+        this);
 }
 
 bool WebHost::is_packaged_uri(const std::string& uri) {
@@ -560,6 +631,7 @@ void WebHost::build_web_view() {
     g_signal_connect(view_, "create", G_CALLBACK(HostGlue::on_create), this);
     g_signal_connect(view_, "script-dialog", G_CALLBACK(HostGlue::on_script_dialog), this);
     g_signal_connect(view_, "user-message-received", G_CALLBACK(HostGlue::on_user_message), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(HostGlue::on_web_process_gone), this);
     g_signal_connect(webkit_web_view_get_inspector(view_), "closed", G_CALLBACK(HostGlue::on_inspector_closed), this);
 }
 

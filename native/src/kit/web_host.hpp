@@ -19,6 +19,7 @@
 #include "bridge/host_services.hpp"
 #include "bridge/result.hpp"
 #include "kit/config.hpp"
+#include "kit/page_saves.hpp"
 
 namespace praven::kit {
 
@@ -58,6 +59,9 @@ public:
     std::function<Status(WebHost&)> setup;               // once, after the window exists, before the page loads
     std::function<void(WebHost&)> on_second_instance;    // a later start handed over to us
     std::function<void(WebHost&)> on_page_loaded;        // every finished load of the main frame (tests, benches)
+    // Tests: receives the sending of each opened page save's answer instead of it going at once;
+    // the save goes on when the hook calls it (now or later).
+    std::function<void(std::function<void()>)> on_save_opened;
 
     // Runs the application until it quits; answers the exit code.
     int run();
@@ -108,6 +112,7 @@ private:
     static void on_activate_cb(GApplication*, gpointer);
     void first_activation();
     void build_web_view();
+    void watch_page_saves();
 
     AppContext ctx_;
     HostOptions opts_;
@@ -125,6 +130,8 @@ private:
     bool close_pending_ = false;
     int exit_code_ = 0;
     std::set<std::string> page_listens_;
+    PendingSaves page_saves_;   // saves the page's process is filling (see kit/page_saves)
+    guint save_timer_ = 0;      // drops the ones whose fill never came
     std::unique_ptr<CommandChannel> commands_;  // declared after everything its bodies reach
 
     friend struct HostGlue;

@@ -326,10 +326,10 @@ TEST(HostWindow, PickFolderAnswersThePickedFolderOrNullAndServesIt) {
     EXPECT_EQ(rc, 0);
 }
 
-// save_file's bytes from the page go through the web process module as a memory file; the JSON list
-// form goes over the ipc scheme. Both write the same bytes and refuse the same faults with the same
-// texts, and the bytes read back come as binary.
-TEST(HostWindow, PageBytesByMemoryFileAgreeWithTheJsonForm) {
+// save_file's bytes from the page are written by the web process module into the file the host
+// opened; the JSON list form goes over the ipc scheme. Both write the same bytes and refuse the
+// same faults with the same texts, and the bytes read back come as binary.
+TEST(HostWindow, PageBytesIntoTheHostsFileAgreeWithTheJsonForm) {
     if (!have_display()) GTEST_SKIP() << "no display";
     Sandbox shop;
     const std::string root = json::serialize(json::string(shop.dir.string()));
@@ -342,10 +342,17 @@ TEST(HostWindow, PageBytesByMemoryFileAgreeWithTheJsonForm) {
             for (let i = 0; i < all.length; i++) all[i] = (i * 37 + (i >> 9)) & 255;
             const small = all.subarray(1000, 4000);  // a view with an offset into a larger buffer
             const req = (name, more) => ({ root_path: root, category: 'works', file_name: name, ...more });
-            const out = { road: H.byteRoad, leaked: typeof window.__PRAVEN_SEND_BYTES__ };
+            const text = (p) => p.then((v) => 'resolved ' + JSON.stringify(v), (e) => String(e));
+            const out = { road: H.byteRoad, leaked: typeof window.__PRAVEN_SAVE_FILE__ };
             out.big = await H.invoke('save_file', { req: req('big.bin') }, all);
             out.viaBody = await H.invoke('save_file', { req: req('view.bin') }, small);
             out.viaList = await H.invoke('save_file', { req: req('list.bin', { data: Array.from(small) }) });
+            out.empty = await H.invoke('save_file', { req: req('empty.bin') }, new Uint8Array(0));
+            // A page that lets go of its buffer before the host's file is open writes nothing.
+            const doomed = new Uint8Array(5000).fill(7);
+            const cut = text(H.invoke('save_file', { req: req('cut.bin') }, doomed));
+            structuredClone(doomed.buffer, { transfer: [doomed.buffer] });
+            out.cut = await cut;
             const back = await H.invoke('read_file', { root_path: root, category: 'works', file_name: 'big.bin' });
             out.backIsBytes = back instanceof ArrayBuffer;
             out.backSame = back.byteLength === all.length && new Uint8Array(back).every((b, i) => b === all[i]);
@@ -355,7 +362,6 @@ TEST(HostWindow, PageBytesByMemoryFileAgreeWithTheJsonForm) {
               ['escape by name', req('../../evil.bin')],
               ['escape by category', { root_path: root, category: '../..', file_name: 'evil.bin' }],
             ];
-            const text = (p) => p.then((v) => 'resolved ' + JSON.stringify(v), (e) => String(e));
             out.faults = [];
             for (const [what, r] of faults) {
               const bin = await text(H.invoke('save_file', r ? { req: r } : {}, small));
@@ -369,7 +375,7 @@ TEST(HostWindow, PageBytesByMemoryFileAgreeWithTheJsonForm) {
     EXPECT_EQ(rc, 0);
     ASSERT_TRUE(got.is_object()) << got;
     const auto& o = got.as_object();
-    EXPECT_EQ(o.at("road"), json::value("memory-file"));
+    EXPECT_EQ(o.at("road"), json::value("host-file"));
     EXPECT_EQ(o.at("leaked"), json::value("undefined"));
     const fs::path works = shop.dir / "作品库";
     EXPECT_EQ(o.at("big"), json::value((works / "big.bin").string()));
@@ -378,6 +384,9 @@ TEST(HostWindow, PageBytesByMemoryFileAgreeWithTheJsonForm) {
     EXPECT_EQ(test::slurp(works / "big.bin"), all);
     EXPECT_EQ(test::slurp(works / "view.bin"), all.substr(1000, 3000));
     EXPECT_EQ(test::slurp(works / "list.bin"), all.substr(1000, 3000));
+    EXPECT_TRUE(fs::exists(works / "empty.bin"));
+    EXPECT_EQ(test::slurp(works / "empty.bin"), "");
+    EXPECT_EQ(o.at("cut"), json::value("写入文件失败: 写入了 0 字节，应为 5000 字节"));
     EXPECT_EQ(o.at("backIsBytes"), json::value(true));
     EXPECT_EQ(o.at("backSame"), json::value(true));
     ASSERT_EQ(o.at("faults").as_array().size(), 4u);
@@ -390,6 +399,61 @@ TEST(HostWindow, PageBytesByMemoryFileAgreeWithTheJsonForm) {
               json::value("invalid args `req` for command `save_file`: command save_file missing required key req"));
     EXPECT_EQ(o.at("faults").as_array()[2].at("bin").as_string().rfind("非法", 0), 0u) << o.at("faults");
     EXPECT_FALSE(fs::exists(shop.dir.parent_path() / "evil.bin"));
+    // Nothing else, and no hidden temporary, was left in the folder.
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(works)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"big.bin", "empty.bin", "list.bin", "view.bin"}));
+}
+
+// A reload between the host opening the file and the page's commit removes the temporary, and the
+// old page's late commit saves nothing.
+TEST(HostWindow, AReloadBetweenOpenAndCommitLeavesNoTemporary) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    Sandbox shop;
+    const std::string root = json::serialize(json::string(shop.dir.string()));
+    const fs::path works = shop.dir / "作品库";
+    auto names = [&] {
+        std::vector<std::string> out;
+        std::error_code ec;
+        for (auto& e : fs::directory_iterator(works, ec)) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    int rc = run_host([&](kit::WebHost& h) {
+        std::function<void()> held;
+        h.on_save_opened = [&](std::function<void()> answer) { held = std::move(answer); };
+        int loads = 0;
+        gulong id = g_signal_connect(h.web_view(), "load-changed",
+                                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent ev, gpointer n) {
+                                         if (ev == WEBKIT_LOAD_FINISHED) ++*static_cast<int*>(n);
+                                     }),
+                                     &loads);
+        page_eval(h, "const root = " + root + R"JS(;
+            window.__PRAVEN_HOST__.invoke('save_file',
+              { req: { root_path: root, category: 'works', file_name: 'lost.bin' } }, new Uint8Array(100000).fill(3))
+              .catch(() => {});
+            return true;)JS");
+        ASSERT_TRUE(spin_until([&] { return held != nullptr; })) << "the host never opened the save";
+        auto waiting = names();
+        ASSERT_EQ(waiting.size(), 1u);
+        EXPECT_EQ(waiting[0].rfind(".lost.bin.", 0), 0u) << waiting[0];
+        webkit_web_view_reload(h.web_view());
+        ASSERT_TRUE(spin_until([&] { return loads > 0; })) << "the page did not load again";
+        EXPECT_TRUE(names().empty()) << names()[0];
+        h.on_save_opened = nullptr;
+        held();  // the old page's process gets its answer late; its commit must be refused
+        // A fresh save from the new page runs behind it on the same channel.
+        auto fresh = page_eval(h, "const root = " + root + R"JS(;
+            return await window.__PRAVEN_HOST__.invoke('save_file',
+              { req: { root_path: root, category: 'works', file_name: 'fresh.bin' } }, new Uint8Array(10));)JS");
+        EXPECT_EQ(fresh, json::value((works / "fresh.bin").string()));
+        spin_for(300);
+        g_signal_handler_disconnect(h.web_view(), id);
+        h.quit(0);
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(names(), std::vector<std::string>{"fresh.bin"});
 }
 
 TEST(HostStart, AFailedContextCheckEndsWith101OnStandardError) {
