@@ -68,6 +68,34 @@ TEST(SubmitRules, ARepeatedKeyAnswersTheFirstTaskChargedOnce) {
     EXPECT_EQ(post_keyed(s, "/api/v1/tasks/drawing", drawing("x"), token, std::string(200, 'k')).status, 422u);
 }
 
+// The task, its charge and the remembered answer are one commit: when the answer cannot be
+// stored, nothing of the submit is kept, so a repeat with the key cannot make a second task.
+TEST(SubmitRules, AKeyedSubmitIsKeptOnlyWithItsRememberedAnswer) {
+    Service s;
+    auto token = s.user("idem-once@example.com");
+    auto before = balance(s, token);
+    auto store = [&](const char* sql) {
+        auto lock = s.app().db->lock();
+        s.app().db->exec(sql);
+    };
+    store("CREATE TRIGGER answers_fail BEFORE INSERT ON idempotent_answers BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    json::object batch{{"items", json::array{drawing("批量一"), drawing("批量二")}}, {"batch_name", "b"}};
+    EXPECT_EQ(post_keyed(s, "/api/v1/tasks/drawing", drawing("单张"), token, "key-one").status, 500u);
+    EXPECT_EQ(post_keyed(s, "/api/v1/tasks/submit/batch", batch, token, "key-batch").status, 500u);
+    EXPECT_EQ(task_count(s, token), 0u);
+    EXPECT_EQ(balance(s, token), before);
+
+    store("DROP TRIGGER answers_fail");
+    for (int round = 0; round < 2; ++round) {
+        auto one = post_keyed(s, "/api/v1/tasks/drawing", drawing("单张"), token, "key-one");
+        auto many = post_keyed(s, "/api/v1/tasks/submit/batch", batch, token, "key-batch");
+        ASSERT_EQ(one.status, 200u) << one.body;
+        ASSERT_EQ(many.status, 200u) << many.body;
+    }
+    EXPECT_EQ(task_count(s, token), 3u);
+    EXPECT_EQ(balance(s, token), before - 3 * 40);
+}
+
 TEST(SubmitRules, MalformedSubmitsAreRefusedNamingTheFieldAndChargeNothing) {
     Service s;
     auto token = s.user("bad@example.com");

@@ -17,11 +17,6 @@ std::string idempotency_key_of(const Request& req) {
     return key;
 }
 
-std::mutex& idempotency_mutex() {
-    static std::mutex m;
-    return m;
-}
-
 std::optional<json::object> remembered_answer(Db& db, std::int64_t user_id, const std::string& key) {
     auto lock = db.lock();
     auto st = db.prepare("SELECT answer FROM idempotent_answers WHERE user_id = ? AND key = ?");
@@ -35,9 +30,11 @@ std::optional<json::object> remembered_answer(Db& db, std::int64_t user_id, cons
 
 void remember_answer(Db& db, std::int64_t user_id, const std::string& key, const json::object& answer) {
     auto lock = db.lock();
-    db.prepare("INSERT OR REPLACE INTO idempotent_answers (user_id, key, answer, created_at) VALUES (?,?,?,?)")
+    db.prepare("INSERT INTO idempotent_answers (user_id, key, answer, created_at) VALUES (?,?,?,?) "
+               "ON CONFLICT (user_id, key) DO NOTHING")
         .args(user_id, key, json::serialize(answer), now_ms())
         .run();
+    if (db.changes() == 0) throw KeyAlreadyAnswered();
 }
 
 }  // namespace cloud

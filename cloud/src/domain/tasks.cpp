@@ -504,14 +504,23 @@ static void apply_control_faults(App& app, Prepared& p, bool& drop) {
     if (p.faults.has("drop")) drop = true;
 }
 
+// The answer to a submit of one task, also what a repeat with the same idempotency key gets.
+static json::object submit_answer(std::int64_t id, std::int64_t points) {
+    return json::object{{"success", true}, {"task_id", id}, {"points_consumed", points}};
+}
+
 Submitted TaskEngine::submit(const User& user, const std::string& endpoint, const json::object& body,
                              const std::optional<std::string>& batch_id, const std::string& key) {
     Prepared p = prepare(app_, endpoint, body);
     Submitted s;
     apply_control_faults(app_, p, s.drop);
     int delay = effective_delay(app_, p);
-    // Answered only once committed, so a restart finds every task a client was told of.
-    app_.db->write([&] { s.id = insert_task(app_, user, p, batch_id, delay, key); });
+    // Answered only once committed, so a restart finds every task a client was told of; a keyed
+    // submit's answer is committed with its task, so a repeat after a crash finds that task.
+    app_.db->write([&] {
+        s.id = insert_task(app_, user, p, batch_id, delay, key);
+        if (!key.empty()) remember_answer(*app_.db, user.id, key, submit_answer(s.id, p.cost));
+    });
     s.points = p.cost;
     write_reference(app_, s.id, p.reference);
     schedule_new(s.id, delay, p.faults);
@@ -806,33 +815,40 @@ std::optional<ChannelTarget> channel_target(App& app, boost::urls::url_view targ
 namespace {
 
 Response submit_response(const Submitted& s) {
-    Response r = json_response(json::object{{"success", true}, {"task_id", s.id}, {"points_consumed", s.points}});
+    Response r = json_response(submit_answer(s.id, s.points));
     r.drop = s.drop;
     return r;
 }
 
+// A repeat of a keyed submit gets the first answer again. The lost-answer fault applies to
+// repeats too, so a client can lose several in a row; a prompt that asks to lose its answer
+// loses every repeat's as well.
+Response repeated_answer(App& app, Request& q, const json::object& prior) {
+    Response res = json_response(prior);
+    bool marked = false;
+    if (app.cfg.test_control && q.json().is_object()) marked = parse_faults(jstr(q.json().get_object(), "prompt")).has("drop");
+    std::lock_guard g(app.faults.mutex);
+    res.drop = app.faults.take(app.faults.drop_after_create) || marked;
+    return res;
+}
+
 // A submit that carries an idempotency key runs once per key: a repeat answers the first
-// answer (its task, charged once). Refusals are not remembered, so a repeat may succeed.
+// answer (its task, charged once). The creating write records the answer with its task; when
+// two requests with one key race, the later one's write finds the key taken and is rolled back
+// (task and charge), and it answers the first one's task. Refusals are not remembered, so a
+// repeat may succeed.
 template <class Create>
 Response once_per_key(App& app, Request& q, Create create) {
     std::string key = idempotency_key_of(q);
     if (key.empty()) return create(key);
-    std::lock_guard guard(idempotency_mutex());
-    if (auto prior = remembered_answer(*app.db, q.user->id, key)) {
-        Response res = json_response(*prior);
-        // The lost-answer fault applies to repeats too, so a client can lose several in a row;
-        // a prompt that asks to lose its answer loses every repeat's as well.
-        bool marked = false;
-        if (app.cfg.test_control && q.json().is_object()) marked = parse_faults(jstr(q.json().get_object(), "prompt")).has("drop");
-        std::lock_guard g(app.faults.mutex);
-        res.drop = app.faults.take(app.faults.drop_after_create) || marked;
-        return res;
+    if (auto prior = remembered_answer(*app.db, q.user->id, key)) return repeated_answer(app, q, *prior);
+    try {
+        return create(key);
+    } catch (const KeyAlreadyAnswered&) {
+        auto prior = remembered_answer(*app.db, q.user->id, key);
+        if (!prior) throw std::runtime_error("the answer of idempotency key " + key + " could not be read");
+        return repeated_answer(app, q, *prior);
     }
-    Response res = create(key);
-    boost::system::error_code ec;
-    auto answer = json::parse(res.body, ec);
-    if (!ec && answer.is_object() && res.status == 200) remember_answer(*app.db, q.user->id, key, answer.get_object());
-    return res;
 }
 
 std::vector<Row> rows_where(App& app, const std::string& where, const std::vector<DbValue>& args,
@@ -943,6 +959,7 @@ Response submit_batch(App& app, Request& q, const std::string& key) {
     json::array ids;
     std::int64_t total = 0;
     std::vector<std::pair<std::int64_t, int>> scheduled;
+    json::object answer;
     {
         Tx tx(*app.db);
         app.db->prepare("INSERT INTO id_counters (kind, next) VALUES ('batch', 1) ON CONFLICT(kind) DO UPDATE SET next = next + 1")
@@ -961,14 +978,15 @@ Response submit_batch(App& app, Request& q, const std::string& key) {
             total += p.cost;
             scheduled.emplace_back(id, delay);
         }
+        answer = json::object{{"success", true}, {"batch_id", batch_id}, {"task_ids", ids}, {"points_consumed", total}};
+        if (!key.empty()) remember_answer(*app.db, q.user->id, key, answer);
         tx.commit();
     }
     for (std::size_t i = 0; i < scheduled.size(); ++i) {
         write_reference(app, scheduled[i].first, prepared[i].reference);
         app.engine->schedule_new(scheduled[i].first, scheduled[i].second, prepared[i].faults);
     }
-    Response res = json_response(
-        json::object{{"success", true}, {"batch_id", batch_id}, {"task_ids", ids}, {"points_consumed", total}});
+    Response res = json_response(answer);
     res.drop = drop;
     return res;
 }
