@@ -84,3 +84,45 @@ TEST(ConcurrentSubmits, OneKeySentAtOnceFromManyClientsMakesOneTask) {
     EXPECT_EQ(balance(s, token), 960);
     EXPECT_EQ(s.get("/api/v1/tasks/list?page=1&page_size=200", token).json().at("tasks").as_array().size(), 1u);
 }
+
+// Tasks that come due together are started by one write: each of them runs once and finishes
+// with its own result, and a task cancelled in its queued time is passed over, not started.
+TEST(ConcurrentSubmits, TasksDueTogetherEachRunOnceAndACancelledOneStaysCancelled) {
+    Service s(fresh_dir("due-together"), 2000);
+    auto token = s.user("due@example.com");
+    s.post("/__control/points", json::object{{"username", "due@example.com"}, {"balance", 40 * 48}});
+    std::mutex m;
+    std::vector<std::int64_t> ids;
+    std::vector<std::thread> clients;
+    for (int t = 0; t < 8; ++t)
+        clients.emplace_back([&, t] {
+            for (int i = 0; i < 6; ++i) {
+                auto r = s.post("/api/v1/tasks/drawing", drawing("一起开始 " + std::to_string(t) + "-" + std::to_string(i)), token);
+                std::lock_guard g(m);
+                if (r.status == 200) ids.push_back(num(r.json(), "task_id"));
+            }
+        });
+    for (auto& c : clients) c.join();
+    ASSERT_EQ(ids.size(), 48u);
+    std::set<std::int64_t> cancelled;
+    for (std::size_t i = 0; i < ids.size(); i += 8) {
+        // Still queued: the queued time is half the delay.
+        if (s.post("/api/v1/tasks/" + std::to_string(ids[i]) + "/cancel", nullptr, token).status == 200u)
+            cancelled.insert(ids[i]);
+    }
+    EXPECT_FALSE(cancelled.empty());
+    std::set<std::string> results;
+    for (auto id : ids) {
+        auto done = s.wait_task(id, token);
+        if (cancelled.count(id)) {
+            EXPECT_EQ(str(done, "status"), "cancelled") << id;
+            continue;
+        }
+        ASSERT_EQ(str(done, "status"), "success") << id;
+        auto& paths = done.at("resultLocalPaths").as_array();
+        ASSERT_EQ(paths.size(), 1u) << id;
+        results.insert(std::string(paths[0].as_string()));
+    }
+    EXPECT_EQ(results.size(), ids.size() - cancelled.size());
+    EXPECT_EQ(balance(s, token), 40 * static_cast<std::int64_t>(cancelled.size()));
+}

@@ -19,6 +19,8 @@ namespace {
 constexpr int kSlowPollMs = 16000;
 constexpr std::size_t kMaxBatchItems = 100;
 constexpr std::size_t kMaxPollIds = 500;
+// Due tasks are started together once per this tick.
+constexpr auto kStartTick = std::chrono::milliseconds(10);
 
 const char* kGoneText = "任务不存在";
 
@@ -547,37 +549,62 @@ void TaskEngine::start_timer(std::int64_t id, int delay_ms) {
     int queued = std::max(0, delay_ms / 2);
     auto timer = std::make_shared<asio::steady_timer>(app_.ioc, std::chrono::milliseconds(queued));
     timer->async_wait([this, id, timer, rest = delay_ms - queued](boost::system::error_code ec) {
-        if (!ec) start_running(id, rest);
+        if (!ec) start_soon(id, rest);
     });
 }
 
-void TaskEngine::start_running(std::int64_t id, int rest_ms) {
-    std::optional<Row> row;
-    bool taken = false;
-    app_.db->write([&] {
-        row = load_row(*app_.db, id);
-        if (!row || row->status != "queued") return;
-        app_.db->prepare("UPDATE tasks SET status = 'running', started_at = ? WHERE id = ?").args(now_ms(), id).run();
-        taken = true;
+void TaskEngine::start_soon(std::int64_t id, int rest_ms) {
+    std::lock_guard g(due_mutex_);
+    due_.push_back({id, rest_ms});
+    if (start_pending_) return;
+    start_pending_ = true;
+    // Under a stream of submits a start is due every fraction of a millisecond; one write per
+    // tick starts them together instead of each taking the store for itself.
+    auto timer = std::make_shared<asio::steady_timer>(app_.ioc, kStartTick);
+    timer->async_wait([this, timer](boost::system::error_code ec) {
+        if (!ec) start_due();
     });
-    if (!taken) return;
-    publish(id);
-    if (has_fault(*row, "hold")) return;  // stays running until the next start
-    auto started = std::chrono::steady_clock::now();
-    asio::post(*app_.workers, [this, id, rest_ms, started, row = std::move(*row)] {
-        // Once the service stops, no result can be delivered (its timers no longer run): the
-        // queue of drawings is dropped instead of drawn, and the next start ends these tasks.
-        if (app_.ioc.stopped()) return;
-        try {
-            run_task(id, rest_ms, started, row);
-        } catch (const std::exception& e) {
-            app_.log("task " + std::to_string(id) + " could not finish: " + e.what());
-            try {
-                fail_and_refund(id, "生成失败：服务内部错误", "failed");
-            } catch (...) {
-            }
+}
+
+void TaskEngine::start_due() {
+    std::vector<DueStart> due;
+    {
+        std::lock_guard g(due_mutex_);
+        due.swap(due_);
+        start_pending_ = false;
+    }
+    std::vector<std::pair<DueStart, Row>> taken;
+    app_.db->write([&] {
+        taken.clear();
+        auto now = now_ms();
+        for (auto& d : due) {
+            // Only a task still queued starts (a cancel may have ended it meanwhile).
+            app_.db->prepare("UPDATE tasks SET status = 'running', started_at = ? WHERE id = ? AND status = 'queued'")
+                .args(now, d.id)
+                .run();
+            if (app_.db->changes() == 0) continue;
+            if (auto row = load_row(*app_.db, d.id)) taken.emplace_back(d, std::move(*row));
         }
     });
+    for (auto& [d, row] : taken) {
+        publish(d.id);
+        if (has_fault(row, "hold")) continue;  // stays running until the next start
+        auto started = std::chrono::steady_clock::now();
+        asio::post(*app_.workers, [this, id = d.id, rest_ms = d.rest_ms, started, row = std::move(row)] {
+            // Once the service stops, no result can be delivered (its timers no longer run): the
+            // queue of drawings is dropped instead of drawn, and the next start ends these tasks.
+            if (app_.ioc.stopped()) return;
+            try {
+                run_task(id, rest_ms, started, row);
+            } catch (const std::exception& e) {
+                app_.log("task " + std::to_string(id) + " could not finish: " + e.what());
+                try {
+                    fail_and_refund(id, "生成失败：服务内部错误", "failed");
+                } catch (...) {
+                }
+            }
+        });
+    }
 }
 
 void TaskEngine::run_task(std::int64_t id, int rest_ms, std::chrono::steady_clock::time_point started, const Row& row) {

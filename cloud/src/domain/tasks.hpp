@@ -2,9 +2,11 @@
 // Task lifecycle: submit with charge, queued -> running -> success/failed, channel pushes, refunds,
 // cancel and retry, recovery after a restart.
 #include <chrono>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "http/api.hpp"
 #include "domain/points.hpp"
@@ -56,10 +58,19 @@ public:
 
 private:
     void start_timer(std::int64_t id, int delay_ms);
-    void start_running(std::int64_t id, int rest_ms);
+    // Tasks whose queued time is over wait here a moment, so that one write starts them all.
+    void start_soon(std::int64_t id, int rest_ms);
+    void start_due();
     void run_task(std::int64_t id, int rest_ms, std::chrono::steady_clock::time_point started, const TaskRow& row);
     void finish(std::int64_t id, bool ok, json::array paths, json::array base64, std::string error);
     App& app_;
+    struct DueStart {
+        std::int64_t id;
+        int rest_ms;
+    };
+    std::mutex due_mutex_;
+    std::vector<DueStart> due_;
+    bool start_pending_ = false;  // a start_due is on its way
 };
 
 }  // namespace cloud
