@@ -94,7 +94,7 @@ int child_host(bool round_trip) {
                 return;
             }
             // Page side: N sequential calls, timed in the page; then save_file of 10 MiB as the
-            // page's file service sends it (binary body beside the arguments), best of 5.
+            // page's file service sends it (by the bridge's byte road, `byteRoad`), best of 5.
             static std::string js;
             js = "const H = window.__PRAVEN_HOST__;"
                  "const n = 2000; for (let i = 0; i < 50; i++) await H.invoke('app_version');"
