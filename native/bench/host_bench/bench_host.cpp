@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -76,6 +77,81 @@ int child_empty() {
     return 0;
 }
 
+// save_file of 10 MiB: the page's save and the host's own write of the same bytes, alternating
+// in one process, each after a sync, so both meet the disk in the same state (a write that
+// lands while earlier data is still being written back can take several times as long, which
+// made two measurements taken at different moments disagree). The page times its own call.
+// A few rounds warm up first and are not counted.
+struct SaveRounds {
+    static constexpr int kWarmUp = 3;  // the first writes of a run are slow on both roads
+    static constexpr int kRounds = kWarmUp + 11;
+    static inline praven::kit::WebHost* host = nullptr;
+    static inline std::string bytes;
+    static inline std::vector<double> page, direct;
+    static inline std::string js;
+
+    static void start(praven::kit::WebHost* h) {
+        host = h;
+        bytes.assign(10 * 1024 * 1024, '\0');
+        // The page's bytes come from the same generator with the same seed.
+        std::uint32_t x = 2463534242u;
+        for (auto& c : bytes) {
+            x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+            c = static_cast<char>(x & 0xFF);
+        }
+        const std::string shop = std::string(std::getenv("HOME")) + "/shop";
+        js = "const s = performance.now();"
+             "const path = await window.__PRAVEN_HOST__.invoke('save_file', { req: { root_path: " +
+             boost::json::serialize(boost::json::string(shop)) +
+             ", category: 'works', file_name: 'big.bin' } }, window.__benchBytes);"
+             "return (performance.now() - s) + ' ' + path;";
+        round();
+    }
+
+    static void round() {
+        ::sync();
+        webkit_web_view_call_async_javascript_function(
+            host->web_view(), js.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+            [](GObject* src, GAsyncResult* res, gpointer) {
+                GError* err = nullptr;
+                JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(src), res, &err);
+                if (!v) {
+                    std::printf("error %s\n", err ? err->message : "?");
+                    g_clear_error(&err);
+                    std::fflush(stdout);
+                    host->quit(0);
+                    return;
+                }
+                // The page's time, then the saved file's path (save_file's answer); the host's own
+                // copy goes beside it.
+                char* answer = jsc_value_to_string(v);
+                char* rest = nullptr;
+                double ms = std::strtod(answer, &rest);
+                const fs::path target = fs::path(rest && *rest == ' ' ? rest + 1 : "").parent_path() / "direct.bin";
+                g_free(answer);
+                g_object_unref(v);
+                page.push_back(ms);
+                ::sync();
+                auto w0 = Clock::now();
+                if (!praven::bridge::replace_file_atomically(target, bytes.data(), bytes.size())) {
+                    std::printf("error the in-process write failed\n");
+                    std::fflush(stdout);
+                    host->quit(0);
+                    return;
+                }
+                direct.push_back(std::chrono::duration<double, std::milli>(Clock::now() - w0).count());
+                if (page.size() < kRounds) return round();
+                std::string line = "save10";
+                for (auto* list : {&page, &direct})
+                    for (size_t i = kWarmUp; i < list->size(); ++i) line += " " + std::to_string((*list)[i]);
+                std::printf("%s\n", line.c_str());
+                std::fflush(stdout);
+                host->quit(0);
+            },
+            nullptr);
+    }
+};
+
 int child_host(bool round_trip) {
     bool once = false;
     auto opts = praven::kit::options_from_environment();
@@ -104,12 +180,8 @@ int child_host(bool round_trip) {
                  "const rt = (performance.now() - t0) * 1000 / n;"
                  "const bytes = new Uint8Array(10 * 1024 * 1024); let x = 2463534242;"
                  "for (let i = 0; i < bytes.length; i++) { x ^= x << 13; x ^= x >>> 17; x ^= x << 5; bytes[i] = x & 255; }"
-                 "let best = 1e300;"
-                 "for (let i = 0; i < 5; i++) { const s = performance.now();"
-                 "  await H.invoke('save_file', { req: { root_path: " +
-                 boost::json::serialize(boost::json::string(std::string(std::getenv("HOME")) + "/shop")) +
-                 ", category: 'works', file_name: 'big.bin' } }, bytes);"
-                 "  best = Math.min(best, performance.now() - s); }"
+                 // Kept for the interleaved 10 MiB rounds the host side drives afterwards.
+                 "window.__benchBytes = bytes;"
                  // 20 images of 3 MB, saved one after another as batchSaveImages saves them.
                  "const images = []; for (let k = 0; k < 20; k++) { const b = new Uint8Array(3 * 1000 * 1000);"
                  "  for (let i = 0; i < b.length; i++) { x ^= x << 13; x ^= x >>> 17; x ^= x << 5; b[i] = x & 255; }"
@@ -133,7 +205,7 @@ int child_host(bool round_trip) {
                  "for (let r = 0; r < 3; r++) { const s = performance.now();"
                  "  for (let k = 0; k < 20; k++) await viaScheme('img' + k + '.png', images[k]);"
                  "  batchScheme = Math.min(batchScheme, performance.now() - s); }"
-                 "return rt + ' ' + best + ' ' + batch + ' ' + bestScheme + ' ' + batchScheme + ' ' + H.byteRoad;";
+                 "return rt + ' ' + batch + ' ' + bestScheme + ' ' + batchScheme + ' ' + H.byteRoad;";
             webkit_web_view_call_async_javascript_function(
                 host->web_view(), js.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
                 [](GObject* src, GAsyncResult* res, gpointer) {
@@ -147,9 +219,12 @@ int child_host(bool round_trip) {
                     } else {
                         std::printf("error %s\n", err ? err->message : "?");
                         g_clear_error(&err);
+                        std::fflush(stdout);
+                        host->quit(0);
+                        return;
                     }
                     std::fflush(stdout);
-                    host->quit(0);
+                    SaveRounds::start(host);
                 },
                 nullptr);
         }, nullptr);
@@ -353,14 +428,12 @@ int main(int argc, char** argv) {
 
     auto rt = spawn_child(self, "child-roundtrip", base / "rt");
     double page_us = -1;
-    double page_save_ms = -1;
     double page_batch_ms = -1;
     double scheme_save_ms = -1, scheme_batch_ms = -1;
     std::string byte_road = "?";
     if (auto p = rt.out.find("roundtrip_us "); p != std::string::npos) {
         char* end = nullptr;
         page_us = std::strtod(rt.out.c_str() + p + 13, &end);
-        page_save_ms = std::strtod(end, &end);
         page_batch_ms = std::strtod(end, &end);
         scheme_save_ms = std::strtod(end, &end);
         scheme_batch_ms = std::strtod(end, &end);
@@ -403,18 +476,51 @@ int main(int argc, char** argv) {
         x ^= x << 13, x ^= x >> 17, x ^= x << 5;
         c = static_cast<char>(x & 0xFF);
     }
-    double write_ms = 1e300;
-    for (int i = 0; i < 5; ++i) {
-        // Written as save_file writes (a whole-file replace), without the page and the channel.
-        auto w0 = Clock::now();
-        if (!praven::bridge::replace_file_atomically(base / "direct.bin", bytes.data(), bytes.size())) return 1;
-        write_ms = std::min(write_ms, std::chrono::duration<double, std::milli>(Clock::now() - w0).count());
+    // The rounds the host child ran: the page's save and the host's own write (as save_file writes,
+    // a whole-file replace, without the page and the channel), alternating.
+    std::vector<double> page_saves, direct_writes;
+    if (auto p = rt.out.find("save10"); p != std::string::npos) {
+        std::vector<double> all;
+        const char* at = rt.out.c_str() + p + 6;
+        char* end = nullptr;
+        for (double d = std::strtod(at, &end); end != at; d = std::strtod(at, &end)) {
+            all.push_back(d);
+            at = end;
+        }
+        page_saves.assign(all.begin(), all.begin() + static_cast<long>(all.size() / 2));
+        direct_writes.assign(all.begin() + static_cast<long>(all.size() / 2), all.end());
     }
-    std::printf("save_file of 10 MiB (the page's bytes by %s)\n", byte_road.c_str());
-    std::printf("  written in-process          %8.1f ms\n", write_ms);
-    std::printf("  from the page               %8.1f ms\n", page_save_ms);
-    std::printf("  ratio page / in-process     %8.2f\n", page_save_ms / write_ms);
-    std::printf("  by the ipc scheme's body    %8.1f ms (ratio %.2f)\n", scheme_save_ms, scheme_save_ms / write_ms);
+    fs::path works;
+    for (auto& e : fs::recursive_directory_iterator(base / "rt" / "shop"))
+        if (e.path().filename() == "direct.bin") works = e.path().parent_path();
+    if (page_saves.empty() || page_saves.size() != direct_writes.size()) {
+        std::cerr << "the 10 MiB rounds failed: " << rt.out << "\n";
+        return 1;
+    }
+    {
+        // The page's file must hold exactly the bytes the host wrote itself.
+        std::ifstream a(works / "big.bin", std::ios::binary), b(works / "direct.bin", std::ios::binary);
+        std::string pa((std::istreambuf_iterator<char>(a)), {}), pb((std::istreambuf_iterator<char>(b)), {});
+        if (pa.size() != bytes.size() || pa != pb || pb != bytes) {
+            std::cerr << "the page's 10 MiB file differs from the host's own (" << pa.size() << " bytes)\n";
+            return 1;
+        }
+    }
+    const double page_med = median(page_saves), write_med = median(direct_writes);
+    const double page_best = *std::min_element(page_saves.begin(), page_saves.end());
+    const double write_best = *std::min_element(direct_writes.begin(), direct_writes.end());
+    std::printf("save_file of 10 MiB (the page's bytes by %s; %zu alternating rounds, each after a sync)\n",
+                byte_road.c_str(), page_saves.size());
+    // The best of the rounds is the figure: now and then a 10 MiB write spends about 18 ms more in
+    // the kernel (CPU time inside write(), not waiting), in the host's own write as in the web
+    // process's, at random, so the median follows those draws more than the roads.
+    std::printf("  written in-process          %8.1f ms best, %5.1f ms median\n", write_best, write_med);
+    std::printf("  from the page               %8.1f ms best, %5.1f ms median\n", page_best, page_med);
+    std::printf("  ratio page / in-process     %8.2f (medians %.2f)\n", page_best / write_best, page_med / write_med);
+    std::printf("  by the ipc scheme's body    %8.1f ms (ratio %.2f)\n", scheme_save_ms, scheme_save_ms / write_best);
+    std::printf("  rounds, page / in-process  ");
+    for (size_t i = 0; i < page_saves.size(); ++i) std::printf(" %.1f/%.1f", page_saves[i], direct_writes[i]);
+    std::printf("\n");
 
     // 20 images of 3 MB, as a batch save sends them, against the host writing them itself.
     std::vector<std::string> images(20, std::string(3 * 1000 * 1000, '\0'));
