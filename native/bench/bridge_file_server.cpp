@@ -7,6 +7,7 @@
 #include <boost/url/encode.hpp>
 #include <boost/url/rfc/unreserved_chars.hpp>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +26,9 @@ namespace http = boost::beast::http;
 // "serve <folder>": serves the folder on a free port, prints the port and runs until standard
 // input closes (scripts/bench-native sets it beside nginx).
 int serve(const char* folder) {
+    // As in the host, whose process ignores SIGPIPE: a client that closes its connection while a
+    // file is still being sent (wrk does at the end of every run) must not end the server.
+    std::signal(SIGPIPE, SIG_IGN);
     praven::bridge::add_served_root(fs::canonical(folder));
     auto server = praven::bridge::FileServer::start({0, "app://localhost"});
     if (!server) {
