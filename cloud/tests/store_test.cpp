@@ -62,6 +62,9 @@ struct NamesStore {
 
 TEST(Store, WritesThatShareACommitFailAlone) {
     NamesStore s;
+    // A name that is already stored: writing it again is a store error, whatever order the
+    // writers run in.
+    s.db->write([&] { s.add("taken"); });
     // Holding the store lock makes the writes queue up, so they run together once it is free.
     auto held = s.db->lock();
     constexpr int kWriters = 24;
@@ -74,7 +77,7 @@ TEST(Store, WritesThatShareACommitFailAlone) {
                     s.add("w" + std::to_string(i));
                     if (i % 6 == 1) throw std::runtime_error("refused " + std::to_string(i));
                     // A store error after a row of its own: the row goes with the write.
-                    if (i % 6 == 4) s.add("w0");
+                    if (i % 6 == 4) s.add("taken");
                 });
             } catch (const std::exception& e) {
                 errors[i] = e.what();
@@ -83,7 +86,7 @@ TEST(Store, WritesThatShareACommitFailAlone) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     held.unlock();
     for (auto& t : writers) t.join();
-    std::set<std::string> expected;
+    std::set<std::string> expected{"taken"};
     for (int i = 0; i < kWriters; ++i) {
         if (i % 6 == 1) EXPECT_EQ(errors[i], "refused " + std::to_string(i));
         else if (i % 6 == 4) EXPECT_NE(errors[i].find("UNIQUE"), std::string::npos) << i << ": " << errors[i];
