@@ -13,6 +13,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/url/pct_string_view.hpp>
 #include <charconv>
+#include <climits>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -101,16 +102,30 @@ Answer refused(const Request& req) {
     return a;
 }
 
-// A regular file opened for reading (closed on exec), with its size; -1 when it cannot be read.
-int open_regular(const fs::path& p, std::uint64_t& size) {
-    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
+// The file `path` names, opened for reading (closed on exec) with its size, when it is a regular
+// file whose real place (links resolved) lies in a served root; -1 otherwise. The name is resolved
+// once: the file is first taken as a bare reference, which neither reads it nor waits on a pipe,
+// its real place is read back from that reference, and only then is that same file opened.
+int open_served(const std::string& path, std::uint64_t& size) {
+    const int ref = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (ref < 0) return -1;
+    const std::string self = "/proc/self/fd/" + std::to_string(ref);
+    int fd = -1;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
+    if (::fstat(ref, &st) == 0 && S_ISREG(st.st_mode)) {
+        char real[PATH_MAX];
+        const ssize_t n = ::readlink(self.c_str(), real, sizeof real);
+        if (n > 0 && n < static_cast<ssize_t>(sizeof real)) {
+            if (is_served_canonical(fs::path(std::string(real, static_cast<std::size_t>(n)))))
+                fd = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
+        } else {  // no /proc: resolved by name, as the other commands do
+            std::error_code ec;
+            const fs::path place = fs::canonical(path, ec);
+            if (!ec && is_served_canonical(place)) fd = ::open(place.c_str(), O_RDONLY | O_CLOEXEC);
+        }
     }
-    size = static_cast<std::uint64_t>(st.st_size);
+    ::close(ref);
+    if (fd >= 0) size = static_cast<std::uint64_t>(st.st_size);
     return fd;
 }
 
@@ -120,11 +135,8 @@ Answer answer(const Request& req, std::uint16_t port, const std::string& origin)
     if (req[http::field::host] != "127.0.0.1:" + std::to_string(port)) return refused(req);
     const std::string path = file_server_path(req.target());
     if (path.find('\0') != std::string::npos) return refused(req);
-    std::error_code ec;
-    const fs::path canon = fs::canonical(path, ec);
-    if (ec || !is_served(canon)) return refused(req);
     std::uint64_t size = 0;
-    const int fd = open_regular(canon, size);
+    const int fd = open_served(path, size);
     if (fd < 0) return refused(req);
 
     Answer a;

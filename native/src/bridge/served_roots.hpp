@@ -13,6 +13,8 @@ void add_served_root(const std::filesystem::path& folder);
 std::vector<std::filesystem::path> served_roots();
 // True when `path` (made canonical) lies in or at one of the canonical served roots.
 bool is_served(const std::filesystem::path& path);
+// The same for a path that is canonical already.
+bool is_served_canonical(const std::filesystem::path& canonical);
 
 // The port the file server is bound to; 0 until it is bound.
 extern std::atomic<std::uint16_t> file_server_port;

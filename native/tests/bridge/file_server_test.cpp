@@ -6,6 +6,7 @@
 #include <boost/url/rfc/unreserved_chars.hpp>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "bridge/file_server.hpp"
@@ -37,7 +38,13 @@ protected:
         write_file(tmp.path() / "secret.png", "secret");
         write_file(tmp.path() / "shop2" / "x.png", "x");
         fs::create_directory_symlink(tmp.path(), shop / "up");
+        fs::create_symlink(shop / "功能图" / "a.PNG", shop / "alias.png");
+        fs::create_directory_symlink(shop, tmp.path() / "linked-shop");
+        // Pipes: opening one for reading waits for a writer, so the server must never do that.
+        ASSERT_EQ(::mkfifo((shop / "pipe.png").c_str(), 0600), 0);
+        ASSERT_EQ(::mkfifo((tmp.path() / "pipe.png").c_str(), 0600), 0);
         add_served_root(shop);
+        add_served_root(tmp.path() / "linked-shop");
         auto s = FileServer::start({0, "app://localhost"});
         ASSERT_TRUE(s) << s.error();
         server = std::move(*s);
@@ -58,6 +65,12 @@ TEST_F(FileServerTest, ServesFilesInsideServedRootsOnly) {
     EXPECT_EQ(ok[http::field::content_type], "image/png");
     EXPECT_EQ(ok[http::field::access_control_allow_origin], "app://localhost");
     EXPECT_EQ(ok[http::field::accept_ranges], "bytes");
+    // Links are followed to where they lead: inside a served folder is served.
+    for (const auto& p : {shop / "alias.png", tmp.path() / "linked-shop" / "功能图" / "a.PNG"}) {
+        auto r = client.request(url_path(p.string()));
+        EXPECT_EQ(r.result(), http::status::ok) << p;
+        EXPECT_EQ(r.body(), "png-bytes") << p;
+    }
 
     const std::string refused[] = {
         url_path((shop / ".." / "secret.png").string()),     // climbs out with ".."
@@ -68,6 +81,8 @@ TEST_F(FileServerTest, ServesFilesInsideServedRootsOnly) {
         url_path((shop / "功能图" / "a.PNG").string()) + "?t=1",  // a query is part of the path
         url_path(shop.string()) + "%2Fx%E4.png",             // lone %E4: used undecoded
         url_path((shop / "missing.png").string()),
+        url_path((shop / "pipe.png").string()),              // not a regular file
+        url_path((tmp.path() / "pipe.png").string()),        // nor outside
     };
     for (const auto& target : refused) {
         auto r = client.request(target);
