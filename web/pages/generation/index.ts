@@ -9,3 +9,4 @@ export * from './MarkdownText';
 export * from './HelpDialog';
 export * from './ImageGrid';
 export * from './InsufficientPointsDialog';
+export * from './useOneRun';
