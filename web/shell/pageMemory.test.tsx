@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { act, cleanup, render } from '@testing-library/react';
-import { useState } from 'react';
-import { clearPagePersistence, consumeNavReload, isNavReload, pageReset, pmKey, usePageMemory } from './pageMemory';
+import { act, cleanup, fireEvent, render } from '@testing-library/react';
+import { useEffect, useState } from 'react';
+import { clearPagePersistence, consumeNavReload, isNavReload, pageReset, pmKey, resetPage, usePageMemory, writePageJson } from './pageMemory';
 import { useStore } from './store';
 
 beforeEach(() => {
@@ -96,5 +96,67 @@ describe('usePageMemory', () => {
     const next = render(<Page />);
     expect(next.getByTestId('prompt').textContent).toBe('fresh');
     next.unmount();
+  });
+});
+
+describe('one page reset', () => {
+  // A page with page memory, a parameter written by a queued updater and a record saved 2 s after
+  // each change: the three roads by which an old state came back after a reset.
+  function Page() {
+    const [prompt, setPrompt] = useState('abc');
+    const [params, setParams] = useState({ ratio: '3:4' });
+    const [record, setRecord] = useState({ images: ['a.png'] });
+    usePageMemory('crop', { prompt: [prompt, setPrompt] });
+    const patchParams = (patch: object) =>
+      setParams((cur) => {
+        const next = { ...cur, ...patch };
+        writePageJson('crop:params', next);
+        return next;
+      });
+    useEffect(() => {
+      const t = setTimeout(() => writePageJson('crop:record', record), 2000);
+      return () => clearTimeout(t);
+    }, [record]);
+    const reset = () => {
+      patchParams({ quality: 'high' });
+      setRecord({ images: [] });
+      setPrompt('x');
+      resetPage({ pageKeys: ['crop'], sessionPrefixes: ['crop:'] }, { 'crop:params': { ratio: '1:1' } });
+    };
+    return (
+      <>
+        <button onClick={reset}>重置</button>
+        <button onClick={() => patchParams({ ratio: '16:9' })}>16:9</button>
+        <span data-testid="state">{JSON.stringify(params)}</span>
+      </>
+    );
+  }
+
+  it('leaves none of the page keys but the kept ones 3 s later, other pages untouched, and stores again after the next input', () => {
+    vi.useFakeTimers();
+    try {
+      sessionStorage.setItem('pm_compare', '{"layout":"four-grid"}');
+      sessionStorage.setItem('detailPage:fullState', '{"tasks":[]}');
+      const page = render(<Page />);
+      act(() => void fireEvent.click(page.getByText('16:9')));
+      act(() => void vi.advanceTimersByTime(2500));
+      expect(sessionStorage.getItem('crop:record')).not.toBeNull();
+      expect(sessionStorage.getItem('pm_crop')).not.toBeNull();
+
+      act(() => void page.getByText('重置').click());
+      act(() => void vi.advanceTimersByTime(3000));
+      const left = Object.keys(sessionStorage).filter((k) => k.startsWith('crop:') || k === 'pm_crop');
+      expect(left).toEqual(['crop:params']);
+      expect(JSON.parse(sessionStorage.getItem('crop:params')!)).toEqual({ ratio: '1:1' });
+      expect(sessionStorage.getItem('pm_compare')).toBe('{"layout":"four-grid"}');
+      expect(sessionStorage.getItem('detailPage:fullState')).toBe('{"tasks":[]}');
+      expect(isNavReload()).toBe(false);
+
+      act(() => void fireEvent.click(page.getByText('16:9')));
+      expect(JSON.parse(sessionStorage.getItem('crop:params')!).ratio).toBe('16:9');
+      expect(sessionStorage.getItem('pm_crop')).not.toBeNull();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

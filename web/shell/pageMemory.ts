@@ -112,6 +112,67 @@ export function pageReset(options: PageResetOptions = {}): void {
   markNavReload();
 }
 
+// ---- one page's reset ---------------------------------------------------------------------
+
+export interface PageScope {
+  pageKeys?: string[];
+  sessionPrefixes?: string[];
+  sessionKeys?: string[];
+  localKeys?: string[];
+}
+
+// Scopes reset since the seller last touched the window: a timed save, a queued state updater or a
+// page effect that runs after the reset must not write the old (or the emptied) state back.
+const quietScopes: PageScope[] = [];
+const SELLER_INPUT = ['pointerdown', 'mousedown', 'keydown', 'click', 'input', 'change', 'drop', 'paste'];
+
+function inScope(scope: PageScope, key: string): boolean {
+  return (
+    (scope.sessionKeys ?? []).includes(key) ||
+    (scope.localKeys ?? []).includes(key) ||
+    (scope.pageKeys ?? []).some((k) => pmKey(k) === key) ||
+    (scope.sessionPrefixes ?? []).some((p) => p !== '' && key.startsWith(p))
+  );
+}
+
+function liftQuiet(): void {
+  quietScopes.length = 0;
+  for (const type of SELLER_INPUT) window.removeEventListener(type, liftQuiet, true);
+}
+
+/** Whether a page may store `key` now: not between its reset and the seller's next input. */
+export function pageWriteAllowed(key: string): boolean {
+  return !quietScopes.some((scope) => inScope(scope, key));
+}
+
+/** Stores a page's JSON value unless its reset is still settling; a full storage is ignored. */
+export function writePageJson(key: string, value: unknown, storage: Storage = sessionStorage): void {
+  if (!pageWriteAllowed(key)) return;
+  try {
+    storage.setItem(key, JSON.stringify(value));
+  } catch {
+    /* full storage: the state is simply not kept */
+  }
+}
+
+/**
+ * Resets one page: removes its keys only (other pages keep theirs) and then keeps them removed
+ * until the seller's next input, so nothing queued before or caused by the reset writes them back.
+ * `keep` holds values the reset itself sets (stored as JSON, and not overwritten by older writes).
+ * The page cancels its own timers that would change its state before calling this.
+ */
+export function resetPage(scope: PageScope, keep: Record<string, unknown> = {}): void {
+  clearPagePersistence({ ...scope, global: false });
+  const scoped: PageScope = { ...scope, sessionKeys: [...(scope.sessionKeys ?? []), ...Object.keys(keep)] };
+  try {
+    for (const [key, value] of Object.entries(keep)) sessionStorage.setItem(key, JSON.stringify(value));
+  } catch {
+    /* full storage */
+  }
+  if (quietScopes.length === 0) for (const type of SELLER_INPUT) window.addEventListener(type, liftQuiet, true);
+  quietScopes.push(scoped);
+}
+
 // ---- the hook ---------------------------------------------------------------------------------
 
 export type FieldPair<T = any> = [T, (value: T) => void];
@@ -176,6 +237,7 @@ function persistNow(pageKey: string, fields: Record<string, FieldPair>): void {
     if (cleaned === VANISHED || cleaned === undefined) continue;
     stored[name] = cleaned;
   }
+  if (!pageWriteAllowed(key)) return;
   try {
     sessionStorage.setItem(key, JSON.stringify(stored));
     const images = Array.isArray(stored.images) ? stored.images.length : 0;
