@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { readTransformAnalysis } from './readAnalysis';
+import { isCutAnswer, readTransformAnalysis } from './readAnalysis';
 
 const pages = (n: number) => Array.from({ length: n }, (_, k) => ({ i: k + 1, type: `页${k + 1}` }));
 const fence = (value: unknown, tag = 'json') => '```' + tag + '\n' + JSON.stringify(value, null, 2) + '\n```';
@@ -52,5 +52,18 @@ describe('readTransformAnalysis', () => {
     ['nothing', undefined],
   ])('rejects %s', (_label, answer) => {
     expect(readTransformAnalysis(answer)).toBeUndefined();
+  });
+});
+
+describe('isCutAnswer', () => {
+  it.each([
+    ['stopped inside a later page', '{"product":{"cat":"边几","name":"x"},"pages":[{"i":1},{"i":2,"ty', true],
+    ['stopped inside a string of a fenced block', '```json\n{"pages":[{"i":1,"goal":"含}括号', true],
+    ['a whole object with a stray brace and prose after it', '分析如下：{"pages":[{"i":1}]}} 以上为完整方案。', false],
+    ['an open draft inside the think section only', '<think>草稿 {"pages":[</think>\n{"pages":[{"i":1}]}', false],
+    ['a closed fenced block', '```json\n{"pages":[{"i":1}]}\n```', false],
+    ['prose', '抱歉，无法分析这些图片。', false],
+  ])('%s', (_label, answer, cut) => {
+    expect(isCutAnswer(answer)).toBe(cut);
   });
 });

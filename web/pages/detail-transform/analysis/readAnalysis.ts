@@ -2,7 +2,7 @@
 // sections, code fences or prose, and sometimes answer twice; each reading is tried in
 // turn, from the most literal to the most tolerant.
 import { extractAnalysisJson } from '../../../services/analysis/analysisParser';
-import { StringTracker, isPlainObject, tryParse, type JsonObject } from '../../../services/analysis/jsonScan';
+import { StringTracker, isPlainObject, scanOpenState, tryParse, type JsonObject } from '../../../services/analysis/jsonScan';
 
 const FENCED_BLOCK = /```(?:json)?([\s\S]*?)```/gi;
 const THINK_SECTION = /<think>[\s\S]*?<\/think>/gi;
@@ -100,4 +100,17 @@ export function readTransformAnalysis(answer: string | null | undefined): JsonOb
     if (value) return value;
   }
   return undefined;
+}
+
+/**
+ * Whether the answer stops inside its object (the model ran out of output): an object opened
+ * after any think section is still open at the end. Whatever a tolerant reading salvages from
+ * such an answer is only its beginning, so it must not stand in for the analysis.
+ */
+export function isCutAnswer(answer: string | null | undefined): boolean {
+  if (typeof answer !== 'string') return false;
+  const text = answer.trim().replace(THINK_SECTION, '');
+  const start = text.indexOf('{');
+  if (start < 0) return false;
+  return scanOpenState(text.slice(start)).stack.includes('{');
 }

@@ -481,7 +481,7 @@ export function DetailTransformWorkbench({ config }: DetailTransformWorkbenchPro
       setSlots(referenceImages.map((_, i) => blankSlot(i + 1, transformPageTitle(outcome.record, i), 'idle')));
       setActiveKey('page-1');
       if (outcome.warning) toast('warning', outcome.warning);
-      toast('success', outcome.success);
+      if (outcome.success) toast('success', outcome.success);
     } catch (e) {
       setError(errText(e, '分析异常'));
       toast('error', errText(e, '分析失败'));

@@ -5,7 +5,7 @@ import { pollTask } from '../../../services/tasks/pollTask';
 import { submitTask } from '../../../services/tasks/submitTask';
 import { formatTransformAnalysisText } from '../analysis/analysisText';
 import { normalizeTransformAnalysis } from '../analysis/normalize';
-import { readTransformAnalysis } from '../analysis/readAnalysis';
+import { isCutAnswer, readTransformAnalysis } from '../analysis/readAnalysis';
 import type { TransformModeConfig } from '../modes';
 import { FACTS_POLL, REFERENCE_POLL, factsSubmission, prepareAll, referenceSubmission } from './submissions';
 
@@ -27,8 +27,12 @@ export interface AnalysisOutcome {
   /** The product category the font strategy follows; '' when unknown. */
   category: string;
   warning: string;
+  /** '' when nothing could be read: that is no success to announce. */
   success: string;
 }
+
+const CUT_FACTS = '商品分析结果不完整：回答在结尾前被截断，请重新分析';
+const CUT_REFERENCE = '结果不完整：回答在结尾前被截断，已保留原有分析，请重新分析';
 
 const byPageNumber = (a: unknown, b: unknown) => {
   const n = (p: unknown) => Number((p as JsonObject | null)?.i);
@@ -52,7 +56,9 @@ export async function runTransformAnalysis(req: AnalysisRequest): Promise<Analys
   const first = await submitTask(factsSubmission(req.model, products, req.outputLanguage));
   const factsResult = await pollTask(first.taskId, FACTS_POLL);
   if (!factsResult.success) throw new Error(`商品分析失败: ${factsResult.error || '无返回'}`);
-  const facts = readTransformAnalysis(factsResult.resultText ?? '');
+  const factsAnswer = factsResult.resultText ?? '';
+  if (isCutAnswer(factsAnswer)) throw new Error(CUT_FACTS);
+  const facts = readTransformAnalysis(factsAnswer);
   if (!facts) throw new Error('商品分析未返回有效结构化结果，请检查语言模型能否正确输出JSON');
 
   req.onProgress('正在分析参考详情页...');
@@ -60,6 +66,8 @@ export async function runTransformAnalysis(req: AnalysisRequest): Promise<Analys
   const result = await pollTask(second.taskId, REFERENCE_POLL);
   if (!result.success) throw new Error(result.error || '分析失败');
   const raw = result.resultText || result.imageUrls?.[0] || '';
+  // Thrown before anything is kept, so the page goes on with its earlier analysis.
+  if (isCutAnswer(raw)) throw new Error(`${config.analyzeSuccessVerb}${CUT_REFERENCE}`);
   const answer = readTransformAnalysis(raw);
   const record = answer ? analysisRecord(answer, facts) : null;
   const text = formatTransformAnalysisText(raw, references.length);
@@ -76,6 +84,6 @@ export async function runTransformAnalysis(req: AnalysisRequest): Promise<Analys
     text,
     category,
     warning,
-    success: `${config.analyzeSuccessVerb}完成，已识别 ${references.length} 张${config.referenceLabel}`,
+    success: record ? `${config.analyzeSuccessVerb}完成，已识别 ${references.length} 张${config.referenceLabel}` : '',
   };
 }

@@ -68,7 +68,9 @@ function sceneBlock(s: TryonPromptSettings): string {
   return s.reusePose ? SCENE_BLOCKS.restorePose : SCENE_BLOCKS.restore;
 }
 
-const OLD_ORDER_PARAGRAPH = /【图片顺序说明】\s*\n?\s*图1是模特图[\s\S]*?(?:\n\s*\n|$)/g;
+// The statement ends with its line or at the next "【" head, whichever comes first: what
+// follows it is the seller's own text.
+const OLD_ORDER_PARAGRAPH = /【图片顺序说明】\s*图1是模特图[^\n【]*\n?/g;
 const OLD_ORDER_LINE = /^(?:图片顺序：图1=模特图|当前处理：以图1（模特图).*$\n?/gm;
 
 /** The prompt box text without image-order statements left over from older versions. */

@@ -175,6 +175,16 @@ describe('buildTryonPrompt', () => {
     const box = '【图片顺序说明】\n图1是模特图，图2是商品图\n\n图片顺序：图1=模特图，图2=商品\n当前处理：以图1（模特图）为准\n保留这一行';
     expect(cleanVisiblePrompt(box)).toBe('保留这一行');
   });
+
+  it.each([
+    ['the next line', '【图片顺序说明】\n图1是模特图，图2是商品图\n【模特特征】短发女性\n【场景适配】海边'],
+    ['a head on the same line', '【图片顺序说明】图1是模特图，图2是商品图【模特特征】短发女性\n【场景适配】海边'],
+  ])('keeps the seller analysis that follows an old image-order statement on %s', (_label, box) => {
+    expect(cleanVisiblePrompt(box)).toBe('【模特特征】短发女性\n【场景适配】海边');
+    const prompt = buildTryonPrompt(settings({ prompt: box }), { modelIndex: 0, sceneIndex: 0, sceneTotal: 1 });
+    expect(prompt).toContain('【用户可见提示词】\n【模特特征】短发女性\n【场景适配】海边');
+    expect(prompt).not.toContain('图1是模特图');
+  });
 });
 
 describe('try-on tables', () => {
