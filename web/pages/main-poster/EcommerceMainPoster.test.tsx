@@ -145,4 +145,54 @@ describe('main poster page', () => {
     await waitFor(() => expect(manifest()?.images.map((m: { status: string }) => m.status)).toEqual(['failed', 'failed', 'failed']), { timeout: 15000 });
     expect(pngs()).toHaveLength(0);
   }, 60000);
+
+  it('starts one run for a double click and for a click on a second mount while the first is submitting', async () => {
+    let next = 500;
+    let release!: () => void;
+    const held = new Promise<void>((r) => (release = r));
+    fakeApi.handler = async (method, _path, body) => {
+      if (method !== 'POST' || typeof (body as { prompt?: unknown })?.prompt !== 'string') return {};
+      await held;
+      return { task_id: next++, points_consumed: 15 };
+    };
+    const first = mount();
+    const button = await screen.findByTestId('poster-generate', undefined, { timeout: 15000 });
+    await waitFor(() => expect(button.textContent?.replace(/\s/g, '')).toBe('生成主图海报（45珀币）'));
+    act(() => {
+      button.click();
+      button.click();
+    });
+    await waitFor(() => expect(drawingPosts()).toHaveLength(3), { timeout: 30000 });
+    first.unmount();
+    mount();
+    const again = await screen.findByTestId('poster-generate', undefined, { timeout: 15000 });
+    fireEvent.click(again);
+    fireEvent.keyDown(again, { key: 'Enter' });
+    await act(async () => release());
+    await waitFor(() => expect(manifest()?.images.map((m: { status: string }) => m.status)).toEqual(['queued', 'queued', 'queued']), { timeout: 15000 });
+    expect(drawingPosts()).toHaveLength(3);
+    expect(host.names(ROOT, 'gallery/zhutu-haibao').filter((n) => n.startsWith('_set_'))).toHaveLength(1);
+  }, 60000);
+
+  it.each([
+    ['清空所有', []],
+    ['刷新重置', ['mainPoster:params']],
+  ])('"%s" leaves none of its keys but %j 3 s later and no other page loses a key', async (label, kept) => {
+    mount();
+    await screen.findByTestId('poster-generate', undefined, { timeout: 15000 });
+    sessionStorage.setItem('detailPage:fullState', '{"tasks":[]}');
+    sessionStorage.setItem('pm_compare', '{"layout":"four-grid"}');
+    vi.useFakeTimers();
+    try {
+      // An edit waits in the prompt box's timer and the session record's timed save.
+      fireEvent.change(screen.getAllByRole('textbox')[0], { target: { value: '户外露营' } });
+      act(() => void fireEvent.click(screen.getByText(label)));
+      act(() => void vi.advanceTimersByTime(3000));
+      expect(Object.keys(sessionStorage).filter((k) => k.startsWith('mainPoster:')).sort()).toEqual(kept);
+      expect(sessionStorage.getItem('detailPage:fullState')).toBe('{"tasks":[]}');
+      expect(sessionStorage.getItem('pm_compare')).toBe('{"layout":"four-grid"}');
+    } finally {
+      vi.useRealTimers();
+    }
+  }, 60000);
 });

@@ -4,7 +4,7 @@ import { Button, Col, Empty, Row, Space, Typography } from 'antd';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useSearchParams } from 'react-router-dom';
 import { useStore } from '../../shell/store';
-import { consumeNavReload, pageReset } from '../../shell/pageMemory';
+import { clearPagePersistence, consumeNavReload, resetPage } from '../../shell/pageMemory';
 import { getCanonicalModelName } from '../../services/models/modelsConfig';
 import { analysisModelOptions, chooseAnalysisModel, chooseDrawingModel, setDrawingModelOptions } from '../../services/models/pageModels';
 import { loadSetManifest, makeSetGroupId, updateSetManifest, replaceSetManifest, SET_GROUP_PREFIXES } from '../../services/gallery/setManifest';
@@ -30,6 +30,7 @@ import { GalleryBrowser } from '../generation/gallerySlot';
 import { HelpDialog } from '../generation/HelpDialog';
 import { InsufficientPointsDialog, isInsufficientPointsMessage } from '../generation/InsufficientPointsDialog';
 import { toast } from '../generation/toast';
+import { useOneRun } from '../generation/useOneRun';
 import {
   MetadataDialog,
   SetHistoryDialog,
@@ -83,7 +84,8 @@ import {
   MAX_IMAGES,
   POLL_PAGE,
   STAGING_PAGE_KEY,
-  clearSessionKeys,
+  PAGE_SCOPE,
+  PARAMS_KEY,
   defaultParams,
   emptySession,
   loadParams,
@@ -117,8 +119,11 @@ export function EcommerceMainPoster() {
       ? formatDirectionBrief(session.directionData[params.activeStructurePromptKey])
       : session.prompt,
   );
-  const [analyzing, setAnalyzing] = useState(false);
-  const [generating, setGenerating] = useState(false);
+  const analyseRun = useOneRun(POLL_PAGE, 'analyse');
+  const generateRun = useOneRun(POLL_PAGE, 'generate');
+  const regenerateRun = useOneRun(POLL_PAGE, 'regenerate');
+  const analyzing = analyseRun.busy;
+  const generating = generateRun.busy;
   const [lastError, setLastError] = useState('');
   const [pointsDialog, setPointsDialog] = useState(false);
   const [helpOpen, setHelpOpen] = useState(false);
@@ -272,11 +277,10 @@ export function EcommerceMainPoster() {
   };
 
   // ---------------------------------------------------------------- analysis
-  const onAnalyze = async () => {
+  const analyse = async () => {
     const s = sessionRef.current;
     if (s.productImages.length === 0) return toast('error', '没有添加商品图');
     setLastError('');
-    setAnalyzing(true);
     try {
       const answer = await runPosterAnalysis({
         productImages: s.productImages,
@@ -326,10 +330,9 @@ export function EcommerceMainPoster() {
         setLastError(m || '分析异常');
         toast('error', m || '分析失败');
       }
-    } finally {
-      setAnalyzing(false);
     }
   };
+  const onAnalyze = () => analyseRun.run(analyse);
 
   const clearAnalysis = () => {
     patchSession({ analysisResult: '', structuredData: null, directionData: null, styleDNA: null, modelDna: null, modelCast: null, prompt: '' });
@@ -344,7 +347,6 @@ export function EcommerceMainPoster() {
   const finalizeIfDone = useCallback(() => {
     const slots = sessionRef.current.tasks;
     if (slots.length && slots.every((t) => t.status === 'success' || t.status === 'failed')) {
-      setGenerating(false);
       storeSession(sessionRef.current);
       window.dispatchEvent(new Event(FINALIZED_EVENT));
     }
@@ -450,7 +452,7 @@ export function EcommerceMainPoster() {
   }, [follow]);
 
   // ---------------------------------------------------------------- generate
-  const onGenerate = async () => {
+  const generate = async () => {
     const s = sessionRef.current;
     const selected = preset.items.map((i) => i.key).filter((k) => params.enabledStructures.includes(k));
     if (selected.length === 0) return toast('error', '请至少选择一个生成方向');
@@ -459,7 +461,6 @@ export function EcommerceMainPoster() {
     if (!rootPath) return toast('error', '请先选择项目目录');
     const myRun = ++run.current;
     const groupId = makeSetGroupId(SET_GROUP_PREFIXES.poster);
-    setGenerating(true);
     setLoadedFolder(GALLERY_DIR);
     resetUrls();
     patchSession({ taskGroupId: groupId, tasks: [] });
@@ -494,10 +495,8 @@ export function EcommerceMainPoster() {
       contexts.forEach((ctx, i) => {
         if (idOf.has(i)) follow(idOf.get(i)!, ctx);
       });
-      // submitting is over: a new run may start while these results arrive
-      if (myRun === run.current) setGenerating(false);
+      // submitting is over: the run ends and a new one may start while these results arrive
     } catch (e) {
-      setGenerating(false);
       const m = failureText(e, '生成失败');
       if (isInsufficientPointsMessage(m)) setPointsDialog(true);
       else toast('error', m);
@@ -506,7 +505,7 @@ export function EcommerceMainPoster() {
 
   // ---------------------------------------------------------------- regenerate
   const viewOnly = loadedFolder !== GALLERY_DIR;
-  const regenerate = async (slot: PosterSlot, editedText?: string) => {
+  const regenerateNow = async (slot: PosterSlot, editedText?: string) => {
     if (viewOnly) return toast('warning', OTHER_FOLDER_TEXT);
     if (!drawingModel) return toast('error', '请选择绘图模型');
     const s = sessionRef.current;
@@ -568,6 +567,9 @@ export function EcommerceMainPoster() {
       toast('error', m);
     }
   };
+
+  const regenerate = (slot: PosterSlot, editedText?: string) => regenerateRun.run(() => regenerateNow(slot, editedText), slot.positionId);
+  const onGenerate = () => generateRun.run(generate);
 
   // ---------------------------------------------------------------- inpaint
   const onInpaintSaved = async (slot: PosterSlot, r: { savedPath: string; fileName: string; saveSubDir: string; originalFilePath?: string }) => {
@@ -678,19 +680,18 @@ export function EcommerceMainPoster() {
   // ---------------------------------------------------------------- resets
   const clearAll = () => {
     run.current++;
+    clearTimeout(promptTimer.current);
     patchSession(emptySession());
     setPromptText('');
     setParams({ creativeControls: defaultParams().creativeControls, styleImageMode: 'reference', activeStructurePromptKey: '' });
     resetUrls();
-    setGenerating(false);
-    clearSessionKeys();
+    resetPage(PAGE_SCOPE);
   };
-  const resetPage = () => {
+  const refreshPage = () => {
     clearAll();
     const d = defaultParams();
     setParamsState(d);
-    saveParams(d);
-    pageReset({ sessionPrefixes: ['mainPoster:'] });
+    resetPage(PAGE_SCOPE, { [PARAMS_KEY]: d });
     toast('success', '页面已重置');
   };
   const onPresetChange = (id: 'classic' | 'control') => {
@@ -722,7 +723,7 @@ export function EcommerceMainPoster() {
         <Typography.Title level={4} style={{ margin: 0 }}>
           主图海报
         </Typography.Title>
-        <Button icon={<ReloadOutlined />} onClick={resetPage}>刷新重置</Button>
+        <Button icon={<ReloadOutlined />} onClick={refreshPage}>刷新重置</Button>
         <Button icon={<QuestionCircleOutlined />} onClick={() => setHelpOpen(true)}>查看帮助</Button>
       </Space>
       <Row gutter={16}>
@@ -772,7 +773,7 @@ export function EcommerceMainPoster() {
               onClick={() => {
                 run.current++;
                 patchSession({ tasks: [], taskGroupId: '' });
-                clearSessionKeys();
+                clearPagePersistence({ ...PAGE_SCOPE, global: false });
               }}
             >
               清空结果

@@ -13,6 +13,7 @@ import {
   type StructurePresetId,
   type StyleImageMode,
 } from '../../presets/poster';
+import { writePageJson, type PageScope } from '../../shell/pageMemory';
 import { restoredSlot, persistableSlot, type ResultSlot } from '../generation/sets';
 
 export const PAGE_ROUTE = '/ecommerce/main-poster';
@@ -131,13 +132,7 @@ const readJson = (key: string): unknown => {
   }
 };
 
-const writeJson = (key: string, value: unknown, store: Storage = sessionStorage) => {
-  try {
-    store.setItem(key, JSON.stringify(value));
-  } catch (e) {
-    console.warn('[main-poster] 保存页面状态失败:', e);
-  }
-};
+const writeJson = (key: string, value: unknown) => writePageJson(key, value);
 
 const urlList = (v: unknown) => (Array.isArray(v) ? v.filter((u): u is string => typeof u === 'string' && u !== '') : []);
 
@@ -210,16 +205,5 @@ export function saveParams(p: PosterParams): void {
   writeJson(PARAMS_KEY, p);
 }
 
-/** "清空所有": every session key of this page. */
-export function clearSessionKeys(): void {
-  try {
-    const names: string[] = [];
-    for (let i = 0; i < sessionStorage.length; i++) {
-      const k = sessionStorage.key(i);
-      if (k && k.startsWith(SESSION_PREFIX)) names.push(k);
-    }
-    names.forEach((k) => sessionStorage.removeItem(k));
-  } catch {
-    /* storage unavailable */
-  }
-}
+/** Every stored key of this page, for its resets. */
+export const PAGE_SCOPE: PageScope = { sessionPrefixes: [SESSION_PREFIX] };
