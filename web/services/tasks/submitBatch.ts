@@ -9,11 +9,12 @@ import {
   modelIdOf,
   post,
   prepareExtra,
-  prepareImage,
+  submissionPreparer,
   sizeFieldsOf,
   toast,
   type BatchSubmitResult,
   type EngineTask,
+  type Preparer,
   type SizeValue,
 } from './submitTask';
 
@@ -41,7 +42,7 @@ let batchSeq = 0;
 
 const present = (v: unknown) => v !== undefined && v !== null && v !== '';
 
-async function prepareItem(taskType: string, item: BatchItemInput): Promise<Record<string, unknown>> {
+async function prepareItem(taskType: string, item: BatchItemInput, preparerOf: (modelKey: string) => Preparer): Promise<Record<string, unknown>> {
   const oneK = item.model !== undefined && isOneKOnlyModel(item.model);
   const modelKey = item.model !== undefined ? String(item.model) : 'default';
   const working: Record<string, unknown> = { ...sizeFieldsOf(item.sizeValue, oneK), ...(item.options ?? {}) };
@@ -49,9 +50,10 @@ async function prepareItem(taskType: string, item: BatchItemInput): Promise<Reco
     working.imageSize = '1K';
     working.resolution = '1K';
   }
-  const prepared = await prepareExtra(working, modelKey);
+  const prepare = preparerOf(modelKey);
+  const prepared = await prepareExtra(working, prepare);
   const images: string[] = [];
-  for (const url of item.images ?? []) images.push(await prepareImage(url, modelKey));
+  for (const url of item.images ?? []) images.push(await prepare(url));
 
   const out: Record<string, unknown> = { ...prepared, taskType, prompt: item.prompt };
   for (const k of ['width', 'height', 'size'] as const) if (present(item[k])) out[k] = item[k];
@@ -82,7 +84,14 @@ export async function submitBatchItems(sub: BatchItemsSubmission): Promise<Batch
   let items: Record<string, unknown>[];
   try {
     items = [];
-    for (const item of sub.items) items.push(await prepareItem(taskType, item));
+    // One upload per address for the whole batch (per model), whichever items name it.
+    const preparers = new Map<string, Preparer>();
+    const preparerOf = (modelKey: string) => {
+      let p = preparers.get(modelKey);
+      if (!p) preparers.set(modelKey, (p = submissionPreparer(modelKey)));
+      return p;
+    };
+    for (const item of sub.items) items.push(await prepareItem(taskType, item, preparerOf));
   } catch (e) {
     useStore.getState().removeRunningTask(placeholderId);
     toast(

@@ -9,6 +9,7 @@ import { useStore } from '../../shell/store';
 import { submitTask, sizeFieldsOf, configureHostPatterns } from './submitTask';
 import { submitDrawing, resolveDrawingSize, ratioOfSize } from './drawingSubmit';
 import { refusalNotice } from './submitAll';
+import { submitBatchItems } from './submitBatch';
 
 const toasts: string[] = [];
 const tasks = () => useStore.getState().runningTasks;
@@ -148,6 +149,42 @@ describe('single submit', () => {
       [{ url: 'https://media.example.com/once.png', type: 'style', weight: 0.7 }],
       [{ url: 'https://media.example.com/once.png', type: 'style', weight: 0.7 }],
     ]);
+  });
+
+  it('uploads an address once per submission, so every field names the same uploaded address', async () => {
+    let n = 0;
+    fakeApi.handler = (_m, path) => {
+      if (path === '/materials/upload-base64') return { url: `https://media.example.com/up-${++n}.png` };
+      return path === '/tasks/submit/batch' ? { batch_id: 'b2', task_ids: [5, 6] } : { task_id: 8 };
+    };
+    vi.stubGlobal('fetch', vi.fn(async () => new Response(new Uint8Array([1, 2]))));
+    const local = 'blob:x/seller-photo';
+    await submitTask({
+      taskType: 'drawing',
+      prompt: `主体 [ref:${local}]`,
+      model: 'm',
+      images: [local],
+      extra: { image_url: local, reference_images: [{ url: local, type: 'product', weight: 1 }] },
+    });
+    const body = posts().find((c) => c.path === '/tasks/drawing')!.body as Record<string, unknown>;
+    expect(n).toBe(1);
+    const one = 'https://media.example.com/up-1.png';
+    expect(body.image_url).toBe(one);
+    expect(body.reference_images).toEqual([{ url: one, type: 'product', weight: 1 }]);
+    expect(body.prompt).toContain(`[ref:${one}]`);
+
+    await submitBatchItems({
+      taskType: 'drawing',
+      items: [
+        { prompt: 'a', model: 'm', images: [local], options: { image_url: local } },
+        { prompt: 'b', model: 'm', options: { reference_images: [local] } },
+      ],
+    });
+    vi.unstubAllGlobals();
+    expect(n).toBe(2);
+    const items = (posts().find((c) => c.path === '/tasks/submit/batch')!.body as { items: Array<Record<string, unknown>> }).items;
+    const two = 'https://media.example.com/up-2.png';
+    expect([items[0].image_url, (items[0].images as string[])[0], (items[1].reference_images as Array<{ url: string }>)[0].url]).toEqual([two, two, two]);
   });
 
   it('renews an expired storage address from the upload cache and refuses one without a cached picture', async () => {

@@ -251,6 +251,25 @@ export function prepareImage(url: string, modelKey: string): Promise<string> {
   return p;
 }
 
+export type Preparer = (url: string) => Promise<string>;
+
+/**
+ * The preparation of one submission: an address named by several fields (images,
+ * `image_url`, `reference_images`) is uploaded once, and every field carries that one result,
+ * even after the shared in-flight entry is gone.
+ */
+export function submissionPreparer(modelKey: string): Preparer {
+  const done = new Map<string, Promise<string>>();
+  return (url) => {
+    let p = done.get(url);
+    if (!p) {
+      p = prepareImage(url, modelKey);
+      done.set(url, p);
+    }
+    return p;
+  };
+}
+
 // ---------- the request body ----------
 
 interface RefRecord {
@@ -335,7 +354,7 @@ export function toast(kind: 'error' | 'warning', text: string) {
   }
 }
 
-export async function prepareExtra(extra: Record<string, unknown>, modelKey: string): Promise<Record<string, unknown>> {
+export async function prepareExtra(extra: Record<string, unknown>, prepare: Preparer): Promise<Record<string, unknown>> {
   if (Array.isArray(extra.images)) {
     throw new Error('[unifiedSubmit] images 是核心图片字段，请使用 submitTask({ images })，禁止放入 extra.images');
   }
@@ -343,18 +362,18 @@ export async function prepareExtra(extra: Record<string, unknown>, modelKey: str
   const dataUrls: string[] = [];
   if (typeof extra.image_url === 'string' && extra.image_url) {
     if (extra.image_url.startsWith('data:')) dataUrls.push(extra.image_url);
-    out.image_url = await prepareImage(extra.image_url, modelKey);
+    out.image_url = await prepare(extra.image_url);
   }
   if (Array.isArray(extra.reference_images)) {
     const refs: RefRecord[] = [];
     for (const r of extra.reference_images as unknown[]) {
       if (typeof r === 'string') {
         if (r.startsWith('data:')) dataUrls.push(r);
-        refs.push({ url: await prepareImage(r, modelKey), type: 'style', weight: 0.7 });
+        refs.push({ url: await prepare(r), type: 'style', weight: 0.7 });
       } else if (r && typeof r === 'object' && typeof (r as RefRecord).url === 'string') {
         const rec = r as RefRecord;
         if (rec.url.startsWith('data:')) dataUrls.push(rec.url);
-        refs.push({ ...rec, url: await prepareImage(rec.url, modelKey) });
+        refs.push({ ...rec, url: await prepare(rec.url) });
       } else if (r) {
         refs.push(r as RefRecord);
       }
@@ -479,13 +498,14 @@ export async function submitTask(sub: TaskSubmission): Promise<SubmitResult | Ba
   let images: string[];
   let prepared: Record<string, unknown>;
   try {
+    const prepare = submissionPreparer(modelKey);
     images = [];
-    for (const url of sub.images ?? []) images.push(await prepareImage(url, modelKey));
+    for (const url of sub.images ?? []) images.push(await prepare(url));
     if (sub.mask) {
       const mask = /^(data:|blob:|https?:|\/api\/)/.test(sub.mask) ? sub.mask : `data:image/png;base64,${sub.mask}`;
-      await prepareImage(mask, modelKey);
+      await prepare(mask);
     }
-    prepared = await prepareExtra(working, modelKey);
+    prepared = await prepareExtra(working, prepare);
   } catch (e) {
     useStore.getState().removeRunningTask(placeholderId);
     toast(
