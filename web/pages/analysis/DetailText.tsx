@@ -65,7 +65,7 @@ export function DetailText() {
   const saveToWorks = async () => {
     if (!rootPath) return toast('error', '请先选择项目目录');
     try {
-      await ProjectFolderService.saveFile(rootPath, 'works/其它', detailTextFileName(), new TextEncoder().encode(generated));
+      await ProjectFolderService.saveFile(rootPath, 'works/其它', detailTextFileName(), new TextEncoder().encode(generated), { neverOverwrite: true });
       toast('success', '已保存到作品库');
     } catch (e) {
       toast('error', '保存失败: ' + (e instanceof Error ? e.message : String(e)));

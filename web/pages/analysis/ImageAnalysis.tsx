@@ -160,7 +160,7 @@ export function ImageAnalysis() {
     async (list: Conversation[]) => {
       if (!rootPath) return;
       try {
-        await ProjectFolderService.saveFile(rootPath, REPORT_CATEGORY, reportFileName(), new TextEncoder().encode(reportText(list)));
+        await ProjectFolderService.saveFile(rootPath, REPORT_CATEGORY, reportFileName(), new TextEncoder().encode(reportText(list)), { neverOverwrite: true });
       } catch (e) {
         console.warn('[image-analysis] 保存分析报告失败:', e);
       }

@@ -53,6 +53,10 @@ describe('free names on the desktop', () => {
     await ProjectFolderService.saveFile(ROOT, 'userData', 'notes.txt', bytes);
     expect(host.names(ROOT, 'userData')).toEqual(['notes.txt']);
     expect(Array.from(host.files.get(`${ROOT}/用户数据/notes.txt`)!)).toEqual([9, 9]);
+    // a text result the seller paid for is numbered like a picture
+    const p2 = await ProjectFolderService.saveFile(ROOT, 'userData', 'notes.txt', new Uint8Array([7]), { neverOverwrite: true });
+    expect(p2).toBe(`${ROOT}/用户数据/notes-001.txt`);
+    expect(Array.from(host.files.get(`${ROOT}/用户数据/notes.txt`)!)).toEqual([9, 9]);
     const p3 = await ProjectFolderService.saveFile(ROOT, 'userData', '/:*?"<>|', bytes);
     expect(p3).toMatch(/\/用户数据\/file_\d+$/);
     // The free-name probe asks file_exists; nothing is read whole.

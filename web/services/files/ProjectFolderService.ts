@@ -102,6 +102,11 @@ export function splitName(name: string): [string, string] {
 
 export const serialSuffix = (n: number) => '-' + String(n).padStart(3, '0');
 
+export interface SaveOptions {
+  /** A free name whatever the extension: for results the seller paid for, such as text reports. */
+  neverOverwrite?: boolean;
+}
+
 /**
  * The name a save should use: the cleaned name when it is free or not a media file,
  * else the first free "-001" ... "-9999", else the current milliseconds.
@@ -109,10 +114,11 @@ export const serialSuffix = (n: number) => '-' + String(n).padStart(3, '0');
 export async function uniqueProjectFileName(
   name: string,
   isTaken: (candidate: string) => Promise<boolean>,
+  options: SaveOptions = {},
 ): Promise<string> {
   const cleaned = String(name ?? '').replace(FORBIDDEN_RUNS, '').trim() || `file_${Date.now()}`;
   const [base, ext] = splitName(cleaned);
-  if (!MEDIA_EXTENSIONS.has(ext.toLowerCase())) return cleaned;
+  if (!options.neverOverwrite && !MEDIA_EXTENSIONS.has(ext.toLowerCase())) return cleaned;
   if (!(await isTaken(cleaned))) return cleaned;
   for (let n = 1; n <= 9999; n++) {
     const candidate = base + serialSuffix(n) + ext;
@@ -260,10 +266,10 @@ async function createProjectStructure(root: string): Promise<void> {
   console.log('[createProjectStructure] 目录结构已创建');
 }
 
-async function saveFile(root: string, category: string, name: string, bytes: Uint8Array): Promise<string> {
+async function saveFile(root: string, category: string, name: string, bytes: Uint8Array, options?: SaveOptions): Promise<string> {
   const key = `${root}|${toPhysicalPath(category)}`;
   return serialised(key, async () => {
-    const finalName = await uniqueProjectFileName(name, (c) => fileExistsInCategory(root, category, c));
+    const finalName = await uniqueProjectFileName(name, (c) => fileExistsInCategory(root, category, c), options);
     if (isDesktopShell()) {
       try {
         // The content travels as the binary body beside the other fields.

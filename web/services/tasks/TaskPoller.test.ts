@@ -1,14 +1,19 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeApi, apiClientModule } from '../testing/fakeApi';
+import { createFakeHost } from '../testing/fakeHost';
+import { fakeHostKitModule, installFakeHost } from '../testing/fakeHostKit';
 
 vi.mock('../../shell/apiClient', () => apiClientModule);
 const saves = vi.hoisted(() => ({ fn: vi.fn(async (_o: unknown) => ['/shop/功能图/全能绘图/a.png']) }));
 vi.mock('../files/saveImage', () => ({ batchSaveImages: (o: unknown) => saves.fn(o) }));
+vi.mock('../hostKit', () => fakeHostKitModule);
 
 import { useStore } from '../../shell/store';
 import type { RunningTask } from '../cloud/taskTypes';
-import { GIVE_UP_MESSAGE, __resetPollerForTests, applyAccount, mapPollStatus, promptKey, reconcile, runPollCycle } from './TaskPoller';
+import { toPhysicalPath } from '../files/functionRegistry';
+import { GIVE_UP_MESSAGE, __resetPollerForTests, analysisReportName, applyAccount, mapPollStatus, promptKey, reconcile, runPollCycle } from './TaskPoller';
 import { __resetClaimsForTests, markSavedByPage } from './resultSaveClaims';
+import { __resetProjectFolderStateForTests } from '../files/ProjectFolderService';
 
 const toasts: Array<{ type: string; content: string; key?: string; duration?: number }> = [];
 const messageApi = {
@@ -62,6 +67,26 @@ describe('status words', () => {
 });
 
 describe('poller cycle', () => {
+  it('keeps one report per analysis when two finish in the same minute, each written once', async () => {
+    const host = createFakeHost();
+    installFakeHost(host);
+    __resetProjectFolderStateForTests();
+    host.put('/shop', 'analysis', analysisReportName());
+    useStore.setState({ runningTasks: [task({ id: 21, taskType: 'image_analysis', prompt: '看看' }), task({ id: 22, taskType: 'image_analysis' })] });
+    const answer = { results: [{ task_id: 21, status: 'success', resultLocalPaths: ['第一份'] }, { task_id: 22, status: 'success', resultLocalPaths: ['第二份'] }] };
+    fakeApi.handler = (_m, path) => (path === '/tasks/batch-poll' ? answer : { tasks: [] });
+    await runPollCycle();
+    await runPollCycle(); // a second notice of the same results writes nothing more
+    await vi.waitFor(() => expect(tasks().every((t) => t.resultData?.saved)).toBe(true));
+    const reports = host.names('/shop', toPhysicalPath('analysis'));
+    expect(reports).toHaveLength(3);
+    const texts = reports.map((n) => new TextDecoder().decode(host.files.get(`/shop/${toPhysicalPath('analysis')}/${n}`)));
+    expect(texts.filter((t) => t.includes('第一份'))).toHaveLength(1);
+    expect(texts.filter((t) => t.includes('第二份'))).toHaveLength(1);
+    expect(new Set(tasks().map((t) => t.resultData?.savedPath)).size).toBe(2);
+    for (const t of tasks()) expect(reports).toContain(String(t.resultData?.savedPath).split('/').pop());
+  });
+
   it('polls only numeric open tasks, never batch records, and sends nothing when there are none', async () => {
     useStore.setState({
       runningTasks: [

@@ -154,22 +154,30 @@ export function analysisReportName(d = new Date()): string {
   return `analysis_${dayjs(d).format('YYYYMMDD')}_${dayjs(d).format('HHmm')}.md`;
 }
 
+// Reports being written: a report never overwrites an earlier one, so a second success
+// notice of the same task must not write a second copy.
+const reportsSaving = new Set<string>();
+
 async function saveAnalysisReport(id: RunningTaskId) {
   const task = findTask(id);
   if (!task) return;
   const text = task.resultData?.analysis ?? '';
   const root = store().currentProject?.rootPath;
-  if (task.resultData?.saved || !root || !text) return;
-  const fileName = analysisReportName();
+  const key = `${typeof id}:${String(id)}`;
+  if (task.resultData?.saved || !root || !text || reportsSaving.has(key)) return;
+  reportsSaving.add(key);
   const lines = ['# 图片分析报告', ''];
   if (task.prompt) lines.push(`> 提示词: ${task.prompt}`, '');
   lines.push(text);
   try {
-    await ProjectFolderService.saveFile(root, 'analysis', fileName, new TextEncoder().encode(lines.join('\n')));
+    const saved = await ProjectFolderService.saveFile(root, 'analysis', analysisReportName(), new TextEncoder().encode(lines.join('\n')), { neverOverwrite: true });
+    const fileName = saved.split(/[\\/]/).pop();
     const now = findTask(id);
     if (now) store().updateRunningTask(id, { resultData: { ...(now.resultData ?? {}), saved: true, savedPath: `analysis/${fileName}` } });
   } catch (e) {
     console.warn('[TaskPoller] 保存分析报告失败:', e);
+  } finally {
+    reportsSaving.delete(key);
   }
 }
 
