@@ -18,11 +18,11 @@ import { EcommerceLayout } from '../generation/EcommerceLayout';
 import { ImageGrid } from '../generation/ImageGrid';
 import { HelpDialog } from '../generation/HelpDialog';
 import { GalleryBrowser } from '../generation/gallerySlot';
-import { submitWhiteBg } from '../gallery/tools/whiteBackground';
 import { buildWhiteBgPrompt } from './whiteBgPrompt';
 import {
   MAX_SOURCES,
   PROMPT_KEY,
+  SOURCE_NAMES_KEY,
   SOURCES_KEY,
   WHITE_BG_FEATURE_KEY,
   WHITE_BG_GALLERY_DIR,
@@ -30,6 +30,7 @@ import {
   makeItems,
   pricedSubmission,
   settleResult,
+  submitItem,
   type WhiteBgItem,
 } from './whiteBgRun';
 import { WhiteBgResultCard } from './components/WhiteBgResultCard';
@@ -62,8 +63,8 @@ export function WhiteBgPage() {
   const rootPath = useStore((s) => s.currentProject?.rootPath ?? '');
   const items = useStore((s) => s.whiteBgState.tasks as WhiteBgItem[]);
   const setItems = useStore((s) => s.setWhiteBgTasks);
-  const drawingModel = useStore((s) => s.selectedDrawingModel);
   const [sources, setSourcesState] = useState<string[]>(() => readSession<string[]>(SOURCES_KEY, []).filter((u) => typeof u === 'string').slice(0, MAX_SOURCES));
+  const [sourceNames, setSourceNamesState] = useState<Record<string, string>>(() => readSession<Record<string, string>>(SOURCE_NAMES_KEY, {}) ?? {});
   const [input, setInputState] = useState<string>(() => String(readSession<string>(PROMPT_KEY, '') ?? ''));
   const [templates, setTemplates] = useState<FeatureTemplate[]>([]);
   const [templateId, setTemplateId] = useState<string | undefined>();
@@ -77,6 +78,12 @@ export function WhiteBgPage() {
     setSourcesState(next);
     writeSession(SOURCES_KEY, next);
   };
+  const nameSource = (url: string, name: string) =>
+    setSourceNamesState((cur) => {
+      const next = { ...cur, [url]: name };
+      writeSession(SOURCE_NAMES_KEY, next);
+      return next;
+    });
   const setInput = (next: string) => {
     setInputState(next);
     writeSession(PROMPT_KEY, next);
@@ -100,7 +107,7 @@ export function WhiteBgPage() {
   const currentPrompt = () => buildWhiteBgPrompt({ input, systemPrompt, content });
 
   // --- estimate: the very submission each picture makes ------------------------------------
-  const perPicture = useSubmissionCost(pricedSubmission(drawingModel));
+  const perPicture = useSubmissionCost(pricedSubmission());
   const count = sources.length;
   const per = perPicture.total;
   const total = per * count;
@@ -149,7 +156,7 @@ export function WhiteBgPage() {
   const submitOne = async (item: WhiteBgItem, index: number): Promise<boolean> => {
     patchItem(item.id, { status: 'queued', imageUrl: undefined, localPath: undefined, error: undefined, taskId: undefined, prompt: item.prompt });
     try {
-      const { taskId } = await submitWhiteBg(item.sourceUrl, item.prompt, index);
+      const { taskId } = await submitItem(item, index);
       if (taskId === undefined || taskId === null) {
         patchItem(item.id, { status: 'failed', error: '任务提交失败，未返回任务ID' });
         return false;
@@ -169,7 +176,7 @@ export function WhiteBgPage() {
       message.warning('请至少添加一张待处理商品图');
       return;
     }
-    const next = makeItems(sources, currentPrompt());
+    const next = makeItems(sources, currentPrompt(), Date.now(), sourceNames);
     setItems(next);
     setSubmitting(true);
     try {
@@ -208,6 +215,7 @@ export function WhiteBgPage() {
     } catch (e) {
       console.warn('[白底图] 暂存失败，使用上传地址:', e);
     }
+    if (file.name) nameSource(url, file.name);
     setSourcesState((cur) => {
       const list = replaceAt !== undefined ? cur.map((u, i) => (i === replaceAt ? url : u)) : [...cur, url].slice(0, MAX_SOURCES);
       writeSession(SOURCES_KEY, list);
@@ -237,10 +245,12 @@ export function WhiteBgPage() {
     try {
       sessionStorage.removeItem(SOURCES_KEY);
       sessionStorage.removeItem(PROMPT_KEY);
+      sessionStorage.removeItem(SOURCE_NAMES_KEY);
     } catch {
       /* ignored */
     }
     setSourcesState([]);
+    setSourceNamesState({});
     setInputState('');
     setContent('');
     useStore.getState().clearWhiteBgTasks();

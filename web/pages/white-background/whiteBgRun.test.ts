@@ -14,8 +14,14 @@ describe('white-background items', () => {
     expect(sourceNameOf('http://127.0.0.1:9/%2Fhome%2Fa%2F%E7%94%A8%E6%88%B7%E6%95%B0%E6%8D%AE%2Fstaging%2Fwhite-bg%2Fm1-abc123.png', 0)).toBe('m1-abc123.png');
   });
 
+  it('names a staged upload by the file the seller chose, not by its random staging name', () => {
+    const staged = 'http://127.0.0.1:9/%2Fhome%2Fa%2Fstaging%2Fwhite-bg%2Fm1-abc123.png';
+    const items = makeItems([staged, 'blob:http://a/b', 'http://127.0.0.1:9/%2Fg%2F杯.png'], 'P', 1, { [staged]: '保温杯.jpg', 'blob:http://a/b': '水壶.png' });
+    expect(items.map((i) => i.sourceName)).toEqual(['保温杯.jpg', '水壶.png', '杯.png']);
+  });
+
   it('prices the submission each picture makes: no size named, so the 1K tier whatever the source', () => {
-    const basis = chargeBasisOf(pricedSubmission(undefined));
+    const basis = chargeBasisOf(pricedSubmission());
     expect(basis).toMatchObject({ billingType: 'white_background', tasks: 1 });
     expect(basis.width).toBeUndefined();
     expect(basis.resolution).toBeUndefined();

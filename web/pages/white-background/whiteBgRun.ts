@@ -5,7 +5,7 @@ import { saveToMaterial } from '../../services/files/saveImage';
 import { downloadForDisplay } from '../../services/files/downloadFile';
 import { savePageResultOnce } from '../../services/tasks/pageTasks';
 import type { RunningTask } from '../../services/cloud/taskTypes';
-import { whiteBgSubmission } from '../gallery/tools/whiteBackground';
+import { submitWhiteBg, whiteBgSubmission, type SubmittedWhiteBg } from '../gallery/tools/whiteBackground';
 
 export const WHITE_BG_FEATURE_KEY = 'generate_white_bg';
 export const WHITE_BG_STAGING_KEY = 'white-bg';
@@ -13,6 +13,8 @@ export const WHITE_BG_GALLERY_DIR = 'baidi-tu';
 export const WHITE_BG_MATERIAL_CATEGORY = '白底图';
 export const SOURCES_KEY = 'pm_white-bg:sourceImages';
 export const PROMPT_KEY = 'pm_white-bg:prompt';
+/** The seller's own name of each source (a staged upload's address carries a random name). */
+export const SOURCE_NAMES_KEY = 'pm_white-bg:sourceNames';
 export const MAX_SOURCES = 12;
 
 export type WhiteBgStatus = 'queued' | 'running' | 'success' | 'failed';
@@ -48,19 +50,24 @@ export function sourceNameOf(url: string, index: number): string {
   return `待处理图${index + 1}`;
 }
 
-export function makeItems(sources: string[], prompt: string, now = Date.now()): WhiteBgItem[] {
+export function makeItems(sources: string[], prompt: string, now = Date.now(), names: Record<string, string> = {}): WhiteBgItem[] {
   return sources.map((sourceUrl, i) => ({
     id: `wb-${now}-${i}-${random4()}`,
     sourceUrl,
-    sourceName: sourceNameOf(sourceUrl, i),
+    sourceName: names[sourceUrl] || sourceNameOf(sourceUrl, i),
     prompt,
     status: 'queued',
   }));
 }
 
 /** The submission one picture makes, without its image: what the estimate prices per picture. */
-export function pricedSubmission(model: string | number | null | undefined) {
-  return whiteBgSubmission('', '', model);
+export function pricedSubmission() {
+  return whiteBgSubmission('', '', null);
+}
+
+/** One item's task: the source re-uploaded under its own name, no model (the task type's default). */
+export function submitItem(item: Pick<WhiteBgItem, 'sourceUrl' | 'sourceName' | 'prompt'>, index: number): Promise<SubmittedWhiteBg> {
+  return submitWhiteBg(item.sourceUrl, item.prompt, index, { logTag: '[白底图]', fileName: item.sourceName || 'image.png' });
 }
 
 export function resultAddressOf(task: Pick<RunningTask, 'resultData'>): string {

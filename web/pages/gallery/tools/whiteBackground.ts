@@ -14,16 +14,31 @@ import { type GalleryFiles, getGalleryFiles, lastName } from '../galleryFiles';
 export const DIALOG_WAIT_MS = 120000;
 export const SILENT_WAIT_MS = 180000;
 
-async function productImageUrl(displayUrl: string): Promise<string> {
+/**
+ * Who submits a white-background task. The gallery tool and the white-background page share the
+ * road but keep their own log tag, name the uploaded file their own way and differ in the model.
+ */
+export interface WhiteBgCaller {
+  logTag: string;
+  /** Name of the uploaded source file; without one, "source.<ext>". */
+  fileName?: string;
+  /** The drawing model; none lets the service use the task type's default. */
+  model?: string | number | null;
+}
+
+/** The gallery tool: its own tag, and the drawing model its cost label prices. */
+export const galleryWhiteBgCaller = (): WhiteBgCaller => ({ logTag: '[WhiteBg]', model: useStore.getState().selectedDrawingModel });
+
+async function productImageUrl(displayUrl: string, caller: WhiteBgCaller): Promise<string> {
   try {
     const bytes = await downloadFile(displayUrl);
     const type = IMAGE_MIME[detectImageFormat(bytes)];
-    const file = new File([bytes as BlobPart], `source.${type.split('/')[1] || 'png'}`, { type });
+    const file = new File([bytes as BlobPart], caller.fileName || `source.${type.split('/')[1] || 'png'}`, { type });
     const up = await uploadReferenceImage(file, 'product');
     if (up.success) return up.image.url;
-    console.warn('[WhiteBg] 上传图片失败，尝试直接提交:', up.error);
+    console.warn(`${caller.logTag} 上传图片失败，尝试直接提交:`, up.error);
   } catch (e) {
-    console.warn('[WhiteBg] 上传图片失败，尝试直接提交:', e);
+    console.warn(`${caller.logTag} 上传图片失败，尝试直接提交:`, e);
   }
   return displayUrl;
 }
@@ -35,7 +50,7 @@ export interface SubmittedWhiteBg {
 
 /**
  * The white-background submission: the source's own shape ("auto"), no size named, so it is
- * priced and charged at the 1K tier, with the drawing model its cost label prices.
+ * priced and charged at the 1K tier; the model only when the caller names one.
  */
 export function whiteBgSubmission(prompt: string, imageUrl: string, model: string | number | null | undefined): TaskSubmission {
   return {
@@ -47,9 +62,9 @@ export function whiteBgSubmission(prompt: string, imageUrl: string, model: strin
   };
 }
 
-export async function submitWhiteBg(displayUrl: string, prompt: string, index: number): Promise<SubmittedWhiteBg> {
-  const imageUrl = await productImageUrl(displayUrl);
-  const r = await submitTask(whiteBgSubmission(prompt, imageUrl, useStore.getState().selectedDrawingModel));
+export async function submitWhiteBg(displayUrl: string, prompt: string, index: number, caller: WhiteBgCaller = galleryWhiteBgCaller()): Promise<SubmittedWhiteBg> {
+  const imageUrl = await productImageUrl(displayUrl, caller);
+  const r = await submitTask(whiteBgSubmission(prompt, imageUrl, caller.model));
   // The result is saved by this tool, never by the poller.
   markSavedByPage(r.taskId);
   const taskNo = `WBG-${Date.now()}-${index}`;
