@@ -16,14 +16,6 @@ const KIT_GLOBAL_NAME = '__PRAVEN_KIT__';
 
 const defaultDeps = (): HotkeyDeps => ({ invoke, isDesktop: isDesktopShell, reload: () => window.location.reload(), toast: null });
 
-/** What the page shows as one line of text: style sheets and scripts left out, runs of white space
- *  (line breaks too) as one space. */
-function pageText(root: Element): string {
-  const copy = root.cloneNode(true) as Element;
-  copy.querySelectorAll('style, script, noscript').forEach((el) => el.remove());
-  return (copy.textContent ?? '').replace(/\s+/g, ' ').trim();
-}
-
 /** The dump's text; the address carries neither query nor fragment (a reset link holds a token). */
 export function buildDebugDump(): string {
   const root = document.getElementById('root');
@@ -32,7 +24,7 @@ export function buildDebugDump(): string {
     'URL: ' + window.location.origin + window.location.pathname,
     'UserAgent: ' + navigator.userAgent,
     'DesktopKitGlobal: ' + String(hasKitGlobal),
-    'root: ' + (root ? pageText(root).slice(0, 200) : 'null'),
+    'root: ' + (root ? root.innerHTML.slice(0, 200) : 'null'),
   ].join('\n');
 }
 

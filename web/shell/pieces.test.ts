@@ -133,14 +133,18 @@ describe('hotkeys', () => {
     expect(localStorage.getItem('qz_token')).toBe('t');
   });
 
-  it('the F10 dump writes the page text on one line, without the style sheets', () => {
+  it('the F10 dump ends with the first 200 characters of the markup inside "root", or "null" without it', () => {
+    expect(buildDebugDump().split('\n')[3]).toBe('root: null');
     const root = document.createElement('div');
     root.id = 'root';
-    root.innerHTML = '<style>.app-header-right > * { flex-shrink: 0; }</style><div style="height:64px">首页\n  店铺列表</div><p>页面渲染异常</p>';
+    const markup = '<div class="app-layout"><header>琥珀杯具旗舰店</header><p>' + '页'.repeat(300) + '</p></div>';
+    root.innerHTML = markup;
     document.body.appendChild(root);
-    const line = buildDebugDump().split('\n')[3];
+    const lines = buildDebugDump().split('\n');
     root.remove();
-    expect(line).toBe('root: 首页 店铺列表页面渲染异常');
+    expect(lines).toHaveLength(4);
+    expect(lines[3]).toBe('root: ' + markup.slice(0, 200));
+    expect(lines[3].startsWith('root: <div class="app-layout"><header>琥珀杯具旗舰店</header><p>页页')).toBe(true);
   });
 
   it('the F10 dump never carries the address query or fragment', () => {

@@ -121,6 +121,15 @@ describe('with a picture and a language model', () => {
     expect(listCustomTemplates(FEATURE_KEY).map((x) => [x.name, x.content])).toEqual([['卖点提炼二', '提炼五个卖点']]);
   });
 
+  it('records a turn sent without a prompt as "(无提示词)", not as the prompt the page sent for it', async () => {
+    fakeApi.handler = (method) => (method === 'POST' ? { task_id: 9, points_consumed: 5 } : {});
+    render(<MemoryRouter><AntApp><ImageAnalysis /></AntApp></MemoryRouter>);
+    fireEvent.click(await screen.findByTestId('analysis-submit'));
+    await waitFor(() => expect(sessionStorage.getItem(TASK_KEY)).toBe('9'));
+    act(() => useStore.setState({ runningTasks: [task({ id: 9, prompt: '请分析这张电商图片', status: 'success', resultData: { analysis: '主体清晰' } })] }));
+    await waitFor(() => expect(JSON.parse(sessionStorage.getItem(CONVERSATIONS_KEY) ?? '[]')).toEqual([{ prompt: '(无提示词)', response: '主体清晰' }]));
+  });
+
   it('shows the service\'s refusal, ends the wait and keeps no task', async () => {
     fakeApi.handler = (method) => {
       if (method === 'POST') throw refusal(402, { detail: '珀币余额不足，本次分析需要 5 珀币' });

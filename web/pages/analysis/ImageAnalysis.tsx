@@ -246,7 +246,7 @@ export function ImageAnalysis() {
     setAnswer('');
     try {
       const { taskId: id, pointsConsumed } = await submitTask(sub);
-      pendingPrompt.current = text.trim() ? text.slice(0, 200) : '(无)';
+      pendingPrompt.current = conversationPrompt(text);
       if (pointsConsumed > 0) setLastCost(pointsConsumed);
       setTaskId(id);
       writeSession(TASK_KEY, id);

@@ -30,13 +30,13 @@ import { usePlatformRuleGate } from '../generation/PlatformRuleGate';
 import { toast } from '../generation/toast';
 import { DrawingPostProcess } from '../postprocess/DrawingPostProcess';
 import { MentionPrompt } from '../all-power-drawing/components/MentionPrompt';
-import { resolveAssetReferences } from '../all-power-drawing/prompts/drawingPrompt';
 import {
   BATCH_SIZE_PRESETS,
   MODE_BUTTONS,
   SAMPLERS,
   allowedMode,
   editedFileName,
+  enginePrompt,
   engineSubmissions,
   localEstimate,
   modeAllowed,
@@ -350,10 +350,13 @@ export function DrawingEngine() {
     setSubmitting(true);
     setError('');
     try {
-      const { text, warnings } = resolveAssetReferences(prompt, refs);
-      if (warnings.length) toast('warning', `提示词引用解析警告：${warnings.join('；')}`);
-      let finalPrompt = creativeResult && creativeResult === prompt ? creativeResult : text;
-      if (viewEnabled && activeSwitches.length) finalPrompt += `，${activeSwitches.map(viewSwitchLabel).join('，')}`;
+      const { text: finalPrompt, warning } = enginePrompt({
+        prompt,
+        referenceUrls: refs.map((r) => r.url),
+        creativeResult,
+        viewLabels: viewEnabled ? activeSwitches.map(viewSwitchLabel) : [],
+      });
+      if (warning) toast('warning', warning);
       const images = Array.from(document.querySelectorAll<HTMLImageElement>('img'));
       const ready = await Promise.all(refs.map(async (r) => ({ ...r, url: await uploadPageReference(r.url, { images: () => images }) })));
       let binaryMask = mask;

@@ -7,7 +7,7 @@ vi.mock('../../services/files/displayUrl', () => ({ knownFileServerPort: async (
 import { useStore } from '../../shell/store';
 import { submitTask } from '../../services/tasks/submitTask';
 import { priceSubmissions } from '../../services/tasks/pricing';
-import { BATCH_SIZE_PRESETS, allowedMode, editedFileName, engineSubmissions, localEstimate, modeAllowed, type EngineRequest } from './engineModel';
+import { BATCH_SIZE_PRESETS, allowedMode, editedFileName, enginePrompt, engineSubmissions, localEstimate, modeAllowed, type EngineRequest } from './engineModel';
 import { COMMON_NEGATIVES, buildAutoNegativePrompt, baseAfterEdit, decorate, decorationOf, drawScenePart, withOutpaintWording, DECORATOR_SCENES, LIGHT_WORDS, QUALITY_WORDS } from './tools/promptEnhancer';
 import { uploadPageReference, uploadToPresignedUrl } from './tools/presignedUpload';
 import { toCanvasPoint } from './tools/MaskCanvas';
@@ -34,6 +34,20 @@ beforeEach(() => {
   useStore.setState({ runningTasks: [] });
   vi.spyOn(console, 'log').mockImplementation(() => {});
   vi.spyOn(console, 'warn').mockImplementation(() => {});
+});
+
+describe('the prompt a generation sends', () => {
+  it('resolves "@N" against the reference pictures and warns in its own words for those it lacks', () => {
+    expect(enginePrompt({ prompt: '把 @1 放进 @3 的场景，参考 @4', referenceUrls: ['u1', 'u2'], viewLabels: ['俯视'] })).toEqual({
+      text: '把 [ref:u1] 放进 @3 的场景，参考 @4，俯视',
+      warning: '提示词引用解析警告：@3 引用无效：参考图列表中不存在第 3 张图片（共 2 张）；@4 引用无效：参考图列表中不存在第 4 张图片（共 2 张）',
+    });
+    expect(enginePrompt({ prompt: '杯子 @1', referenceUrls: [], creativeResult: '杯子 @1', viewLabels: [] })).toEqual({
+      text: '杯子 @1',
+      warning: '提示词引用解析警告：@1 引用无效：参考图列表中不存在第 1 张图片（共 0 张）',
+    });
+    expect(enginePrompt({ prompt: '杯子', referenceUrls: ['u1'], viewLabels: [] })).toEqual({ text: '杯子', warning: '' });
+  });
 });
 
 describe('modes and estimates', () => {

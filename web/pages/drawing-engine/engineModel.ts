@@ -2,6 +2,7 @@
 // estimate, and the submissions a click sends.
 
 import type { TaskSubmission } from '../../services/tasks/submitTask';
+import { resolveAtReferences } from '../../services/templates/referenceTags';
 
 export type EngineMode = 'text2img' | 'inpaint' | 'outpaint' | 'removebg';
 
@@ -126,6 +127,18 @@ export interface EngineRequest {
 const defined = (o: Record<string, unknown>) => Object.fromEntries(Object.entries(o).filter(([, v]) => v !== undefined && v !== null && v !== ''));
 
 /** The submissions one click sends: quantity tasks, or one batch with one item per size. */
+/**
+ * The text a generation sends: "@N" resolved against the reference list (a creative-expansion
+ * result of this very prompt is sent as it is), then the active view labels; and the warning
+ * for the references that name no picture ("" when all do).
+ */
+export function enginePrompt(p: { prompt: string; referenceUrls: string[]; creativeResult?: string; viewLabels: string[] }): { text: string; warning: string } {
+  const { prompt: resolved, errors } = resolveAtReferences(p.prompt, p.referenceUrls);
+  let text = p.creativeResult && p.creativeResult === p.prompt ? p.creativeResult : resolved;
+  if (p.viewLabels.length) text += `，${p.viewLabels.join('，')}`;
+  return { text, warning: errors.length ? `提示词引用解析警告：${errors.join('；')}` : '' };
+}
+
 export function engineSubmissions(r: EngineRequest): TaskSubmission[] {
   const first = r.references[0]?.url;
   const imageUrl = r.mode === 'text2img' ? undefined : first;

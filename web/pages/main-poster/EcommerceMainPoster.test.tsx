@@ -12,6 +12,19 @@ import { installObjectUrls } from '../../services/testing/objectUrl';
 vi.mock('../../shell/apiClient', () => apiClientModule);
 vi.mock('../generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
 vi.mock('../../services/hostKit', () => fakeHostKitModule);
+// The editor itself is tested on its own; here it only hands back a saved result in either mode.
+vi.mock('../gallery/inpaint/InpaintModal', () => ({
+  InpaintModal: (p: { open: boolean; onSaved: (r: object) => void }) =>
+    p.open ? (
+      <div>
+        {(['auto', 'manual'] as const).map((mode) => (
+          <button key={mode} onClick={() => p.onSaved({ savedPath: `/shops/s1/功能图/主图海报/fix-${mode}.png`, fileName: `fix-${mode}.png`, saveSubDir: 'gallery/zhutu-haibao', mode })}>
+            {`inpaint-${mode}`}
+          </button>
+        ))}
+      </div>
+    ) : null,
+}));
 
 import { useStore } from '../../shell/store';
 import { __resetProjectFolderStateForTests } from '../../services/files/ProjectFolderService';
@@ -133,6 +146,32 @@ describe('main poster page', () => {
     await waitFor(() => expect(manifest().images[0]).toMatchObject({ status: 'success', fileName: name }), { timeout: 15000 });
     expect(pngs()).toEqual([name]);
   }, 60000);
+
+  it('announces an inpainted picture in the words of the editor\'s save mode and records it in the set', async () => {
+    let next = 500;
+    fakeApi.handler = (method, _path, body) =>
+      method === 'POST' && typeof (body as { prompt?: unknown })?.prompt === 'string' ? { task_id: next++, points_consumed: 15 } : {};
+    mount();
+    fireEvent.click(await screen.findByTestId('poster-generate', undefined, { timeout: 15000 }));
+    await waitFor(() => expect(manifest()?.images).toHaveLength(3), { timeout: 30000 });
+    const png = Buffer.from(encodePng(solidImage(2, 2))).toString('base64');
+    act(() => [500, 501, 502].forEach((id) => useStore.getState().updateRunningTask(id, { status: 'success', resultData: { base64Data: [png] } })));
+    await waitFor(() => expect(manifest().images.map((m: { status: string }) => m.status)).toEqual(['success', 'success', 'success']), { timeout: 30000 });
+
+    const inpaint = async (mode: 'auto' | 'manual') => {
+      const card = screen.getByTestId('poster-results').firstElementChild as HTMLElement;
+      await waitFor(() => expect(card.querySelector('img')).toBeTruthy(), { timeout: 15000 });
+      fireEvent.contextMenu(card.querySelector('img')!);
+      fireEvent.click(await screen.findByText('局部重绘'));
+      fireEvent.click(await screen.findByText(`inpaint-${mode}`));
+    };
+    await inpaint('auto');
+    expect(await screen.findByText('局部重绘结果已自动保存并替换当前图位', undefined, { timeout: 15000 })).toBeTruthy();
+    expect(manifest().images[0]).toMatchObject({ fileName: 'fix-auto.png', status: 'success' });
+    await inpaint('manual');
+    expect(await screen.findByText('局部重绘结果已替换当前图位', undefined, { timeout: 15000 })).toBeTruthy();
+    expect(manifest().images[0]).toMatchObject({ fileName: 'fix-manual.png', inpaintFrom: expect.stringContaining('fix-auto.png') });
+  }, 90000);
 
   it('shows the service\'s refusal and leaves no slot waiting', async () => {
     fakeApi.handler = (method, _path, body) => {

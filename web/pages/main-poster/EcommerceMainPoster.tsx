@@ -572,7 +572,7 @@ export function EcommerceMainPoster() {
   const onGenerate = () => generateRun.run(generate);
 
   // ---------------------------------------------------------------- inpaint
-  const onInpaintSaved = async (slot: PosterSlot, r: { savedPath: string; fileName: string; saveSubDir: string; originalFilePath?: string }) => {
+  const onInpaintSaved = async (slot: PosterSlot, r: { savedPath: string; fileName: string; saveSubDir: string; originalFilePath?: string; mode?: 'manual' | 'auto' }) => {
     const s = sessionRef.current;
     const dropNew = () =>
       deleteVersionFile({ url: '', localPath: r.savedPath, fileName: r.fileName, createdAt: '' }, { root: rootPath, folder: r.saveSubDir || GALLERY_DIR }).catch(() => false);
@@ -603,7 +603,7 @@ export function EcommerceMainPoster() {
     });
     resetUrls();
     setInpaintSlot(null);
-    toast('success', '局部重绘结果已替换当前图位');
+    toast('success', r.mode === 'auto' ? '局部重绘结果已自动保存并替换当前图位' : '局部重绘结果已替换当前图位');
   };
 
   // ---------------------------------------------------------------- history and loading

@@ -7,8 +7,7 @@ describe('buildFastReplacePrompt', () => {
     const plain = buildFastReplacePrompt(1, 2, 1, '3:4');
     expect(buildFastReplacePrompt(1, 2, 1, '3:4', '   ')).toBe(plain);
     const blocks = buildFastReplacePrompt(1, 2, 1, '3:4', ' 保留左侧台灯 ').split('\n\n');
-    expect(blocks.slice(-3).map((b) => b.split('\n')[0])).toEqual(['【执行】', '【补充要求】', '最终生成一张完整、真实、高级、可直接用于电商详情页的新图片。']);
-    expect(blocks[blocks.length - 2]).toBe('【补充要求】\n保留左侧台灯');
+    expect(blocks.slice(-3).map((b) => b.split('\n')[0])).toEqual(['【执行】', '【补充要求】保留左侧台灯', '最终生成一张完整、真实、高级、可直接用于电商详情页的新图片。']);
   });
 
   it('opens with the replace role and lists inputs by product image count', () => {

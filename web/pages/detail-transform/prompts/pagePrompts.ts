@@ -80,7 +80,7 @@ export function buildFastReplacePrompt(
     ].join('\n'),
     ['【执行】', ...execution.map((item) => `- ${item}`)].join('\n'),
     // A short wish typed in the prompt box refines the swap; it never reopens the copy.
-    ...(supplement.trim() ? [`【补充要求】\n${supplement.trim()}`] : []),
+    ...(supplement.trim() ? [`【补充要求】${supplement.trim()}`] : []),
     '最终生成一张完整、真实、高级、可直接用于电商详情页的新图片。',
   ].join('\n\n');
 }

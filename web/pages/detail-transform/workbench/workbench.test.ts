@@ -48,7 +48,7 @@ describe('planPage', () => {
     expect(s.extra).toMatchObject({ template_image_index: 3, prompt_mode: 'fast_replace', position_id: 'page-2', replace_page_index: 2, replace_total_pages: 3, aspect_ratio: 'auto' });
     expect(s.extra).not.toHaveProperty('output_language');
     expect(s.prompt!.startsWith('你是一名电商视觉总监、商业摄影师和广告合成专家。执行详情页商品替换，不是重新设计页面。')).toBe(true);
-    expect(s.prompt).toContain('【补充要求】\n保留台灯');
+    expect(s.prompt).toContain('\n\n【补充要求】保留台灯\n\n');
     expect(s.prompt).toContain('未读取到当前页参考图尺寸');
     // No size read for page 2: the usual detail-page shape.
     expect([s.width, s.height, s.extra!.reference_ratio]).toEqual([672, 1024, 'auto(790:1200)']);
