@@ -42,6 +42,15 @@ describe('detail structure presets', () => {
     }
   });
 
+  it.each([
+    ['design', { families: ['hero-inset', 'circle-cluster', 'split-evidence', 'magnifier'], defaultFamily: 'hero-inset', maxInsetCount: 4, allowFullProduct: true }],
+    ['deconstruct', { families: ['split-evidence', 'grid-evidence', 'circle-cluster'], defaultFamily: 'split-evidence', maxInsetCount: 4, allowFullProduct: false }],
+    ['detail', { families: ['exploded', 'grid-evidence', 'magnifier', 'circle-cluster'], defaultFamily: 'exploded', maxInsetCount: 5, allowFullProduct: false }],
+    ['params', { families: ['axis-info'], defaultFamily: 'axis-info', maxInsetCount: 0, allowFullProduct: true }],
+  ])('carries the %s screen\'s policy under the stored field names', (key, policy) => {
+    expect(classic.items.find((i) => i.key === key)!.layoutPolicy).toMatchObject({ managed: true, ...policy });
+  });
+
   it('writes every guide, template and boundary text in full, in the shape the prompts rely on', () => {
     for (const p of [classic, control, sup]) {
       for (const item of p.items) expect(item.guide.length, `${p.id}/${item.key}`).toBeGreaterThan(60);

@@ -158,7 +158,7 @@ describe('planLayouts', () => {
       const plans = planLayouts(['brand_kv', 'hot_ctr'], 'classic', 'g' + g);
       expect(plans.brand_kv.family).not.toBe(plans.hot_ctr.family);
       expect(plans.hot_ctr.avoidFamilies).toEqual([plans.brand_kv.family]);
-      expect(plans.hot_ctr.insetCount).toBeLessThanOrEqual(LAYOUT_POLICIES.hot_ctr.maxInsets);
+      expect(plans.hot_ctr.insetCount).toBeLessThanOrEqual(LAYOUT_POLICIES.hot_ctr.maxInsetCount);
     }
   });
 

@@ -553,17 +553,17 @@ export type LayoutFamily =
 export interface LayoutPolicy {
   families: LayoutFamily[];
   defaultFamily: LayoutFamily;
-  maxInsets: number;
+  maxInsetCount: number;
   allowFullProduct: boolean;
   forbiddenFamilies: LayoutFamily[];
 }
 
 const policy = (
   families: LayoutFamily[],
-  maxInsets: number,
+  maxInsetCount: number,
   allowFullProduct: boolean,
   forbiddenFamilies: LayoutFamily[] = [],
-): LayoutPolicy => ({ families, defaultFamily: families[0], maxInsets, allowFullProduct, forbiddenFamilies });
+): LayoutPolicy => ({ families, defaultFamily: families[0], maxInsetCount, allowFullProduct, forbiddenFamilies });
 
 /** Managed set positions; every other key is unmanaged. */
 export const LAYOUT_POLICIES: Record<string, LayoutPolicy> = {
@@ -692,7 +692,7 @@ export function planLayouts(
     const family = families[pick(seed + ':family', families.length)] ?? rule.defaultFamily;
 
     let variants = LAYOUT_VARIANTS.filter(
-      (v) => v.family === family && v.insetCount <= rule.maxInsets && !rule.forbiddenFamilies.includes(v.family),
+      (v) => v.family === family && v.insetCount <= rule.maxInsetCount && !rule.forbiddenFamilies.includes(v.family),
     );
     if (variants.length === 0) variants = LAYOUT_VARIANTS.filter((v) => v.family === rule.defaultFamily);
     let variant = variants[pick(seed + ':variant', variants.length)];

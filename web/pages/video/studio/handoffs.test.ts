@@ -6,6 +6,7 @@ import { createMemoryPort } from './port';
 import { blankShot } from './shotRecord';
 import { dropStoryboardImage, dropStoryboardVideo, removeStoryboardImage, removeStoryboardVideo } from './drops';
 import { loadVideoSet, sendToReference, sendToVideoEditor } from './loadSet';
+import { shownSetShots } from './studioFiles';
 import { generateMusicForActiveDirection } from './audio';
 import { __resetStudioBusyForTests } from './busy';
 import type { CloneShot } from './types';
@@ -106,6 +107,9 @@ describe('loading a stored set', () => {
     const s = port.get();
     expect(lastToast(port)).toBe(`已加载视频套装「${manifest().title}」到编辑区（2 个分镜）`);
     expect(s).toMatchObject({ ratio: '9:16', resolution: '1080p', totalDuration: '10', selectedVideoModel: '2002', activeDirectionId: 'product_demo', enabledDirections: ['product_demo'] });
+    // The set's own id, as its manifest names it; the storyboard shown is the first shot's set.
+    expect([manifest().setId, s.activeSetId]).toEqual(['vset-a', 'vset-a']);
+    expect(shownSetShots(s).map((x) => x.title)).toEqual(['第1镜', '第2镜']);
     expect(s.cloneShots.map((x) => [x.title, x.duration, x.status, x.selected, x.modelHint, x.videoSetGroupId])).toEqual([
       ['第1镜', '4', 'draft', true, KNOWN_MODEL, groupId],
       ['第2镜', '6', 'draft', true, '', groupId],

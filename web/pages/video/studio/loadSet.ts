@@ -6,7 +6,6 @@ import { getShopFiles, readJsonFile } from '../../../services/gallery/shopFiles'
 import { readVideoSetManifest, VIDEO_SET_CATEGORY, VIDEO_SET_FOLDER, type VideoSetManifest } from '../../../services/gallery/videoSetManifest';
 import type { GalleryEntry } from '../../../services/gallery/listImages';
 import { blankShot } from './shotRecord';
-import { shotSetPrefix } from './shotDurations';
 import { shopContext } from './studioFiles';
 import type { StudioPort } from './port';
 import type { CloneShot, Direction, StudioMode, WorkRow } from './types';
@@ -123,7 +122,7 @@ function applySet(port: StudioPort, set: LoadedSet, shots: CloneShot[], videoMod
     directions: s.directions.some((d) => d.id === direction.id) ? s.directions.map((d) => (d.id === direction.id ? direction : d)) : [...s.directions, direction],
     enabledDirections: [direction.id],
     cloneShots: shots,
-    activeSetId: shots[0] ? shotSetPrefix(shots[0].id) : m.setId,
+    activeSetId: m.setId,
     ...(model !== undefined ? { selectedVideoModel: model } : {}),
   }));
 }
