@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { App as AntApp } from 'antd';
 import { MemoryRouter } from 'react-router-dom';
-import type { GalleryEntry } from '../../services/gallery/listImages';
+import { listImages, type GalleryEntry } from '../../services/gallery/listImages';
 import { setShopFiles } from '../../services/gallery/shopFiles';
 import { requestGalleryReload } from '../../services/gallery/galleryEvents';
 import { useStore } from '../../shell/store';
@@ -101,6 +101,40 @@ describe('the panel', () => {
     expect(screen.queryByText('已删除')).toBeNull();
     expect(fs.has(ROOT, 'gallery/quanneng-huitu', 'stuck.png')).toBe(true);
     await waitFor(() => expect(tileNames()).toEqual(['stuck.png']));
+  });
+});
+
+describe('sending a set card to the second reference', () => {
+  const DIR = 'gallery/zhutu-haibao';
+  const members = ['m1.png', 'm2.png'];
+  let listed: GalleryEntry[] = [];
+  beforeEach(() => {
+    fs.put(ROOT, DIR, '_set_g1.json', JSON.stringify({ groupId: 'g1', title: '海报套图', images: members.map((fileName) => ({ fileName, status: 'success' })) }));
+    for (const m of members) fs.put(ROOT, DIR, m);
+    // Addresses exist only for files that are there, as the file service resolves them.
+    const getDisplayUrl = async (a: { category: string; fileName: string; subPath?: string }) => {
+      if (!fs.has(ROOT, `gallery/${a.category}${a.subPath ? '/' + a.subPath : ''}`, a.fileName)) throw new Error('文件不存在');
+      return `file-url:${a.fileName}`;
+    };
+    setGalleryLister(async (args) => (listed = await listImages(args, { files: fs, getDisplayUrl, hasBrowserRootHandle: () => false })));
+  });
+
+  it.each([
+    ['every member deleted after the listing, the shown cover too', ['m1.png', 'm2.png'], null],
+    ['one member left', ['m1.png'], ['file-url:m2.png']],
+  ])('%s', async (_name, removed, sent) => {
+    const batch = vi.fn();
+    mount(<GlobalGalleryPanel rootPath={ROOT} currentFunctionDir="zhutu-haibao" onSendToBrandRef={vi.fn()} onSendToBrandRefBatch={batch} />);
+    await waitFor(() => expect(tileNames()).toEqual(['海报套图']));
+    expect(await listed[0].getUrl!()).toBe('file-url:m1.png');
+    for (const m of removed) await fs.deleteFile(ROOT, DIR, m);
+    fireEvent.contextMenu(screen.getByTestId('gallery-tile'));
+    fireEvent.click(await screen.findByText('发送到参考图2'));
+    if (sent) await waitFor(() => expect(batch).toHaveBeenCalledWith(sent));
+    else {
+      expect(await screen.findByText('套图内没有可用图片')).toBeTruthy();
+      expect(batch).not.toHaveBeenCalled();
+    }
   });
 });
 

@@ -93,8 +93,13 @@ function lazyUrl(resolve: () => Promise<string>): () => Promise<string> {
   };
 }
 
+// The uncached resolution behind each member's cached address getter.
+const resolveNow = new WeakMap<() => Promise<string>, () => Promise<string>>();
+
+/** Members with addresses resolved anew: a file removed since the listing gets none. */
 function withSetImages(members: SetMember[]): () => Promise<SetMember[]> {
-  return () => Promise.all(members.map(async (m) => ({ ...m, url: m.getUrl ? await m.getUrl() : '' })));
+  const now = (get: () => Promise<string>) => (resolveNow.get(get) ?? get)().catch(() => '');
+  return () => Promise.all(members.map(async (m) => ({ ...m, url: m.getUrl ? await now(m.getUrl) : '' })));
 }
 
 const MAX_WALK_DEPTH = 12;
@@ -173,8 +178,12 @@ export async function listImages(args: ListImagesArgs, deps: ListImagesDeps = {}
   };
 
   const consumed = new Set<string>();
-  const galleryUrl = (category: string, fileName: string, subPath?: string) =>
-    lazyUrl(() => displayUrl({ rootPath: root, tab: 'gallery', category, fileName, subPath }));
+  const galleryUrl = (category: string, fileName: string, subPath?: string) => {
+    const resolve = () => displayUrl({ rootPath: root, tab: 'gallery', category, fileName, subPath });
+    const get = lazyUrl(resolve);
+    resolveNow.set(get, resolve);
+    return get;
+  };
 
   const inVideoBranch = tab === 'gallery' && (selected === ALL_FOLDERS || selected === VIDEO_SETS_VIEW || selected === VIDEO_SET_FOLDER);
   const inSetBranch = tab === 'gallery' && (SET_GROUPING_DIRS as readonly string[]).includes(selected);
