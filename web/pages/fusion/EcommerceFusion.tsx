@@ -22,6 +22,7 @@ import { useModelSizeOptions } from '../generation/ModelSizeOptions';
 import { ImageGrid } from '../generation/ImageGrid';
 import { HelpDialog } from '../generation/HelpDialog';
 import { GalleryBrowser } from '../generation/gallerySlot';
+import { useOneRun } from '../generation/useOneRun';
 import { readFusionAnswer, proseOfAnswer } from './analysisReader';
 import { upsertFusionSetManifest } from './fusionSetManifest';
 import { SECTIONS, sectionText, writeSectionBack } from './sections';
@@ -114,6 +115,9 @@ export function EcommerceFusion() {
   const [languageModel, setLanguageModel] = useState('');
   const [drawingModel, setDrawingModel] = useState('');
   const runs = useRef(new Map<string, RunContext>());
+  const analyseRun = useOneRun('fusion', 'analyse');
+  const generateRun = useOneRun('fusion', 'generate');
+  const regenerateRun = useOneRun('fusion', 'regenerate');
   const workRef = useRef(work);
   workRef.current = work;
   const slotsRef = useRef(slots);
@@ -247,7 +251,7 @@ export function EcommerceFusion() {
     if (pendingAnalysis !== null) bindAnalysis(pendingAnalysis);
   }, []); // eslint-disable-line react-hooks/exhaustive-deps
 
-  const analyze = async () => {
+  const submitAnalysis = async () => {
     if (products.length === 0) return void message.warning('请先上传商品图片');
     const supplement = analysisSupplement(work.prompt, !!work.structuredData);
     const bgCount = params.mode === 'pure_ai' ? 0 : backgrounds.length;
@@ -269,6 +273,9 @@ export function EcommerceFusion() {
       message.error(messageOf(e, '分析异常'));
     }
   };
+
+  // The button stays busy while the answer is awaited, also across a remount.
+  const analyze = () => (pendingAnalysis === null ? analyseRun.run(submitAnalysis) : undefined);
 
   const clearAnalysis = () => {
     setWork(defaultWork(params.mode));
@@ -355,7 +362,7 @@ export function EcommerceFusion() {
   }, [slots, bind, patchSlot]);
 
   // --- generation --------------------------------------------------------------------------
-  const generate = async () => {
+  const submitGeneration = async () => {
     if (products.length === 0) return void message.warning('请先上传商品图片');
     if (!work.analysisResult && !work.structuredData) return void message.warning('请先执行商品融合分析');
     if (params.mode !== 'pure_ai' && backgrounds.length === 0) return void message.warning(`模式「${modeLabel(params.mode)}」需要至少 1 张背景图,或切换到「纯AI场景」`);
@@ -391,7 +398,11 @@ export function EcommerceFusion() {
     }
   };
 
-  const resubmit = async (slot: FusionSlot, prompt: string, negative: boolean, failText: string) => {
+  const generate = () => generateRun.run(submitGeneration);
+
+  const resubmit = (slot: FusionSlot, prompt: string, negative: boolean, failText: string) =>
+    regenerateRun.run(() => resubmitNow(slot, prompt, negative, failText), slot.positionId);
+  const resubmitNow = async (slot: FusionSlot, prompt: string, negative: boolean, failText: string) => {
     try {
       const { taskId } = await submitTask(fusionSubmission(inputs(), slot, prompt, negative));
       markSavedByPage(taskId);
@@ -574,7 +585,7 @@ export function EcommerceFusion() {
             onBlur={commitSection}
           />
           <Space wrap>
-            <Button style={{ background: '#52c41a', color: '#fff' }} loading={analyzing} disabled={products.length === 0} onClick={() => void analyze()}>
+            <Button style={{ background: '#52c41a', color: '#fff' }} loading={analyzing || analyseRun.busy} disabled={products.length === 0} onClick={() => void analyze()}>
               商品融合分析（{analysisCost.total > 0 ? analysisCost.total : '?'} 珀币）
             </Button>
             <Button onClick={clearAnalysis}>清空分析结果</Button>
@@ -585,7 +596,7 @@ export function EcommerceFusion() {
             onChange={(key, value) => setWork((w) => ({ ...w, fusionControls: { ...w.fusionControls, [key]: value } }))}
             onRestoreDefaults={() => setWork((w) => ({ ...w, fusionControls: { ...FUSION_MODE_DEFAULTS[params.mode] } }))}
           />
-          <Button type="primary" size="large" disabled={products.length === 0 || !hasAnalysis} onClick={() => void generate()}>
+          <Button type="primary" size="large" loading={generateRun.busy} disabled={products.length === 0 || !hasAnalysis} onClick={() => void generate()}>
             生成智能融图（{generationCost.total > 0 && !generationCost.error ? generationCost.total : '?'} 珀币）
           </Button>
           {error && <div style={{ color: '#ff4d4f' }}>{error}</div>}

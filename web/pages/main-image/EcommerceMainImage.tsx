@@ -16,9 +16,9 @@ import { useGlobalTaskSync } from '../../services/tasks/useGlobalTaskSync';
 import { clearPollGroup, getPollGroupsByPage, registerPollGroup } from '../../services/tasks/pollPersistence';
 import { markSavedByPage } from '../../services/tasks/resultSaveClaims';
 import { markShownByPage, tasksToRebind } from '../../services/tasks/pageTasks';
-import { useTaskCancelledEvent } from '../../services/tasks/taskCancelled';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import { applyFontPreset } from '../../presets/fontConfig';
+import { useOneRun } from '../generation/useOneRun';
 import { FontTemplateSelector } from '../generation/FontTemplateSelector';
 import { GalleryBrowser } from '../generation/gallerySlot';
 import { defaultAdvancedOptions, type AdvancedOptions } from '../generation/advancedOptions';
@@ -103,9 +103,11 @@ export function EcommerceMainImage() {
   const [userMappings, setUserMappingsState] = useState<BenefitMapping[]>(readUserMappings);
   const [templatesVersion, setTemplatesVersion] = useState(0);
   const [processing, setProcessing] = useState(false);
-  const [copywriting, setCopywriting] = useState(false);
+  const analyseRun = useOneRun(POLL_PAGE, 'analyse');
+  const copyRun = useOneRun(POLL_PAGE, 'copywriting');
+  const generateRun = useOneRun(POLL_PAGE, 'generate');
   const [managerOpen, setManagerOpen] = useState(false);
-  const { analyze, loading: analyzing } = useImageAnalyze();
+  const { analyze } = useImageAnalyze();
 
   const rootPath = useStore((s) => s.currentProject?.rootPath ?? null);
   const balance = useStore((s) => s.pointsBalance);
@@ -119,7 +121,6 @@ export function EcommerceMainImage() {
   const setProduct = useCallback((patch: Partial<ProductState>) => setState((s) => ({ ...s, product: { ...s.product, ...patch } })), []);
   const setStrategy = useCallback((patch: Partial<StrategySettings>) => setState((s) => ({ ...s, strategy: { ...s.strategy, ...patch } })), []);
   const setOutput = useCallback((patch: Partial<OutputSettings>) => setState((s) => ({ ...s, output: { ...s.output, ...patch } })), []);
-  const setGenerating = (generating: boolean) => setState((s) => ({ ...s, generating }));
 
   // --- models ---------------------------------------------------------------------------
   const analysisOptions = useMemo(() => analysisModelOptions(), [modelConfigs]); // eslint-disable-line react-hooks/exhaustive-deps
@@ -231,7 +232,6 @@ export function EcommerceMainImage() {
     markShownByPage(task.id);
     setState((cur) => ({
       ...cur,
-      generating: false,
       results: adoptTaskId(cur.results, task).map((r) =>
         String(r.taskId) === String(task.id) ? { ...r, status: 'failed', errorMessage: '生成失败' } : r,
       ),
@@ -263,9 +263,6 @@ export function EcommerceMainImage() {
     }
   }, [state.results, bind]);
 
-  const lastSubmitted = useRef<Array<number | string>>([]);
-  const onCancelled = useCallback(() => setGenerating(false), []);
-  useTaskCancelledEvent(lastSubmitted, onCancelled);
 
   // --- product intake -------------------------------------------------------------------
   const takeProductUrl = (url: string, id: string) => {
@@ -331,7 +328,8 @@ export function EcommerceMainImage() {
   const removeImage = () => setProduct({ image: null, analysis: null, sellingPoints: [] });
 
   // --- analysis -------------------------------------------------------------------------
-  const runAnalysis = async () => {
+  const runAnalysis = () => analyseRun.run(analyseNow);
+  const analyseNow = async () => {
     const s = stateRef.current;
     if (!s.product.image) {
       toast('warning', '请先上传商品图');
@@ -376,21 +374,20 @@ export function EcommerceMainImage() {
     }));
 
   // --- copywriting ------------------------------------------------------------------------
-  const generateCopy = async () => {
-    setCopywriting(true);
+  const generateCopy = () => copyRun.run(writeCopy);
+  const writeCopy = async () => {
     try {
       const copy = await requestCopywriting(stateRef.current);
       setStrategy({ copy });
       toast('success', '文案已由语言模型生成');
     } catch (e) {
       toast('error', copywritingFailureText(e));
-    } finally {
-      setCopywriting(false);
     }
   };
 
   // --- generate -------------------------------------------------------------------------
-  const generate = async () => {
+  const generate = () => generateRun.run(submitRun);
+  const submitRun = async () => {
     const s = stateRef.current;
     if (!s.product.image) {
       toast('warning', '请先上传商品图');
@@ -417,26 +414,20 @@ export function EcommerceMainImage() {
       toast('error', messageOf(e, '提交失败'));
       return;
     }
-    setGenerating(true);
-    try {
-      const outcome = await submitPlan(plan, s.product.drawingModel, s.product.image.url);
-      if (outcome.accepted.length === 0) {
-        toast('error', outcome.message || '提交失败：没有任务成功创建');
-        return;
-      }
-      if (outcome.refused.length) toast('warning', outcome.message);
-      const submitted = outcome.accepted.map((a) => ({ task: a.item, taskId: a.taskId }));
-      toast('success', '已并行提交 ' + submitted.length + ' 个任务，单张完成即自动显示');
-      const ids = submitted.map((x) => x.taskId);
-      const group = registerPollGroup(POLL_PAGE, ids, { abKeys: s.output.abKeys, labels: submitted.map((x) => x.task.label) });
-      for (const id of ids) markSavedByPage(id);
-      lastSubmitted.current = ids;
-      setState((cur) => ({ ...cur, results: submitted.map(runningEntry), selectedIndex: 0 }));
-      clearPollGroup(group);
-      toast('info', '已提交 ' + submitted.length + ' 个任务，完成后自动显示');
-    } finally {
-      setGenerating(false);
+    const outcome = await submitPlan(plan, s.product.drawingModel, s.product.image.url);
+    if (outcome.accepted.length === 0) {
+      toast('error', outcome.message || '提交失败：没有任务成功创建');
+      return;
     }
+    if (outcome.refused.length) toast('warning', outcome.message);
+    const submitted = outcome.accepted.map((a) => ({ task: a.item, taskId: a.taskId }));
+    toast('success', '已并行提交 ' + submitted.length + ' 个任务，单张完成即自动显示');
+    const ids = submitted.map((x) => x.taskId);
+    const group = registerPollGroup(POLL_PAGE, ids, { abKeys: s.output.abKeys, labels: submitted.map((x) => x.task.label) });
+    for (const id of ids) markSavedByPage(id);
+    setState((cur) => ({ ...cur, results: submitted.map(runningEntry), selectedIndex: 0 }));
+    clearPollGroup(group);
+    toast('info', '已提交 ' + submitted.length + ' 个任务，完成后自动显示');
   };
 
   // --- save and download ------------------------------------------------------------------
@@ -568,7 +559,7 @@ export function EcommerceMainImage() {
             product={product}
             mainImageType={strategy.mainImageType}
             processing={processing}
-            analyzing={analyzing}
+            analyzing={analyseRun.busy}
             analysisEstimate={analysisCost.total}
             analysisOptions={analysisOptions}
             userMappings={userMappings}
@@ -589,7 +580,7 @@ export function EcommerceMainImage() {
             abKeys={output.abKeys}
             posterMode={output.posterMode}
             cards={output.strategyPrompts}
-            copywriting={copywriting}
+            copywriting={copyRun.busy}
             onStrategy={setStrategy}
             onCopy={(patch) => setState((s) => ({ ...s, strategy: { ...s.strategy, copy: { ...s.strategy.copy, ...patch } } }))}
             onAbKeys={setAbKeys}
@@ -604,7 +595,7 @@ export function EcommerceMainImage() {
             output={output}
             results={state.results}
             selectedIndex={state.selectedIndex}
-            generating={state.generating}
+            generating={generateRun.busy}
             drawingModel={product.drawingModel}
             drawingOptions={drawingOptions}
             estimate={generationCost.total}

@@ -65,7 +65,7 @@ describe('stored state', () => {
     expect(s.output.abKeys).toEqual(d.output.abKeys); // a damaged list inside a section is not taken
     expect(s.results).toEqual([]);
     expect(s.selectedIndex).toBe(2);
-    expect(s.generating).toBe(false);
+    expect(s).not.toHaveProperty('generating');
     expect(s.fontConfig.enabled).toBe(true);
   });
 

@@ -58,7 +58,6 @@ export interface MainImageState {
   activeVisualKeys: string[];
   customNegative: string;
   fontConfig: FontConfig;
-  generating: boolean;
 }
 
 export function defaultProduct(): ProductState {
@@ -100,7 +99,6 @@ export function defaultState(): MainImageState {
     activeVisualKeys: [],
     customNegative: '',
     fontConfig: { ...DEFAULT_FONT_CONFIG, enabled: true },
-    generating: false,
   };
 }
 
@@ -147,8 +145,6 @@ export function loadState(): MainImageState {
     activeVisualKeys: loadSection(d.activeVisualKeys, s.activeVisualKeys),
     customNegative: loadSection(d.customNegative, s.customNegative),
     fontConfig: loadSection(d.fontConfig, s.fontConfig),
-    // a flag saved before a crash must not block the button after a restart
-    generating: false,
   };
 }
 
