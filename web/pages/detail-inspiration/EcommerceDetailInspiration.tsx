@@ -674,7 +674,7 @@ export function EcommerceDetailInspiration() {
       if (!v) continue;
       let bytes: Uint8Array;
       try {
-        bytes = await taskImageBytes({ resultUrl: (v as { originUrl?: string }).originUrl || urlOf(slot, slot.currentVersion) || v.url });
+        bytes = await taskImageBytes({ resultUrl: v.originUrl || urlOf(slot, slot.currentVersion) || v.url });
       } catch (e) {
         console.warn('[灵感] 保存到作品库下载失败:', e);
         continue;

@@ -6,7 +6,6 @@ import type { PromptMode } from '../modes';
 export type TransformSlotStatus = 'idle' | 'queued' | 'running' | 'unconfirmed' | 'success' | 'failed';
 
 export interface TransformVersion extends SlotVersion {
-  originUrl?: string;
   metadata?: { promptMode?: PromptMode | string };
 }
 
@@ -36,7 +35,6 @@ export function persistTransformSlot(slot: TransformSlot): TransformSlot {
     ...(slot.tempId ? { tempId: slot.tempId } : {}),
     versions: base.versions.map((v, i) => ({
       ...v,
-      ...(slot.versions[i]?.originUrl ? { originUrl: slot.versions[i].originUrl } : {}),
       ...(slot.versions[i]?.metadata ? { metadata: slot.versions[i].metadata } : {}),
     })),
   };
@@ -59,7 +57,6 @@ export function restoreTransformSlots(raw: unknown): TransformSlot[] {
       return {
         ...v,
         url: v.url.startsWith('blob:') ? '' : v.url,
-        ...(typeof src.originUrl === 'string' ? { originUrl: src.originUrl } : {}),
         ...(meta ? { metadata: meta } : {}),
       };
     });

@@ -34,7 +34,7 @@ export async function getDisplayUrl(version: SlotVersion | undefined, ctx: Displ
     if (local && (isRemote(url) || !url)) return await readSetFileAsBlobUrl(ctx, local);
   } catch (e) {
     console.warn('[SetDisplay] 读取本地文件失败:', e);
-    return '';
+    return version.originUrl ?? '';
   }
-  return url;
+  return url || version.originUrl || '';
 }

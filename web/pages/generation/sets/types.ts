@@ -7,6 +7,9 @@ export interface SlotVersion {
   url: string;
   /** Absolute path of the saved file, when saved. */
   localPath?: string;
+  /** The service's address of the result: what is left to show, save or edit once a blob
+   *  address is gone and nothing was saved yet. */
+  originUrl?: string;
   createdAt: string;
   prompt?: string;
   fileName?: string;
@@ -35,7 +38,8 @@ export function currentVersionOf(slot: Pick<ResultSlot, 'versions' | 'currentVer
 /** Key of a version in the page's display-address table. */
 export const displayKey = (positionId: string, versionIndex: number) => `${positionId}-${versionIndex}`;
 
-/** Slot as stored in session storage: no transient flags, no blob or file-backed addresses. */
+/** Slot as stored in session storage: no transient flags, no blob or file-backed addresses;
+ *  the saved path and the service address stay. */
 export function persistableSlot(slot: ResultSlot): ResultSlot {
   return {
     positionId: slot.positionId,
@@ -53,6 +57,7 @@ export function persistableSlot(slot: ResultSlot): ResultSlot {
       prompt: v.prompt,
       fileName: v.fileName,
       url: v.localPath || v.url.startsWith('blob:') ? '' : v.url,
+      ...(v.originUrl ? { originUrl: v.originUrl } : {}),
     })),
   };
 }
@@ -71,6 +76,7 @@ export function restoredSlot(raw: unknown): ResultSlot | null {
           createdAt: typeof v.createdAt === 'string' ? v.createdAt : new Date().toISOString(),
           prompt: typeof v.prompt === 'string' ? v.prompt : undefined,
           fileName: typeof v.fileName === 'string' ? v.fileName : undefined,
+          ...(typeof v.originUrl === 'string' && v.originUrl ? { originUrl: v.originUrl } : {}),
         }))
     : [];
   const current = Number(r.currentVersion);
