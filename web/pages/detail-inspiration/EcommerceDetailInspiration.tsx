@@ -5,7 +5,7 @@ import { Button, Col, Empty, Row, Space, Tag, Typography } from 'antd';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useSearchParams } from 'react-router-dom';
 import { useStore } from '../../shell/store';
-import { consumeNavReload, pageReset } from '../../shell/pageMemory';
+import { consumeNavReload, resetPage } from '../../shell/pageMemory';
 import { looksLikeStructuredAnalysis } from '../../shell/structuredText';
 import { getCanonicalModelName } from '../../services/models/modelsConfig';
 import { analysisModelOptions, chooseAnalysisModel, chooseDrawingModel, setDrawingModelOptions } from '../../services/models/pageModels';
@@ -25,6 +25,7 @@ import { GalleryBrowser } from '../generation/gallerySlot';
 import { HelpDialog } from '../generation/HelpDialog';
 import { InsufficientPointsDialog, isInsufficientPointsMessage } from '../generation/InsufficientPointsDialog';
 import { toast } from '../generation/toast';
+import { useOneRun } from '../generation/useOneRun';
 import {
   MetadataDialog,
   SetHistoryDialog,
@@ -85,6 +86,8 @@ import {
   SUPER_GALLERY_DIR,
   TASK_TYPE,
   clearSessionKeys,
+  PAGE_SCOPE,
+  PARAMS_KEY,
   emptySession,
   loadParams,
   loadSession,
@@ -146,8 +149,9 @@ export function EcommerceDetailInspiration() {
     const key = params.activeStructurePromptKey;
     return key && session.directionData?.[key] ? formatInspirationBrief(session.directionData[key]) : session.prompt;
   });
-  const [analyzing, setAnalyzing] = useState(false);
-  const [generating, setGenerating] = useState(false);
+  const analyseRun = useOneRun(POLL_PAGE, 'analyse');
+  const generateRun = useOneRun(POLL_PAGE, 'generate');
+  const regenerateRun = useOneRun(POLL_PAGE, 'regenerate');
   const [analysisError, setAnalysisError] = useState('');
   const [lastError, setLastError] = useState('');
   const [pointsDialog, setPointsDialog] = useState(false);
@@ -159,7 +163,6 @@ export function EcommerceDetailInspiration() {
   const history = useSetHistory(rootPath, [GALLERY_DIR, SUPER_GALLERY_DIR]);
   const [loadedFolder, setLoadedFolder] = useState(GALLERY_DIR);
   const run = useRef(0);
-  const submitting = useRef(false);
   const sourceId = useRef(mountId());
 
   // ---------------------------------------------------------------- models and sizes
@@ -311,14 +314,14 @@ export function EcommerceDetailInspiration() {
   };
 
   // ---------------------------------------------------------------- analysis
-  const onAnalyze = async () => {
+  const onAnalyze = () => analyseRun.run(analyseNow);
+  const analyseNow = async () => {
     const s = sessionRef.current;
     if (s.productImages.length === 0) return setAnalysisError('没有添加商品图');
     clearTimeout(promptTimer.current);
     const boxText = paramsRef.current.activeStructurePromptKey && s.analysisResult ? s.prompt : promptText;
     if (looksLikeStructuredAnalysis(boxText)) toast('info', '已忽略非用户提示词或长度超1000字的内容');
     setAnalysisError('');
-    setAnalyzing(true);
     try {
       const p = paramsRef.current;
       const { taskId, answer } = await runInspirationAnalysis({ productImages: s.productImages, styleImages: s.styleImages, promptText: boxText, preset, model: languageModel });
@@ -348,8 +351,6 @@ export function EcommerceDetailInspiration() {
         setAnalysisError(m || '分析异常');
         toast('error', m || '分析失败');
       }
-    } finally {
-      setAnalyzing(false);
     }
   };
   // the model DNA follows the output language
@@ -469,7 +470,8 @@ export function EcommerceDetailInspiration() {
   }, [follow]);
 
   // ---------------------------------------------------------------- generate
-  const onGenerate = async () => {
+  const onGenerate = () => generateRun.run(generateNow);
+  const generateNow = async () => {
     clearTimeout(promptTimer.current);
     commitPrompt();
     const s = sessionRef.current;
@@ -478,11 +480,8 @@ export function EcommerceDetailInspiration() {
     if (ticked.length === 0) return setLastError('请至少选择一个详情页结构');
     if (s.productImages.length === 0) return setLastError('请先上传商品图片');
     if (!s.analysisResult) return setLastError('请先执行灵感分析');
-    if (submitting.current) return setLastError('当前套图仍在生成，请等待本批任务完成');
-    submitting.current = true;
     const myRun = ++run.current;
     const groupId = makeSetGroupId(SET_GROUP_PREFIXES.inspiration);
-    setGenerating(true);
     setLastError('');
     setLoadedFolder(GALLERY_DIR);
     resetUrls();
@@ -522,15 +521,13 @@ export function EcommerceDetailInspiration() {
       const m = failureText(e, '生成失败');
       if (isInsufficientPointsMessage(m)) setPointsDialog(true);
       else setLastError(m);
-    } finally {
-      submitting.current = false;
-      setGenerating(false);
     }
   };
 
   // ---------------------------------------------------------------- regenerate
   const viewOnly = loadedFolder !== GALLERY_DIR;
-  const regenerate = async (slot: InspirationSlot, editedText?: string) => {
+  const regenerate = (slot: InspirationSlot, editedText?: string) => regenerateRun.run(() => regenerateNow(slot, editedText), slot.positionId);
+  const regenerateNow = async (slot: InspirationSlot, editedText?: string) => {
     if (viewOnly) return toast('warning', OTHER_FOLDER_TEXT);
     if (!drawingModel) return toast('error', '请选择绘图模型');
     const s = sessionRef.current;
@@ -709,31 +706,30 @@ export function EcommerceDetailInspiration() {
     clearSessionKeys();
     saveParams(paramsRef.current);
   };
-  const clearAll = () => {
+  // Both resets leave the page's stored state to `resetPage`: no timed save or queued update
+  // brings the old state back.
+  const clearPage = (params: InspirationParams) => {
     run.current++;
+    clearTimeout(promptTimer.current);
     patchSession(emptySession());
     setPromptText('');
-    setParams({ styleImageMode: 'reference', activeStructurePromptKey: '' });
+    setParamsState(params);
     resetUrls();
     setPreview(null);
     setAnalysisError('');
     setLastError('');
-    clearSessionKeys();
-    saveParams(paramsRef.current);
+    resetPage(PAGE_SCOPE, { [PARAMS_KEY]: params });
   };
+  const clearAll = () => clearPage({ ...paramsRef.current, styleImageMode: 'reference', activeStructurePromptKey: '' });
   const refreshPage = async () => {
-    clearAll();
+    clearPage(refreshParams());
     setEditing(null);
     setMetaSlot(null);
     setInpaintSlot(null);
     history.close();
     setLoadedFolder(GALLERY_DIR);
     setAdvancedOptions(defaultAdvancedOptions());
-    const d = refreshParams();
-    setParamsState(d);
-    saveParams(d);
     for (const k of LOCAL_CACHE_KEYS) localStorage.removeItem(k);
-    pageReset({ sessionPrefixes: ['inspiration:'] });
     try {
       const [types, models] = await Promise.all([getPublicTaskTypeConfigs(), getModels()]);
       useStore.getState().setTaskTypeConfigs(types);
@@ -804,8 +800,8 @@ export function EcommerceDetailInspiration() {
             onActiveScreen={onActiveScreen}
             analysisCost={analysisCost.total}
             generationCost={generationCost.total}
-            analyzing={analyzing}
-            generating={generating}
+            analyzing={analyseRun.busy}
+            generating={generateRun.busy}
             analysisError={analysisError}
             onAnalyze={() => void onAnalyze()}
             onClearAnalysis={clearAnalysis}

@@ -5,6 +5,7 @@ import type { ProductFacts, StyleDNA } from '../../services/analysis/structuredA
 import type { CastPlan, LayoutPlan, ModelDna } from '../../presets/setLayoutPlan';
 import type { StyleImageMode } from '../../presets/poster/analysisPrompt';
 import { DETAIL_STRUCTURE_PRESETS, DEFAULT_STRUCTURE_PRESET_ID, type StructurePreset } from '../../presets/detailStructurePresets';
+import { clearPagePersistence, writePageJson, type PageScope } from '../../shell/pageMemory';
 import { persistableSlot, restoredSlot, type ResultSlot } from '../generation/sets';
 import type { InspirationBrief } from './analysis/inspirationAnalysis';
 
@@ -134,13 +135,7 @@ const readJson = (key: string): unknown => {
   }
 };
 
-const writeJson = (key: string, value: unknown) => {
-  try {
-    sessionStorage.setItem(key, JSON.stringify(value));
-  } catch (e) {
-    console.warn('[灵感] 保存页面状态失败:', e);
-  }
-};
+const writeJson = (key: string, value: unknown) => writePageJson(key, value);
 
 const urlList = (v: unknown) => (Array.isArray(v) ? v.filter((u): u is string => typeof u === 'string' && u !== '').slice(0, MAX_IMAGES) : []);
 
@@ -202,16 +197,9 @@ export function saveParams(p: InspirationParams): void {
   writeJson(PARAMS_KEY, p);
 }
 
-/** Every session key of this page. */
+/** Every session key of this page, for its resets. */
+export const PAGE_SCOPE: PageScope = { sessionPrefixes: [SESSION_PREFIX], sessionKeys: LEGACY_KEYS };
+
 export function clearSessionKeys(): void {
-  try {
-    const names: string[] = [...LEGACY_KEYS];
-    for (let i = 0; i < sessionStorage.length; i++) {
-      const k = sessionStorage.key(i);
-      if (k && k.startsWith(SESSION_PREFIX)) names.push(k);
-    }
-    names.forEach((k) => sessionStorage.removeItem(k));
-  } catch {
-    /* storage unavailable */
-  }
+  clearPagePersistence({ ...PAGE_SCOPE, global: false });
 }

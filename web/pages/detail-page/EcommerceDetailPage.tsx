@@ -18,7 +18,6 @@ import { ModelSelect } from '../../services/models/ModelSelect';
 import { analysisModelOptions, drawingModelOptions } from '../../services/models/pageModels';
 import { formatCost } from '../../services/tasks/costEstimator';
 import { useSubmissionCost } from '../../services/tasks/pricing';
-import { useTaskCancelledEvent } from '../../services/tasks/taskCancelled';
 import { useTaskResume } from '../../services/tasks/useTaskResume';
 import { listFeatureTemplates, type FeatureTemplate } from '../../services/templates/featureTemplateStore';
 import { AdvancedOptionsPanel } from '../generation/AdvancedOptionsPanel';
@@ -28,6 +27,8 @@ import { GalleryBrowser } from '../generation/gallerySlot';
 import { GlobalSizeSelector } from '../generation/GlobalSizeSelector';
 import { HelpDialog } from '../generation/HelpDialog';
 import { toast } from '../generation/toast';
+import { useOneRun } from '../generation/useOneRun';
+import { resetPage } from '../../shell/pageMemory';
 import { InpaintModal } from '../gallery/inpaint/InpaintModal';
 import {
   EditPromptDialog,
@@ -87,6 +88,7 @@ import {
   GALLERY_FOLDER,
   PAGE_KEY,
   clearPageSession,
+  PAGE_SCOPE,
   loadStartState,
   normalizeProductImages,
   paramsFromSavedSet,
@@ -152,8 +154,11 @@ export function EcommerceDetailPage() {
   const [advancedOptions, setAdvancedOptions] = useState<AdvancedOptions>(defaultAdvancedOptions());
   const [templates, setTemplates] = useState<FeatureTemplate[]>([]);
   const [templateId, setTemplateId] = useState<string | null>(start.full.selectedTemplateId);
-  const [analyzing, setAnalyzing] = useState(false);
-  const [submitting, setSubmitting] = useState(false);
+  const analyseRun = useOneRun(PAGE_KEY, 'analyse');
+  const generateRun = useOneRun(PAGE_KEY, 'generate');
+  const regenerateRun = useOneRun(PAGE_KEY, 'regenerate');
+  const analyzing = analyseRun.busy;
+  const submitting = generateRun.busy;
   const [display, setDisplay] = useState<Record<string, string>>({});
   const [drawerOpen, setDrawerOpen] = useState(false);
   const [helpOpen, setHelpOpen] = useState(false);
@@ -172,7 +177,6 @@ export function EcommerceDetailPage() {
     slotsRef.current = typeof next === 'function' ? next(slotsRef.current) : next;
     setSlotsState(slotsRef.current);
   }, []);
-  const submittedIds = useRef<Array<number | string>>([]);
 
   // ---- models and sizes ----
   const languageOptions = useMemo(() => analysisModelOptions(), [modelConfigs]);
@@ -409,7 +413,6 @@ export function EcommerceDetailPage() {
     return () => window.removeEventListener('detail-page-set-finalized', reload);
   }, []);
 
-  useTaskCancelledEvent(submittedIds, () => setSubmitting(false));
 
   // ---- images ----
   const pickProduct = async (file: File, index: number) => {
@@ -450,7 +453,8 @@ export function EcommerceDetailPage() {
 
   // ---- analysis ----
   const selectedTemplate = templates.find((t) => t.id === templateId);
-  const analyse = async () => {
+  const analyse = () => analyseRun.run(analyseNow);
+  const analyseNow = async () => {
     if (filledProducts.length === 0) {
       toast('warning', '请先上传商品图');
       return;
@@ -460,7 +464,6 @@ export function EcommerceDetailPage() {
       if (params.userPrompt && looksLikeStructuredAnalysis(params.userPrompt)) toast('warning', '已忽略非用户提示词或长度超1000字的内容');
       else supplement = params.userPrompt;
     }
-    setAnalyzing(true);
     try {
       const text = await runAnalysis({ params, productImages: filledProducts, brandImageUrl, model: analysisModel, supplement: supplement || DEFAULT_SUPPLEMENT });
       setAnalysisText(text);
@@ -479,13 +482,13 @@ export function EcommerceDetailPage() {
       toast('success', names.length ? `AI 分析完成，已应用：${names.join('、')}` : 'AI 分析完成，已生成可编辑提示词、品牌DNA和20方向消费信息');
     } catch (e) {
       toast('error', errorDetail(e, errText(e, 'AI 分析失败')));
-    } finally {
-      setAnalyzing(false);
     }
   };
 
   // ---- generation ----
-  const generate = async () => {
+  // The run is over once the submissions are answered; the results keep arriving after it.
+  const generate = () => generateRun.run(() => new Promise<void>((submitted) => void generateNow(submitted).finally(submitted)));
+  const generateNow = async (submitted: () => void) => {
     if (params.structure.length === 0) {
       toast('warning', '请至少选择一个详情页结构');
       return;
@@ -496,21 +499,19 @@ export function EcommerceDetailPage() {
     }
     const gid = newGroupId();
     setGroupId(gid);
-    setSubmitting(true);
     try {
       const outcome = await runGeneration(screenContext(gid), io, (text) => {
-        setSubmitting(false);
+        submitted();
         toast('success', text);
       });
       if (outcome.current) toast(outcome.succeeded === outcome.total ? 'success' : 'warning', outcome.message);
     } catch (e) {
       toast('error', errText(e, '提交失败'));
-    } finally {
-      setSubmitting(false);
     }
   };
 
-  const regenerate = async (key: string, edited?: string) => {
+  const regenerate = (key: string, edited?: string) => regenerateRun.run(() => regenerateNow(key, edited), key);
+  const regenerateNow = async (key: string, edited?: string) => {
     if (!params.drawingModel && !edited) {
       toast('warning', '请选择绘图模型');
       return;
@@ -682,7 +683,7 @@ export function EcommerceDetailPage() {
   };
 
   // ---- resets ----
-  const resetPage = () => {
+  const refreshPage = () => {
     setSlots([]);
     setAnalysis(null);
     setAnalysisText('');
@@ -694,7 +695,7 @@ export function EcommerceDetailPage() {
     setEditing(null);
     setMetaOf(null);
     setInpaintOf(null);
-    clearPageSession();
+    resetPage(PAGE_SCOPE);
   };
   const clearResults = () => {
     setSlots([]);
@@ -795,7 +796,7 @@ export function EcommerceDetailPage() {
         {submitting && <Tag color="processing">提交中...</Tag>}
         {groupId && <Tag data-testid="group-tag">#{groupId.slice(-8)}</Tag>}
         <div style={{ flex: 1 }} />
-        <Button icon={<ReloadOutlined />} onClick={resetPage}>
+        <Button icon={<ReloadOutlined />} onClick={refreshPage}>
           刷新页面（F5）
         </Button>
         <Button icon={<QuestionCircleOutlined />} onClick={() => setHelpOpen(true)} />

@@ -1,6 +1,6 @@
 // State of the super detail page: what is kept in session storage, how it is restored, and the
 // keys a reset removes.
-import { consumeNavReload } from '../../shell/pageMemory';
+import { clearPagePersistence, consumeNavReload, writePageJson, type PageScope } from '../../shell/pageMemory';
 import { persistableSlot, restoredSlot, type ResultSlot } from '../generation/sets';
 import { initialDetailParams, reloadDetailParams, type DetailParams, type SuperAnalysis } from './prompts';
 import { TEMPLATE_ID_KEY } from './templates';
@@ -57,21 +57,13 @@ function readJson<T>(storage: Storage, key: string): T | null {
   }
 }
 
-function write(storage: Storage, key: string, value: unknown): void {
-  try {
-    storage.setItem(key, JSON.stringify(value));
-  } catch {
-    /* a full storage keeps the page working; the state is simply not kept */
-  }
-}
+const write = (storage: Storage, key: string, value: unknown) => writePageJson(key, value, storage);
 
-/** Removes every session key of the page and its stored template choice. */
+/** Every session key of the page, its stored template choice among them. */
+export const PAGE_SCOPE: PageScope = { sessionPrefixes: ['detailPage:', 'detail_page_'], sessionKeys: LEGACY_KEYS };
+
 export function clearPageSession(): void {
-  for (let i = sessionStorage.length - 1; i >= 0; i--) {
-    const key = sessionStorage.key(i);
-    if (key && (key.startsWith('detailPage:') || key.startsWith('detail_page_'))) sessionStorage.removeItem(key);
-  }
-  for (const k of LEGACY_KEYS) sessionStorage.removeItem(k);
+  clearPagePersistence({ ...PAGE_SCOPE, global: false });
 }
 
 export interface StartState {

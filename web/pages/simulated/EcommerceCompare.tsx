@@ -1,7 +1,7 @@
 // 对比图: before/after, top/bottom, four- and nine-grid layouts with a caption per slot.
 import { Button, Image, Input, Radio, Space, Typography } from 'antd';
 import { useState } from 'react';
-import { pageReset, usePageMemory } from '../../shell/pageMemory';
+import { resetPage, usePageMemory } from '../../shell/pageMemory';
 import { toast } from '../generation/toast';
 import { COMPARE_HELP } from './helpTexts';
 import { SimulatedLayout, galleryFile } from './SimulatedLayout';
@@ -75,12 +75,12 @@ export function EcommerceCompare() {
   };
 
   const reset = () => {
-    pageReset({ pageKeys: [PAGE_KEY], sessionKeys: [SLOTS_KEY, RESULT_KEY] });
     setLayout('left-right');
     setSlotLabels({});
     setSlotImages({});
     setResult('');
     setGenerating(false);
+    resetPage({ pageKeys: [PAGE_KEY], sessionKeys: [SLOTS_KEY, RESULT_KEY] });
   };
 
   const operation = (

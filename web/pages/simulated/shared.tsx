@@ -6,6 +6,7 @@ import { Space, Tooltip } from 'antd';
 import { useState } from 'react';
 import { HelpDialog } from '../generation/HelpDialog';
 import { toast } from '../generation/toast';
+import { pageWriteAllowed } from '../../shell/pageMemory';
 import { saveToWork } from '../../services/files/saveImage';
 import { downloadFile } from '../../services/files/downloadFile';
 import { saveDownload } from '../../services/hostKit';
@@ -85,6 +86,7 @@ export function readSession<T>(key: string, fallback: T): T {
 }
 
 export function writeSession(key: string, value: unknown): void {
+  if (!pageWriteAllowed(key)) return;
   try {
     const text = JSON.stringify(value, (_k, v) => (typeof v === 'string' && v.startsWith('blob:') ? null : v));
     if (value === null || value === undefined || value === '') sessionStorage.removeItem(key);
