@@ -2,6 +2,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { listImages, type GalleryEntry } from '../../services/gallery/listImages';
 import { deleteEntry, deleteMessage, imageSetNoun, placeEntries, placeMessage, type PanelEntry } from './galleryActions';
 import { FakeGalleryFiles } from './testing/fakeGalleryFiles';
+import { createVideoSet } from '../../services/gallery/videoSetManifest';
 
 const ROOT = '/shop';
 const POSTER = 'gallery/zhutu-haibao';
@@ -156,6 +157,20 @@ describe('deleting', () => {
     await deleteEntry(asMember(1), ROOT, fs);
     expect(fs.has(ROOT, POSTER, '_set_insp-6-f.json')).toBe(false);
     expect(fs.names(ROOT, POSTER)).toEqual(['f1.png', 'f2.png']);
+  });
+
+  it('deletes a video set with its storyboard and audio-parameter files, manifest last', async () => {
+    const MASS = 'gallery/mass-banchengpin';
+    const [shot] = await createVideoSet([{ id: 'd-v-1', index: 1, title: '开场' }], { id: 'd', label: '演示' }, 'v', { rootPath: ROOT, shopName: '店', files: fs });
+    fs.put(ROOT, MASS, shot.videoSetFiles.storyboardImage);
+    fs.put(ROOT, 'gallery/tusheng-shipin', '套视频名-店-演示-001-完整成片.mp4');
+    fs.put(ROOT, MASS, '别的.png');
+    const set = (await list('mass-banchengpin')).find((e) => e.setKind === 'video_set')!;
+    const o = await deleteEntry(set, ROOT, fs);
+    expect(o).toMatchObject({ ok: true, deleted: 4 });
+    expect(fs.names(ROOT, MASS)).toEqual(['别的.png']);
+    expect(fs.names(ROOT, 'gallery/tusheng-shipin')).toEqual([]);
+    expect(fs.log.at(-1)).toBe(`delete shop/${MASS}/_video_set_${shot.videoSetGroupId}.json`);
   });
 
   it('names the placeholders of a video set it skipped', () => {

@@ -59,6 +59,9 @@ export function moveUnitOf(entry: PanelEntry, root: string): MoveUnit | null {
     for (const m of entry.setImages) add(memberRef(m, root));
     let manifest: MoveUnit['manifest'];
     if (entry.setKind === 'video_set') {
+      // The storyboard and audio-parameter files go wherever the set goes.
+      const folder = entry.videoSetManifestCategory || entry.category;
+      for (const name of entry.videoSetCompanionFiles ?? []) add({ root, category: `gallery/${folder}`, name });
       if (entry.videoSetManifestFileName) {
         manifest = {
           root,

@@ -127,7 +127,7 @@ describe('listImages, video sets', () => {
     expect(warn).toHaveBeenCalledWith('[listImages] 读取套视频元数据失败: _video_set_broken.json');
     warn.mockRestore();
     expect(summary(list)).toEqual([
-      [`video-set-mass-banchengpin-${groupId}`, '套视频名-店-产品演示-001', 11],
+      [`video-set-mass-banchengpin-${groupId}`, '套视频名-店-产品演示-001', 7],
       ['virtual-video-set-mass-banchengpin|店-分镜01', '店（虚拟 1分镜）', 1],
       ['virtual-video-set-mass-banchengpin|店-分镜02', '店（虚拟 1分镜）', 1],
       ['gallery-mass-banchengpin-bgm.mp3-3', 'bgm.mp3', null],
@@ -139,16 +139,19 @@ describe('listImages, video sets', () => {
     expect(set.videoSetManifestFileName).toBe(`_video_set_${groupId}.json`);
     expect(set.path).toBe(`gallery/mass-banchengpin/${names.storyboardImage}`);
     const m = set.setImages!;
+    // Members that are not planned ("empty": no narration of shot 02, no mixed clips, no music)
+    // are left out; the asked-for ones stay, found or not.
     expect(m.map((x) => x.positionLabel)).toEqual([
       '完整成片',
-      '01 开场｜关键帧', '01 开场｜视频片段', '01 开场｜口播音频', '01 开场｜带口播视频',
-      '02 收尾｜关键帧', '02 收尾｜视频片段', '02 收尾｜口播音频', '02 收尾｜带口播视频',
-      '全局口播音频', '全局背景音乐',
+      '01 开场｜关键帧', '01 开场｜视频片段', '01 开场｜口播音频',
+      '02 收尾｜关键帧', '02 收尾｜视频片段',
+      '全局口播音频',
     ]);
     expect(m[0]).toMatchObject({ exists: true, category: 'tusheng-shipin', status: 'pending', path: 'gallery/tusheng-shipin/套视频名-店-产品演示-001-完整成片.mp4' });
     expect(m[2]).toMatchObject({ exists: true, subPath: 'clips', status: 'pending' });
-    expect(m[5]).toMatchObject({ exists: false, status: 'failed', error: '绘制失败' });
-    expect(m[4]).toMatchObject({ exists: false, status: 'empty' });
+    expect(m[3]).toMatchObject({ exists: false, status: 'pending' });
+    expect(m[4]).toMatchObject({ exists: false, status: 'failed', error: '绘制失败' });
+    expect(set.videoSetCompanionFiles).toEqual(['套视频名-店-产品演示-001-文件分镜表.json', '套视频名-店-产品演示-001-音频参数.json']);
     const virtual = list[1];
     expect(virtual.setImages!.map((x) => [x.positionLabel, x.mediaType])).toEqual([
       ['01｜关键帧', 'image'],
@@ -159,6 +162,44 @@ describe('listImages, video sets', () => {
     // files shown inside a set are not listed again
     expect(list.some((e) => e.name === names.storyboardImage || e.name.startsWith('店-分镜'))).toBe(false);
     expect(list.some((e) => e.name.endsWith('.json'))).toBe(false);
+  });
+
+  it('shows a not-planned member once its file exists, and lists a set of an earlier version whole', async () => {
+    const fs = new MemoryShopFiles();
+    const cat = 'gallery/mass-banchengpin';
+    const ctx = { rootPath: ROOT, shopName: '店', files: fs };
+    const [shot] = await createVideoSet([{ id: 'd-v-1', index: 1, title: '开场' }], { id: 'd', label: '演示' }, 'v', ctx);
+    // A mixed clip made although the set did not plan one.
+    fs.put(ROOT, cat, shot.videoSetFiles.mixedVideo);
+    // A manifest without statuses or companion names, as earlier versions could leave one.
+    fs.put(ROOT, cat, '_video_set_old.json', JSON.stringify({
+      schema: 'ambercove.video_set.v1',
+      groupId: 'old',
+      title: '旧套',
+      shots: [{ shotId: 's1', shotIndex: 1, shotTitle: '开场', files: { storyboardImage: '旧套-分镜01-开场-关键帧.png', shotAudio: '旧套-分镜01-开场-分镜口播.mp3' } }],
+      audio: { globalMusicFileName: '旧套-背景音乐.mp3' },
+    }));
+    fs.put(ROOT, cat, '旧套-分镜01-开场-关键帧.png');
+    fs.put(ROOT, cat, '旧套-文件分镜表.json', '{}');
+    const list = await listImages({ rootPath: ROOT, tab: 'gallery', selectedCategory: '__video_sets__' }, deps(fs));
+    const labels = (e: GalleryEntry) => e.setImages!.map((x) => [x.positionLabel, x.exists]);
+    expect(labels(list.find((e) => e.setGroupId === shot.videoSetGroupId)!)).toEqual([
+      ['完整成片', false],
+      ['01 开场｜关键帧', false],
+      ['01 开场｜视频片段', false],
+      ['01 开场｜带口播视频', true],
+    ]);
+    const old = list.find((e) => e.setGroupId === 'old')!;
+    expect(labels(old)).toEqual([
+      ['完整成片', false],
+      ['01 开场｜关键帧', true],
+      ['01 开场｜视频片段', false],
+      ['01 开场｜口播音频', false],
+      ['01 开场｜带口播视频', false],
+      ['全局背景音乐', false],
+    ]);
+    expect(old.setImages!.filter((x) => !x.exists).every((x) => x.status === 'pending')).toBe(true);
+    expect(old.videoSetCompanionFiles).toEqual(['旧套-文件分镜表.json']);
   });
 
   it('keeps a video-set member in the set\'s folder when a sub-folder has a file of the same name', async () => {

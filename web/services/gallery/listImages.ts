@@ -6,7 +6,7 @@ import { getDisplayUrl as defaultGetDisplayUrl, type DisplayUrlArgs } from '../f
 import { IMAGE_EXTENSIONS, isMediaFileName, mediaTypeOf } from '../files/saveImage';
 import { getShopFiles, isSafeRelativeFolder, lastSegment, listEntries, readJsonFile, type RawFileEntry, type ShopFiles } from './shopFiles';
 import { effectiveSlotStatus, type SetManifest } from './setManifest';
-import { FINAL_VIDEO_CATEGORY, VIDEO_SET_FOLDER, VIDEO_SET_SCHEMA, type VideoSetManifest } from './videoSetManifest';
+import { FINAL_VIDEO_CATEGORY, VIDEO_SET_FOLDER, VIDEO_SET_SCHEMA, videoSetCompanionNames, type VideoSetManifest } from './videoSetManifest';
 
 export const ALL_FOLDERS = '全部';
 export const VIDEO_SETS_VIEW = '__video_sets__';
@@ -54,6 +54,8 @@ export interface GalleryEntry {
   setCount?: number;
   videoSetManifestFileName?: string;
   videoSetManifestCategory?: string;
+  /** The storyboard and audio-parameter files found beside a video set's manifest. */
+  videoSetCompanionFiles?: string[];
 }
 
 export interface ListImagesArgs {
@@ -247,11 +249,13 @@ export async function listImages(args: ListImagesArgs, deps: ListImagesDeps = {}
         const name = lastSegment(spec.file);
         const status = typeof spec.status === 'string' && spec.status ? spec.status : '';
         const error = typeof spec.error === 'string' ? spec.error : undefined;
+        // "empty" means not planned: such a slot is shown only once a file of it exists.
+        const hit = name ? await locate(spec.folder, name) : null;
+        if (!hit && status === 'empty') continue;
         if (!name) {
           members.push({ url: '', name: spec.label, path: '', positionId: spec.positionId, positionLabel: spec.label, status: status || 'pending', error, mediaType: spec.mediaType, category: spec.folder, exists: false });
           continue;
         }
-        const hit = await locate(spec.folder, name);
         if (hit) {
           consumed.add(`${hit.catPath}/${name}`);
           members.push({
@@ -282,6 +286,7 @@ export async function listImages(args: ListImagesArgs, deps: ListImagesDeps = {}
         existing[0];
       if (!cover) continue;
       const groupId = typeof manifest.groupId === 'string' && manifest.groupId ? manifest.groupId : '';
+      const besideManifest = new Set(setEntries.filter((e) => !e.is_dir && folderPathOf(e) === manifestFolder).map((e) => e.name));
       out.push({
         id: `video-set-${manifestFolder}-${groupId || entry.name}`,
         path: cover.path,
@@ -300,6 +305,7 @@ export async function listImages(args: ListImagesArgs, deps: ListImagesDeps = {}
         setCount: members.length,
         videoSetManifestFileName: entry.name,
         videoSetManifestCategory: manifestFolder,
+        videoSetCompanionFiles: videoSetCompanionNames(manifest).filter((n) => besideManifest.has(n)),
       });
     }
 

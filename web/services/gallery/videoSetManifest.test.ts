@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import {
   createVideoSet,
   deleteVideoSet,
@@ -11,6 +11,7 @@ import {
   type VideoShotInput,
 } from './videoSetManifest';
 import { MemoryShopFiles } from './testing/memoryShopFiles';
+import { listImages } from './listImages';
 
 const ROOT = '/shops/A';
 const CAT = 'gallery/mass-banchengpin';
@@ -119,6 +120,23 @@ describe('video set status updates', () => {
     expect(m.updatedAt).not.toBe(m.createdAt);
   });
 
+  it('keeps the audio-parameter file in step with the audio statuses', async () => {
+    const fs = new MemoryShopFiles();
+    const out = await createVideoSet(shots, direction, 'vset-1', ctx(fs));
+    const g = out[0].videoSetGroupId;
+    const c = { rootPath: ROOT, files: fs };
+    const params = () => fs.json(ROOT, CAT, '套视频名-店铺A-产品演示-001-音频参数.json');
+    await updateVideoSetStatus(g, null, 'globalAudio', 'success', { fileName: `${CAT}/口播-001.mp3` }, c);
+    await updateVideoSetStatus(g, null, 'globalMusic', 'success', { fileName: 'm.mp3' }, c);
+    const m = (await readVideoSetManifest(g, c))!;
+    expect(params()).toEqual(m.audio);
+    expect(params()).toMatchObject({ globalAudioStatus: 'success', globalAudioFileName: '口播-001.mp3', globalMusicStatus: 'success', globalMusicFileName: 'm.mp3' });
+    // A shot's status is not part of the audio parameters: the file is left as it was.
+    const before = fs.text(ROOT, CAT, '套视频名-店铺A-产品演示-001-音频参数.json');
+    await updateVideoSetStatus(g, shots[0].id, 'storyboardImage', 'success', {}, c);
+    expect(fs.text(ROOT, CAT, '套视频名-店铺A-产品演示-001-音频参数.json')).toBe(before);
+  });
+
   it('skips a missing or broken manifest and ignores unsafe names', async () => {
     const fs = new MemoryShopFiles();
     await updateVideoSetStatus('none', null, 'finalVideo', 'success', {}, { rootPath: ROOT, files: fs });
@@ -160,5 +178,25 @@ describe('video set deletion', () => {
     expect(result).toEqual({ deleted: 4, failed: 2 });
     expect(fs.deleted[fs.deleted.length - 1]).toBe(fs.key(ROOT, CAT, '_video_set_g.json'));
     expect(fs.files.size).toBe(0);
+  });
+
+  it('leaves no file of a listed set behind: members, film, storyboard and audio parameters', async () => {
+    const fs = new MemoryShopFiles();
+    const out = await createVideoSet(shots, direction, 'vset-1', ctx(fs));
+    const g = out[0].videoSetGroupId;
+    fs.put(ROOT, CAT, out[0].videoSetFiles.storyboardImage);
+    fs.put(ROOT, CAT, out[0].videoSetFiles.shotVideo);
+    fs.put(ROOT, 'gallery/tusheng-shipin', '套视频名-店铺A-产品演示-001-完整成片.mp4');
+    await updateVideoSetStatus(g, null, 'globalAudio', 'success', {}, { rootPath: ROOT, files: fs });
+    fs.put(ROOT, CAT, '套视频名-店铺A-产品演示-001-方向口播.mp3');
+    const entry = (await listImages({ rootPath: ROOT, tab: 'gallery', selectedCategory: '__video_sets__' }, { files: fs, hasBrowserRootHandle: () => false }))[0];
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const result = await deleteVideoSet(entry, { rootPath: ROOT, files: fs });
+    warn.mockRestore();
+    expect(fs.files.size).toBe(0);
+    expect(fs.deleted[fs.deleted.length - 1]).toBe(fs.key(ROOT, CAT, `_video_set_${g}.json`));
+    // Six files and the manifest went; the asked-for members never made (narration of shot 1,
+    // keyframes and clips of shots 2 and 3) are the placeholders counted as failed.
+    expect(result).toEqual({ deleted: 7, failed: 5 });
   });
 });

@@ -20,6 +20,8 @@ export const VIDEO_SET_FOLDER = 'mass-banchengpin';
 export const VIDEO_SET_CATEGORY = `gallery/${VIDEO_SET_FOLDER}`;
 export const VIDEO_SET_MANIFEST_PREFIX = '_video_set_';
 export const FINAL_VIDEO_CATEGORY = 'tusheng-shipin';
+const STORYBOARD_SUFFIX = '-文件分镜表.json';
+const AUDIO_PARAMS_SUFFIX = '-音频参数.json';
 
 export type VideoMemberStatus = 'pending' | 'success' | 'failed' | 'empty';
 export type ShotFileKind = 'storyboardImage' | 'shotVideo' | 'shotAudio' | 'mixedVideo';
@@ -300,8 +302,8 @@ export async function createVideoSet<S extends VideoShotInput>(
     updatedAt: stamp,
     rootCategory: VIDEO_SET_FOLDER,
     manifestFileName: videoSetManifestFileName(groupId),
-    storyboardFileName: `${title}-文件分镜表.json`,
-    audioParamsFileName: `${title}-音频参数.json`,
+    storyboardFileName: title + STORYBOARD_SUFFIX,
+    audioParamsFileName: title + AUDIO_PARAMS_SUFFIX,
     finalVideoFileName: `${title}-完整成片.mp4`,
     finalVideoCategory: FINAL_VIDEO_CATEGORY,
     finalVideoStatus: 'pending',
@@ -332,6 +334,22 @@ export async function createVideoSet<S extends VideoShotInput>(
   await c.files.saveFile(c.rootPath, VIDEO_SET_CATEGORY, manifest.audioParamsFileName, json2(audio));
   requestGalleryReload({ rootPath: c.rootPath, tab: 'gallery', category: VIDEO_SET_FOLDER, path: manifest.manifestFileName });
   return withFiles;
+}
+
+type CompanionFields = Partial<Pick<VideoSetManifest, 'title' | 'storyboardFileName' | 'audioParamsFileName'>>;
+
+/** A companion's bare name; a manifest that lacks its key gets the name its title gives it. */
+function companionName(manifest: CompanionFields, key: 'storyboardFileName' | 'audioParamsFileName', suffix: string): string | null {
+  const value = manifest[key];
+  const title = typeof manifest.title === 'string' ? manifest.title : '';
+  return bareFileName(typeof value === 'string' && value ? value : title ? title + suffix : '');
+}
+
+/** The storyboard and audio-parameter files of a set, as bare names beside its manifest. */
+export function videoSetCompanionNames(manifest: CompanionFields): string[] {
+  return [companionName(manifest, 'storyboardFileName', STORYBOARD_SUFFIX), companionName(manifest, 'audioParamsFileName', AUDIO_PARAMS_SUFFIX)].filter(
+    (n): n is string => !!n,
+  );
 }
 
 // ---------------------------------------------------------------------------------------
@@ -409,6 +427,15 @@ export function updateVideoSetStatus(
     }
     manifest.updatedAt = c.now().toISOString();
     await c.files.saveFile(c.rootPath, VIDEO_SET_CATEGORY, videoSetManifestFileName(groupId), json2(manifest));
+    // The audio-parameter file is the copy of `audio` the studio loads: it follows every change.
+    const paramsName = kind === 'globalAudio' || kind === 'globalMusic' ? companionName(manifest, 'audioParamsFileName', AUDIO_PARAMS_SUFFIX) : null;
+    if (paramsName) {
+      try {
+        await c.files.saveFile(c.rootPath, VIDEO_SET_CATEGORY, paramsName, json2(manifest.audio));
+      } catch (e) {
+        console.warn('[videoSet] 音频参数文件写入失败:', paramsName, e);
+      }
+    }
     requestGalleryReload({ rootPath: c.rootPath, tab: 'gallery', category: VIDEO_SET_FOLDER, path: videoSetManifestFileName(groupId) });
   };
   const run = previous.then(job, job);
@@ -431,6 +458,7 @@ export interface VideoSetEntryLike {
   path?: string;
   videoSetManifestFileName?: string;
   videoSetManifestCategory?: string;
+  videoSetCompanionFiles?: string[];
   setImages?: Array<{ name?: string; path?: string; category?: string; subPath?: string }>;
 }
 
@@ -441,7 +469,7 @@ function folderOfLogicalPath(path: string | undefined): { folder: string; name: 
   return { folder: parts.slice(1, -1).join('/'), name: parts[parts.length - 1] };
 }
 
-/** Deletes every member file, then the manifest last; missing members count as failures. */
+/** Deletes every member file and the companion files, then the manifest last; missing members count as failures. */
 export async function deleteVideoSet(
   entry: VideoSetEntryLike,
   ctx: VideoSetContext = {},
@@ -470,6 +498,7 @@ export async function deleteVideoSet(
   }
   const own = folderOfLogicalPath(entry.path);
   if (own) add(own.folder, own.name);
+  for (const name of entry.videoSetCompanionFiles ?? []) add(manifestFolder, lastSegment(name));
   const manifestName = entry.videoSetManifestFileName;
   if (manifestName) {
     seen.delete(`${manifestFolder}/${manifestName}`);

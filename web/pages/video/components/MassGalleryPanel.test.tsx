@@ -174,10 +174,10 @@ describe('the half-finished panel', () => {
     expect(dialog.querySelector('.ant-modal-confirm-title')?.textContent).toBe('删除整套视频套装');
     expect(within(dialog).getByText(`确定删除 ${title}？将逐个删除套装中的所有文件，并最后删除套装索引。此操作不可恢复`)).toBeTruthy();
     fireEvent.click(within(dialog).getByRole('button', { name: /删\s*除/ }));
-    // Three member files and the manifest go; the missing clip and the never-made members are skipped.
-    await waitFor(() => expect(toasts).toContain('已删除视频套装（删除 4 个文件，跳过/失败 8 个占位）'));
-    expect(fs.has(ROOT, MASS, manifestName)).toBe(false);
-    expect(fs.names(ROOT, MASS).filter((n) => n.endsWith('.png') || n.endsWith('.mp4'))).toEqual(['loose.png']);
+    // Three member files, the storyboard and audio-parameter files and the manifest go; the
+    // missing clip and the film not yet made are skipped.
+    await waitFor(() => expect(toasts).toContain('已删除视频套装（删除 6 个文件，跳过/失败 2 个占位）'));
+    expect(fs.names(ROOT, MASS)).toEqual(['loose.png', 'voice.mp3']);
     expect(calls.deleted).toEqual([title]);
     await waitFor(() => expect(tileNames().sort()).toEqual(['loose.png', 'voice.mp3']));
   });
