@@ -9,6 +9,7 @@ import { uploadReferenceImage } from '../../services/files/uploadReferenceImage'
 import { normalizeToPersistableUrl } from '../../services/files/stagingImageStore';
 import { getDisplayUrl, getLocalFileUrl } from '../../services/files/displayUrl';
 import { isDesktopShell } from '../../services/hostKit';
+import { rejectionText } from '../../services/rejectionText';
 import { analysisModelOptions, chooseAnalysisModel, chooseDrawingModel, setDrawingModelOptions } from '../../services/models/pageModels';
 import { getCanonicalModelName } from '../../services/models/modelsConfig';
 import { resolveDrawingSize } from '../../services/tasks/drawingSubmit';
@@ -424,7 +425,7 @@ export function EcommerceModelTryon() {
       if (m) toast(m.kind, m.text);
     } catch (e) {
       console.error('[换装展示·批量] 浏览并扫描文件夹失败:', e);
-      toast('error', (e instanceof Error && e.message) || '扫描文件夹失败');
+      toast('error', rejectionText(e, '扫描文件夹失败'));
     } finally {
       setScanning(false);
     }

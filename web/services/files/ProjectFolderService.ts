@@ -2,6 +2,7 @@
 // desktop host each operation is one named command; in a browser it works on a folder
 // the user granted through the directory-handle interface.
 import { convertFileSrc, invoke, isDesktopShell } from '../hostKit';
+import { rejectionText } from '../rejectionText';
 import {
   CATEGORY_FOLDER_NAMES,
   GALLERY_DIRS,
@@ -29,7 +30,7 @@ const blobUrlCache = new Map<string, string>();
 let warnedMissingEnsureDirs = false;
 const rootWaiters: Array<() => void> = [];
 
-const errorText = (e: unknown): string => (e instanceof Error ? e.message : typeof e === 'string' ? e : String(e));
+const errorText = (e: unknown): string => rejectionText(e, String(e));
 const asError = (e: unknown): Error => (e instanceof Error ? e : new Error(errorText(e)));
 
 function setRootHandle(h: DirHandle | null) {

@@ -1,5 +1,6 @@
 // Absolute location of a gallery entry, and showing it in the system's file manager.
 import { invoke, isDesktopShell } from '../hostKit';
+import { rejectionText } from '../rejectionText';
 import { GALLERY_DIR_TO_LABEL, toPhysicalPath } from './functionRegistry';
 
 export interface FileLocationEntry {
@@ -54,7 +55,7 @@ export async function openProjectFileLocation(rootPath: string, entry: FileLocat
       await invoke('open_path', { path: resolved });
     } catch (e) {
       console.error('[Gallery.openFileLocation] open_path 失败', info, e);
-      throw e instanceof Error ? e : new Error(String(e));
+      throw e instanceof Error ? e : new Error(rejectionText(e, '打开文件位置失败'));
     }
   } else {
     await navigator.clipboard?.writeText(resolved);

@@ -1,6 +1,7 @@
 // Uploaded pictures copied as PNG into the shop's user-data folder, so pages keep a short,
 // persistable address; files older than 7 days are swept at start and on close.
 import { isDesktopShell } from '../hostKit';
+import { rejectionText } from '../rejectionText';
 import { base64ToBytes } from './downloadFile';
 import { getLocalFileUrl } from './displayUrl';
 import { blobToDataUrl } from './canvasCodec';
@@ -27,7 +28,7 @@ export interface StagedImage {
   bytes: number;
 }
 
-const errText = (e: unknown) => (e instanceof Error ? e.message : String(e));
+const errText = (e: unknown) => rejectionText(e, String(e));
 
 export function makeStagingId(now = Date.now()): string {
   let rand = '';

@@ -2,6 +2,7 @@
 import { Button, Input, Space } from 'antd';
 import { useEffect, useState } from 'react';
 import { isDesktopShell } from '../../../services/hostKit';
+import { rejectionText } from '../../../services/rejectionText';
 import { invokeDesktopCommand } from '../studio/compose';
 import { toast } from '../../main-image/toast';
 
@@ -20,7 +21,7 @@ export function FfmpegPathSetting() {
       setPath(result ?? '');
       toast('success', 'ffmpeg 路径环境已设置');
     } catch (e) {
-      toast('error', (e instanceof Error && e.message) || 'ffmpeg 路径设置失败');
+      toast('error', rejectionText(e, 'ffmpeg 路径设置失败'));
     }
   };
   return (

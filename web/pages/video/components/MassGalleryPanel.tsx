@@ -2,6 +2,7 @@
 // narrations and music of every video set lie. Files go from here into the studio, move to
 // another gallery folder, or are deleted; a video set is loaded back or deleted as a whole.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { rejectionText } from '../../../services/rejectionText';
 import { App as AntApp, Select } from 'antd';
 import { GalleryGrid } from '../../gallery/GalleryGrid';
 import { useFloatingMenu } from '../../gallery/floatingMenu';
@@ -27,7 +28,6 @@ export interface MassGalleryPanelProps {
   height?: number;
 }
 
-const errText = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
 export function MassGalleryPanel(p: MassGalleryPanelProps) {
   const { modal } = AntApp.useApp();
@@ -113,7 +113,7 @@ export function MassGalleryPanel(p: MassGalleryPanelProps) {
           });
           p.onDeleted?.(entry);
         } catch (e) {
-          toast('error', `删除失败：${errText(e)}`);
+          toast('error', `删除失败：${rejectionText(e, String(e))}`);
         }
         void load();
       },

@@ -2,6 +2,7 @@
 // direction's narration and music laid under them; plus the two narration mixes and the ffmpeg
 // location setting. In a plain browser only the composition is asked of the service.
 import type { AxiosError } from 'axios';
+import { rejectionText } from '../../../services/rejectionText';
 import { http } from '../../../shell/apiClient';
 import { invoke, isDesktopShell } from '../../../services/hostKit';
 import { toPhysicalPath } from '../../../services/files/functionRegistry';
@@ -32,8 +33,6 @@ export interface ComposeResult {
 
 export const DESKTOP_ONLY_TEXT = '该操作需要桌面客户端（本地 ffmpeg）；网页版仅提供完整成片合成的 ffmpeg 兜底。';
 export const DESKTOP_SETTING_TEXT = '该操作需要桌面客户端；浏览器预览不支持设置本地 ffmpeg 路径。';
-
-const messageOf = (e: unknown, fallback: string) => (e instanceof Error && e.message) || (typeof e === 'string' && e) || fallback;
 
 /** A video command: the desktop host's, or in a browser the service's composition. */
 export async function invokeVideoCommand<T>(command: string, args: Record<string, unknown>): Promise<T> {
@@ -147,7 +146,7 @@ export async function assembleFilm(port: StudioPort): Promise<void> {
     port.set((s) => ({ tasks: [row, ...s.tasks], galleryRefreshKey: s.galleryRefreshKey + 1 }));
     port.toast('success', `完整视频合成完成：${summary}`);
   } catch (e) {
-    port.toast('error', messageOf(e, '完整视频合成失败'));
+    port.toast('error', rejectionText(e, '完整视频合成失败'));
   } finally {
     endBusy(port, 'assembling');
   }
@@ -190,7 +189,7 @@ export async function mixSelectedShotAudio(port: StudioPort): Promise<void> {
     port.set((s) => ({ galleryRefreshKey: s.galleryRefreshKey + 1 }));
     port.toast('success', `已为 ${shots.length} 个分镜混入口播音频`);
   } catch (e) {
-    port.toast('error', messageOf(e, '分镜口播混音失败'));
+    port.toast('error', rejectionText(e, '分镜口播混音失败'));
   } finally {
     endBusy(port, 'mixingAudio');
   }
@@ -237,7 +236,7 @@ export async function mixActiveDirectionAudio(port: StudioPort): Promise<void> {
     port.set((s) => ({ tasks: [out, ...s.tasks] }));
     port.toast('success', '已生成带口播视频');
   } catch (e) {
-    port.toast('error', messageOf(e, '口播混音失败'));
+    port.toast('error', rejectionText(e, '口播混音失败'));
   } finally {
     endBusy(port, 'mixingAudio');
   }

@@ -2,6 +2,7 @@
 // deleting files and whole video sets. A set is never moved piece by piece: its manifest names
 // every member, and a member taken elsewhere would leave the set pointing at nothing.
 import { GALLERY_DIR_TO_LABEL } from '../../../services/files/functionRegistry';
+import { rejectionText } from '../../../services/rejectionText';
 import type { GalleryEntry } from '../../../services/gallery/listImages';
 import { deleteVideoSet } from '../../../services/gallery/videoSetManifest';
 import { deleteEntry, deleteMessage, placeEntries, type PanelEntry } from '../../gallery/galleryActions';
@@ -33,7 +34,7 @@ export async function moveEntries(entries: GalleryEntry[], root: string, target:
       if (s.plainFiles > 0 && s.failed === 0) out.done++;
       else out.errors.push({ name: entry.name, message: s.errors[0] ?? (s.skipped ? '源与目标相同' : '未知错误') });
     } catch (e) {
-      out.errors.push({ name: entry.name, message: e instanceof Error ? e.message : String(e) });
+      out.errors.push({ name: entry.name, message: rejectionText(e, String(e)) });
     }
   }
   return out;
