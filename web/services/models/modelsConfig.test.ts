@@ -65,4 +65,33 @@ describe('model options', () => {
     expect(getModelOptionsByCapability('text2img').map((o) => o.label)).toEqual(['a', 'B']);
     expect(findModelConfig('p')?.id).toBe(6);
   });
+
+  describe('a model looked up by a remembered name', () => {
+    beforeEach(() =>
+      store([
+        { id: 2001, model_name: 'runninghub-sora2-image-to-video', alias: 'Sora2 图生视频', model_type: 'video' },
+        { id: 2002, model_name: 'Grok-Video-1.5', model_type: 'video' },
+        { id: 2003, model_name: 'grok-video-1.5-lite', model_type: 'video', visibility_mode: 'private' },
+        { id: 2004, model_name: 'Mixed', model_type: 'video' },
+        { id: 2005, model_name: 'mixed', model_type: 'video' },
+      ]),
+    );
+
+    it.each([
+      ['as listed', 'runninghub-sora2-image-to-video', 2001],
+      ['in capitals', 'RUNNINGHUB-SORA2-IMAGE-TO-VIDEO', 2001],
+      ['in lower case, listed with capitals', 'grok-video-1.5', 2002],
+      ['with blanks around it', '  Runninghub-Sora2-Image-To-Video ', 2001],
+      ['by its alias in another case', 'sora2 图生视频', 2001],
+      ['a private model in another case', 'GROK-VIDEO-1.5-LITE', 2003],
+      ['an exact spelling before another case', 'mixed', 2005],
+      ['an exact spelling before another case, the other way', 'Mixed', 2004],
+    ])('%s', (_, name, id) => {
+      expect(findModelConfig(name)?.id).toBe(id);
+    });
+
+    it('finds nothing for a name no model has in any case', () => {
+      expect(findModelConfig('grok-video-2')).toBeUndefined();
+    });
+  });
 });

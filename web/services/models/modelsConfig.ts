@@ -106,18 +106,32 @@ export function getPublicModelConfigs(): ModelConfig[] {
 
 const IDENTITY_FIELDS = ['id', 'model_name', 'modelName', 'display_name', 'displayName', 'alias', 'brand_alias', 'brandAlias'] as const;
 
-function matches(m: ModelConfig, text: string): boolean {
+const asIs = (s: string) => s;
+const lower = (s: string) => s.toLowerCase();
+
+function matches(m: ModelConfig, text: string, fold: (s: string) => string = asIs): boolean {
   return IDENTITY_FIELDS.some((f) => {
     const v = (m as Record<string, unknown>)[f];
-    return v !== undefined && v !== null && String(v).trim() === text;
+    return v !== undefined && v !== null && fold(String(v).trim()) === text;
   });
 }
 
+/**
+ * The model with this id or name, public ones first. An exact match wins; else the letter case is
+ * ignored, since a remembered name may not be spelled as the service lists it today.
+ */
 export function findModelConfig(idOrName: string | number | null | undefined): ModelConfig | undefined {
   if (idOrName === null || idOrName === undefined) return undefined;
   const text = String(idOrName).trim();
   if (!text) return undefined;
-  return getPublicModelConfigs().find((m) => matches(m, text)) ?? getAllModelConfigs().find((m) => matches(m, text));
+  const pub = getPublicModelConfigs();
+  const all = getAllModelConfigs();
+  for (const fold of [asIs, lower]) {
+    const wanted = fold(text);
+    const hit = pub.find((m) => matches(m, wanted, fold)) ?? all.find((m) => matches(m, wanted, fold));
+    if (hit) return hit;
+  }
+  return undefined;
 }
 
 export function getCanonicalModelName(text: string | number | null | undefined): string | undefined {
