@@ -35,6 +35,7 @@ import { AdvancedOptionsPanel } from '../generation/AdvancedOptionsPanel';
 import { defaultAdvancedOptions } from '../generation/advancedOptions';
 import { useModelSizeOptions } from '../generation/ModelSizeOptions';
 import { toast } from '../generation/toast';
+import { useOneRun } from '../generation/useOneRun';
 import { RegeneratePromptModal, ResultPreviewModal } from '../generation/resultModals';
 import styles from '../generation/ModelLibrary.module.css';
 import {
@@ -116,8 +117,9 @@ export function EcommerceFeatureImage() {
   const [references, setReferences] = useState<string[]>(() => readList(REFERENCES_KEY));
   const [settings, setSettings] = useState<BuyerSettings>(defaults);
   const [analysisDraft, setAnalysisDraft] = useState('');
-  const [analyzing, setAnalyzing] = useState(false);
-  const [generating, setGenerating] = useState(false);
+  const analyseRun = useOneRun(BUYER_PAGE, 'analyse');
+  const generateRun = useOneRun(BUYER_PAGE, 'generate');
+  const regenerateRun = useOneRun(BUYER_PAGE, 'regenerate');
   const [preview, setPreview] = useState<BuyerCard | null>(null);
   const [editing, setEditing] = useState<BuyerCard | null>(null);
   const [editText, setEditText] = useState('');
@@ -199,10 +201,10 @@ export function EcommerceFeatureImage() {
     clearTimeout(analysisTimer.current);
     analysisTimer.current = setTimeout(() => patch({ analysisText: v }), 500);
   };
-  const onAnalyze = async () => {
+  const onAnalyze = () => analyseRun.run(analyseNow);
+  const analyseNow = async () => {
     if (products.length === 0) return toast('error', '请先上传商品图');
     if (looksLikeStructuredAnalysis(settings.analysisText)) toast('warning', '已忽略非用户提示词或长度超1000字的内容');
-    setAnalyzing(true);
     try {
       const result = await runImageAnalysis({
         images: [...products, ...references],
@@ -216,8 +218,6 @@ export function EcommerceFeatureImage() {
       toast('success', '商品分析完成');
     } catch (e) {
       toast('error', (e instanceof Error && e.message) || '商品分析失败');
-    } finally {
-      setAnalyzing(false);
     }
   };
 
@@ -286,9 +286,6 @@ export function EcommerceFeatureImage() {
       markShownByPage(t.id);
     },
   });
-  useEffect(() => {
-    if (cards.length && cards.every((c) => c.status === 'success' || c.status === 'failed')) setGenerating(false);
-  }, [cards]);
   // tasks of this page that a reload left unshown keep their cards: nothing else to do here
   useEffect(() => void tasksToRebind(BUYER_PAGE), []);
 
@@ -319,23 +316,22 @@ export function EcommerceFeatureImage() {
     }
   };
 
-  const onGenerate = async () => {
+  const onGenerate = () => generateRun.run(generateNow);
+  const generateNow = async () => {
     const refusal = generateRefusal(products.length, drawingModel, settings.count, MAX_BUYER_SHOW_COUNT);
     if (refusal) return toast('error', refusal);
     const next = newCards(buyerPrompts(settings, products.length, references.length));
     setCards(next);
-    setGenerating(true);
     let ok = 0;
     for (const card of next) if (await submitCard(card)) ok++;
-    setGenerating(false);
     toast(ok === 0 ? 'error' : 'success', submitSummary(ok));
   };
 
-  const regenerate = async (card: BuyerCard, prompt = card.prompt) => {
+  const regenerate = (card: BuyerCard, prompt = card.prompt) => regenerateRun.run(() => regenerateNow(card, prompt), card.id);
+  const regenerateNow = async (card: BuyerCard, prompt: string) => {
     // the saved path goes first, or the new result would count as already saved
     const fresh = { ...card, prompt, status: 'queued' as const, localPath: undefined, savedAt: undefined, imageUrl: undefined, error: undefined, taskId: undefined };
     patchCard(card.id, fresh);
-    setGenerating(false);
     if (!(await submitCard(fresh))) toast('error', '生成失败');
   };
 
@@ -396,7 +392,7 @@ export function EcommerceFeatureImage() {
       </div>
       <div className={styles.section}>
         <div className={styles.sectionTitle}>分析</div>
-        <Button loading={analyzing} onClick={() => void onAnalyze()} data-testid="buyer-analyze">分析商品（{cost(analysisCost.total)} 珀币）</Button>
+        <Button loading={analyseRun.busy} onClick={() => void onAnalyze()} data-testid="buyer-analyze">分析商品（{cost(analysisCost.total)} 珀币）</Button>
         <Input.TextArea
           rows={5}
           style={{ marginTop: 6 }}
@@ -443,7 +439,7 @@ export function EcommerceFeatureImage() {
             <Select size="small" value={size} disabled={!!sizes.forcedResolution} options={sizes.resolutionOptions} onChange={(v) => patch({ size: v })} />
           </div>
         </div>
-        <Button type="primary" block style={{ marginTop: 10 }} loading={generating} onClick={() => void onGenerate()} data-testid="buyer-generate">
+        <Button type="primary" block style={{ marginTop: 10 }} loading={generateRun.busy} onClick={() => void onGenerate()} data-testid="buyer-generate">
           生成买家秀（{cost(genCost.total)} 珀币）
         </Button>
       </div>

@@ -20,6 +20,7 @@ import { ImageConstraintError, describeNormalizationFailure } from '../../servic
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import { GalleryBrowser } from '../generation/gallerySlot';
 import { HelpDialog } from '../generation/HelpDialog';
+import { useOneRun } from '../generation/useOneRun';
 import { EXPAND_PRESETS, OUTPAINT_DIRECTIONS, computeOutpaintPlan, type OutpaintDirection, type OutpaintMode, type OutpaintPlan } from './outpaintPlan';
 import {
   DEFAULT_OUTPAINT_PROMPT,
@@ -64,7 +65,8 @@ export function EcommerceExpand() {
   const [directions, setDirections] = useState<OutpaintDirection[]>(['right']);
   const [expandRatio, setExpandRatio] = useState(25);
   const [userPrompt, setUserPrompt] = useState(DEFAULT_OUTPAINT_PROMPT);
-  const [generating, setGenerating] = useState(false);
+  const generateRun = useOneRun(PAGE, 'generate');
+  const generating = generateRun.busy;
   const [mode, setMode] = useState<OutpaintMode>('ratio');
   const [presetKey, setPresetKey] = useState('taobao_main_3to4');
   const [targetWidth, setTargetWidth] = useState(1280);
@@ -81,7 +83,6 @@ export function EcommerceExpand() {
       directions: [directions, setDirections],
       expandRatio: [expandRatio, setExpandRatio],
       userPrompt: [userPrompt, setUserPrompt],
-      generating: [generating, setGenerating],
       mode: [mode, setMode],
       presetKey: [presetKey, setPresetKey],
       targetWidth: [targetWidth, setTargetWidth],
@@ -90,8 +91,6 @@ export function EcommerceExpand() {
     },
     { clearOnReset: 'all' },
   );
-  // a flag restored from before a reload must not lock the button
-  useEffect(() => setGenerating(false), []);
 
   const setImage = (next: ExpandImageState) => {
     setImageState(next);
@@ -236,7 +235,7 @@ export function EcommerceExpand() {
   }, []);
 
   // --- generation -------------------------------------------------------------------------
-  const generate = async () => {
+  const generateNow = async () => {
     if (!image.imageUrl) return void message.warning('请先上传图片');
     if (directions.length === 0) return void message.warning('请至少选择一个扩展方向');
     if (!image.originalSize) return void message.warning('原图尺寸未就绪');
@@ -248,7 +247,6 @@ export function EcommerceExpand() {
     } catch {
       return void message.error('拓展参数计算失败');
     }
-    setGenerating(true);
     try {
       const { taskId } = await submitTask({ ...run.submission, page: PAGE });
       markSavedByPage(taskId);
@@ -263,10 +261,9 @@ export function EcommerceExpand() {
       await finish({ id: taskId }, address, `${run.size.submitWidth}×${run.size.submitHeight}`);
     } catch (e) {
       message.error(`智能拓图异常: ${messageOf(e, '未知错误')}`);
-    } finally {
-      setGenerating(false);
     }
   };
+  const generate = () => generateRun.run(generateNow);
 
   const toggleDirection = (d: OutpaintDirection) => {
     setDirections((cur) => {
@@ -280,7 +277,6 @@ export function EcommerceExpand() {
     setDirections(['right']);
     setExpandRatio(25);
     setUserPrompt(DEFAULT_OUTPAINT_PROMPT);
-    setGenerating(false);
     setHelpOpen(false);
   };
 

@@ -26,6 +26,7 @@ import { HelpDialog } from '../generation/HelpDialog';
 import { useModelSizeOptions } from '../generation/ModelSizeOptions';
 import { resultItemMenu } from '../generation/resultItemMenu';
 import { toast } from '../generation/toast';
+import { useOneRun } from '../generation/useOneRun';
 import { RegeneratePromptModal, ResultPreviewModal } from '../generation/resultModals';
 import styles from '../generation/ModelLibrary.module.css';
 import { DEFAULT_MODEL_SETTINGS, MAX_MODEL_PICTURES, MAX_MODEL_REFERENCES, RECOMMENDED_FIELDS, applyRecommendation, type ModelSettings } from './modelPrompt';
@@ -66,7 +67,8 @@ export function ModelLibrary() {
   const [editing, setEditing] = useState<ModelItem | null>(null);
   const [editText, setEditText] = useState('');
   const [helpOpen, setHelpOpen] = useState(false);
-  const [generating, setGenerating] = useState(false);
+  const generateRun = useOneRun(MODEL_PAGE, 'generate');
+  const regenerateRun = useOneRun(MODEL_PAGE, 'regenerate');
 
   const memory = useMemo(() => {
     const fields: Record<string, FieldPair> = {};
@@ -226,18 +228,18 @@ export function ModelLibrary() {
     }
   };
 
-  const onGenerate = async () => {
+  const onGenerate = () => generateRun.run(generateNow);
+  const generateNow = async () => {
     const refusal = generateRefusal(s, drawingModel, references.length);
     if (refusal) return toast('error', refusal);
     const next = planItems(s, references.length);
     setItems(next);
-    setGenerating(true);
     const outcomes = await Promise.all(next.map(submitItem));
-    setGenerating(false);
     toast('success', `已提交 ${outcomes.filter(Boolean).length} 个任务，结果生成后自动显示`);
   };
 
-  const regenerate = async (item: ModelItem, prompt = item.prompt) => {
+  const regenerate = (item: ModelItem, prompt = item.prompt) => regenerateRun.run(() => regenerateNow(item, prompt), item.id);
+  const regenerateNow = async (item: ModelItem, prompt: string) => {
     const cleared = { ...item, prompt, status: 'queued' as const, imageUrl: undefined, localPath: undefined, savedAt: undefined, error: undefined, taskId: undefined };
     patchItem(item.id, cleared);
     setDisplay((m) => ({ ...m, [item.id]: '' }));
@@ -338,7 +340,7 @@ export function ModelLibrary() {
             <Select size="small" value={resolution} options={sizes.resolutionOptions} onChange={(v) => setS((cur) => ({ ...cur, size: v }))} />
           </div>
         </div>
-        <Button type="primary" block style={{ marginTop: 10 }} loading={generating} onClick={() => void onGenerate()} data-testid="model-generate">
+        <Button type="primary" block style={{ marginTop: 10 }} loading={generateRun.busy} onClick={() => void onGenerate()} data-testid="model-generate">
           生成模特（{points}）
         </Button>
       </div>

@@ -18,6 +18,7 @@ import { EcommerceLayout } from '../generation/EcommerceLayout';
 import { ImageGrid } from '../generation/ImageGrid';
 import { HelpDialog } from '../generation/HelpDialog';
 import { GalleryBrowser } from '../generation/gallerySlot';
+import { useOneRun } from '../generation/useOneRun';
 import { buildWhiteBgPrompt } from './whiteBgPrompt';
 import {
   MAX_SOURCES,
@@ -72,7 +73,8 @@ export function WhiteBgPage() {
   const [content, setContent] = useState('');
   const [helpOpen, setHelpOpen] = useState(false);
   const [editing, setEditing] = useState<{ id: string; text: string } | null>(null);
-  const [submitting, setSubmitting] = useState(false);
+  const generateRun = useOneRun('white-background', 'generate');
+  const regenerateRun = useOneRun('white-background', 'regenerate');
 
   const setSources = (next: string[]) => {
     setSourcesState(next);
@@ -171,25 +173,21 @@ export function WhiteBgPage() {
     }
   };
 
-  const generate = async () => {
+  const generate = () => generateRun.run(generateNow);
+  const generateNow = async () => {
     if (sources.length === 0) {
       message.warning('请至少添加一张待处理商品图');
       return;
     }
     const next = makeItems(sources, currentPrompt(), Date.now(), sourceNames);
     setItems(next);
-    setSubmitting(true);
-    try {
-      await Promise.allSettled(next.map((it, i) => submitOne(it, i)));
-      message.success(`已提交 ${next.length} 个任务，结果生成后自动显示`);
-    } finally {
-      setSubmitting(false);
-    }
+    await Promise.allSettled(next.map((it, i) => submitOne(it, i)));
+    message.success(`已提交 ${next.length} 个任务，结果生成后自动显示`);
   };
 
   const regenerate = (item: WhiteBgItem, prompt: string) => {
     const index = itemsRef.current.findIndex((it) => it.id === item.id);
-    void submitOne({ ...item, prompt }, Math.max(0, index));
+    void regenerateRun.run(() => submitOne({ ...item, prompt }, Math.max(0, index)), item.id);
   };
 
   // --- sources -----------------------------------------------------------------------------
@@ -303,7 +301,7 @@ export function WhiteBgPage() {
       <div data-testid="white-bg-cost" style={{ color: '#666' }}>
         {costText}
       </div>
-      <Button type="primary" block loading={submitting} onClick={() => void generate()}>
+      <Button type="primary" block loading={generateRun.busy} onClick={() => void generate()}>
         生成白底图（{per > 0 ? `${total} 珀币` : '? 珀币'}）
       </Button>
     </Space>
