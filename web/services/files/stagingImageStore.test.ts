@@ -9,8 +9,18 @@ vi.mock('../hostKit', () => ({
   convertFileSrc: (p: string) => p,
 }));
 
+// The PNG conversion needs a real canvas: here a picture's PNG is its own bytes.
+vi.mock('./imageExif', () => ({
+  fileToPngDataUrl: async (blob: Blob) => {
+    const bytes = new Uint8Array(await blob.arrayBuffer());
+    let text = '';
+    for (const b of bytes) text += String.fromCharCode(b);
+    return 'data:image/png;base64,' + btoa(text);
+  },
+}));
+
 import { __resetProjectFolderStateForTests } from './ProjectFolderService';
-import { makeStagingId, normalizeToPersistableUrl, stagedStamp, sweepStaging, STAGING_PAGE_KEYS } from './stagingImageStore';
+import { contentFingerprint, makeStagingId, normalizeToPersistableUrl, stageImage, stagedStamp, sweepStaging, STAGED_NAME, STAGING_PAGE_KEYS } from './stagingImageStore';
 
 let host: FakeHost;
 const ROOT = '/shop';
@@ -51,5 +61,38 @@ describe('staging sweep', () => {
     const blob = new Blob([new Uint8Array([1])]);
     expect(await normalizeToPersistableUrl('https://x/y.png', blob, ROOT, 'detail-page')).toBe('https://x/y.png');
     expect(await normalizeToPersistableUrl('blob:z', null, ROOT, 'detail-page')).toBe('blob:z');
+  });
+});
+
+describe('staging one copy per photo', () => {
+  const photo = (...bytes: number[]) => new Blob([new Uint8Array([0x89, 0x50, 0x4e, 0x47, ...bytes])]);
+  const folder = (page: string) => host.names(ROOT, `用户数据/staging/${page}`);
+
+  it('keeps one copy of a photo per page however often and however concurrently it is staged', async () => {
+    const first = await stageImage(photo(1, 2, 3), ROOT, 'detail-page');
+    const again = await Promise.all([1, 2, 3].map(() => stageImage(photo(1, 2, 3), ROOT, 'detail-page')));
+    for (const s of again) expect(s).toEqual(first);
+    expect(await normalizeToPersistableUrl('blob:x', photo(1, 2, 3), ROOT, 'detail-page')).toBe(first.url);
+    expect(folder('detail-page')).toEqual([first.fileName]);
+    expect(first.fileName).toMatch(STAGED_NAME);
+    // Another photo, and the same photo for another page, each get their own file.
+    const other = await stageImage(photo(9), ROOT, 'detail-page');
+    const elsewhere = await stageImage(photo(1, 2, 3), ROOT, 'main-poster');
+    expect(other.fileName).not.toBe(first.fileName);
+    expect(folder('detail-page')).toHaveLength(2);
+    expect(folder('main-poster')).toEqual([elsewhere.fileName]);
+  });
+
+  it('stages afresh beside a copy near its sweep, and beside a different picture of the same fingerprint', async () => {
+    const bytes = new Uint8Array([0x89, 0x50, 0x4e, 0x47, 7]);
+    const print = contentFingerprint(bytes);
+    const nearSweep = `${makeStagingId(Date.now() - 6.5 * DAY, print)}.png`;
+    host.put(ROOT, '用户数据/staging/detail-page', nearSweep, bytes);
+    const lookAlike = `${makeStagingId(Date.now() - DAY, print)}.png`;
+    host.put(ROOT, '用户数据/staging/detail-page', lookAlike, new Uint8Array([0x89, 0x50, 0x4e, 0x47, 8]));
+    const staged = await stageImage(new Blob([bytes]), ROOT, 'detail-page');
+    expect([nearSweep, lookAlike]).not.toContain(staged.fileName);
+    expect(folder('detail-page')).toHaveLength(3);
+    expect(stagedStamp(staged.fileName)).toBeGreaterThan(Date.now() - DAY);
   });
 });

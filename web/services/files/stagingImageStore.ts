@@ -30,10 +30,73 @@ export interface StagedImage {
 
 const errText = (e: unknown) => rejectionText(e, String(e));
 
-export function makeStagingId(now = Date.now()): string {
-  let rand = '';
+/** "<ms in base 36>-<6 characters>": a fingerprint of the content when given, else random. */
+export function makeStagingId(now = Date.now(), fingerprint?: string): string {
+  let rand = fingerprint ?? '';
   while (rand.length < 6) rand += Math.random().toString(36).slice(2);
   return `${now.toString(36)}-${rand.slice(0, 6)}`;
+}
+
+/** Six base-36 characters from the bytes (FNV-1a): a lookup key, confirmed by comparing bytes. */
+export function contentFingerprint(bytes: Uint8Array): string {
+  let h = 0x811c9dc5;
+  for (let i = 0; i < bytes.length; i++) {
+    h ^= bytes[i];
+    h = Math.imul(h, 0x01000193) >>> 0;
+  }
+  return (h % 36 ** 6).toString(36).padStart(6, '0');
+}
+
+/**
+ * A staged copy is reused while it has at least a day left before the sweep, so an address handed
+ * out now stays readable for that long; an older copy is left to the sweep and staged afresh.
+ */
+const REUSE_WINDOW_MS = (STAGING_RETENTION_DAYS - 1) * 86400000;
+
+function sameBytes(a: Uint8Array, b: Uint8Array): boolean {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+/** The page's staged file holding exactly these bytes, when there is one young enough to reuse. */
+async function findStagedCopy(rootPath: string, folder: string, bytes: Uint8Array, fingerprint: string): Promise<string | null> {
+  let entries: Array<{ name: string; size: number; is_dir: boolean }>;
+  try {
+    entries = await ProjectFolderService.listProjectFiles(rootPath, folder);
+  } catch {
+    return null;
+  }
+  const oldest = Date.now() - REUSE_WINDOW_MS;
+  const candidates = entries
+    .filter((e) => !e.is_dir && e.name.endsWith(`-${fingerprint}.png`) && stagedStamp(e.name) >= oldest && (!e.size || e.size === bytes.length))
+    .sort((a, b) => stagedStamp(b.name) - stagedStamp(a.name));
+  for (const e of candidates) {
+    try {
+      if (sameBytes(await ProjectFolderService.readFile(rootPath, folder, e.name), bytes)) return e.name;
+    } catch {
+      /* unreadable: not a copy to hand out */
+    }
+  }
+  return null;
+}
+
+// Staging runs one at a time per shop and page, so the same photo staged twice at once is
+// found by the second call instead of being written twice.
+const stagingQueues = new Map<string, Promise<unknown>>();
+
+function inStagingQueue<T>(key: string, job: () => Promise<T>): Promise<T> {
+  const previous = stagingQueues.get(key) ?? Promise.resolve();
+  const run = previous.then(job, job);
+  const tail = run.then(
+    () => undefined,
+    () => undefined,
+  );
+  stagingQueues.set(key, tail);
+  void tail.then(() => {
+    if (stagingQueues.get(key) === tail) stagingQueues.delete(key);
+  });
+  return run;
 }
 
 export async function ensureStagingDir(rootPath: string, pageKey: string): Promise<void> {
@@ -69,14 +132,22 @@ function dataUrlBytes(dataUrl: string): Uint8Array {
 
 const joinRoot = (root: string, rel: string) => `${root.replace(/\\/g, '/').replace(/\/+$/, '')}/${rel}`;
 
+/** Stages the picture as PNG; the same picture staged again for the same page reuses its copy. */
 export async function stageImage(file: Blob, rootPath: string, pageKey: string): Promise<StagedImage> {
   if (!rootPath) throw new Error('[stageImage] rootPath 为空,无法暂存商品图');
-  await ensureStagingDir(rootPath, pageKey);
   const bytes = dataUrlBytes(await fileToPngDataUrl(file, 2048));
-  const stagingId = makeStagingId();
-  const fileName = `${stagingId}.png`;
-  await ProjectFolderService.saveFile(rootPath, `${STAGING_CATEGORY}/${pageKey}`, fileName, bytes);
-  const localPath = `${STAGING_CATEGORY}/${pageKey}/${fileName}`;
+  const folder = `${STAGING_CATEGORY}/${pageKey}`;
+  const fingerprint = contentFingerprint(bytes);
+  const fileName = await inStagingQueue(`${rootPath}|${pageKey}`, async () => {
+    await ensureStagingDir(rootPath, pageKey);
+    const existing = await findStagedCopy(rootPath, folder, bytes, fingerprint);
+    if (existing) return existing;
+    const name = `${makeStagingId(Date.now(), fingerprint)}.png`;
+    await ProjectFolderService.saveFile(rootPath, folder, name, bytes);
+    return name;
+  });
+  const stagingId = fileName.replace(/\.png$/, '');
+  const localPath = `${folder}/${fileName}`;
   let url = '';
   if (isDesktopShell()) url = await getLocalFileUrl(joinRoot(rootPath, localPath));
   else {
