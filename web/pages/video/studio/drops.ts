@@ -2,24 +2,23 @@
 // member of its set; removing one clears the shot's fields (the files stay on disk).
 import { updateVideoSetStatus } from '../../../services/gallery/videoSetManifest';
 import { blobToDataUrl } from '../../../services/tasks/referenceImage';
-import { convertFileSrc, isDesktopShell } from '../../../services/hostKit';
+import { rejectionText } from '../../../services/rejectionText';
 import { currentDrag } from '../../gallery/GalleryGrid';
 import { saveStudioMember } from './saveMember';
 import { shopContext } from './studioFiles';
 import type { StudioPort } from './port';
 
 const IMAGE_ADDRESS = /\.(png|jpe?g|gif|webp)(\?|#|$)/i;
-const messageOf = (e: unknown, fallback: string) => (e instanceof Error && e.message) || (typeof e === 'string' && e) || fallback;
 
 /** What a drop on a shot carries, as an address the saver reads. */
 export async function droppedImageAddress(data: DataTransfer | File): Promise<string> {
   if (data instanceof File) return blobToDataUrl(data);
   const entry = currentDrag();
   if (entry && entry.mediaType !== 'video' && entry.mediaType !== 'audio') {
-    // A gallery snapshot: on the desktop the file itself through the local file URL.
-    if (isDesktopShell() && entry.originalFilePath) return convertFileSrc(entry.originalFilePath);
-    if (entry.originalFilePath) return '/api/v1/proxy/read-image?path=' + encodeURIComponent(entry.originalFilePath);
-    if (entry.url) return entry.url;
+    // A gallery tile: the address the gallery shows it at (the local file server on the desktop, the
+    // shop's own folder in a browser); its path names the logical folder, not the one on disk.
+    const shown = entry.url || (entry.getUrl ? await entry.getUrl() : '');
+    if (shown) return shown;
   }
   const file = data.files?.[0];
   if (file) return blobToDataUrl(file);
@@ -46,7 +45,7 @@ export async function dropStoryboardImage(port: StudioPort, shotId: string, data
       await updateVideoSetStatus(shot.videoSetGroupId, shotId, 'storyboardImage', 'success', { fileName: saved.name }, shopContext(port));
     port.toast('success', '已替换分镜图');
   } catch (e) {
-    port.toast('error', messageOf(e, '替换关键帧失败'));
+    port.toast('error', rejectionText(e, '替换关键帧失败'));
   }
 }
 
@@ -64,7 +63,7 @@ export async function dropStoryboardVideo(port: StudioPort, shotId: string, file
     if (shot.videoSetGroupId) await updateVideoSetStatus(shot.videoSetGroupId, shotId, 'shotVideo', 'success', { fileName: saved.name }, shopContext(port));
     port.toast('success', '已替换分镜视频');
   } catch (e) {
-    port.toast('error', messageOf(e, '替换分镜视频失败'));
+    port.toast('error', rejectionText(e, '替换分镜视频失败'));
   }
 }
 
@@ -73,7 +72,7 @@ export function removeStoryboardImage(port: StudioPort, shotId: string): void {
     port.updateShot(shotId, { previewLocalPath: '', previewRemoteUrl: '', previewImageUrl: '', previewFrameDescription: '', status: 'draft' });
     port.toast('success', '已移除关键帧图');
   } catch (e) {
-    port.toast('error', messageOf(e, '移除失败'));
+    port.toast('error', rejectionText(e, '移除失败'));
   }
 }
 
@@ -82,6 +81,6 @@ export function removeStoryboardVideo(port: StudioPort, shotId: string): void {
     port.updateShot(shotId, { videoTaskId: undefined, videoLocalPath: '', videoPreviewUrl: '', videoRemoteUrl: '', previewMode: 'image', status: 'storyboard_done' });
     port.toast('success', '已移除分镜视频');
   } catch (e) {
-    port.toast('error', messageOf(e, '移除失败'));
+    port.toast('error', rejectionText(e, '移除失败'));
   }
 }
