@@ -46,10 +46,11 @@ import {
   type EngineReference,
   type Outpaint,
 } from './engineModel';
-import { EDIT_IMAGE_KEY, MASK_IMAGE_KEY, POST_IMAGE_KEY, SESSION_IMAGE_KEYS, useSessionImage } from './sessionImages';
+import { EDIT_IMAGE_KEY, POST_IMAGE_KEY, SESSION_IMAGE_KEYS, useSessionImage } from './sessionImages';
+import { useStagedMask } from './stagedMask';
 import { FALLBACK_ROOT, addItemWorksEntry, recordFinished, saveEngineResult, type ItemProgress } from './useResultSaving';
 import { EngineResultView, type PreviewMode } from './components/EngineResultView';
-import { MaskCanvas, binaryMaskDataUrl, type MaskMode } from './tools/MaskCanvas';
+import { MaskCanvas, binaryMaskDataUrl, loadMaskCanvas, type MaskMode } from './tools/MaskCanvas';
 import { buildAutoNegativePrompt, baseAfterEdit, decorate, decorationOf, DECORATOR_STYLES, drawScenePart, SCENE_ORDER, withOutpaintWording } from './tools/promptEnhancer';
 import { uploadPageReference } from './tools/presignedUpload';
 
@@ -151,7 +152,9 @@ export function DrawingEngine() {
   const [refs, setRefs] = useState<EngineReference[]>([]);
   const [languageModel, setLanguageModel] = useState('');
   const [capabilities, setCapabilities] = useState<string[]>([]);
-  const [mask, setMask] = useSessionImage(MASK_IMAGE_KEY);
+  // The model `capabilities` were read for: a restored mode waits for its own model's list.
+  const [capabilitiesOf, setCapabilitiesOf] = useState<string | null>(null);
+  const [mask, setMask] = useStagedMask(rootPath);
   const maskCanvas = useRef<HTMLCanvasElement | null>(null);
   const [editImage, setEditImage] = useSessionImage(EDIT_IMAGE_KEY);
   const [postImage, setPostImage] = useSessionImage(POST_IMAGE_KEY);
@@ -191,6 +194,7 @@ export function DrawingEngine() {
   useEffect(() => {
     const own = capabilityNames(findModelConfig(selectedModel));
     setCapabilities(own);
+    setCapabilitiesOf(selectedModel);
     let live = true;
     void apiClient
       .get<unknown>('/admin/models', { params: { model_type: 'image' } })
@@ -205,9 +209,10 @@ export function DrawingEngine() {
     };
   }, [selectedModel, modelName]);
   useEffect(() => {
+    if (capabilitiesOf !== selectedModel) return;
     const next = allowedMode(drawingMode, capabilities);
     if (next !== drawingMode) setDrawingMode(next);
-  }, [capabilities, drawingMode]);
+  }, [capabilities, capabilitiesOf, selectedModel, drawingMode]);
 
   // ---- sizes and the estimate ----
   const chosenSizes = useMemo(() => (batchMode ? batchSizes.map(presetOf).filter((p): p is NonNullable<typeof p> => Boolean(p)) : []), [batchMode, batchSizes]);
@@ -360,7 +365,12 @@ export function DrawingEngine() {
       const images = Array.from(document.querySelectorAll<HTMLImageElement>('img'));
       const ready = await Promise.all(refs.map(async (r) => ({ ...r, url: await uploadPageReference(r.url, { images: () => images }) })));
       let binaryMask = mask;
-      if (drawingMode === 'inpaint' && maskCanvas.current && mask) binaryMask = binaryMaskDataUrl(maskCanvas.current, binarizeMask) ?? '';
+      if (drawingMode === 'inpaint' && mask) {
+        // a restored mask not yet drawn on the page is read from its staged file
+        const painted = maskCanvas.current ?? (mask.startsWith('data:') ? null : await loadMaskCanvas(mask));
+        if (painted) binaryMask = binaryMaskDataUrl(painted, binarizeMask) ?? '';
+        else if (!mask.startsWith('data:')) binaryMask = ''; // the staged file is gone
+      }
       const subs = engineSubmissions({
         mode: drawingMode,
         prompt: finalPrompt,
@@ -739,6 +749,10 @@ export function DrawingEngine() {
             maskCanvas.current = canvas;
             setMask(url);
             if (!url) toast('success', '已清除蒙版');
+          }}
+          restoreFrom={mask}
+          onRestored={(canvas) => {
+            maskCanvas.current = canvas;
           }}
         />
       )}

@@ -23,6 +23,26 @@ export function binaryMaskDataUrl(source: HTMLCanvasElement, binarize: (rgba: Ui
   return out.toDataURL('image/png');
 }
 
+/** A stored mask drawn on a canvas of its own size; null when it cannot be loaded. */
+export function loadMaskCanvas(url: string): Promise<HTMLCanvasElement | null> {
+  return new Promise((resolve) => {
+    const img = new Image();
+    // the staged file comes from the local file server: keep the canvas readable
+    img.crossOrigin = 'anonymous';
+    img.onload = () => {
+      const c = document.createElement('canvas');
+      c.width = img.naturalWidth;
+      c.height = img.naturalHeight;
+      const ctx = c.getContext('2d');
+      if (!ctx) return resolve(null);
+      ctx.drawImage(img, 0, 0);
+      resolve(c);
+    };
+    img.onerror = () => resolve(null);
+    img.src = url;
+  });
+}
+
 export interface MaskCanvasProps {
   imageUrl: string;
   mode: MaskMode;
@@ -31,9 +51,13 @@ export interface MaskCanvasProps {
   onBrushSize: (n: number) => void;
   /** The canvas as drawn (PNG data URL), or "" once cleared. */
   onMask: (dataUrl: string, canvas: HTMLCanvasElement | null) => void;
+  /** A mask painted earlier (after a reload: its staged address), drawn onto a new canvas. */
+  restoreFrom?: string;
+  /** The canvas now holds the restored mask. */
+  onRestored?: (canvas: HTMLCanvasElement) => void;
 }
 
-export function MaskCanvas({ imageUrl, mode, onModeChange, brushSize, onBrushSize, onMask }: MaskCanvasProps) {
+export function MaskCanvas({ imageUrl, mode, onModeChange, brushSize, onBrushSize, onMask, restoreFrom, onRestored }: MaskCanvasProps) {
   const canvas = useRef<HTMLCanvasElement | null>(null);
   const img = useRef<HTMLImageElement | null>(null);
   const [size, setSize] = useState<{ w: number; h: number } | null>(null);
@@ -42,6 +66,25 @@ export function MaskCanvas({ imageUrl, mode, onModeChange, brushSize, onBrushSiz
   const [box, setBox] = useState<{ x: number; y: number; w: number; h: number } | null>(null);
 
   useEffect(() => setSize(null), [imageUrl]);
+
+  // Only a new canvas takes the earlier mask; later strokes change `restoreFrom` without redrawing.
+  const restore = useRef({ from: restoreFrom, done: onRestored });
+  restore.current = { from: restoreFrom, done: onRestored };
+  useEffect(() => {
+    const target = canvas.current;
+    const from = restore.current.from;
+    if (!size || !target || !from) return;
+    let live = true;
+    void loadMaskCanvas(from).then((stored) => {
+      const ctx = target.getContext('2d');
+      if (!live || !stored || !ctx) return;
+      ctx.drawImage(stored, 0, 0, target.width, target.height);
+      restore.current.done?.(target);
+    });
+    return () => {
+      live = false;
+    };
+  }, [size]);
 
   const point = (e: ReactPointerEvent<HTMLCanvasElement>) => {
     const c = canvas.current!;

@@ -1,0 +1,134 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { App as AntApp } from 'antd';
+import { MemoryRouter } from 'react-router-dom';
+import { fakeApi, apiClientModule } from '../../services/testing/fakeApi';
+import { createFakeHost, type FakeHost } from '../../services/testing/fakeHost';
+import { fakeHostKitModule, installFakeHost } from '../../services/testing/fakeHostKit';
+import { installObjectUrls } from '../../services/testing/objectUrl';
+import '../../services/testing/domShims';
+
+vi.mock('../../shell/apiClient', () => apiClientModule);
+vi.mock('../generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
+vi.mock('../../services/hostKit', () => fakeHostKitModule);
+// jsdom draws nothing: staging keeps the PNG as it is, and the mask canvas is a stand-in that
+// paints on request and shows what it was asked to restore.
+vi.mock('../../services/files/imageExif', async (orig) => ({
+  ...(await orig<object>()),
+  fileToPngDataUrl: async (blob: Blob) => `data:image/png;base64,${Buffer.from(await blob.arrayBuffer()).toString('base64')}`,
+}));
+const canvasStub = vi.hoisted(() => ({ loaded: [] as string[] }));
+vi.mock('./tools/MaskCanvas', async (orig) => ({
+  ...(await orig<object>()),
+  MaskCanvas: (p: { restoreFrom?: string; onMask: (u: string, c: HTMLCanvasElement | null) => void }) => (
+    <button data-testid="mask-stub" data-restore={p.restoreFrom ?? ''} onClick={() => p.onMask(PAINTED, null)}>
+      涂抹
+    </button>
+  ),
+  loadMaskCanvas: async (url: string) => {
+    canvasStub.loaded.push(url);
+    return {} as HTMLCanvasElement;
+  },
+  binaryMaskDataUrl: () => BINARY,
+}));
+
+import { useStore } from '../../shell/store';
+import { __resetProjectFolderStateForTests } from '../../services/files/ProjectFolderService';
+import { DrawingEngine } from './DrawingEngine';
+import { MASK_IMAGE_KEY, readSessionImage } from './sessionImages';
+
+const PAINTED = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==';
+const BINARY = 'data:image/png;base64,QklOQVJZ';
+const ROOT = '/shops/s1';
+let host: FakeHost;
+
+function renderPage() {
+  return render(
+    <MemoryRouter>
+      <AntApp>
+        <DrawingEngine />
+      </AntApp>
+    </MemoryRouter>,
+  );
+}
+
+async function chooseMode(name: RegExp) {
+  const button = (await screen.findByRole('button', { name }, { timeout: 15000 })) as HTMLButtonElement;
+  await waitFor(() => expect(button.disabled).toBe(false), { timeout: 15000 });
+  fireEvent.click(button);
+}
+
+async function addReference() {
+  const input = await screen.findByTestId('engine-ref-input', undefined, { timeout: 15000 });
+  fireEvent.change(input, { target: { files: [new File([Buffer.from('ref')], 'ref.png', { type: 'image/png' })] } });
+}
+
+const taskPosts = () => fakeApi.calls.filter((c) => c.method === 'POST' && typeof (c.body as { taskType?: unknown } | undefined)?.taskType === 'string');
+const uploads = () => fakeApi.calls.filter((c) => c.path === '/materials/upload-base64');
+const staged = () => host.names(ROOT, '用户数据/staging/drawing-engine');
+
+beforeEach(() => {
+  installObjectUrls();
+  host = createFakeHost();
+  installFakeHost(host);
+  __resetProjectFolderStateForTests();
+  sessionStorage.clear();
+  localStorage.clear();
+  canvasStub.loaded.length = 0;
+  fakeApi.calls.length = 0;
+  let n = 0;
+  fakeApi.handler = (method, path) => {
+    if (path === '/materials/upload-base64') return { url: `https://media.test/up-${++n}.png` };
+    if (method === 'POST' && path.startsWith('/tasks/')) return { task_id: 300 + n++, points_consumed: 10 };
+    return {};
+  };
+  window.history.replaceState(null, '', '/drawing-engine?prompt=' + encodeURIComponent('换成蓝色'));
+  const models = [{ id: 11, model_name: 'nano-banana-2', model_type: 'image', is_active: true, is_default: true, capabilities: ['text2img', 'inpainting', 'outpainting'], billing_mode: 'per_call', base_cost: 10 }];
+  localStorage.setItem('modelConfigs', JSON.stringify(models));
+  useStore.setState({ runningTasks: [], pointsBalance: 1000, currentProject: { id: 's', rootPath: ROOT, name: '小店' }, modelConfigs: models } as never);
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
+  vi.spyOn(console, 'log').mockImplementation(() => {});
+});
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+});
+
+describe('drawing engine page', () => {
+  it('stages the painted mask, finds it again after a reload and sends it as the inpaint mask', async () => {
+    const first = renderPage();
+    await chooseMode(/^重\s*绘$/);
+    await addReference();
+    fireEvent.click(await screen.findByTestId('mask-stub', undefined, { timeout: 15000 }));
+    await waitFor(() => expect(readSessionImage(MASK_IMAGE_KEY)).toMatch(/^http:\/\/127\.0\.0\.1:47531\//), { timeout: 15000 });
+    expect(staged()).toHaveLength(1);
+    const address = readSessionImage(MASK_IMAGE_KEY);
+    expect(decodeURIComponent(address)).toContain(`${ROOT}/用户数据/staging/drawing-engine/${staged()[0]}`);
+    expect(Buffer.from(host.files.get(`${ROOT}/用户数据/staging/drawing-engine/${staged()[0]}`)!).toString('base64')).toBe(PAINTED.split(',')[1]);
+    first.unmount();
+
+    // the reload: the references are gone, the mask comes back from its staged file
+    renderPage();
+    await addReference();
+    const restored = await screen.findByTestId('mask-stub', undefined, { timeout: 15000 });
+    expect(restored.getAttribute('data-restore')).toBe(address);
+    fireEvent.click(screen.getByRole('button', { name: /提交绘图/ }));
+    await waitFor(() => expect(taskPosts()).toHaveLength(1), { timeout: 15000 });
+    expect(canvasStub.loaded).toEqual([address]);
+    expect(taskPosts()[0].body).toMatchObject({ taskType: 'inpaint', mask_image: BINARY });
+  }, 60000);
+
+  it('uploads a local reference once and names that one address in every field', async () => {
+    renderPage();
+    await chooseMode(/^扩\s*图$/);
+    await addReference();
+    await screen.findByLabelText('移除参考图', undefined, { timeout: 15000 });
+    fireEvent.click(screen.getByRole('button', { name: /提交绘图/ }));
+    await waitFor(() => expect(taskPosts()).toHaveLength(1), { timeout: 15000 });
+    expect(uploads()).toHaveLength(1);
+    const body = taskPosts()[0].body as { image_url?: string; reference_images?: Array<{ url: string }> };
+    const one = 'https://media.test/up-1.png';
+    expect(body.image_url).toBe(one);
+    expect(body.reference_images?.map((r) => r.url)).toEqual([one]);
+  }, 60000);
+});
