@@ -133,6 +133,31 @@ TEST(Faults, ChannelsCanBeClosed) {
     EXPECT_FALSE(second.next(3000).has_value());
 }
 
+TEST(Faults, HeldTasksStayRunningUntilLetGo) {
+    Service s(fresh_dir("hold"), 0);
+    auto token = s.user("hold@example.com");
+    s.post("/__control/hold", json::object{{"on", true}});
+    auto a = num(s.post("/api/v1/tasks/drawing", drawing("a"), token).json(), "task_id");
+    auto b = num(s.post("/api/v1/tasks/drawing", drawing("b"), token).json(), "task_id");
+    auto status = [&](std::int64_t id) { return str(s.get("/api/v1/tasks/" + std::to_string(id), token).json(), "status"); };
+    // With no delay both would end at once; held, they stay queued however long the test looks.
+    for (int i = 0; i < 100 && num(s.post("/__control/hold", json::object{{"on", true}}).json(), "held") < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(status(a), "queued");
+    EXPECT_EQ(status(b), "queued");
+    // Turning the hold off with keep lets new tasks run while a and b stay held.
+    EXPECT_EQ(num(s.post("/__control/hold", json::object{{"on", false}, {"keep", true}}).json(), "held"), 2);
+    auto c = num(s.post("/api/v1/tasks/drawing", drawing("c"), token).json(), "task_id");
+    EXPECT_EQ(str(s.wait_task(c, token), "status"), "success");
+    EXPECT_EQ(status(b), "queued");
+    // A cancelled held task stays cancelled when released; the other finishes.
+    EXPECT_EQ(s.post("/api/v1/tasks/" + std::to_string(a) + "/cancel", nullptr, token).status, 200u);
+    EXPECT_EQ(num(s.post("/__control/release", nullptr).json(), "held"), 0);
+    EXPECT_EQ(str(s.wait_task(b, token), "status"), "success");
+    EXPECT_EQ(status(a), "cancelled");
+}
+
 TEST(Faults, Unauthorized) {
     Service s;
     auto token = s.user("unauth@example.com");

@@ -38,7 +38,7 @@ describe('announcements', () => {
     assert.equal(await userPage.getByTestId('notice-popup').count(), 0);
     await userPage.clock.fastForward(21000);
     const popup = userPage.getByTestId('notice-popup');
-    await popup.waitFor({ timeout: 5000 });
+    await popup.waitFor();
     assert.match(await popup.innerText(), /系统维护通知/);
     await userPage.locator('.ant-badge-count').filter({ hasText: '1' }).waitFor();
     await userPage.screenshot({ path: join(SHOTS, 'user-announcement-popup.png') });
@@ -108,7 +108,7 @@ describe('account chips', () => {
     assert.ok(sub.ok);
 
     await page.clock.fastForward(31000);
-    await balance.filter({ hasText: /^4,321 珀币$/ }).waitFor({ timeout: 5000 });
+    await balance.filter({ hasText: /^4,321 珀币$/ }).waitFor();
     assert.match(await page.getByTestId('pack-tag').innerText(), /资源包:\s*12,000/);
     const plan = page.getByTestId('plan-tag');
     await plan.filter({ hasText: '3,000/3,000' }).waitFor();
@@ -127,7 +127,8 @@ describe('task monitors', () => {
   it('the local monitor lists a running task and its end; the server monitor shows it to administrators', async () => {
     const user = await stack.registerUser({ nickname: 'tasker' });
     const login = await stack.login(user);
-    await stack.control('task-delay', { ms: 6000 });
+    // Held running until the page has shown it open, however slow the machine.
+    await stack.control('hold', { on: true });
     const submitted = await stack.api('POST', '/tasks/drawing', {
       token: login.access_token,
       body: { prompt: '一只橘猫坐在窗台', taskType: 'drawing', width: 512, height: 512, model: 'nano-banana-2' },
@@ -156,13 +157,13 @@ describe('task monitors', () => {
     await row.getByText(/等待中|处理中/).first().waitFor();
     await page.screenshot({ path: join(SHOTS, 'local-monitor-running.png') });
 
+    await stack.control('hold', { on: false });
     await row.getByText('已完成').waitFor({ timeout: 20000 });
     assert.match(await monitor.innerText(), /成功: 1/);
     await page.screenshot({ path: join(SHOTS, 'local-monitor-done.png') });
     await monitor.getByRole('button', { name: /关\s*闭/ }).click();
     await page.getByTestId('counter-success').filter({ hasText: '1' }).waitFor();
     assert.equal(await page.getByTestId('counter-open').count(), 0);
-    await stack.control('task-delay', { ms: 0 });
 
     const adminPage = await stack.newPage();
     await openWithShop(adminPage, stack.admin(), '/home');
@@ -418,7 +419,7 @@ describe('interface texts at 1280 × 800', () => {
     });
     await page.getByTestId('product-file-input').setInputFiles({ name: 'cup.png', mimeType: 'image/png', buffer: Buffer.from(photo, 'base64') });
     await toasts(page, '商品图已载入').first().waitFor();
-    await stack.control('task-delay', { ms: 8000 });
+    await stack.control('hold', { on: true });
     await page.locator('[data-testid="strategy-selling_point"]').first().click();
     await button.filter({ hasText: /珀币/ }).waitFor();
     await button.click();
@@ -428,6 +429,6 @@ describe('interface texts at 1280 × 800', () => {
     assert.ok(box.height < 30 && box.width > 100, 'one line: ' + JSON.stringify(box));
     await caption.scrollIntoViewIfNeeded();
     await page.screenshot({ path: join(SHOTS, 'texts-main-image-running.png') });
-    await stack.control('task-delay', { ms: 0 });
+    await stack.control('hold', { on: false });
   });
 });

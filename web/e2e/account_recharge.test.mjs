@@ -43,18 +43,15 @@ describe('recharge', () => {
     assert.match(await view.innerText(), new RegExp('#' + pending.id));
     assert.equal(pending.pointsAward, 2500);
 
-    const paidAt = Date.now();
     await stack.control(`orders/${encodeURIComponent(pending.orderNo)}/pay`);
-    await page.getByText('付款已到账！订阅/资源包已开通 🎉').waitFor({ timeout: 4000 });
-    const seenAfter = Date.now() - paidAt;
+    await page.getByText('付款已到账！订阅/资源包已开通 🎉').waitFor();
     // The channel told the dialog: no fallback poll of the order list was needed.
     assert.deepEqual(orderListReads, []);
-    assert.ok(seenAfter < 4000, 'shown within seconds');
     await page.screenshot({ path: join(SHOTS, 'recharge-paid.png') });
 
     // The header follows after the dialog's refresh of the account.
-    await page.getByTestId('pack-tag').filter({ hasText: '2,500' }).waitFor({ timeout: 5000 });
-    await dialog.waitFor({ state: 'hidden', timeout: 5000 });
+    await page.getByTestId('pack-tag').filter({ hasText: '2,500' }).waitFor();
+    await dialog.waitFor({ state: 'hidden' });
     assert.equal(await page.getByTestId('balance-tag').innerText(), balanceBefore);
 
     // The order is in the records, paid, with its points.

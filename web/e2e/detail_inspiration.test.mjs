@@ -43,8 +43,8 @@ before(async () => {
     execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i', `color=c=${colour}:s=600x800`, '-frames:v', '1', join(tmp, name)]);
   }
   const helper = await bundlePage('gallery_e2e_page.ts', 'GalleryE2E');
-  // Long enough that no result arrives before the manifest of the run has been read.
-  stack = await startStack({ taskDelayMs: 8000 });
+  // A run's drawings are held by the stand-in until its manifest has been read.
+  stack = await startStack({ taskDelayMs: 0 });
   const { login } = await sellerWithPoints(stack, 100000);
   page = await stack.newPage({ viewport: { width: 1600, height: 1000 } });
   shop = shopFiles(page);
@@ -80,6 +80,7 @@ describe('inspiration page against the stand-in', () => {
 
   it('submits eight screens, two refused, and writes the manifest before any result', async () => {
     await stack.fault('refuse-text', { count: 2 });
+    await stack.control('hold', { on: true });
     await page.getByTestId('insp-generate').click();
     await toast('已提交 6 个位置，结果到达后自动显示');
     const now = await statuses();
@@ -111,6 +112,7 @@ describe('inspiration page against the stand-in', () => {
     }
     await shot('3-submitted');
 
+    await stack.control('hold', { on: false });
     await page.waitForFunction(() => document.querySelectorAll('[data-testid="set-card"][data-status="success"]').length === 6, null, { timeout: 90000 });
     await page.waitForFunction(async () => {
       const h = await (await (await (await navigator.storage.getDirectory()).getDirectoryHandle('shop-e2e')).getDirectoryHandle('功能图')).getDirectoryHandle('详情页-灵感');

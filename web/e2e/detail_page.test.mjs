@@ -9,7 +9,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { bundlePage, startStack } from './harness.mjs';
+import { bundlePage, startStack, waitUntil } from './harness.mjs';
 import { openApp, sellerWithPoints, shopFiles, signInWithShop } from './browser_shop.mjs';
 
 const SHOTS = process.env.DETAIL_SHOTS || '';
@@ -18,6 +18,7 @@ let stack;
 let page;
 let tmp;
 let shop;
+let login;
 
 const shot = async (name) => {
   if (SHOTS) await page.screenshot({ path: join(SHOTS, name + '.png'), fullPage: true });
@@ -31,9 +32,9 @@ before(async () => {
   tmp = mkdtempSync(join(tmpdir(), 'praven-detail-'));
   execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i', 'color=c=0x6a8caf:s=600x800', '-frames:v', '1', join(tmp, 'product.png')]);
   const helper = await bundlePage('gallery_e2e_page.ts', 'GalleryE2E');
-  // Long enough that no result arrives before a run's last submission, nor before the next run starts.
-  stack = await startStack({ taskDelayMs: 12000 });
-  const { login } = await sellerWithPoints(stack, 100000);
+  // Tasks end when a test lets them go (the stand-in's hold), not after a delay raced by the page.
+  stack = await startStack({ taskDelayMs: 0 });
+  ({ login } = await sellerWithPoints(stack, 100000));
   page = await stack.newPage({ viewport: { width: 1600, height: 1000 } });
   shop = shopFiles(page);
   await signInWithShop(stack, page, login, helper);
@@ -58,6 +59,7 @@ describe('super detail page against the stand-in', () => {
 
   it('submits 12 screens, shows 3 refused ones as failed and ends partly done', async () => {
     await stack.fault('refuse-text', { count: 3 });
+    await stack.control('hold', { on: true });
     await page.getByTestId('generate').click();
     await toast('已提交 9 个位置，结果到达后自动显示');
     const now = await statuses();
@@ -66,6 +68,7 @@ describe('super detail page against the stand-in', () => {
     assert.equal(now.filter((s) => s === 'queued').length, 9);
     assert.equal(await page.getByTestId('set-card-failed').count(), 3);
     await shot('2-submitted');
+    await stack.control('hold', { on: false });
     await toast('部分完成（9/12），可右键重试失败项');
     assert.equal((await statuses()).filter((s) => s === 'success').length, 9);
     const pngs = (await shop.list(FOLDER)).filter((n) => n.endsWith('.png'));
@@ -77,17 +80,21 @@ describe('super detail page against the stand-in', () => {
   it('drops the late results of a run once a newer run has started', async () => {
     await stack.clearFaults();
     const before = await shop.list(FOLDER);
-    // Run A's tasks take long, run B's are quick: all of A's results arrive after B has started.
-    await stack.control('task-delay', { ms: 25000 });
+    // Run A's tasks are held until run B has ended, so all of A's results arrive after B started.
+    await stack.control('hold', { on: true });
     await page.getByTestId('generate').click();
     await toast('已提交 12 个位置');
-    const startedA = Date.now();
     const groupA = (await page.getByTestId('group-tag').textContent()).slice(1);
-    await stack.control('task-delay', { ms: 2000 });
+    await stack.control('hold', { on: false, keep: true });
     await page.getByTestId('generate').click();
     await page.waitForFunction((a) => document.querySelector('[data-testid="group-tag"]')?.textContent?.slice(1) !== a, groupA);
     await toast('生成完成！共 12 张');
-    await page.waitForTimeout(Math.max(0, 30000 - (Date.now() - startedA))); // A's results have arrived by now
+    await stack.control('release');
+    await waitUntil('run A has ended on the service', async () => {
+      const list = await stack.api('GET', '/tasks/list?page=1&page_size=50', { token: login.access_token });
+      return list.ok && list.data.tasks.every((t) => t.status === 'success');
+    });
+    await page.waitForTimeout(3000); // a late save of run A would show up now
     const after = await shop.list(FOLDER);
     const added = after.filter((n) => !before.includes(n));
     const manifests = added.filter((n) => n.startsWith('_set_'));

@@ -182,13 +182,13 @@ describe('replica and replace workbench against the stand-in', () => {
     const shown = await price('generate');
     const before = await balance();
     bodies.length = 0;
-    // Long enough that the page is reloaded (F5) while both pages are still being drawn.
-    await stack.control('task-delay', { ms: 10000 });
+    // Held by the stand-in, so the page is reloaded (F5) while both pages are still being drawn.
+    await stack.control('hold', { on: true });
     await page.getByTestId('generate').click();
     await waitStatuses(['running', 'running']);
-    await stack.control('task-delay', { ms: 1500 });
     await page.reload();
     await page.getByTestId('detail-transform').waitFor({ timeout: 60000 });
+    await stack.control('hold', { on: false });
     await waitStatuses(['success', 'success']);
     assert.equal(taken('analysis').length, 0, 'a fast replace sends no analysis');
     const drawn = taken('drawing').map((b) => b.body).sort((a, b) => a.replace_page_index - b.replace_page_index);

@@ -225,17 +225,18 @@ describe('replica and replace road in the desktop host', () => {
     }, { what: 'the generate price, enabled without an analysis' }));
     const start = await balance();
     const analysesBefore = (await tasksOfType('image_analysis')).length;
-    // Long enough that the page is reloaded while both pages are still being drawn.
-    await control('task-delay', { ms: 15000 });
+    // Held by the stand-in, so the page is reloaded while both pages are still being drawn.
+    await control('hold', { on: true });
     await host.run(`document.querySelector('[data-testid="generate"]').click(); return true;`);
     await waitCards(['page-1:running', 'page-2:running'], 'both pages submitted', 60000);
-    await control('task-delay', { ms: 800 });
     await waitFor(() => folderFiles('详情页-替换').some((n) => /^_set_replace-.+\.json$/.test(n)), { timeout: 20000, what: 'the set written at the start' });
     await host.run('location.reload(); return true;');
     await waitFor(() => host.run('return document.readyState === "complete" && !!document.querySelector(\'[data-testid="detail-transform"]\')').catch(() => false), {
       timeout: 60000,
       what: 'the page back after the reload',
     });
+    await control('hold', { on: false });
+    await control('hold', { on: false });
     await waitCards(['page-1:success', 'page-2:success'], 'both pages finished after the reload');
     await waitFor(async () => (await cards()).every((c) => c.loaded), { timeout: 30000, what: 'both pages showing their picture' });
 
@@ -295,11 +296,10 @@ describe('replica and replace road in the desktop host', () => {
       return /（\d+(\.\d+)? 珀币）/.test(t) && t;
     }, { what: 'the generate price' }));
     const start = await balance();
-    await control('task-delay', { ms: 15000 });
+    await control('hold', { on: true });
     await watchScreen();
     await host.run(`document.querySelector('[data-testid="generate"]').click(); return true;`);
     await waitSeen('提交确认中');
-    await control('task-delay', { ms: 800 });
     const placeholder = await host.run(`return JSON.parse(localStorage.getItem('qz_running_tasks') || '[]').some((r) => r.page === 'detail-transform-replace' && typeof r.id === 'string' && r.status !== 'failed')`);
     t.diagnostic(placeholder ? 'reloaded while the store still held the placeholder' : 'the store had found the task before the reload');
     await host.run('location.reload(); return true;');
@@ -307,6 +307,7 @@ describe('replica and replace road in the desktop host', () => {
       timeout: 60000,
       what: 'the page back after the reload',
     });
+    await control('hold', { on: false });
     await waitCards(['page-1:success'], 'the page found again and drawn after the reload');
     await waitFor(() => pngs().length > pngsBefore.length, { timeout: 30000, step: 300, what: 'the page saved' });
     await sleep(2000); // a second save would show up now

@@ -216,13 +216,13 @@ describe('fusion, white background, outpaint and inpaint in the desktop host', (
     const before = await balance();
     // The drawings take a while, and the page is reloaded (F5) while they run: every result is
     // still saved, once, and the set keeps the header written at submit.
-    await control('task-delay', { ms: 8000 });
+    await control('hold', { on: true });
     await page.clickButton('生成智能融图');
     await page.waitToast('已提交 3 张');
-    await control('task-delay', { ms: 300 });
     await waitFor(() => files('功能图', '智能融图').some((n) => /^_set_fusion-.+\.json$/.test(n)), { timeout: 20000, what: 'the set written at submit' });
     await host.navigate('app://localhost/ecommerce/change-bg');
     await page.waitText('商品融合方案');
+    await control('hold', { on: false });
     await page.watchToasts();
     mark('fusion: reloaded');
     await waitFor(() => files('功能图', '智能融图').filter((n) => n.endsWith('.png')).length >= 3, { timeout: 90000, step: 500, what: 'three fusion pictures' });
@@ -287,12 +287,12 @@ describe('fusion, white background, outpaint and inpaint in the desktop host', (
     assert.match(await page.buttonText('生成白底图'), new RegExp(`生成白底图（${total} 珀币）`));
     const before = await balance();
     // reloaded (F5) while the three run: each is still saved once
-    await control('task-delay', { ms: 8000 });
+    await control('hold', { on: true });
     await page.clickButton('生成白底图');
     await page.waitToast('已提交 3 个任务');
-    await control('task-delay', { ms: 300 });
     await host.navigate('app://localhost/ecommerce/white-background');
     await page.waitText('生成结果');
+    await control('hold', { on: false });
     await page.watchToasts();
     mark('white background: reloaded');
     await waitFor(() => files('素材库', '白底图').length >= 3, { timeout: 90000, step: 500, what: 'three white-background materials' });

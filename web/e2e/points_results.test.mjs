@@ -269,12 +269,12 @@ describe('points and results', () => {
     const files = await shopFiles(MAIN_DIR);
     const tasks = await serviceTasks();
     const points = await balance();
-    await stack.control('task-delay', { ms: 9000 });
+    await stack.control('hold', { on: true });
     await generateButton().click();
     await sleep(2000);
     await page.reload();
     await page.getByTestId('main-image-page').waitFor({ timeout: 30000 });
-    await stack.control('task-delay', { ms: 300 });
+    await stack.control('hold', { on: false });
     await expectLandedOnce(files, 4, 'after the reload');
     await shot('after-reload');
     const newTasks = (await serviceTasks()).filter((t) => !tasks.some((o) => o.id === t.id));

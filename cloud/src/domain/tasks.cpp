@@ -549,7 +549,15 @@ void TaskEngine::start_timer(std::int64_t id, int delay_ms) {
     int queued = std::max(0, delay_ms / 2);
     auto timer = std::make_shared<asio::steady_timer>(app_.ioc, std::chrono::milliseconds(queued));
     timer->async_wait([this, id, timer, rest = delay_ms - queued](boost::system::error_code ec) {
-        if (!ec) start_soon(id, rest);
+        if (ec) return;
+        {
+            std::lock_guard g(hold_mutex_);
+            if (hold_) {
+                held_.push_back({id, rest});
+                return;
+            }
+        }
+        start_soon(id, rest);
     });
 }
 
@@ -605,6 +613,26 @@ void TaskEngine::start_due() {
             }
         });
     }
+}
+
+void TaskEngine::set_hold(bool on) {
+    std::lock_guard g(hold_mutex_);
+    hold_ = on;
+}
+
+void TaskEngine::release_held() {
+    std::vector<DueStart> released;
+    {
+        std::lock_guard g(hold_mutex_);
+        released.swap(held_);
+    }
+    // A task cancelled while held is no longer queued, and start_due passes it over.
+    for (auto& d : released) start_soon(d.id, d.rest_ms);
+}
+
+std::size_t TaskEngine::held_count() {
+    std::lock_guard g(hold_mutex_);
+    return held_.size();
 }
 
 void TaskEngine::run_task(std::int64_t id, int rest_ms, std::chrono::steady_clock::time_point started, const Row& row) {

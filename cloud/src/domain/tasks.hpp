@@ -55,6 +55,11 @@ public:
     void schedule_new(std::int64_t id, int delay_ms, const TaskFaults& faults);
     // Ends a queued or running task with that status and error, refunding its charge.
     void fail_and_refund(std::int64_t id, const std::string& error, const std::string& final_status);
+    // Test control: while held, tasks stay queued when their queued time is over; a release starts
+    // the held ones, so a test decides when a task moves on instead of racing a delay.
+    void set_hold(bool on);
+    void release_held();
+    std::size_t held_count();
 
 private:
     void start_timer(std::int64_t id, int delay_ms);
@@ -71,6 +76,9 @@ private:
     std::mutex due_mutex_;
     std::vector<DueStart> due_;
     bool start_pending_ = false;  // a start_due is on its way
+    std::mutex hold_mutex_;
+    bool hold_ = false;
+    std::vector<DueStart> held_;
 };
 
 }  // namespace cloud

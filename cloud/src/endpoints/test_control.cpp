@@ -83,6 +83,19 @@ static void register_control(App& app) {
         return ok_response("task delay set");
     });
 
+    // {on, keep?}: while on, started tasks stay running. Turning it off also releases the held
+    // tasks unless keep is true; /release releases them and leaves the switch as it is.
+    r.add(V::post, b + "/hold", Access::None, [&app](Request& q) {
+        bool on = jbool(q.json(), "on", true);
+        app.engine->set_hold(on);
+        if (!on && !jbool(q.json(), "keep", false)) app.engine->release_held();
+        return json_response(json::object{{"ok", true}, {"held", app.engine->held_count()}});
+    });
+    r.add(V::post, b + "/release", Access::None, [&app](Request&) {
+        app.engine->release_held();
+        return json_response(json::object{{"ok", true}, {"held", app.engine->held_count()}});
+    });
+
     r.add(V::post, b + "/orders/{orderNo}/pay", Access::None, [&app](Request& q) {
         if (!mark_order_paid(app, q.param("orderNo"))) refuse(404, "order unknown or not pending");
         return ok_response("order paid");
