@@ -1,7 +1,8 @@
-// The studio's one state hook: the page state, its memory across navigation, the model pickers
-// and their defaults, and every handler, bound through the studio port so that the handler
-// modules run the same here as on the memory port of the tests.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+// The studio's one state hook: the page's view of the studio state (held by the module, so runs
+// outlive the page instance), its memory across navigation, the model pickers and their
+// defaults, and every handler, bound through the studio port so that the handler modules run
+// the same here as on the memory port of the tests.
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import { useStore } from '../../shell/store';
 import { consumeNavReload, isNavReload, pageReset, pmKey } from '../../shell/pageMemory';
 import { findModelConfig, getModelOptionsByType, hasCapability, type ModelSelectOption } from '../../services/models/modelsConfig';
@@ -9,17 +10,17 @@ import { analysisModelOptions, drawingModelOptions } from '../../services/models
 import { capabilityNames, taskConfigLlmModelId, taskConfigTaskId } from '../../services/cloud/taskTypes';
 import { normalizeToPersistableUrl } from '../../services/files/stagingImageStore';
 import type { GalleryEntry } from '../../services/gallery/listImages';
-import { toast as pageToast } from '../main-image/toast';
-import { initialStudioState, mergeWarnings, patchShot, type StudioPort, type StudioShop, type ToastKind } from './studio/port';
+import { initialStudioState } from './studio/port';
+import { resetStudioState, studioOpened, studioPort, studioState, subscribeStudio } from './studio/studioStore';
 import { analyzeClone, analyzeProduct, measureReferenceVideo } from './studio/analyze';
 import { oneClickOptimize, reviewShotDirections } from './studio/review';
 import { generateSingleStoryboard, generateStoryboardImages } from './studio/keyframes';
 import { resumeClipRows, submitClips } from './studio/clips';
+import { rebindStudioTasks } from './studio/rebind';
 import { generateMusicForActiveDirection, generateTtsForActiveDirection, generateTtsForSelectedShots } from './studio/audio';
 import { assembleFilm, mixActiveDirectionAudio, mixSelectedShotAudio } from './studio/compose';
 import { dropStoryboardImage, dropStoryboardVideo, removeStoryboardImage, removeStoryboardVideo } from './studio/drops';
 import { loadVideoSet, sendToBrandRef, sendToReference, sendToVideoEditor } from './studio/loadSet';
-import { busySnapshot } from './studio/busy';
 import { getCapForModel, isKnownCapabilityModel } from './studio/vocabulary';
 import type { CloneShot, StudioState } from './studio/types';
 
@@ -80,11 +81,6 @@ function writeSession(key: string, value: unknown): void {
 
 function readMemory(): Partial<StudioState> {
   try {
-    if (isNavReload()) {
-      sessionStorage.removeItem(pmKey(PAGE_KEY));
-      consumeNavReload();
-      return {};
-    }
     const raw = sessionStorage.getItem(pmKey(PAGE_KEY));
     const v = raw ? JSON.parse(raw) : null;
     if (!v || typeof v !== 'object') return {};
@@ -106,18 +102,34 @@ function writeMemory(s: StudioState): void {
   }
 }
 
-function initialState(): StudioState {
-  const base = initialStudioState();
-  const memory = readMemory();
+function storedState(withMemory: boolean): StudioState {
   return {
-    ...base,
-    ...memory,
+    ...initialStudioState(),
+    ...(withMemory ? readMemory() : {}),
     productImages: readSession(SESSION_KEYS.productImages, [] as string[]),
     refImages: readSession(SESSION_KEYS.refImages, [] as string[]),
     referenceVideos: readSession(SESSION_KEYS.referenceVideos, [] as string[]),
     supplementalHint: readSession(SESSION_KEYS.supplementalHint, ''),
-    ...busySnapshot(),
   };
+}
+
+/**
+ * A mount takes over the studio's live state: the one a run may still be writing into, when the
+ * studio was open before in this window; the stored one on the first mount; an empty one after
+ * a page reset.
+ */
+function openStudio(): void {
+  let reset = false;
+  try {
+    reset = isNavReload();
+    if (reset) {
+      sessionStorage.removeItem(pmKey(PAGE_KEY));
+      consumeNavReload();
+    }
+  } catch {
+    /* unreadable storage counts as no reset */
+  }
+  if (reset || !studioOpened()) resetStudioState(storedState(!reset));
 }
 
 export interface StudioModelOptions {
@@ -191,27 +203,9 @@ export function syncModelDefaults(s: Pick<StudioState, 'duration' | 'ratio' | 'r
   };
 }
 
-interface HookPortParts {
-  get: () => StudioState;
-  apply: (fn: (s: StudioState) => StudioState) => void;
-  toast: (kind: ToastKind, text: string) => void;
-  shop: () => StudioShop | null;
-}
-
-/** The studio port over the hook's state. */
-function hookPort(p: HookPortParts): StudioPort {
-  return {
-    get: p.get,
-    set: (patch) => p.apply((s) => ({ ...s, ...(typeof patch === 'function' ? patch(s) : patch) })),
-    updateShot: (id, patch) => p.apply((s) => ({ ...s, cloneShots: patchShot(s.cloneShots, id, patch) })),
-    addWarnings: (texts) => p.apply((s) => ({ ...s, storyboardWarnings: mergeWarnings(s.storyboardWarnings, texts) })),
-    toast: p.toast,
-    shop: p.shop,
-  };
-}
-
 export function useImageToVideo() {
-  const [state, setState] = useState<StudioState>(initialState);
+  useState(openStudio);
+  const state = useSyncExternalStore(subscribeStudio, studioState);
   const stateRef = useRef(state);
   stateRef.current = state;
   const project = useStore((s) => s.currentProject);
@@ -220,22 +214,7 @@ export function useImageToVideo() {
   const modelConfigs = useStore((s) => s.modelConfigs);
   const systemModelConfigs = useStore((s) => s.systemModelConfigs);
   const taskTypeConfigs = useStore((s) => s.taskTypeConfigs);
-
-  const port: StudioPort = useMemo(
-    () =>
-      hookPort({
-        get: () => stateRef.current,
-        apply: (fn) => {
-          // The ref follows at once, so a handler reading right after its own write sees it.
-          const next = fn(stateRef.current);
-          stateRef.current = next;
-          setState(next);
-        },
-        toast: (kind, text) => pageToast(kind, text),
-        shop: () => (projectRef.current ? { rootPath: projectRef.current.rootPath, name: String(projectRef.current.name ?? '') } : null),
-      }),
-    [],
-  );
+  const port = studioPort;
 
   // ---- models ----
   const options = useMemo(studioModelOptions, [modelConfigs, systemModelConfigs]);
@@ -281,10 +260,14 @@ export function useImageToVideo() {
     [],
   );
 
-  // Clip rows still running (also restored ones) get their waiter once.
+  // Clip rows still running (also restored ones) get their waiter once; keyframe and clip tasks
+  // of an earlier page load are re-bound once a shop is known.
   useEffect(() => {
     if (project) resumeClipRows(port);
   }, [state.tasks, project, port]);
+  useEffect(() => {
+    if (project) rebindStudioTasks(port);
+  }, [project, port]);
 
   // ---- plain setters ----
   const set = useCallback((patch: Partial<StudioState>) => port.set(patch), [port]);

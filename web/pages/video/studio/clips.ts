@@ -10,10 +10,11 @@ import { checkDirectionContract, checkFrameContracts, checkPersonaPolicy, interl
 import { enabledDirectionsOf, studioImages } from './analyze';
 import { directionToVirtualShot, getCapForModel } from './vocabulary';
 import { readLocalAsDataUrl, shopContext, shownSetShots } from './studioFiles';
-import { saveStudioMember } from './saveMember';
+import { directionTaskContext, saveResultOnce, shotTaskContext, studioContextOf, type StudioTaskContext } from './taskResults';
+import { markShownByPage } from '../../../services/tasks/pageTasks';
 import { buildFinalShotMotionPrompt } from './shotPrompts';
 import { keyframeSize, PAGE_KEY, type ReferenceRole } from './keyframes';
-import { beginSubmitting, endSubmitting, follow, isFollowed, unfollow } from './busy';
+import { beginSubmitting, endSubmitting, follow, unfollow } from './busy';
 import { parsePositiveSeconds } from './timeRanges';
 import type { StudioPort } from './port';
 import type { CloneShot, Direction, WorkRow } from './types';
@@ -122,6 +123,7 @@ async function submitShotClip(port: StudioPort, shot: CloneShot, seconds: number
     width: size.width,
     height: size.height,
     page: PAGE_KEY,
+    pageContext: { ...shotTaskContext('clip', shot) },
     extra: {
       mode: 'video_clone',
       direction_id: shot.id,
@@ -162,10 +164,11 @@ async function submitShotClip(port: StudioPort, shot: CloneShot, seconds: number
     },
   });
   markSavedByPage(taskId);
+  follow(taskId);
   return taskId;
 }
 
-function clipRow(taskId: number, label: string, target: { shotId?: string; directionId?: string }): WorkRow {
+function clipRow(taskId: number | string, label: string, target: { shotId?: string; directionId?: string }): WorkRow {
   return { id: `clip-${taskId}`, label, status: CLIP_SUBMITTED, outputKind: 'internal', taskId, role: 'clip', ...target };
 }
 
@@ -181,16 +184,30 @@ function removeRow(port: StudioPort, id: string): void {
   port.set((s) => ({ tasks: s.tasks.filter((r) => r.id !== id) }));
 }
 
-/** The clip waiter: waits, saves the clip into the set and records it on the shot and the manifest. */
-export async function followClip(port: StudioPort, row: WorkRow): Promise<void> {
-  if (row.taskId === undefined || !follow(row.taskId)) return;
+/** What a clip row's result belongs to: recorded on its task, else read off its shot now. */
+function clipContext(port: StudioPort, row: WorkRow): StudioTaskContext {
+  const recorded = row.taskId !== undefined ? studioContextOf(row.taskId) : undefined;
+  if (recorded?.role === 'clip') return recorded;
+  const shot = row.shotId ? port.get().cloneShots.find((x) => x.id === row.shotId) : undefined;
+  return shot ? shotTaskContext('clip', shot) : { role: 'clip', label: row.label, ...(row.directionId ? { directionId: row.directionId } : {}) };
+}
+
+/**
+ * The clip waiter of a followed row: waits, saves the clip once into the set and records it on
+ * the shot and the manifest. `afterReload` marks a task of an earlier page load.
+ */
+export async function followClip(port: StudioPort, row: WorkRow, afterReload = false): Promise<void> {
+  if (row.taskId === undefined) return;
+  const taskId = row.taskId;
+  const ctx = clipContext(port, row);
   const fail = (status: string, error: string) => {
     patchRow(port, row.id, { status, error });
     port.toast('error', `${row.label}：${error}`);
-    if (row.shotId) port.updateShot(row.shotId, { status: 'storyboard_done' });
+    if (ctx.shotId) port.updateShot(ctx.shotId, { status: 'storyboard_done' });
+    markShownByPage(taskId);
   };
   try {
-    const result = await pollTask(row.taskId, CLIP_WAIT);
+    const result = await pollTask(taskId, CLIP_WAIT);
     if (!result.success) {
       fail('生成失败', result.error || '生成失败');
       return;
@@ -201,35 +218,41 @@ export async function followClip(port: StudioPort, row: WorkRow): Promise<void> 
       return;
     }
     patchRow(port, row.id, { status: '下载并保存到本地图库...' });
-    const shot = row.shotId ? port.get().cloneShots.find((x) => x.id === row.shotId) : undefined;
-    const saved = await saveStudioMember(port, { kind: 'video', address: url, label: row.label, memberName: shot?.videoSetFiles?.shotVideo });
+    const saved = await saveResultOnce(port, taskId, { kind: 'video', address: url, label: row.label, memberName: ctx.memberName }, { afterReload });
     removeRow(port, row.id);
-    if (shot) {
-      port.updateShot(shot.id, {
-        videoTaskId: row.taskId,
+    if (ctx.shotId) {
+      port.updateShot(ctx.shotId, {
+        videoTaskId: typeof taskId === 'number' ? taskId : Number(taskId),
         videoLocalPath: saved.localPath,
         videoPreviewUrl: saved.displayUrl,
         videoRemoteUrl: /^https?:/i.test(url) ? url : '',
         previewMode: 'video',
         status: 'video_done',
       });
-      if (shot.videoSetGroupId)
-        await updateVideoSetStatus(shot.videoSetGroupId, shot.id, 'shotVideo', 'success', { fileName: saved.name }, shopContext(port));
+      if (ctx.groupId) await updateVideoSetStatus(ctx.groupId, ctx.shotId, 'shotVideo', 'success', { fileName: saved.name }, shopContext(port));
     }
+    markShownByPage(taskId);
   } catch (e) {
     fail('轮询异常', messageOf(e, '轮询异常'));
   } finally {
-    unfollow(row.taskId);
+    unfollow(taskId);
   }
 }
 
 /** Starts the waiter of every clip row that is still running and not followed yet. */
 export function resumeClipRows(port: StudioPort): void {
   for (const row of port.get().tasks) {
-    if (row.role !== 'clip' || row.taskId === undefined || isFollowed(row.taskId)) continue;
+    if (row.role !== 'clip' || row.taskId === undefined) continue;
     if (!RESUMABLE.some((w) => row.status.includes(w))) continue;
-    void followClip(port, row);
+    if (follow(row.taskId)) void followClip(port, row);
   }
+}
+
+/** A clip task of an earlier page load: its row comes back and its waiter starts. */
+export function followClipAfterReload(port: StudioPort, taskId: number | string, ctx: StudioTaskContext): void {
+  const row = clipRow(taskId, ctx.label, ctx.shotId ? { shotId: ctx.shotId } : { directionId: ctx.directionId });
+  port.set((s) => ({ tasks: [row, ...s.tasks.filter((r) => r.id !== row.id)] }));
+  void followClip(port, row, true);
 }
 
 /** "生成视频" / "生成选中视频": clips of one shot, or of the selected shots of the shown set. */
@@ -315,6 +338,7 @@ async function submitDirectionClips(port: StudioPort, directions?: Direction[]):
         model: s.selectedVideoModel,
         images,
         page: PAGE_KEY,
+        pageContext: { ...directionTaskContext(d) },
         extra: {
           mode: s.mode,
           direction_id: d.id,
@@ -337,6 +361,7 @@ async function submitDirectionClips(port: StudioPort, directions?: Direction[]):
         },
       });
       markSavedByPage(taskId);
+      follow(taskId);
       const row = clipRow(taskId, d.label, { directionId: d.id });
       addRows(port, [row]);
       void followClip(port, row);

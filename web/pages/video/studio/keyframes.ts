@@ -3,14 +3,15 @@
 // keyframe member of its video set.
 import { submitTask } from '../../../services/tasks/submitTask';
 import { pollTask, type PollResult } from '../../../services/tasks/pollTask';
-import { markResultSaved, markSavedByPage } from '../../../services/tasks/resultSaveClaims';
+import { markSavedByPage } from '../../../services/tasks/resultSaveClaims';
+import { markShownByPage } from '../../../services/tasks/pageTasks';
 import { updateVideoSetStatus } from '../../../services/gallery/videoSetManifest';
 import { checkKeyframePrompt, checkPersonaPolicy, splitReferenceImages } from './checks';
 import { studioImages } from './analyze';
 import { readLocalAsDataUrl, shopContext, shownSetShots } from './studioFiles';
-import { saveStudioMember } from './saveMember';
+import { saveResultOnce, shotTaskContext, type StudioTaskContext } from './taskResults';
 import { buildKeyframePrompt, SCENE_ANCHOR_PARAGRAPH } from './shotPrompts';
-import { beginBusy, endBusy, isBusy } from './busy';
+import { beginBusy, endBusy, follow, isBusy, unfollow } from './busy';
 import type { StudioPort } from './port';
 import type { CloneShot, StudioState } from './types';
 
@@ -102,6 +103,7 @@ async function submitKeyframe(port: StudioPort, shot: CloneShot, plan: DrawPlan)
     height: size.height,
     count: 1,
     page: PAGE_KEY,
+    pageContext: { ...shotTaskContext('keyframe', shot) },
     extra: {
       mode: 'video_clone_storyboard',
       aspectRatio: s.ratio,
@@ -118,40 +120,51 @@ async function submitKeyframe(port: StudioPort, shot: CloneShot, plan: DrawPlan)
       },
     },
   });
-  // The studio saves this picture into its set; the task engine must not save it again.
+  // The studio saves this picture into its set; the task engine must not save it again, and a
+  // later mount must not start a second waiter on it.
   markSavedByPage(taskId);
+  follow(taskId);
   return taskId;
 }
 
-/** Waits for the picture and saves it as the shot's keyframe member. */
-async function awaitAndSaveKeyframe(port: StudioPort, shot: CloneShot, taskId: number): Promise<void> {
-  const result = await pollTask(taskId, KEYFRAME_WAIT);
-  if (!result.success) throw new Error(result.error || `分镜 ${shot.index} 关键帧生成失败`);
-  const picture = firstPicture(result);
-  if (!picture) throw new Error(`分镜 ${shot.index} 成功但没有返回图片`);
-  const saved = await saveStudioMember(port, {
-    kind: 'image',
-    address: picture,
-    label: `${shot.index}-${shot.title}`,
-    memberName: shot.videoSetFiles?.storyboardImage,
-  });
-  markResultSaved(taskId, [saved.localPath]);
-  const remote = /^https?:/i.test(picture) ? picture : '';
-  port.updateShot(shot.id, {
-    previewLocalPath: saved.localPath,
-    previewRemoteUrl: remote,
-    status: 'storyboard_done',
-  });
-  if (shot.videoSetGroupId)
-    await updateVideoSetStatus(shot.videoSetGroupId, shot.id, 'storyboardImage', 'success', { fileName: saved.name }, shopContext(port));
+/**
+ * Waits for a followed keyframe task and saves its picture once as the shot's keyframe member;
+ * the shot and the manifest record it wherever the seller is meanwhile.
+ */
+async function awaitAndSaveKeyframe(port: StudioPort, ctx: StudioTaskContext, taskId: number | string, afterReload = false): Promise<void> {
+  try {
+    const result = await pollTask(taskId, KEYFRAME_WAIT);
+    if (!result.success) throw new Error(result.error || `分镜 ${ctx.shotIndex} 关键帧生成失败`);
+    const picture = firstPicture(result);
+    if (!picture) throw new Error(`分镜 ${ctx.shotIndex} 成功但没有返回图片`);
+    const saved = await saveResultOnce(port, taskId, { kind: 'image', address: picture, label: ctx.label, memberName: ctx.memberName }, { afterReload });
+    const remote = /^https?:/i.test(picture) ? picture : '';
+    if (ctx.shotId) port.updateShot(ctx.shotId, { previewLocalPath: saved.localPath, previewRemoteUrl: remote, status: 'storyboard_done' });
+    if (ctx.groupId && ctx.shotId)
+      await updateVideoSetStatus(ctx.groupId, ctx.shotId, 'storyboardImage', 'success', { fileName: saved.name }, shopContext(port));
+    markShownByPage(taskId);
+  } finally {
+    unfollow(taskId);
+  }
 }
 
-async function markKeyframeFailed(port: StudioPort, shot: CloneShot, error: unknown): Promise<void> {
+async function markKeyframeFailed(port: StudioPort, ctx: StudioTaskContext, error: unknown, taskId?: number | string): Promise<void> {
   const text = messageOf(error, '关键帧生成失败');
-  port.updateShot(shot.id, { status: 'draft' });
-  port.toast('error', `分镜 ${shot.index}：${text}`);
-  if (shot.videoSetGroupId)
-    await updateVideoSetStatus(shot.videoSetGroupId, shot.id, 'storyboardImage', 'failed', { error: text }, shopContext(port)).catch(() => undefined);
+  if (ctx.shotId) port.updateShot(ctx.shotId, { status: 'draft' });
+  port.toast('error', `分镜 ${ctx.shotIndex}：${text}`);
+  if (taskId !== undefined) markShownByPage(taskId);
+  if (ctx.groupId && ctx.shotId)
+    await updateVideoSetStatus(ctx.groupId, ctx.shotId, 'storyboardImage', 'failed', { error: text }, shopContext(port)).catch(() => undefined);
+}
+
+/** A keyframe task of an earlier page load: waited for and saved once, then toasted. */
+export async function followKeyframeAfterReload(port: StudioPort, taskId: number | string, ctx: StudioTaskContext): Promise<void> {
+  try {
+    await awaitAndSaveKeyframe(port, ctx, taskId, true);
+    port.toast('success', `分镜 ${ctx.shotIndex}「${ctx.shotTitle}」关键帧已生成`);
+  } catch (e) {
+    await markKeyframeFailed(port, ctx, e, taskId);
+  }
 }
 
 function commonChecks(s: StudioState): void {
@@ -181,18 +194,20 @@ export async function generateStoryboardImages(port: StudioPort): Promise<void> 
   try {
     for (let k = 0; k < shots.length; k += 1) {
       const shot = port.get().cloneShots.find((x) => x.id === shots[k].id) ?? shots[k];
+      const ctx = shotTaskContext('keyframe', shot);
       port.updateShot(shot.id, { status: 'storyboard_generating' });
+      let taskId: number | undefined;
       try {
         const anchor = anchorOf(port, shot, drawnThisRun);
         const plan = await planDrawing(port, shot, anchor);
         port.toast('info', `正在绘制第 ${k + 1}/${shots.length} 镜「${shot.title}」(约 1-3 分钟)...`);
-        const taskId = await submitKeyframe(port, shot, plan);
-        await awaitAndSaveKeyframe(port, shot, taskId);
+        taskId = await submitKeyframe(port, shot, plan);
+        await awaitAndSaveKeyframe(port, ctx, taskId);
         drawnThisRun.add(shot.id);
         done += 1;
         port.toast('success', `分镜 ${shot.index}「${shot.title}」关键帧已生成（${k + 1}/${shots.length}）`);
       } catch (e) {
-        await markKeyframeFailed(port, shot, e);
+        await markKeyframeFailed(port, ctx, e, taskId);
       }
     }
   } finally {
@@ -250,9 +265,10 @@ export async function generateSingleStoryboard(port: StudioPort, shotId: string)
   }
   port.set((s) => ({ submittingStoryboard: { ...s.submittingStoryboard, [shotId]: false } }));
   port.toast('success', `分镜 ${shot.index} 关键帧任务已提交，结果到达后自动保存`);
-  void awaitAndSaveKeyframe(port, shot, taskId).then(
+  const ctx = shotTaskContext('keyframe', shot);
+  void awaitAndSaveKeyframe(port, ctx, taskId).then(
     () => port.toast('success', `分镜 ${shot.index}「${shot.title}」关键帧已生成（1/1）`),
-    (e) => markKeyframeFailed(port, shot, e),
+    (e) => markKeyframeFailed(port, ctx, e, taskId),
   );
 }
 

@@ -147,13 +147,15 @@ export interface SaveMemberRequest {
   address: string;
   label: string;
   memberName?: string;
+  /** The result's bytes when the caller has read them already. */
+  bytes?: Uint8Array;
 }
 
 /** Writes one result into the video-set folder and asks the gallery panels to reload. */
 export async function saveStudioMember(port: StudioPort, req: SaveMemberRequest): Promise<SavedMember> {
   const shop = port.shop();
   if (!shop) throw new Error(KIND_RULES[req.kind].noShop);
-  const bytes = await memberBytes(req.address, req.kind);
+  const bytes = req.bytes ?? (await memberBytes(req.address, req.kind));
   const files = shop.files ?? getShopFiles();
   const wanted = memberFileName(req.kind, req.address, req.label, req.memberName);
   const saved = await files.saveFile(shop.rootPath, VIDEO_SET_CATEGORY, wanted, bytes);

@@ -1,0 +1,237 @@
+// The studio page on the fake host and service: a keyframe run and clip waiters keep going while
+// the seller is on another page and land in the page when it comes back; after a reload every
+// keyframe and clip is saved once, a result the reload caught half-saved included.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { App as AntApp } from 'antd';
+import { MemoryRouter } from 'react-router-dom';
+import { fakeApi, apiClientModule } from '../../services/testing/fakeApi';
+import { createFakeHost, type FakeHost } from '../../services/testing/fakeHost';
+import { fakeHostKitModule, installFakeHost } from '../../services/testing/fakeHostKit';
+import { encodePng, solidImage } from '../../services/testing/pngFixture';
+import '../../services/testing/domShims';
+import { installObjectUrls } from '../../services/testing/objectUrl';
+
+vi.mock('../../shell/apiClient', () => apiClientModule);
+vi.mock('../generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
+vi.mock('./components/MassGalleryPanel', () => ({ MassGalleryPanel: () => null }));
+vi.mock('../../services/hostKit', () => fakeHostKitModule);
+const toasts: string[] = [];
+vi.mock('../generation/toast', () => ({ toast: (_kind: string, text: string) => void toasts.push(text) }));
+
+import { useStore } from '../../shell/store';
+import { markNavReload, pmKey } from '../../shell/pageMemory';
+import { __resetProjectFolderStateForTests } from '../../services/files/ProjectFolderService';
+import { __resetClaimsForTests } from '../../services/tasks/resultSaveClaims';
+import { createVideoSet, VIDEO_SET_CATEGORY } from '../../services/gallery/videoSetManifest';
+import type { RunningTask } from '../../services/cloud/taskTypes';
+import { ImageToVideo } from './ImageToVideo';
+import { PAGE_KEY, SESSION_KEYS } from './useImageToVideo';
+import { __resetStudioBusyForTests } from './studio/busy';
+import { __resetStudioStateForTests } from './studio/studioStore';
+import { blankShot } from './studio/shotRecord';
+import type { CloneShot } from './studio/types';
+
+const ROOT = '/shops/s1';
+const DIR = '功能图/MASS-半成品';
+let host: FakeHost;
+
+/**
+ * The service's tasks: submits get ids, polls of a task wait until the test finishes it. A
+ * reload ends the page's waiters with it, so polls asked before `reload` are never answered.
+ */
+function fakeService() {
+  let next = 500;
+  let epoch = 0;
+  const submitted: Array<{ id: number; path: string; body: Record<string, unknown> }> = [];
+  const answers = new Map<number, unknown>();
+  const waiting: Array<{ epoch: number; id: number; answer: (v: unknown) => void }> = [];
+  fakeApi.handler = (method, path, body) => {
+    const poll = /^\/tasks\/(\d+)\/poll$/.exec(path);
+    if (method === 'POST' && poll) {
+      const id = Number(poll[1]);
+      if (answers.has(id)) return answers.get(id);
+      return new Promise((answer) => waiting.push({ epoch, id, answer }));
+    }
+    if (method === 'POST' && typeof (body as { prompt?: unknown })?.prompt === 'string') {
+      const id = next++;
+      submitted.push({ id, path, body: body as Record<string, unknown> });
+      return { task_id: id, points_consumed: 20 };
+    }
+    if (method === 'POST' && path === '/materials/upload-base64') return { url: `https://cdn.test/up-${fakeApi.calls.length}.png` };
+    return {};
+  };
+  return {
+    submitted,
+    finish(id: number, base64: string) {
+      const answer = { task_id: id, status: 'success', base64Data: [base64] };
+      answers.set(id, answer);
+      for (const w of waiting) if (w.id === id && w.epoch === epoch) w.answer(answer);
+    },
+    reload() {
+      epoch += 1;
+    },
+  };
+}
+
+const picture = (shade: number) => Buffer.from(encodePng(solidImage(2, 2, [shade, 40, 40, 255]))).toString('base64');
+const clipBytes = (n: number) => Buffer.from(`clip-${n}`).toString('base64').padEnd(24, 'A');
+
+const setNames = () => host.names(ROOT, VIDEO_SET_CATEGORY);
+const keyframeFiles = () => setNames().filter((n) => n.includes('关键帧'));
+const clipFiles = () => setNames().filter((n) => n.includes('视频片段'));
+const saves = () => host.calls.filter((c) => c.command === 'save_file' && !String((c.args as { req?: { file_name?: string } }).req?.file_name).endsWith('.json'));
+const manifest = () => {
+  const name = setNames().find((n) => n.startsWith('_video_set_'))!;
+  return JSON.parse(new TextDecoder().decode(host.files.get(`${ROOT}/${DIR}/${name}`)!));
+};
+const statuses = (kind: string) => manifest().shots.map((s: { statuses: Record<string, string> }) => s.statuses[kind]);
+const shotStatuses = () => [...document.querySelectorAll('[data-status]')].map((e) => e.getAttribute('data-status'));
+const keyframeButton = () => screen.getByText(/绘制选中的关键帧/).closest('button')!;
+
+/** Three shots of one stored set, as the analysis leaves them. */
+async function storedShots(): Promise<CloneShot[]> {
+  const shots = [1, 2, 3].map((i) =>
+    blankShot({ id: `product_demo-vset-a-${i}`, index: i, title: `第${i}镜`, duration: '10', staticPrompt: `保温杯第${i}镜`, motionPrompt: '0-10s 缓推' }),
+  );
+  return (await createVideoSet(shots as never, { id: 'product_demo', label: '产品演示' }, 'vset-a', { rootPath: ROOT, shopName: '我的店' })) as unknown as CloneShot[];
+}
+
+function mount() {
+  return render(
+    <MemoryRouter>
+      <AntApp>
+        <ImageToVideo />
+      </AntApp>
+    </MemoryRouter>,
+  );
+}
+
+/** What a reload leaves: the running-task store and the shop, nothing of the page. */
+function reload(service?: { reload(): void }) {
+  service?.reload();
+  cleanup();
+  __resetStudioStateForTests();
+  __resetStudioBusyForTests();
+  __resetClaimsForTests();
+  sessionStorage.removeItem(pmKey(PAGE_KEY));
+  markNavReload();
+}
+
+beforeEach(async () => {
+  installObjectUrls();
+  host = createFakeHost();
+  installFakeHost(host);
+  host.overrides.read_file = (a) => {
+    const b = host.files.get(`${a.root_path}/${DIR}/${a.file_name}`);
+    if (!b) throw '读取文件失败: No such file or directory (os error 2)';
+    return Uint8Array.from(b);
+  };
+  __resetProjectFolderStateForTests();
+  __resetStudioStateForTests();
+  __resetStudioBusyForTests();
+  __resetClaimsForTests();
+  sessionStorage.clear();
+  localStorage.clear();
+  fakeApi.calls.length = 0;
+  toasts.length = 0;
+  const models = [
+    { id: 11, model_name: 'draw-a', model_type: 'image', is_active: true, is_default: true, billing_mode: 'per_call', base_cost: 20 },
+    { id: 21, model_name: 'clip-a', model_type: 'video', is_active: true, billing_mode: 'per_call', base_cost: 20 },
+  ];
+  localStorage.setItem('modelConfigs', JSON.stringify(models));
+  useStore.setState({ runningTasks: [], currentProject: { rootPath: ROOT, name: '我的店' }, modelConfigs: models, taskTypeConfigs: [] } as never);
+  sessionStorage.setItem(SESSION_KEYS.productImages, JSON.stringify(['https://cdn.test/cup.png']));
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
+  vi.spyOn(console, 'log').mockImplementation(() => {});
+});
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+});
+
+describe('studio runs that outlive the page', () => {
+  it('a keyframe run goes on while the seller is away: coming back shows its keyframes, the busy flag clears, each is saved once', async () => {
+    sessionStorage.setItem(pmKey(PAGE_KEY), JSON.stringify({ cloneShots: await storedShots() }));
+    const service = fakeService();
+    mount();
+    await waitFor(() => expect(shotStatuses()).toEqual(['draft', 'draft', 'draft']), { timeout: 15000 });
+    fireEvent.click(keyframeButton());
+    await waitFor(() => expect(service.submitted, toasts.join('|') + JSON.stringify(fakeApi.calls.map((c) => c.path))).toHaveLength(1), { timeout: 15000 });
+
+    // The seller goes to another page while the first keyframe draws.
+    cleanup();
+    service.finish(500, picture(10));
+    await waitFor(() => expect(service.submitted, toasts.join('|')).toHaveLength(2), { timeout: 15000 });
+    service.finish(501, picture(20));
+    await waitFor(() => expect(service.submitted, toasts.join('|')).toHaveLength(3), { timeout: 15000 });
+
+    // Back while the third is still drawing: the two saved meanwhile are there, the run is busy.
+    mount();
+    await waitFor(() => expect(shotStatuses()).toEqual(['storyboard_done', 'storyboard_done', 'storyboard_generating']), { timeout: 15000 });
+    expect(document.querySelectorAll('[data-testid="shot-keyframe"]')).toHaveLength(2);
+    expect(keyframeButton().className).toMatch(/ant-btn-loading/);
+    // A second mount starts no second waiter: the held task is followed once.
+    expect(fakeApi.calls.filter((c) => c.path === '/tasks/502/poll')).toHaveLength(1);
+
+    service.finish(502, picture(30));
+    await waitFor(() => expect(shotStatuses()).toEqual(['storyboard_done', 'storyboard_done', 'storyboard_done']), { timeout: 15000 });
+    await waitFor(() => expect(keyframeButton().className).not.toMatch(/ant-btn-loading/));
+    expect(keyframeFiles()).toHaveLength(3);
+    expect(saves()).toHaveLength(3);
+    await waitFor(() => expect(statuses('storyboardImage')).toEqual(['success', 'success', 'success']));
+    expect(service.submitted).toHaveLength(3);
+
+    // A reload afterwards re-binds nothing and saves nothing again.
+    reload(service);
+    mount();
+    await screen.findByText(/绘制选中的关键帧/, undefined, { timeout: 15000 });
+    await act(() => new Promise((r) => setTimeout(r, 300)));
+    expect(saves()).toHaveLength(3);
+    expect(keyframeFiles().filter((n) => /-\d{3}\.png$/.test(n))).toEqual([]);
+  }, 60000);
+
+  it('clip waiters land on the page after the seller came back, and a reload saves each clip once', async () => {
+    const shots = (await storedShots()).map((s, i) => {
+      host.files.set(`${ROOT}/${DIR}/${s.videoSetFiles!.storyboardImage}`, Uint8Array.from(Buffer.from(picture(i), 'base64')));
+      return { ...s, status: 'storyboard_done' as const, previewLocalPath: `${ROOT}/${DIR}/${s.videoSetFiles!.storyboardImage}` };
+    });
+    sessionStorage.setItem(pmKey(PAGE_KEY), JSON.stringify({ cloneShots: shots, selectedVideoModel: '21' }));
+    const service = fakeService();
+    mount();
+    const clipsButton = await screen.findByText(/生成选中视频/, undefined, { timeout: 15000 });
+    fireEvent.click(clipsButton.closest('button')!);
+    await waitFor(() => expect(service.submitted, toasts.join('|')).toHaveLength(3), { timeout: 15000 });
+    expect(useStore.getState().runningTasks.map((t) => (t.pageContext as { memberName?: string }).memberName)).toEqual(
+      expect.arrayContaining(shots.map((s) => s.videoSetFiles!.shotVideo)),
+    );
+
+    cleanup();
+    service.finish(500, clipBytes(1));
+    await waitFor(() => expect(clipFiles()).toHaveLength(1), { timeout: 15000 });
+    mount();
+    await waitFor(() => expect(shotStatuses()).toEqual(['video_done', 'video_generating', 'video_generating']), { timeout: 15000 });
+
+    // The second clip is written, then the window reloads before its record is made; the third
+    // finishes while the page is gone.
+    const second = shots[1].videoSetFiles!.shotVideo;
+    host.files.set(`${ROOT}/${DIR}/${second}`, Uint8Array.from(Buffer.from(clipBytes(2), 'base64')));
+    reload(service);
+    service.finish(501, clipBytes(2));
+    service.finish(502, clipBytes(3));
+    mount();
+    await waitFor(() => expect(statuses('shotVideo')).toEqual(['success', 'success', 'success']), { timeout: 15000 });
+    expect(clipFiles().sort()).toEqual(shots.map((s) => s.videoSetFiles!.shotVideo).sort());
+    expect(saves().filter((c) => String((c.args as { req: { file_name: string } }).req.file_name).includes('视频片段'))).toHaveLength(2);
+    const records = useStore.getState().runningTasks as RunningTask[];
+    expect(records.every((t) => t.shownByPage && t.resultData?.savedPaths?.length === 1)).toBe(true);
+
+    // Yet another reload finds everything shown and saved.
+    reload(service);
+    mount();
+    await screen.findByText(/生成选中视频/, undefined, { timeout: 15000 });
+    await act(() => new Promise((r) => setTimeout(r, 300)));
+    expect(clipFiles()).toHaveLength(3);
+    expect(service.submitted).toHaveLength(3);
+  }, 60000);
+});
