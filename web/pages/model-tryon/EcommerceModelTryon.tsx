@@ -7,7 +7,7 @@ import { useStore, TRYON_STATE_KEY, type TryonState } from '../../shell/store';
 import { pageReset } from '../../shell/pageMemory';
 import { uploadReferenceImage } from '../../services/files/uploadReferenceImage';
 import { normalizeToPersistableUrl } from '../../services/files/stagingImageStore';
-import { getDisplayUrl, getLocalFileUrl } from '../../services/files/displayUrl';
+import { savedFileUrl } from '../../services/files/displayUrl';
 import { isDesktopShell } from '../../services/hostKit';
 import { rejectionText } from '../../services/rejectionText';
 import { analysisModelOptions, chooseAnalysisModel, chooseDrawingModel, setDrawingModelOptions } from '../../services/models/pageModels';
@@ -278,8 +278,7 @@ export function EcommerceModelTryon() {
   const display = useTaskResultDisplay<TryonTask>({
     tasks,
     getLocalPath: (t) => t.savedPath,
-    resolveLocalUrl: (path) =>
-      isDesktopShell() ? getLocalFileUrl(path) : getDisplayUrl({ rootPath, tab: 'gallery', category: TRYON_DIR, fileName: path.split(/[\\/]/).pop() ?? '' }),
+    resolveLocalUrl: (path) => savedFileUrl(path, { rootPath, category: `gallery/${TRYON_DIR}` }),
     hasResult: (t) => Boolean(t.savedPath || t.resultUrl),
     namespace: 'model-tryon',
   });

@@ -3,7 +3,7 @@
 
 import { http } from '../../shell/apiClient';
 import { ProjectFolderService } from '../../services/files/ProjectFolderService';
-import { getLocalFileUrl } from '../../services/files/displayUrl';
+import { savedFileUrl, type SavedFilePlace } from '../../services/files/displayUrl';
 import { isDesktopShell } from '../../services/hostKit';
 import { gridCells, gridFileBase, type Rect } from './cropMath';
 
@@ -22,7 +22,7 @@ export interface PanelSaveDeps {
   saveFile?: (root: string, category: string, name: string, bytes: Uint8Array) => Promise<string>;
   register?: (body: Record<string, unknown>) => Promise<unknown>;
   desktop?: boolean;
-  localUrl?: (path: string) => Promise<string>;
+  displayUrl?: (path: string, place: SavedFilePlace) => Promise<string>;
 }
 
 export interface PanelSaveResult {
@@ -66,7 +66,9 @@ export async function savePanelOutputs(
   }
   const desktop = deps.desktop ?? isDesktopShell();
   const first = savedPaths[0];
-  const displayUrl = desktop ? await (deps.localUrl ?? getLocalFileUrl)(first) : proxyReadUrl(root, category, baseName(first));
+  const shown = await (deps.displayUrl ?? savedFileUrl)(first, { rootPath: root, category }).catch(() => '');
+  // The service's proxy only reads shops on its own disk, and in the host it is not the page's origin.
+  const displayUrl = shown || (desktop ? '' : proxyReadUrl(root, category, baseName(first)));
   const n = outputs.length;
   const message = toWorks
     ? n > 1

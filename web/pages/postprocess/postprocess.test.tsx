@@ -128,7 +128,7 @@ describe('panel geometry and saving', () => {
       },
       register: async (body) => void registered.push(body),
       desktop: true,
-      localUrl: async (p) => `http://127.0.0.1:9/${p}`,
+      displayUrl: async (p) => `http://127.0.0.1:9/${p}`,
     });
     expect(confirm).toHaveBeenCalledTimes(1);
     expect(confirm).toHaveBeenCalledWith(6);
@@ -147,13 +147,21 @@ describe('panel geometry and saving', () => {
 
   it('saves to materials without asking, refuses without a shop, and keeps nothing when cancelled', async () => {
     const saveFile = vi.fn(async (_r: string, c: string, n: string) => `${c}/${n}`);
-    const deps = { confirmCategory: async () => null, saveFile, register: async () => ({}), desktop: false };
+    const shown: Array<[string, string]> = [];
+    const displayUrl = async (p: string, place: { category: string }) => (shown.push([p, place.category]), 'blob:shown-1');
+    const deps = { confirmCategory: async () => null, saveFile, register: async () => ({}), desktop: false, displayUrl };
     const one = [{ base: '裁切_5', bytes: new Uint8Array(3) }];
     const mat = await savePanelOutputs(one, { root: '/s', saveType: 'material' }, deps);
     expect(mat?.message).toBe('已保存到素材库');
-    expect(mat?.displayUrl).toBe('/api/v1/proxy/read-image?root_path=%2Fs&category=materials&file_name=%E8%A3%81%E5%88%87_5.png');
+    // In a browser the saved file is read back from the shop's own folder.
+    expect(mat?.displayUrl).toBe('blob:shown-1');
+    expect(shown).toEqual([['materials/裁切_5.png', 'materials']]);
+    // A file the page cannot read back is shown through the service's proxy.
+    const unread = await savePanelOutputs(one, { root: '/s', saveType: 'material' }, { ...deps, displayUrl: async () => '' });
+    expect(unread?.displayUrl).toBe('/api/v1/proxy/read-image?root_path=%2Fs&category=materials&file_name=%E8%A3%81%E5%88%87_5.png');
+    saveFile.mockClear();
     expect(await savePanelOutputs(one, { root: '/s', saveType: 'work' }, deps)).toBeNull();
-    expect(saveFile).toHaveBeenCalledTimes(1);
+    expect(saveFile).not.toHaveBeenCalled();
     await expect(savePanelOutputs(one, { root: '', saveType: 'work' }, deps)).rejects.toThrow('请先在项目中操作');
   });
 });

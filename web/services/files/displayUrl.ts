@@ -2,6 +2,7 @@
 // blob addresses of granted folders in a browser.
 import { convertFileSrc, invoke, isDesktopShell } from '../hostKit';
 import { ProjectFolderService } from './ProjectFolderService';
+import { toPhysicalPath } from './functionRegistry';
 
 let portPromise: Promise<number> | null = null;
 const displayCache = new Map<string, string>();
@@ -66,6 +67,30 @@ export async function getDisplayUrl(args: DisplayUrlArgs): Promise<string> {
   } catch {
     return '';
   }
+}
+
+const LOGICAL_LIBRARIES = new Set(['gallery', 'materials', 'works']);
+
+export interface SavedFilePlace {
+  rootPath: string;
+  /** The page's save folder as a logical category path ("gallery/<dir>"), for paths that name none. */
+  category: string;
+}
+
+/**
+ * The display address of a file a page keeps the path of: the save's answer (absolute on the
+ * desktop, "<category>/<name>" in a browser) or a gallery entry's path ("<root>/gallery/<dir>/<name>",
+ * whose folder on disk is another). Desktop: the local file server; browser: the file read back
+ * from the shop's folder. "" when it cannot be shown.
+ */
+export async function savedFileUrl(path: string, place: SavedFilePlace): Promise<string> {
+  const root = (place.rootPath ?? '').replace(/\\/g, '/').replace(/\/+$/, '');
+  const norm = path.replace(/\\/g, '/');
+  const rel = root && norm.startsWith(root + '/') ? norm.slice(root.length + 1) : norm;
+  const slash = rel.lastIndexOf('/');
+  const logical = slash > 0 && LOGICAL_LIBRARIES.has(rel.split('/')[0]);
+  if (isDesktopShell()) return getLocalFileUrl(logical && root ? `${root}/${toPhysicalPath(rel)}` : path);
+  return ProjectFolderService.getBrowserImageUrl(logical ? rel.slice(0, slash) : place.category, rel.slice(slash + 1));
 }
 
 export function clearBlobUrlCache(): void {

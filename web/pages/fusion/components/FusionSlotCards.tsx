@@ -3,8 +3,7 @@
 // dialogs they open.
 import { Button, Dropdown, Image, Input, Modal, Space, Tag, Typography } from 'antd';
 import { useEffect, useState } from 'react';
-import { getDisplayUrl, getLocalFileUrl } from '../../../services/files/displayUrl';
-import { isDesktopShell } from '../../../services/hostKit';
+import { savedFileUrl } from '../../../services/files/displayUrl';
 import { resultItemMenu } from '../../generation/resultItemMenu';
 import { FUSION_GALLERY_DIR, type FusionSlot } from '../fusionState';
 
@@ -13,7 +12,10 @@ const GREY =
 
 export const slotKey = (s: FusionSlot) => `${s.positionId}-${s.currentVersion}`;
 
-function useVersionUrl(slot: FusionSlot): string {
+// Stored cards keep only the saved file's path (inline and object addresses are not stored).
+const savedUrl = (path: string, rootPath: string) => savedFileUrl(path, { rootPath, category: `gallery/${FUSION_GALLERY_DIR}` });
+
+function useVersionUrl(slot: FusionSlot, rootPath: string): string {
   const v = slot.versions[slot.currentVersion];
   const [url, setUrl] = useState(v?.url ?? '');
   useEffect(() => {
@@ -21,11 +23,11 @@ function useVersionUrl(slot: FusionSlot): string {
     if (v.url) return setUrl(v.url);
     if (!v.localPath) return setUrl('');
     let live = true;
-    getLocalFileUrl(v.localPath).then((u) => live && setUrl(u), () => live && setUrl(''));
+    savedUrl(v.localPath, rootPath).then((u) => live && setUrl(u), () => live && setUrl(''));
     return () => {
       live = false;
     };
-  }, [v?.url, v?.localPath]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [v?.url, v?.localPath, rootPath]); // eslint-disable-line react-hooks/exhaustive-deps
   return url;
 }
 
@@ -39,10 +41,7 @@ function useSendUrl(slot: FusionSlot, rootPath: string): string {
     const direct = v?.url ?? '';
     if (!v?.localPath) return setUrl(direct);
     let live = true;
-    const resolve = isDesktopShell()
-      ? getLocalFileUrl(v.localPath)
-      : getDisplayUrl({ rootPath, tab: 'gallery', category: FUSION_GALLERY_DIR, fileName: fileNameOf(v.localPath) });
-    resolve.then((u) => live && setUrl(u || direct), () => live && setUrl(direct));
+    savedUrl(v.localPath, rootPath).then((u) => live && setUrl(u || direct), () => live && setUrl(direct));
     return () => {
       live = false;
     };
@@ -67,7 +66,7 @@ interface CardProps {
 }
 
 function SlotCard({ slot, rootPath, onPreview, onRegenerate, onEdit, onMetadata, onRemove }: CardProps) {
-  const url = useVersionUrl(slot);
+  const url = useVersionUrl(slot, rootPath);
   const sendUrl = useSendUrl(slot, rootPath);
   const busy = slot.status === 'queued' || slot.status === 'running';
   const items = [
@@ -137,7 +136,7 @@ export function FusionSlotCards({ slots, rootPath, onRegenerate, onEditPrompt, o
         ))}
       </div>
       <Modal open={!!previewSlot} width={900} footer={null} title={previewSlot?.positionLabel} onCancel={() => setPreview(null)}>
-        {previewSlot && <PreviewBody slot={previewSlot} onSwitch={(i) => onSwitchVersion(previewSlot, i)} />}
+        {previewSlot && <PreviewBody slot={previewSlot} rootPath={rootPath} onSwitch={(i) => onSwitchVersion(previewSlot, i)} />}
       </Modal>
       <Modal open={!!metaSlot} footer={null} title={`元数据 - ${metaSlot?.positionLabel ?? ''}`} onCancel={() => setMeta(null)}>
         {metaSlot && (
@@ -167,8 +166,8 @@ export function FusionSlotCards({ slots, rootPath, onRegenerate, onEditPrompt, o
   );
 }
 
-function PreviewBody({ slot, onSwitch }: { slot: FusionSlot; onSwitch: (i: number) => void }) {
-  const url = useVersionUrl(slot);
+function PreviewBody({ slot, rootPath, onSwitch }: { slot: FusionSlot; rootPath: string; onSwitch: (i: number) => void }) {
+  const url = useVersionUrl(slot, rootPath);
   return (
     <div>
       {url ? <Image src={url} alt={slot.positionLabel} style={{ maxWidth: '100%' }} preview={false} /> : <span>暂无图片</span>}

@@ -3,8 +3,7 @@
 import { CheckCircleFilled, CloseCircleFilled, LoadingOutlined } from '@ant-design/icons';
 import { Button, Card, Dropdown, Image, Space, Tag, Typography } from 'antd';
 import { useEffect, useState } from 'react';
-import { getDisplayUrl, getLocalFileUrl } from '../../../services/files/displayUrl';
-import { isDesktopShell } from '../../../services/hostKit';
+import { savedFileUrl } from '../../../services/files/displayUrl';
 import { FILE_SAVER_SENDERS, resultItemMenu } from '../../generation/resultItemMenu';
 import { WHITE_BG_GALLERY_DIR, WHITE_BG_MATERIAL_CATEGORY, type WhiteBgItem } from '../whiteBgRun';
 
@@ -20,11 +19,7 @@ function useShownUrl(item: WhiteBgItem, rootPath: string): string {
       return;
     }
     let live = true;
-    const fileName = item.localPath.split(/[\\/]/).pop() ?? '';
-    const resolve = isDesktopShell()
-      ? getLocalFileUrl(item.localPath)
-      : getDisplayUrl({ rootPath, tab: 'materials', category: WHITE_BG_MATERIAL_CATEGORY, fileName });
-    resolve.then((u) => live && setUrl(u)).catch(() => live && setUrl(''));
+    savedFileUrl(item.localPath, { rootPath, category: `materials/${WHITE_BG_MATERIAL_CATEGORY}` }).then((u) => live && setUrl(u)).catch(() => live && setUrl(''));
     return () => {
       live = false;
     };
