@@ -13,6 +13,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "bridge/text_util.hpp"
+
 extern char** environ;
 
 namespace praven::os {
@@ -40,7 +42,8 @@ std::optional<std::string> resolve(const std::string& prog) {
     return find_on_path(prog);
 }
 
-std::string start_error(const std::string& prog, int err) { return prog + ": " + std::strerror(err); }
+// The error numbers in the host's own Chinese words, as every other message the seller reads.
+std::string start_error(const std::string& prog, int err) { return prog + ": " + bridge::os_error_text(err); }
 
 void close_pair(int fds[2]) {
     for (int i = 0; i < 2; ++i)
@@ -73,7 +76,7 @@ std::optional<std::string> find_on_path(const std::string& name) {
 ProcessOutput run_capture(const std::vector<std::string>& argv) {
     ProcessOutput res;
     if (argv.empty()) {
-        res.err = "no program given";
+        res.err = "未指定要启动的程序";
         return res;
     }
     auto prog = resolve(argv[0]);
@@ -85,7 +88,7 @@ ProcessOutput run_capture(const std::vector<std::string>& argv) {
     int out_pipe[2] = {-1, -1};
     int err_pipe[2] = {-1, -1};
     if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
-        res.err = std::string("cannot create pipes: ") + std::strerror(errno);
+        res.err = "无法创建进程管道: " + bridge::os_error_text(errno);
         close_pair(out_pipe);
         close_pair(err_pipe);
         return res;
@@ -168,7 +171,7 @@ ProcessOutput run_capture(const std::vector<std::string>& argv) {
 
 bool spawn_detached(const std::vector<std::string>& argv, std::string* why) {
     if (argv.empty()) {
-        if (why) *why = "no program given";
+        if (why) *why = "未指定要启动的程序";
         return false;
     }
     auto prog = resolve(argv[0]);
@@ -179,14 +182,14 @@ bool spawn_detached(const std::vector<std::string>& argv, std::string* why) {
     // A status pipe closed on exec tells whether the grandchild really started.
     int status_pipe[2];
     if (::pipe2(status_pipe, O_CLOEXEC) != 0) {
-        if (why) *why = std::string("cannot create pipe: ") + std::strerror(errno);
+        if (why) *why = "无法创建进程管道: " + bridge::os_error_text(errno);
         return false;
     }
     auto args = c_argv(argv);
     const char* path = prog->c_str();
     pid_t child = ::fork();
     if (child < 0) {
-        if (why) *why = std::string("cannot fork: ") + std::strerror(errno);
+        if (why) *why = "无法创建子进程: " + bridge::os_error_text(errno);
         ::close(status_pipe[0]);
         ::close(status_pipe[1]);
         return false;

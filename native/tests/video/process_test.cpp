@@ -45,11 +45,12 @@ TEST(Process, StandardInputIsEmpty) {
 TEST(Process, ProgramsThatCannotStartOrDieAreReported) {
     auto missing = run_capture({"/nonexistent/ffmpeg", "-version"});
     EXPECT_FALSE(missing.started);
-    EXPECT_THAT(missing.err, HasSubstr("No such file or directory"));
+    // In the host's own words, as the seller reads them after "启动 ffmpeg …失败: ".
+    EXPECT_EQ(missing.err, "/nonexistent/ffmpeg: 文件或文件夹不存在（系统错误 2）");
 
     auto bare = run_capture({"no-such-program-praven"});
     EXPECT_FALSE(bare.started);
-    EXPECT_THAT(bare.err, HasSubstr("No such file or directory"));
+    EXPECT_EQ(bare.err, "no-such-program-praven: 文件或文件夹不存在（系统错误 2）");
 
     praven::test::TempDir dir;
     const auto tmp = dir.path() / "noexec";
@@ -57,13 +58,15 @@ TEST(Process, ProgramsThatCannotStartOrDieAreReported) {
     fs::permissions(tmp, fs::perms::owner_read | fs::perms::owner_write);
     auto noexec = run_capture({tmp.string()});
     EXPECT_FALSE(noexec.started);
-    EXPECT_THAT(noexec.err, HasSubstr("Permission denied"));
+    EXPECT_THAT(noexec.err, HasSubstr("没有访问权限（系统错误 13）"));
 
     auto killed = run_capture({"/bin/sh", "-c", "kill -9 $$"});
     EXPECT_TRUE(killed.started);
     EXPECT_EQ(killed.exit_code, -1);
 
-    EXPECT_FALSE(run_capture({}).started);
+    auto none = run_capture({});
+    EXPECT_FALSE(none.started);
+    EXPECT_EQ(none.err, "未指定要启动的程序");
 }
 
 TEST(Process, FindsProgramsOnThePath) {
@@ -90,7 +93,7 @@ TEST(Process, DetachedProgramRunsOnItsOwn) {
     EXPECT_TRUE(seen);
 
     EXPECT_FALSE(spawn_detached({"/nonexistent/program"}, &why));
-    EXPECT_THAT(why, HasSubstr("No such file or directory"));
+    EXPECT_EQ(why, "/nonexistent/program: 文件或文件夹不存在（系统错误 2）");
 }
 
 }  // namespace
