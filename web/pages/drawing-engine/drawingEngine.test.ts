@@ -7,7 +7,7 @@ vi.mock('../../services/files/displayUrl', () => ({ knownFileServerPort: async (
 import { useStore } from '../../shell/store';
 import { submitTask } from '../../services/tasks/submitTask';
 import { priceSubmissions } from '../../services/tasks/pricing';
-import { BATCH_SIZE_PRESETS, allowedMode, editedFileName, enginePrompt, engineSubmissions, localEstimate, modeAllowed, type EngineRequest } from './engineModel';
+import { BATCH_SIZE_PRESETS, allowedMode, editedFileName, enginePrompt, engineSubmissions, localEstimate, modeAllowed, modeLabel, type EngineRequest } from './engineModel';
 import { COMMON_NEGATIVES, buildAutoNegativePrompt, baseAfterEdit, decorate, decorationOf, drawScenePart, withOutpaintWording, DECORATOR_SCENES, LIGHT_WORDS, QUALITY_WORDS } from './tools/promptEnhancer';
 import { uploadPageReference, uploadToPresignedUrl } from './tools/presignedUpload';
 import { toCanvasPoint } from './tools/MaskCanvas';
@@ -51,6 +51,10 @@ describe('the prompt a generation sends', () => {
 });
 
 describe('modes and estimates', () => {
+  it('names each mode in the summary in Chinese', () => {
+    expect((['text2img', 'inpaint', 'outpaint', 'removebg'] as const).map(modeLabel)).toEqual(['文生图', '重绘', '扩图', '背景移除']);
+  });
+
   it('leaves a mode the model cannot run for the first one it can', () => {
     expect(modeAllowed('inpaint', ['text2img', 'img2img'])).toBe(false);
     expect(allowedMode('inpaint', ['text2img', 'img2img'])).toBe('removebg');

@@ -12,6 +12,9 @@ export const MODE_BUTTONS: readonly { mode: Exclude<EngineMode, 'text2img'>; lab
   { mode: 'removebg', label: '背景移除', hint: '一键拔图' },
 ]);
 
+/** The mode as the summary names it: plain drawing when no mode button is on. */
+export const modeLabel = (mode: EngineMode) => MODE_BUTTONS.find((b) => b.mode === mode)?.label ?? '文生图';
+
 const NEEDS: Record<EngineMode, string[] | null> = {
   text2img: null,
   removebg: null,

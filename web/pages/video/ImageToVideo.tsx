@@ -5,7 +5,7 @@ import { QuestionCircleOutlined, ReloadOutlined } from '@ant-design/icons';
 import { useMemo, useState, type MouseEvent as ReactMouseEvent } from 'react';
 import { HelpLines } from '../generation/HelpDialog';
 import { GalleryBrowser } from '../generation/gallerySlot';
-import { FINAL_VIDEO_CATEGORY, videoDirectionName } from '../../services/gallery/videoSetManifest';
+import { FINAL_VIDEO_CATEGORY } from '../../services/gallery/videoSetManifest';
 import { useStore } from '../../shell/store';
 import { useImageToVideo } from './useImageToVideo';
 import { LeftColumn } from './components/LeftColumn';
@@ -19,7 +19,7 @@ import { ReviewResultModal } from './studio/review';
 import { cloneAnalysisEstimate, optimizeEstimate, productAnalysisEstimate, reviewEstimate } from './studio/estimates';
 import { clipEstimate, costText, clipsCostText, keyframeEstimate, musicEstimate, selectedClipsEstimate, selectedKeyframeCount, ttsEstimate } from './studio/mediaEstimates';
 import { composableShots } from './studio/compose';
-import { shownSetId, shownSetShots, storyboardSetIds } from './studio/studioFiles';
+import { shownSetId, shownSetShots, storyboardSetIds, storyboardSetLabels } from './studio/studioFiles';
 import { patchDirection } from './studio/audio';
 import type { Direction } from './studio/types';
 
@@ -58,10 +58,7 @@ export function ImageToVideo() {
   const shown = shownSetShots(s);
   const setIds = storyboardSetIds(s.cloneShots);
   const direction = s.directions.find((d) => d.id === s.activeDirectionId);
-  const setLabel = (prefix: string) => {
-    const d = s.directions.find((x) => x.id === prefix.split('-')[0]);
-    return `${videoDirectionName(d?.label ?? prefix)}｜${prefix.split('-').slice(1).join('-') || prefix}`;
-  };
+  const setLabels = storyboardSetLabels(setIds, s.directions);
 
   const costs = {
     analysis: costText(productAnalysisEstimate(s)),
@@ -130,7 +127,7 @@ export function ImageToVideo() {
             style={{ minWidth: 220 }}
             value={shownSetId(s) || undefined}
             placeholder="分镜表"
-            options={setIds.map((id) => ({ value: id, label: setLabel(id) }))}
+            options={setIds.map((id) => ({ value: id, label: setLabels[id] }))}
             onChange={(v) => studio.set({ activeSetId: v })}
           />
         </Space>

@@ -248,7 +248,7 @@ export function StrategyColumn(props: StrategyColumnProps) {
             suffixIcon={null}
           />
           <Space.Compact style={{ width: '100%' }}>
-            <Input maxLength={8} placeholder="立即抢购" value={copy.cta} addonBefore="CTA" onChange={(e) => props.onCopy({ cta: e.target.value })} />
+            <Input maxLength={8} placeholder="立即抢购" value={copy.cta} addonBefore="行动号召" onChange={(e) => props.onCopy({ cta: e.target.value })} />
             <Input maxLength={20} placeholder="情绪" value={copy.mood} onChange={(e) => props.onCopy({ mood: e.target.value })} />
           </Space.Compact>
           <Select value={copy.position} options={COPY_POSITIONS} onChange={(v: string) => props.onCopy({ position: v })} />

@@ -60,7 +60,7 @@ describe('composing the film', () => {
     expect(req).not.toHaveProperty('output_category');
     expect(req.output_file_name).toBe('套视频名-店铺A-产品演示-001-完整成片.mp4');
     const row = port.get().tasks[0];
-    expect(row).toMatchObject({ label: '完整成片（2镜头｜无额外音频）', status: '合成完成（concat_only，已保存本地）', outputKind: 'final_work' });
+    expect(row).toMatchObject({ label: '完整成片（2镜头｜无额外音频）', status: '合成完成（仅拼接镜头，已保存本地）', outputKind: 'final_work' });
     expect(row.videoUrl).toBe('http://127.0.0.1:5555/' + encodeURIComponent('/shops/A/功能图/商品视频/x-完整成片.mp4'));
     const manifest = files.json(ROOT, SET, `_video_set_${shots[0].videoSetGroupId}.json`);
     expect(manifest).toMatchObject({ finalVideoStatus: 'success', finalVideoFileName: 'x-完整成片.mp4', finalVideoCategory: 'tusheng-shipin' });
@@ -73,6 +73,7 @@ describe('composing the film', () => {
     const commands = () => invoke.mock.calls.filter((c) => c[0] !== 'get_file_server_port');
     expect(commands()[0][1].req).toMatchObject({ global_narration_path: '/shops/A/n.mp3', background_music_path: '/shops/A/m.mp3', bgm_volume: 0.22, narration_volume: 1 });
     expect(port.toasts.at(-1)?.text).toBe('完整视频合成完成：含口播 / 含背景乐');
+    expect(port.get().tasks[0].status).toBe('合成完成（拼接并混入背景乐，已保存本地）');
 
     port.updateShot('product_demo-vset-a-shot_01', { audioLocalPath: '/shops/A/own.mp3' });
     await assembleFilm(port);

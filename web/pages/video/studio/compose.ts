@@ -97,6 +97,15 @@ export function audioSummary(r: Pick<ComposeResult, 'has_narration' | 'has_backg
   return parts.length ? parts.join(' / ') : '无额外音频';
 }
 
+// What the composing command did, in the seller's words; an unknown mode is shown as it came.
+const MODE_NAMES: Record<string, string> = {
+  concat_only: '仅拼接镜头',
+  compose_with_narration: '拼接并混入口播',
+  compose_with_bgm: '拼接并混入背景乐',
+  audio_mix: '混入口播',
+};
+const modeName = (mode: string) => MODE_NAMES[mode] ?? mode;
+
 export function filmRowLabel(r: ComposeResult): string {
   return `完整成片（${r.input_count}镜头｜${audioSummary(r)}）`;
 }
@@ -137,7 +146,7 @@ export async function assembleFilm(port: StudioPort): Promise<void> {
     const row: WorkRow = {
       id: `film-${Date.now()}`,
       label: filmRowLabel(result),
-      status: `合成完成（${result.mode}，已保存本地）`,
+      status: `合成完成（${modeName(result.mode)}，已保存本地）`,
       videoUrl: url,
       localPath: result.output_path,
       directionId: d?.id,
@@ -183,7 +192,7 @@ export async function mixSelectedShotAudio(port: StudioPort): Promise<void> {
       const localPath = joinLocal(shop.rootPath, toPhysicalPath(VIDEO_SET_CATEGORY), name);
       port.updateShot(shot.id, { mixedVideoLocalPath: localPath, mixedVideoUrl: await memberDisplayUrl(shop.rootPath, VIDEO_SET_CATEGORY, name), status: 'audio_mixed' });
       if (shot.videoSetGroupId) await updateVideoSetStatus(shot.videoSetGroupId, shot.id, 'mixedVideo', 'success', { fileName: name }, shopContext(port));
-      const row: WorkRow = { id: `mix-${shot.id}-${Date.now()}`, label: `${shot.index}. ${shot.title}｜带口播`, status: `口播混音完成（${result.mode}，已保存本地）`, localPath, shotId: shot.id, outputKind: 'internal' };
+      const row: WorkRow = { id: `mix-${shot.id}-${Date.now()}`, label: `${shot.index}. ${shot.title}｜带口播`, status: `口播混音完成（${modeName(result.mode)}，已保存本地）`, localPath, shotId: shot.id, outputKind: 'internal' };
       port.set((s) => ({ tasks: [row, ...s.tasks] }));
     }
     port.set((s) => ({ galleryRefreshKey: s.galleryRefreshKey + 1 }));
@@ -227,7 +236,7 @@ export async function mixActiveDirectionAudio(port: StudioPort): Promise<void> {
     const out: WorkRow = {
       id: `mixdir-${Date.now()}`,
       label: `${d.label}｜带口播`,
-      status: `口播混音完成（${result.mode}，已保存本地）`,
+      status: `口播混音完成（${modeName(result.mode)}，已保存本地）`,
       videoUrl: await memberDisplayUrl(shop.rootPath, `gallery/${FINAL_VIDEO_CATEGORY}`, name),
       localPath: result.output_path,
       directionId: d.id,

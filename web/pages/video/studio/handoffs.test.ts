@@ -6,7 +6,8 @@ import { createMemoryPort } from './port';
 import { blankShot } from './shotRecord';
 import { dropStoryboardImage, dropStoryboardVideo, removeStoryboardImage, removeStoryboardVideo } from './drops';
 import { loadVideoSet, sendToReference, sendToVideoEditor } from './loadSet';
-import { shownSetShots } from './studioFiles';
+import { shownSetShots, storyboardSetLabels } from './studioFiles';
+import { makeVideoStoryboardSetId } from '../../../services/gallery/videoSetManifest';
 import { generateMusicForActiveDirection } from './audio';
 import { __resetStudioBusyForTests } from './busy';
 import type { CloneShot } from './types';
@@ -138,6 +139,21 @@ describe('loading a stored set', () => {
     await loadVideoSet(port, { setGroupId: groupId } as GalleryEntry, VIDEO_OPTIONS);
     expect(port.toasts).toEqual([{ kind: 'error', text }]);
     expect(port.get().cloneShots).toEqual([]);
+  });
+});
+
+describe('the storyboard picker', () => {
+  it('names a set by its direction and the time it was made, never by its id', () => {
+    const made = new Date(2025, 4, 14, 9, 5).getTime();
+    const [a, b] = [makeVideoStoryboardSetId(made), makeVideoStoryboardSetId(made + 1000)];
+    const c = makeVideoStoryboardSetId(new Date(2025, 11, 1, 18, 40).getTime());
+    const directions = [{ id: 'product_demo', label: '产品演示' }, { id: 'unboxing', label: '开箱种草' }];
+    expect(storyboardSetLabels([`product_demo-${a}`, `product_demo-${b}`, `unboxing-${c}`, 'unboxing-set1'], directions)).toEqual({
+      [`product_demo-${a}`]: '产品演示｜05-14 09:05（1）',
+      [`product_demo-${b}`]: '产品演示｜05-14 09:05（2）',
+      [`unboxing-${c}`]: '开箱种草｜12-01 18:40',
+      'unboxing-set1': '开箱种草｜分镜表 4',
+    });
   });
 });
 

@@ -2,10 +2,10 @@
 // manifest, and a saved file read back as a data address.
 import { bytesToBase64 } from '../../../services/files/downloadFile';
 import { getShopFiles } from '../../../services/gallery/shopFiles';
-import { VIDEO_SET_CATEGORY, type VideoSetContext } from '../../../services/gallery/videoSetManifest';
+import { VIDEO_SET_CATEGORY, videoDirectionName, type VideoSetContext } from '../../../services/gallery/videoSetManifest';
 import { shotSetPrefix } from './shotDurations';
 import type { StudioPort } from './port';
-import type { CloneShot, StudioState } from './types';
+import type { CloneShot, Direction, StudioState } from './types';
 
 export function shopContext(port: StudioPort): VideoSetContext {
   const shop = port.shop();
@@ -21,6 +21,31 @@ export function storyboardSetIds(shots: CloneShot[]): string[] {
     min.set(p, Math.min(min.get(p) ?? Infinity, s.index));
   }
   return [...min.entries()].sort((a, b) => a[1] - b[1] || a[0].localeCompare(b[0])).map(([p]) => p);
+}
+
+const two = (n: number) => String(n).padStart(2, '0');
+
+/** The time a storyboard set was made, read from its id ("vset-" + ms in base 36 + 4 characters). */
+function setTime(setId: string): string {
+  const m = /^vset-([0-9a-z]+)[0-9a-z]{4}$/.exec(setId);
+  const ms = m ? parseInt(m[1], 36) : NaN;
+  if (!Number.isFinite(ms) || ms <= 0) return '';
+  const d = new Date(ms);
+  return `${two(d.getMonth() + 1)}-${two(d.getDate())} ${two(d.getHours())}:${two(d.getMinutes())}`;
+}
+
+/**
+ * The picker's names of the storyboard sets: the direction's name and the time the set was made,
+ * never the internal id; a set whose id tells no time is numbered, and equal names are told
+ * apart by their place.
+ */
+export function storyboardSetLabels(setIds: string[], directions: Pick<Direction, 'id' | 'label'>[]): Record<string, string> {
+  const base = setIds.map((prefix, i) => {
+    const [directionId, ...rest] = prefix.split('-');
+    const name = videoDirectionName(directions.find((d) => d.id === directionId)?.label ?? '');
+    return `${name}｜${setTime(rest.join('-')) || `分镜表 ${i + 1}`}`;
+  });
+  return Object.fromEntries(setIds.map((id, i) => [id, base.filter((b) => b === base[i]).length > 1 ? `${base[i]}（${i + 1}）` : base[i]]));
 }
 
 /** The set shown: the chosen one when it exists, else the first. */
