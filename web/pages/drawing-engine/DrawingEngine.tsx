@@ -19,9 +19,6 @@ import { markSavedByPage } from '../../services/tasks/resultSaveClaims';
 import { refusalText, submitTask, type SizeValue } from '../../services/tasks/submitTask';
 import { checkForbiddenWords, optimizePrompt } from '../../services/templates/prompts';
 import { saveToMaterial, saveToWork } from '../../services/files/saveImage';
-import { ProjectFolderService } from '../../services/files/ProjectFolderService';
-import { bytesToBase64, downloadFile } from '../../services/files/downloadFile';
-import { isDesktopShell } from '../../services/hostKit';
 import { binarizeMask } from '../gallery/inpaint/inpaintPlan';
 import { EcommerceLayout } from '../generation/EcommerceLayout';
 import { GlobalSizeSelector } from '../generation/GlobalSizeSelector';
@@ -35,11 +32,11 @@ import {
   MODE_BUTTONS,
   SAMPLERS,
   allowedMode,
-  editedFileName,
   enginePrompt,
   engineSubmissions,
   localEstimate,
   modeAllowed,
+  modeLabel,
   presetOf,
   type AdvancedParams,
   type EngineMode,
@@ -48,7 +45,7 @@ import {
 } from './engineModel';
 import { EDIT_IMAGE_KEY, POST_IMAGE_KEY, SESSION_IMAGE_KEYS, useSessionImage } from './sessionImages';
 import { useStagedMask } from './stagedMask';
-import { FALLBACK_ROOT, addItemWorksEntry, recordFinished, saveEngineResult, type ItemProgress } from './useResultSaving';
+import { FALLBACK_ROOT, addItemWorksEntry, recordFinished, saveEditedCopy, saveEngineResult, type ItemProgress } from './useResultSaving';
 import { EngineResultView, type PreviewMode } from './components/EngineResultView';
 import { MaskCanvas, binaryMaskDataUrl, loadMaskCanvas, type MaskMode } from './tools/MaskCanvas';
 import { buildAutoNegativePrompt, baseAfterEdit, decorate, decorationOf, DECORATOR_STYLES, drawScenePart, SCENE_ORDER, withOutpaintWording } from './tools/promptEnhancer';
@@ -493,13 +490,8 @@ export function DrawingEngine() {
 
   const saveEdit = async () => {
     if (!editImage) return;
-    const name = editedFileName(editImage);
-    const root = rootPath || FALLBACK_ROOT;
     try {
-      const bytes = await downloadFile(editImage, true);
-      if (isDesktopShell()) await ProjectFolderService.saveFile(root, 'gallery/huitu-yingqing', name, bytes);
-      else await apiClient.post('/proxy/save-image', { root_path: root, file_name: name, data: bytesToBase64(bytes) });
-      toast('success', `已保存: ${root}/${name}`);
+      toast('success', `已保存: ${await saveEditedCopy(editImage, rootPath || FALLBACK_ROOT)}`);
     } catch (e) {
       toast('error', `保存失败: ${e instanceof Error ? e.message : String(e)}`);
     }
@@ -648,7 +640,7 @@ export function DrawingEngine() {
       </Card>
       <Card size="small" data-testid="engine-summary">
         <div>模型：{modelName}</div>
-        <div>模式：{drawingMode}</div>
+        <div>模式：{modeLabel(drawingMode)}</div>
         <div>尺寸：{chosenSizes.length > 1 ? `${chosenSizes.length} 个尺寸` : `${(chosenSizes[0] ?? baseSize).width}×${(chosenSizes[0] ?? baseSize).height}`}</div>
         <div>{chosenSizes.length > 1 ? chosenSizes.length : quantity} 张</div>
         <div>预估消耗: {estimate} 珀币</div>

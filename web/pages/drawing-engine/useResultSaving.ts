@@ -6,8 +6,11 @@ import { batchSaveImages } from '../../services/files/saveImage';
 import { ProjectFolderService } from '../../services/files/ProjectFolderService';
 import { base64ToBytes, downloadFile } from '../../services/files/downloadFile';
 import { markResultSaved } from '../../services/tasks/resultSaveClaims';
+import { isDesktopShell } from '../../services/hostKit';
+import { apiClient } from '../../shell/apiClient';
+import { bytesToBase64 } from '../../services/files/downloadFile';
 import { useStore } from '../../shell/store';
-import { addWorksEntry, worksEntry } from './engineModel';
+import { addWorksEntry, editedFileName, worksEntry } from './engineModel';
 
 export const ENGINE_ROUTE = '/drawing-engine';
 export const FALLBACK_ROOT = '~/AmbercovePraven/assets/works';
@@ -17,6 +20,18 @@ export interface SaveOutcome {
   savedPaths: string[];
   worksPaths: string[];
   message: string;
+}
+
+/**
+ * "保存编辑": a copy of the edit image, beside the engine's pictures on the desktop (the file
+ * service may add a serial), through the service's proxy in a browser. Answers where it went.
+ */
+export async function saveEditedCopy(url: string, root: string): Promise<string> {
+  const name = editedFileName(url);
+  const bytes = await downloadFile(url, true);
+  if (isDesktopShell()) return ProjectFolderService.saveFile(root, 'gallery/huitu-yingqing', name, bytes);
+  await apiClient.post('/proxy/save-image', { root_path: root, file_name: name, data: bytesToBase64(bytes) });
+  return `${root}/${name}`;
 }
 
 /** Downloads (or decodes) and saves a task's pictures once; the caller guards against repeats. */

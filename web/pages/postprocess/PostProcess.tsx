@@ -56,6 +56,8 @@ const writePreview = (url: string) => {
 export function PostProcess() {
   const navigate = useNavigate();
   const rootPath = useStore((s) => s.currentProject?.rootPath ?? '');
+  // The drawing engine is an administrators' page; others would only be turned away there.
+  const isAdmin = useStore((s) => s.userInfo?.isAdmin === true);
   const [mode, setMode] = useState<PostMode>('remove-bg');
   const [results, setResults] = useState<PostResult[]>([]);
   const [maskTool, setMaskTool] = useState<'rectangle' | 'brush'>('rectangle');
@@ -315,7 +317,7 @@ export function PostProcess() {
         <Button type="primary" loading={submitting} onClick={() => void submit()}>
           开始处理
         </Button>
-        <Button onClick={() => navigate('/drawing-engine')}>返回绘图引擎</Button>
+        {isAdmin && <Button onClick={() => navigate('/drawing-engine')}>返回绘图引擎</Button>}
       </Space>
     </div>
   );

@@ -89,6 +89,16 @@ describe('post-processing page', () => {
     expect(posts).toEqual([expect.objectContaining({ path: '/tasks/submit/remove-background', body: { image_url: 'http://img/shoe.png' } })]);
   });
 
+  it.each([
+    ['an administrator is offered the way back to the drawing engine', true, 1],
+    ['a seller, whom the drawing engine would turn away, is not', false, 0],
+  ])('%s', (_who, isAdmin, count) => {
+    useStore.setState({ userInfo: { id: 1, username: 'u', isAdmin } } as never);
+    renderPage();
+    expect(screen.getByRole('button', { name: '开始处理' })).toBeTruthy();
+    expect(screen.queryAllByRole('button', { name: '返回绘图引擎' })).toHaveLength(count);
+  });
+
   it('refuses a source file above 20 MB', async () => {
     renderPage();
     const big = new File([new Uint8Array(25 * 1024 * 1024)], 'big.png', { type: 'image/png' });

@@ -103,3 +103,20 @@ describe('the card as a gallery entry', () => {
     expect(whiteBgMenuItem(item(patch), 'u')).toEqual({ path, name, url: 'u', category: 'baidi-tu' });
   });
 });
+
+describe('the card\'s picture', () => {
+  it('a saved picture still being found is never a failure, and one whose file is gone says 图片缺失', async () => {
+    let fail!: (e: Error) => void;
+    vi.spyOn(ProjectFolderService, 'getBrowserImageUrl').mockImplementation(() => new Promise((_ok, no) => (fail = no)));
+    mount(item({ imageUrl: undefined, localPath: '/shop/materials/白底图/material_1.png' }));
+    expect(screen.getByText('加载中…')).toBeTruthy();
+    act(() => fail(new Error('文件不存在')));
+    expect(await screen.findByText('图片缺失')).toBeTruthy();
+    expect(screen.queryByText('生成失败')).toBeNull();
+  });
+
+  it('a failed picture still shows its failure', () => {
+    mount(item({ status: 'failed', imageUrl: undefined, error: '任务成功但未返回图片' }));
+    expect(screen.getByText('任务成功但未返回图片')).toBeTruthy();
+  });
+});

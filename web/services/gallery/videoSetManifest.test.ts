@@ -196,7 +196,29 @@ describe('video set deletion', () => {
     expect(fs.files.size).toBe(0);
     expect(fs.deleted[fs.deleted.length - 1]).toBe(fs.key(ROOT, CAT, `_video_set_${g}.json`));
     // Six files and the manifest went; the asked-for members never made (narration of shot 1,
-    // keyframes and clips of shots 2 and 3) are the placeholders counted as failed.
-    expect(result).toEqual({ deleted: 7, failed: 5 });
+    // keyframes and clips of shots 2 and 3) had no file, so nothing failed.
+    expect(result).toEqual({ deleted: 7, failed: 0 });
+  });
+
+  it('counts no failure for members the listing found no file for: they were never made', async () => {
+    const fs = new MemoryShopFiles();
+    fs.put(ROOT, CAT, 'a-关键帧.png');
+    fs.put(ROOT, CAT, '_video_set_g.json', '{}');
+    const result = await deleteVideoSet(
+      {
+        videoSetManifestFileName: '_video_set_g.json',
+        videoSetManifestCategory: 'mass-banchengpin',
+        setImages: [
+          { name: 'a-关键帧.png', category: 'mass-banchengpin', exists: true },
+          { name: 'a-视频片段.mp4', category: 'mass-banchengpin', exists: false },
+          { name: '02｜口播音频', path: '', category: 'mass-banchengpin', exists: false },
+          { name: 'b-关键帧.png', category: 'mass-banchengpin', exists: true },
+        ],
+      },
+      { rootPath: ROOT, files: fs },
+    );
+    // b-关键帧.png was listed but removed by hand since: that one is reported as skipped.
+    expect(result).toEqual({ deleted: 2, failed: 1 });
+    expect(fs.files.size).toBe(0);
   });
 });

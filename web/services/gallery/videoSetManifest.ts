@@ -459,7 +459,7 @@ export interface VideoSetEntryLike {
   videoSetManifestFileName?: string;
   videoSetManifestCategory?: string;
   videoSetCompanionFiles?: string[];
-  setImages?: Array<{ name?: string; path?: string; category?: string; subPath?: string }>;
+  setImages?: Array<{ name?: string; path?: string; category?: string; subPath?: string; exists?: boolean }>;
 }
 
 function folderOfLogicalPath(path: string | undefined): { folder: string; name: string } | null {
@@ -469,7 +469,7 @@ function folderOfLogicalPath(path: string | undefined): { folder: string; name: 
   return { folder: parts.slice(1, -1).join('/'), name: parts[parts.length - 1] };
 }
 
-/** Deletes every member file and the companion files, then the manifest last; missing members count as failures. */
+/** Deletes every member file and the companion files, then the manifest last; a file that was listed but is gone counts as a failure. */
 export async function deleteVideoSet(
   entry: VideoSetEntryLike,
   ctx: VideoSetContext = {},
@@ -477,13 +477,20 @@ export async function deleteVideoSet(
   const c = resolve(ctx);
   if (!c) return { deleted: 0, failed: 0 };
   const manifestFolder = entry.videoSetManifestCategory || VIDEO_SET_FOLDER;
-  const keys: Array<{ folder: string; name: string }> = [];
-  const seen = new Set<string>();
-  const add = (folder: string, name: string) => {
+  // A member the listing found no file for (one not made yet) is still tried, but its absence is
+  // no failure: only files that were there and could not be deleted count.
+  const keys: Array<{ folder: string; name: string; expected: boolean }> = [];
+  const seen = new Map<string, { expected: boolean }>();
+  const add = (folder: string, name: string, expected = true) => {
     const k = `${folder}/${name}`;
-    if (seen.has(k)) return;
-    seen.add(k);
-    keys.push({ folder, name });
+    const known = seen.get(k);
+    if (known) {
+      known.expected ||= expected;
+      return;
+    }
+    const key = { folder, name, expected };
+    seen.set(k, key);
+    keys.push(key);
   };
   for (const member of entry.setImages ?? []) {
     const name = lastSegment(member.name);
@@ -494,7 +501,7 @@ export async function deleteVideoSet(
         ? `${member.category}/${member.subPath}`
         : member.category
       : fromPath?.folder || manifestFolder;
-    add(folder, name);
+    add(folder, name, member.exists !== false);
   }
   const own = folderOfLogicalPath(entry.path);
   if (own) add(own.folder, own.name);
@@ -512,7 +519,7 @@ export async function deleteVideoSet(
   for (const key of keys) {
     // Names come from a manifest on disk: only plain names inside the gallery are deleted.
     if (!isSafeRelativeFolder(key.folder) || !isSafeNamePart(key.name)) {
-      failed++;
+      if (key.expected) failed++;
       console.warn('[MassGalleryPanel] 删除视频套装成员失败/可能不存在:', `${key.folder}/${key.name}`);
       continue;
     }
@@ -520,7 +527,7 @@ export async function deleteVideoSet(
       await c.files.deleteFile(c.rootPath, `gallery/${key.folder}`, key.name);
       deleted++;
     } catch (error) {
-      failed++;
+      if (key.expected) failed++;
       console.warn('[MassGalleryPanel] 删除视频套装成员失败/可能不存在:', `${key.folder}/${key.name}`, error);
     }
   }

@@ -200,7 +200,7 @@ describe('points toasts', () => {
   it('announces a lower monthly remainder as a charge even when the balance is unchanged', () => {
     useStore.setState({ pointsBalance: 500, monthlyQuota: 1000, monthlyConsumed: 100 });
     applyAccount(acct({ balance: 500, monthlyQuota: 1000, monthlyConsumed: 140 }));
-    expect(toasts).toEqual([{ type: 'warning', content: '消耗 40 珀币', key: 'points-toast', duration: 2 }]);
+    expect(toasts).toEqual([{ type: 'info', content: '消耗 40 珀币', key: 'points-toast', duration: 2 }]);
     expect(useStore.getState().pointsHistory[0]).toMatchObject({ delta: -40, target: 'monthly', source: 'charge', reason: '消耗 40 珀币' });
     expect(localStorage.getItem('qz_points_balance')).toBe('500');
   });

@@ -56,9 +56,10 @@ interface ToastApi {
   open?: (o: { type: string; content: string; key?: string; duration?: number }) => unknown;
   warning?: (t: string) => unknown;
   success?: (t: string) => unknown;
+  info?: (t: string) => unknown;
 }
 
-function keyedToast(type: 'warning' | 'success', content: string, key: string, seconds: number) {
+function keyedToast(type: 'warning' | 'success' | 'info', content: string, key: string, seconds: number) {
   const api = store().messageApi as unknown as ToastApi | null;
   if (!api) return;
   try {
@@ -112,7 +113,8 @@ export function applyAccount(account: {
   const reason = refund ? `退还 ${n} 珀币` : `消耗 ${n} 珀币`;
   store().addPointsChange({ delta, balance: next.balance, target, source: refund ? 'refund' : 'charge', reason, ts: Date.now() });
   if (refund) keyedToast('success', reason, 'points-toast', 3);
-  else keyedToast('warning', reason, 'points-toast', 2);
+  // A charge is the expected cost of the work, told as information, not as something gone wrong.
+  else keyedToast('info', reason, 'points-toast', 2);
 }
 
 // ---------- saving results ----------

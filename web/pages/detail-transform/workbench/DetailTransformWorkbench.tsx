@@ -31,6 +31,7 @@ import {
   EditPromptDialog,
   SetHistoryDialog,
   SetPreviewDialog,
+  MISSING_FILE_TEXT,
   SetResultCard,
   acceptGroupId,
   bytesToBlobUrl,
@@ -623,7 +624,7 @@ export function DetailTransformWorkbench({ config }: DetailTransformWorkbenchPro
           const positionId = typeof entry?.positionId === 'string' && entry.positionId ? entry.positionId : pageKey(n);
           const positionLabel = typeof entry?.positionLabel === 'string' && entry.positionLabel ? entry.positionLabel : `第${n}页`;
           const name = lastSegment(String(entry?.fileName ?? ''));
-          let slot: TransformSlot = { ...blankSlot(n, positionLabel, 'failed'), positionId, error: '图片缺失' };
+          let slot: TransformSlot = { ...blankSlot(n, positionLabel, 'failed'), positionId, error: MISSING_FILE_TEXT };
           if (name && isSafeNamePart(name)) {
             try {
               const bytes = await getShopFiles().readFile(root, setFolderCategory(config.galleryDir), name);

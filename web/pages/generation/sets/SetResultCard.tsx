@@ -4,7 +4,7 @@
 import { CheckCircleFilled, LoadingOutlined, PlayCircleOutlined, PictureOutlined } from '@ant-design/icons';
 import { Button, Dropdown, Tooltip, type MenuProps } from 'antd';
 import { useEffect, useState } from 'react';
-import type { ResultSlot } from './types';
+import { MISSING_FILE_TEXT, type ResultSlot } from './types';
 
 export interface SetResultCardTexts {
   running: string;
@@ -15,6 +15,8 @@ export interface SetResultCardTexts {
   videoRunning: string;
   success: string;
   loadFailed: string;
+  /** A set member whose file is gone: neither a failed run nor something to retry. */
+  missing: string;
   /** Waiting to be submitted; the running text when a page does not tell the two apart. */
   queued?: string;
   /** A submit whose receipt was lost, while the service is asked about it. */
@@ -31,6 +33,7 @@ export const DEFAULT_CARD_TEXTS: SetResultCardTexts = {
   videoRunning: '视频生成中...',
   success: '生成成功',
   loadFailed: '✖ 加载失败',
+  missing: MISSING_FILE_TEXT,
 };
 
 export interface SetResultCardProps {
@@ -103,7 +106,12 @@ export function SetResultCard({ slot, imageUrl, menuItems, onMenuClick, onOpen, 
             {t.unconfirmedHint && <span style={{ fontSize: 12, opacity: 0.85 }}>{t.unconfirmedHint}</span>}
           </div>
         )}
-        {slot.status === 'failed' && (
+        {slot.status === 'failed' && slot.error === MISSING_FILE_TEXT && (
+          <div data-testid="set-card-missing" style={{ ...overlay, background: 'rgba(0,0,0,0.35)' }}>
+            <span>{t.missing}</span>
+          </div>
+        )}
+        {slot.status === 'failed' && slot.error !== MISSING_FILE_TEXT && (
           <div style={{ ...overlay, background: 'rgba(0,0,0,0.55)' }}>
             <Tooltip title={slot.error || t.unknownError}>
               <span data-testid="set-card-failed">{t.failed}</span>

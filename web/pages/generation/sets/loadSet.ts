@@ -8,7 +8,7 @@ import { loadSetManifest, setFolderCategory, type SetManifest } from '../../../s
 import { planLayouts, type LayoutPlan } from '../../../presets/setLayoutPlan';
 import { acceptGroupId } from './groupId';
 import { bytesToBlobUrl, detectImageFormat } from './imageFormat';
-import type { ResultSlot } from './types';
+import { MISSING_FILE_TEXT, type ResultSlot } from './types';
 
 export interface LoadedSet {
   groupId: string;
@@ -101,7 +101,7 @@ export function slotsOfLoadedSet(loaded: LoadedSet): (ResultSlot & { layout?: La
       currentVersion: 0,
       prompt: entry.prompt,
       layout,
-      error: entry.error || (entry.fileName ? '图片缺失' : '该位置为空'),
+      error: entry.error || (entry.fileName ? MISSING_FILE_TEXT : '该位置为空'),
     };
   });
 }

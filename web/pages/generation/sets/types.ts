@@ -15,6 +15,9 @@ export interface SlotVersion {
   fileName?: string;
 }
 
+/** The error of a slot whose set names a file that cannot be read. */
+export const MISSING_FILE_TEXT = '图片缺失';
+
 export interface ResultSlot {
   positionId: string;
   positionLabel: string;

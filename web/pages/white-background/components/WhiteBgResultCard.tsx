@@ -7,24 +7,28 @@ import { savedFileUrl } from '../../../services/files/displayUrl';
 import { FILE_SAVER_SENDERS, resultItemMenu } from '../../generation/resultItemMenu';
 import { WHITE_BG_GALLERY_DIR, WHITE_BG_MATERIAL_CATEGORY, type WhiteBgItem } from '../whiteBgRun';
 
-function useShownUrl(item: WhiteBgItem, rootPath: string): string {
-  const [url, setUrl] = useState(item.imageUrl ?? '');
+/** The picture's address; `missing` once it is known that there is no picture to show. */
+function useShownUrl(item: WhiteBgItem, rootPath: string): { url: string; missing: boolean; markMissing: () => void } {
+  const [shown, setShown] = useState({ url: item.imageUrl ?? '', missing: false });
   useEffect(() => {
     if (item.imageUrl) {
-      setUrl(item.imageUrl);
+      setShown({ url: item.imageUrl, missing: false });
       return;
     }
     if (!item.localPath) {
-      setUrl('');
+      setShown({ url: '', missing: true });
       return;
     }
+    setShown({ url: '', missing: false });
     let live = true;
-    savedFileUrl(item.localPath, { rootPath, category: `materials/${WHITE_BG_MATERIAL_CATEGORY}` }).then((u) => live && setUrl(u)).catch(() => live && setUrl(''));
+    savedFileUrl(item.localPath, { rootPath, category: `materials/${WHITE_BG_MATERIAL_CATEGORY}` })
+      .then((u) => live && setShown({ url: u, missing: !u }))
+      .catch(() => live && setShown({ url: '', missing: true }));
     return () => {
       live = false;
     };
   }, [item.imageUrl, item.localPath, rootPath]);
-  return url;
+  return { ...shown, markMissing: () => setShown({ url: '', missing: true }) };
 }
 
 /** The card as a gallery entry: the saved file when there is one, else a name of its own. */
@@ -44,7 +48,7 @@ interface Props {
 }
 
 export function WhiteBgResultCard({ item, rootPath, onRegenerate, onEdit, onCopy, onRemove }: Props) {
-  const url = useShownUrl(item, rootPath);
+  const { url, missing, markMissing } = useShownUrl(item, rootPath);
   const [viewing, setViewing] = useState(false);
   const busy = item.status === 'queued' || item.status === 'running';
   const menu = resultItemMenu(whiteBgMenuItem(item, url), {
@@ -74,9 +78,13 @@ export function WhiteBgResultCard({ item, rootPath, onRegenerate, onEdit, onCopy
                 alt={item.sourceName}
                 style={{ maxWidth: '100%', maxHeight: '100%', objectFit: 'contain' }}
                 preview={{ visible: viewing, onVisibleChange: setViewing }}
+                onError={markMissing}
               />
             ) : busy ? (
               <span style={{ color: '#999' }}>{item.status === 'queued' ? '排队中' : '生成中'}</span>
+            ) : item.status === 'success' ? (
+              // A finished picture is never a failure: it is on its way, or its file is gone.
+              <span style={{ color: missing ? '#fa8c16' : '#999' }}>{missing ? '图片缺失' : '加载中…'}</span>
             ) : (
               <span style={{ color: '#ff4d4f', padding: 8 }}>{item.error || '生成失败'}</span>
             )}
