@@ -43,6 +43,16 @@ const manifest = () => {
   return name ? JSON.parse(new TextDecoder().decode(host.files.get(`${ROOT}/${DIR}/${name}`)!)) : null;
 };
 
+/** Starts a run of the three default posters, the service numbering their tasks from `first`. */
+async function generateThree(first: number) {
+  let next = first;
+  fakeApi.handler = (method, _path, body) =>
+    method === 'POST' && typeof (body as { prompt?: unknown })?.prompt === 'string' ? { task_id: next++, points_consumed: 15 } : {};
+  mount();
+  fireEvent.click(await screen.findByTestId('poster-generate', undefined, { timeout: 15000 }));
+  await waitFor(() => expect(manifest()?.images).toHaveLength(3), { timeout: 30000 });
+}
+
 function mount() {
   return render(
     <MemoryRouter>
@@ -129,12 +139,7 @@ describe('main poster page', () => {
   }, 90000);
 
   it('takes over the file a reload left without its manifest entry instead of writing a second copy', async () => {
-    let next = 400;
-    fakeApi.handler = (method, _path, body) =>
-      method === 'POST' && typeof (body as { prompt?: unknown })?.prompt === 'string' ? { task_id: next++, points_consumed: 15 } : {};
-    mount();
-    fireEvent.click(await screen.findByTestId('poster-generate', undefined, { timeout: 15000 }));
-    await waitFor(() => expect(manifest()?.images).toHaveLength(3), { timeout: 30000 });
+    await generateThree(400);
     const { groupId, title } = manifest();
     const slot = manifest().images[0] as { positionId: string; positionLabel: string };
     // The first pass wrote the member file, then the page went away before the manifest knew it.
@@ -148,12 +153,7 @@ describe('main poster page', () => {
   }, 60000);
 
   it('announces an inpainted picture in the words of the editor\'s save mode and records it in the set', async () => {
-    let next = 500;
-    fakeApi.handler = (method, _path, body) =>
-      method === 'POST' && typeof (body as { prompt?: unknown })?.prompt === 'string' ? { task_id: next++, points_consumed: 15 } : {};
-    mount();
-    fireEvent.click(await screen.findByTestId('poster-generate', undefined, { timeout: 15000 }));
-    await waitFor(() => expect(manifest()?.images).toHaveLength(3), { timeout: 30000 });
+    await generateThree(500);
     const png = Buffer.from(encodePng(solidImage(2, 2))).toString('base64');
     act(() => [500, 501, 502].forEach((id) => useStore.getState().updateRunningTask(id, { status: 'success', resultData: { base64Data: [png] } })));
     await waitFor(() => expect(manifest().images.map((m: { status: string }) => m.status)).toEqual(['success', 'success', 'success']), { timeout: 30000 });
