@@ -36,6 +36,7 @@ import { FontTemplateSelector } from '../generation/FontTemplateSelector';
 import { GlobalSizeSelector } from '../generation/GlobalSizeSelector';
 import { GalleryBrowser } from '../generation/gallerySlot';
 import { toast } from '../generation/toast';
+import { useOneRun } from '../generation/useOneRun';
 import { DrawingPostProcess } from '../postprocess/DrawingPostProcess';
 import { AssetStrip } from './components/AssetStrip';
 import { MentionPrompt } from './components/MentionPrompt';
@@ -91,7 +92,8 @@ export function AllPowerDrawing() {
   const [refine, setRefine] = useState<RefineSettings>(defaultRefine);
   const [font, setFont] = useState<FontConfig>(DEFAULT_FONT_CONFIG);
   const [creativeStyle, setCreativeStyle] = useState('none');
-  const [creating, setCreating] = useState(false);
+  const submitRun = useOneRun(PAGE_KEY, 'generate');
+  const polishRun = useOneRun(PAGE_KEY, 'creative-expand');
   const [count, setCount] = useState(1);
   const [languageModel, setLanguageModel] = useState('');
   const [drawingModel, setDrawingModel] = useState('');
@@ -288,7 +290,8 @@ export function AllPowerDrawing() {
   };
 
   // ---- submit ----
-  const submit = async () => {
+  const submit = () => submitRun.run(submitNow);
+  const submitNow = async () => {
     if (!prompt.trim()) {
       toast('error', '请输入提示词');
       return;
@@ -338,7 +341,8 @@ export function AllPowerDrawing() {
     }
   };
 
-  const creativeExpand = async () => {
+  const creativeExpand = () => polishRun.run(expandNow);
+  const expandNow = async () => {
     if (!prompt.trim()) {
       toast('error', '请先输入提示词');
       return;
@@ -348,7 +352,6 @@ export function AllPowerDrawing() {
       toast('error', `珀币不足：需要 ${need} 珀币，当前余额 ${balance}`);
       return;
     }
-    setCreating(true);
     try {
       const answer = await optimizePrompt({ prompt: buildCreativeExpansionRequest(prompt, creativeStyle), output_language: outputLanguage, model: languageName });
       if (!answer?.optimized_prompt) throw new Error('创意润饰失败');
@@ -362,8 +365,6 @@ export function AllPowerDrawing() {
       }
     } catch (e) {
       toast('error', messageOf(e, '创意润饰失败'));
-    } finally {
-      setCreating(false);
     }
   };
 
@@ -506,11 +507,11 @@ export function AllPowerDrawing() {
               ]),
             ]}
           />
-          <Button disabled={!prompt.trim() || generating} loading={creating} onClick={() => void creativeExpand()}>
+          <Button disabled={!prompt.trim() || generating} loading={polishRun.busy} onClick={() => void creativeExpand()}>
             创意拓展 ({creativeCost.total}珀币)
           </Button>
         </Space.Compact>
-        <Button type="primary" block style={{ marginTop: 12 }} disabled={generating} onClick={() => void submit()}>
+        <Button type="primary" block style={{ marginTop: 12 }} disabled={generating} loading={submitRun.busy} onClick={() => void submit()}>
           {generating ? '生成中...' : `提交绘图（${drawCost.error ? '?' : drawCost.total} 珀币）`}
         </Button>
       </Card>

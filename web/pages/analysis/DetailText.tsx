@@ -10,6 +10,7 @@ import { ProjectFolderService } from '../../services/files/ProjectFolderService'
 import { EcommerceLayout } from '../generation/EcommerceLayout';
 import { GalleryBrowser } from '../generation/gallerySlot';
 import { toast } from '../generation/toast';
+import { useOneRun } from '../generation/useOneRun';
 import { detailTextFileName, generateDetailText } from './detailText';
 
 const IMAGE_KEY = 'detailText:productImage';
@@ -28,7 +29,8 @@ export function DetailText() {
   const [textContent, setTextContent] = useState('');
   const [supplementaryMode, setSupplementaryMode] = useState(true);
   const [generated, setGenerated] = useState('');
-  const [loading, setLoading] = useState(false);
+  const generateRun = useOneRun('detail-text', 'generate');
+  const loading = generateRun.busy;
   const [expanded, setExpanded] = useState(false);
   const picker = useRef<HTMLInputElement>(null);
 
@@ -49,18 +51,14 @@ export function DetailText() {
     }
   };
 
-  const onGenerate = async () => {
-    if (!image) return toast('error', '请先上传商品图片');
-    setLoading(true);
-    try {
+  const onGenerate = () =>
+    generateRun.run(async () => {
+      if (!image) return toast('error', '请先上传商品图片');
       const outcome = await generateDetailText({ file, imageUrl: image, textContent, supplementaryMode, outputLanguage });
       if (outcome.kind === 'error') return toast('error', outcome.notice);
       setGenerated(outcome.text);
       toast(outcome.kind === 'success' ? 'success' : 'warning', outcome.notice);
-    } finally {
-      setLoading(false);
-    }
-  };
+    });
 
   const saveToWorks = async () => {
     if (!rootPath) return toast('error', '请先选择项目目录');

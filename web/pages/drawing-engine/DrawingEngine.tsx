@@ -25,6 +25,7 @@ import { GlobalSizeSelector } from '../generation/GlobalSizeSelector';
 import { GalleryBrowser } from '../generation/gallerySlot';
 import { usePlatformRuleGate } from '../generation/PlatformRuleGate';
 import { toast } from '../generation/toast';
+import { useOneRun } from '../generation/useOneRun';
 import { DrawingPostProcess } from '../postprocess/DrawingPostProcess';
 import { MentionPrompt } from '../all-power-drawing/components/MentionPrompt';
 import {
@@ -155,8 +156,8 @@ export function DrawingEngine() {
   const maskCanvas = useRef<HTMLCanvasElement | null>(null);
   const [editImage, setEditImage] = useSessionImage(EDIT_IMAGE_KEY);
   const [postImage, setPostImage] = useSessionImage(POST_IMAGE_KEY);
-  const [submitting, setSubmitting] = useState(false);
-  const [creating, setCreating] = useState(false);
+  const submitRun = useOneRun(PAGE_KEY, 'generate');
+  const polishRun = useOneRun(PAGE_KEY, 'creative-expand');
   const [error, setError] = useState('');
   const [decor, setDecor] = useState({ on: false, style: '默认', scene: '默认', base: '', scenePart: '' });
   const waiting = useRef(new Set<string>());
@@ -348,8 +349,8 @@ export function DrawingEngine() {
   };
 
   // ---- submit ----
-  const send = async () => {
-    setSubmitting(true);
+  const send = () => submitRun.run(sendNow);
+  const sendNow = async () => {
     setError('');
     try {
       const { text: finalPrompt, warning } = enginePrompt({
@@ -450,8 +451,6 @@ export function DrawingEngine() {
       const text = messageOf(e, '提交失败');
       setError(text);
       toast('error', text);
-    } finally {
-      setSubmitting(false);
     }
   };
 
@@ -469,10 +468,10 @@ export function DrawingEngine() {
     await gate({ width: first.width, height: first.height, rule_type: 'main_image' }, () => void send());
   };
 
-  const creativeExpand = async () => {
+  const creativeExpand = () => polishRun.run(expandNow);
+  const expandNow = async () => {
     if (!prompt.trim()) return toast('error', '请先输入提示词');
     if (balance < creativeCost.total) return toast('error', `珀币不足：需要 ${creativeCost.total} 珀币，当前余额 ${balance}`);
-    setCreating(true);
     try {
       const answer = await optimizePrompt({ prompt, output_language: outputLanguage, model: languageName });
       if (!answer?.optimized_prompt) throw new Error('创意润饰失败');
@@ -483,8 +482,6 @@ export function DrawingEngine() {
       if (me) useStore.getState().setPointsDetail((me.points as never) ?? ({ balance: 0 } as never));
     } catch (e) {
       toast('error', messageOf(e, '创意润饰失败'));
-    } finally {
-      setCreating(false);
     }
   };
 
@@ -691,7 +688,7 @@ export function DrawingEngine() {
         <span>数量</span>
         <InputNumber aria-label="数量" min={1} max={9} value={quantity} onChange={(v) => setAdvancedParams({ ...advancedParams, quantity: Math.min(9, Math.max(1, Number(v) || 1)) })} />
         <Switch checkedChildren="批" unCheckedChildren="单" checked={batchMode} onChange={setBatchMode} aria-label="批量模式" />
-        <Button loading={creating} disabled={!prompt.trim()} onClick={() => void creativeExpand()}>
+        <Button loading={polishRun.busy} disabled={!prompt.trim()} onClick={() => void creativeExpand()}>
           创意拓展 ({creativeCost.total}珀币)
         </Button>
       </Space>
@@ -748,7 +745,7 @@ export function DrawingEngine() {
           }}
         />
       )}
-      <Button type="primary" block loading={submitting} onClick={() => void submit()}>
+      <Button type="primary" block loading={submitRun.busy} onClick={() => void submit()}>
         {batchMode ? `批量生成 (${chosenSizes.length}) - 预估 ${estimate} 珀币` : `🚀 提交绘图 (${estimate}珀币)`}
       </Button>
     </Space>

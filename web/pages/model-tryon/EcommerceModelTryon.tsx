@@ -29,6 +29,7 @@ import { GalleryBrowser } from '../generation/gallerySlot';
 import { HelpDialog } from '../generation/HelpDialog';
 import { useModelSizeOptions } from '../generation/ModelSizeOptions';
 import { toast } from '../generation/toast';
+import { useOneRun } from '../generation/useOneRun';
 import { RegeneratePromptModal, ResultPreviewModal } from '../generation/resultModals';
 import styles from '../generation/ModelLibrary.module.css';
 import { renderTryonAnswer, sceneStrategyCount, supplementOf, tryonAnalysisRequest } from './prompts';
@@ -70,6 +71,10 @@ const errorText = (e: unknown, fallback: string) => refusalText(e) || (e instanc
 export function EcommerceModelTryon() {
   const s = useStore((st) => st.tryonState);
   const setState = useStore((st) => st.setTryonState);
+  const analyseRun = useOneRun(TRYON_PAGE, 'analyse');
+  const generateRun = useOneRun(TRYON_PAGE, 'generate');
+  const regenerateRun = useOneRun(TRYON_PAGE, 'regenerate');
+  const batchRun = useOneRun(TRYON_PAGE, 'folder-batch');
   const rootPath = useStore((st) => st.currentProject?.rootPath ?? '');
   const modelConfigs = useStore((st) => st.modelConfigs);
   const storeDrawing = useStore((st) => st.selectedDrawingModel);
@@ -235,7 +240,8 @@ export function EcommerceModelTryon() {
     }
   }, [analysisStatus, s.analyzing, patch]);
 
-  const onAnalyze = async () => {
+  const onAnalyze = () => analyseRun.run(analyseNow);
+  const analyseNow = async () => {
     if (batchMode) return toast('info', '文件夹批量模式为全自动，无需图片分析');
     if (products.length === 0) return toast('error', '请先上传商品图');
     if (validation) return toast('warning', validation);
@@ -341,8 +347,8 @@ export function EcommerceModelTryon() {
   });
 
   // ------------------------------------------------------------ generation
-  const onGenerate = async () => {
-    if (batchMode) return startBatch();
+  const onGenerate = () => (batchMode ? startBatch() : generateRun.run(generateNow));
+  const generateNow = async () => {
     if (products.length === 0) return toast('error', '请先上传商品图');
     if (s.modelSource === 'uploaded' && models.length === 0) return toast('error', '已选择『使用模特图』，请先上传至少一张模特图；或切换到『不提供（AI 自动生成）』');
     if (s.modelSource === 'ai_reference' && models.length === 0) return toast('error', '参考模特需要先上传至少一张模特图，用于图片分析提取人物特征');
@@ -350,7 +356,7 @@ export function EcommerceModelTryon() {
     if (validation) return toast('error', validation);
     if (!drawingModel) return toast('error', '请选择绘图模型');
     const list = planPictures(s, products, models, M);
-    patch({ tasks: list, generating: true });
+    patch({ tasks: list });
     let ok = 0;
     for (const row of list) {
       patchTask(row.id, { status: 'running' });
@@ -362,11 +368,11 @@ export function EcommerceModelTryon() {
         patchTask(row.id, { status: 'failed', error: errorText(e, '提交失败') });
       }
     }
-    patch({ generating: false });
     toast(ok === 0 ? 'error' : 'success', submitSummary(ok));
   };
 
-  const regenerate = async (row: TryonTask, edited?: string) => {
+  const regenerate = (row: TryonTask, edited?: string) => regenerateRun.run(() => regenerateNow(row, edited), row.id);
+  const regenerateNow = async (row: TryonTask, edited?: string) => {
     if (!drawingModel) return toast('error', '请选择绘图模型');
     if (!row.batch && products.length === 0) return toast('error', '请先上传商品图');
     if (s.modelSource === 'uploaded' && !row.modelImage.url && models.length === 0) return toast('error', '复用模特需要至少一张模特图');
@@ -444,12 +450,14 @@ export function EcommerceModelTryon() {
   };
   const runBatch = () => {
     setConfirmBatch(false);
-    void runFolderBatch({
-      models,
-      drawing,
-      languageModel: languageModel ? String(getCanonicalModelName(languageModel) ?? languageModel) : '',
-      notify: toast,
-    });
+    void batchRun.run(() =>
+      runFolderBatch({
+        models,
+        drawing,
+        languageModel: languageModel ? String(getCanonicalModelName(languageModel) ?? languageModel) : '',
+        notify: toast,
+      }),
+    );
   };
   const batchRows = useMemo(() => {
     const hasBatchRow = tasks.some((t) => t.batch && t.status !== 'draft');
@@ -561,7 +569,7 @@ export function EcommerceModelTryon() {
         </div>
         <Space wrap style={{ marginTop: 10 }}>
           <Tooltip title={batchMode ? '文件夹批量模式为全自动，无需图片分析（参考模特会在提交时自动提取人物 DNA）' : ''}>
-            <Button loading={s.analyzing} disabled={Boolean(validation) || batchMode} onClick={() => void onAnalyze()} data-testid="tryon-analyze">
+            <Button loading={s.analyzing || analyseRun.busy} disabled={Boolean(validation) || batchMode} onClick={() => void onAnalyze()} data-testid="tryon-analyze">
               图片分析（{points(analysisCost.total)}）
             </Button>
           </Tooltip>
@@ -587,7 +595,7 @@ export function EcommerceModelTryon() {
               )}
             </>
           ) : (
-            <Button type="primary" disabled={Boolean(validation)} loading={s.generating} onClick={() => void onGenerate()} data-testid="tryon-generate">
+            <Button type="primary" disabled={Boolean(validation)} loading={generateRun.busy} onClick={() => void onGenerate()} data-testid="tryon-generate">
               生成展示图（{pictures} 张 / {points(totalCost)}）
             </Button>
           )}

@@ -16,6 +16,7 @@ import { ParameterSection } from '../generation/ParameterSection';
 import { GalleryBrowser } from '../generation/gallerySlot';
 import { usePlatformRuleGate } from '../generation/PlatformRuleGate';
 import { toast } from '../generation/toast';
+import { useOneRun } from '../generation/useOneRun';
 import {
   MAX_SOURCE_BYTES,
   POST_MODES,
@@ -70,7 +71,7 @@ export function PostProcess() {
   const [pendingSubmitValues, setPendingSubmitValues] = useState<Record<string, unknown> | null>(null);
   const [preview, setPreviewState] = useState<string>(readPreview);
   const [errors, setErrors] = useState<Record<string, string>>({});
-  const [submitting, setSubmitting] = useState(false);
+  const submitRun = useOneRun(PAGE_KEY, 'submit');
   const fileInput = useRef<HTMLInputElement | null>(null);
   const waiting = useRef(new Set<string>());
   const { gate, dialog } = usePlatformRuleGate();
@@ -170,7 +171,8 @@ export function PostProcess() {
     return Object.keys(e).length === 0;
   };
 
-  const send = async (values: Record<string, string>, sendMode: PostMode) => {
+  const send = (values: Record<string, string>, sendMode: PostMode) => submitRun.run(() => sendNow(values, sendMode));
+  const sendNow = async (values: Record<string, string>, sendMode: PostMode) => {
     setPendingSubmitValues(null);
     if (sendMode === 'background-replace') {
       const words = checkForbiddenWords(values.backgroundPrompt).violations;
@@ -184,7 +186,6 @@ export function PostProcess() {
       extend,
       original: originalResolution,
     });
-    setSubmitting(true);
     try {
       const { data } = await http.post(path, body);
       const id = (data as { task_id?: number | string })?.task_id;
@@ -197,8 +198,6 @@ export function PostProcess() {
       setField('imageUrl', '');
     } catch (e) {
       toast('error', refusalText(e) || '提交失败');
-    } finally {
-      setSubmitting(false);
     }
   };
 
@@ -314,7 +313,7 @@ export function PostProcess() {
         </ParameterSection>
       )}
       <Space style={{ marginTop: 12 }}>
-        <Button type="primary" loading={submitting} onClick={() => void submit()}>
+        <Button type="primary" loading={submitRun.busy} onClick={() => void submit()}>
           开始处理
         </Button>
         {isAdmin && <Button onClick={() => navigate('/drawing-engine')}>返回绘图引擎</Button>}

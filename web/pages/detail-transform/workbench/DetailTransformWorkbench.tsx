@@ -27,6 +27,7 @@ import { GalleryBrowser } from '../../generation/gallerySlot';
 import { HelpDialog } from '../../generation/HelpDialog';
 import { useModelSizeOptions } from '../../generation/ModelSizeOptions';
 import { toast } from '../../generation/toast';
+import { useOneRun } from '../../generation/useOneRun';
 import {
   EditPromptDialog,
   SetHistoryDialog,
@@ -126,7 +127,11 @@ export function DetailTransformWorkbench({ config }: DetailTransformWorkbenchPro
   const [setTitle, setSetTitle] = useState('');
   const [slots, setSlotsState] = useState<TransformSlot[]>(start.work.tasks);
   const [display, setDisplay] = useState<Record<string, string>>({});
-  const [analyzing, setAnalyzing] = useState(false);
+  const runPage = `detail-transform:${config.mode}`;
+  const analyseRun = useOneRun(runPage, 'analyse');
+  const generateRun = useOneRun(runPage, 'generate');
+  const regenerateRun = useOneRun(runPage, 'regenerate');
+  const analyzing = analyseRun.busy;
   const [progress, setProgress] = useState('');
   const [error, setError] = useState('');
   const [helpOpen, setHelpOpen] = useState(false);
@@ -462,10 +467,10 @@ export function DetailTransformWorkbench({ config }: DetailTransformWorkbenchPro
   const hasPages = !!analysisJson && Array.isArray(analysisJson.pages);
   const fast = isFastReplace(config.mode, prompt);
 
-  const analyse = async () => {
+  const analyse = () => analyseRun.run(analyseNow);
+  const analyseNow = async () => {
     if (productImages.length === 0) return toast('warning', '请先上传商品图');
     if (referenceImages.length === 0) return toast('warning', `请先上传${config.referenceLabel}`);
-    setAnalyzing(true);
     setError('');
     try {
       const outcome = await runTransformAnalysis({ config, model: languageModel, productImages, referenceImages, outputLanguage, promptText: prompt, onProgress: setProgress });
@@ -487,7 +492,6 @@ export function DetailTransformWorkbench({ config }: DetailTransformWorkbenchPro
       setError(errText(e, '分析异常'));
       toast('error', errText(e, '分析失败'));
     } finally {
-      setAnalyzing(false);
       setProgress('');
     }
   };
@@ -495,7 +499,8 @@ export function DetailTransformWorkbench({ config }: DetailTransformWorkbenchPro
   // ---- generation ----
   const needsAnalysis = !fast && !analysisResult.trim() && !prompt.trim();
   const canGenerate = productImages.length > 0 && referenceImages.length > 0 && !needsAnalysis;
-  const generate = async () => {
+  const generate = () => generateRun.run(generateNow);
+  const generateNow = async () => {
     if (productImages.length === 0) return toast('warning', '请先上传商品图');
     if (referenceImages.length === 0) return toast('warning', `请先上传${config.referenceLabel}`);
     if (!fast && !analysisResult.trim() && !prompt.trim()) return toast('warning', config.analyzeRequiredMessage);
@@ -515,7 +520,8 @@ export function DetailTransformWorkbench({ config }: DetailTransformWorkbenchPro
     }
   };
 
-  const regenerate = async (positionId: string, edited?: string) => {
+  const regenerate = (positionId: string, edited?: string) => regenerateRun.run(() => regenerateNow(positionId, edited), positionId);
+  const regenerateNow = async (positionId: string, edited?: string) => {
     if (!drawingModel) return toast('warning', '请选择绘图模型');
     const slot = slotsRef.current.find((s) => s.positionId === positionId);
     if (!slot) return;
@@ -854,7 +860,7 @@ export function DetailTransformWorkbench({ config }: DetailTransformWorkbenchPro
               </Space>
               <Tooltip title={needsAnalysis ? config.analyzeRequiredMessage : undefined}>
                 <div data-testid="generate-wrap">
-                  <Button type="primary" data-testid="generate" block disabled={!canGenerate} onClick={() => void generate()}>
+                  <Button type="primary" data-testid="generate" block loading={generateRun.busy} disabled={!canGenerate} onClick={() => void generate()}>
                     {`${config.generateButtonText}（${price(generationCost)} 珀币）`}
                   </Button>
                   {needsAnalysis && productImages.length > 0 && referenceImages.length > 0 && (

@@ -13,6 +13,7 @@ import { markResultSaved, markSavedByPage } from '../../../services/tasks/result
 import { submitTask } from '../../../services/tasks/submitTask';
 import { getGalleryFiles, lastName } from '../galleryFiles';
 import { binarizeMask, blendMasked, inpaintPriceSubmission, inpaintSaveTarget, inpaintSubmission, nextInpaintNumber, planInpaintSize } from './inpaintPlan';
+import { useOneRun } from '../../generation/useOneRun';
 
 export type InpaintTool = 'box' | 'lasso' | 'brush' | 'eraser';
 
@@ -97,7 +98,8 @@ export function InpaintEditor({ imageUrl, originalFilePath, onSaved }: InpaintEd
   const cost = useSubmissionCost(inpaintPriceSubmission(natural?.width || 1024, natural?.height || 1024));
   const costText = cost.total > 0 ? `${cost.total} 珀币` : '? 珀币';
   const [prompt, setPrompt] = useState('');
-  const [busy, setBusy] = useState(false);
+  const redrawRun = useOneRun('inpaint-editor', 'redraw');
+  const busy = redrawRun.busy;
   const saved = useRef(new Map<string, InpaintSaveResult>());
   const drawing = useRef<{ points: Array<[number, number]>; base: ImageData | null } | null>(null);
   const editingPath = originalFilePath;
@@ -107,7 +109,6 @@ export function InpaintEditor({ imageUrl, originalFilePath, onSaved }: InpaintEd
     setEditingUrl(imageUrl ?? '');
     setNatural(null);
     setPrompt('');
-    setBusy(false);
     saved.current = new Map();
     history.current = [];
     setHistoryIndex(-1);
@@ -327,13 +328,13 @@ export function InpaintEditor({ imageUrl, originalFilePath, onSaved }: InpaintEd
     }
   };
 
-  const redraw = async () => {
+  const redraw = () => redrawRun.run(redrawNow);
+  const redrawNow = async () => {
     if (!prompt.trim()) {
       message.warning('请输入提示词');
       return;
     }
     if (!editingUrl || !maskRef.current) return;
-    setBusy(true);
     try {
       const natW = natural?.width || 1024;
       const natH = natural?.height || 1024;
@@ -429,8 +430,6 @@ export function InpaintEditor({ imageUrl, originalFilePath, onSaved }: InpaintEd
       }
     } catch (e) {
       message.error(errorText(e, '提交失败'));
-    } finally {
-      setBusy(false);
     }
   };
 
