@@ -1,6 +1,7 @@
 // The super detail road in the real desktop host under Xvfb against the stand-in: two product
 // photos and a brand image, a template named in the host's own prompt dialog, an analysis, three
 // screens at 3:4 2K saved once each in 功能图/超能详情 with their metadata and one set manifest,
+// files and manifest in screen order with the screens' labels (also in the gallery's set view),
 // the balance falling by exactly the estimates the buttons showed, a clip made from one screen
 // that really plays, and the set brought back both from the gallery ("加载到编辑区") and from the
 // service's saved sets.
@@ -126,8 +127,8 @@ describe('super detail road in the desktop host', () => {
     const generation = shownPrice(await page.buttonText('生成详情页套图'));
     charged += generation;
     await page.clickButton('生成详情页套图');
-    // Each saved screen is merged into the manifest; once every screen has finished, the run
-    // writes it whole with only position, file and prompt per entry.
+    // Each saved screen is merged into the manifest (with its time); once every screen has
+    // finished, the run writes it whole, in screen order, with position, label, file and prompt.
     const finalManifest = () =>
       files()
         .filter((n) => n.startsWith('_set_'))
@@ -138,7 +139,7 @@ describe('super detail road in the desktop host', () => {
             return null; // being written
           }
         })
-        .find((m) => m?.images?.length === 3 && m.images.every((e) => !('positionLabel' in e)));
+        .find((m) => m?.images?.length === 3 && m.images.every((e) => !('updatedAt' in e)));
     await waitFor(finalManifest, { timeout: 90000, step: 500, what: 'the final set manifest' });
     await sleep(2000); // a second save would show up now
     assert.equal(pngs().length, 3, 'each screen saved once: ' + pngs().join(', '));
@@ -148,9 +149,19 @@ describe('super detail road in the desktop host', () => {
     const manifest = JSON.parse(readFileSync(join(folder, manifests[0]), 'utf8'));
     assert.equal(manifests[0], `_set_${manifest.groupId}.json`);
     assert.equal(manifest.images.length, 3);
-    for (const e of manifest.images) assert.deepEqual(Object.keys(e).sort(), ['fileName', 'positionId', 'prompt']);
-    assert.deepEqual(manifest.images.map((e) => e.positionId).sort(), [...keep].sort());
-    assert.deepEqual(manifest.images.map((e) => e.fileName).sort(), pngs().sort());
+    for (const e of manifest.images) assert.deepEqual(Object.keys(e).sort(), ['fileName', 'positionId', 'positionLabel', 'prompt']);
+    const labels = ['首屏KV', '场景A', '标图'];
+    assert.deepEqual(manifest.images.map((e) => [e.positionId, e.positionLabel]), keep.map((k, i) => [k, labels[i]]), 'the set file in screen order');
+    // The files are numbered by screen: sorted by name they are the screens in order.
+    assert.deepEqual(manifest.images.map((e) => e.fileName), pngs().sort());
+    manifest.images.forEach((e, i) => assert.match(e.fileName, new RegExp(`^超能详情-dt-\\d{13}-p0${i + 1}-${labels[i]}-详情店\\.png$`)));
+    // The drawing model's name goes into the pictures, not its id.
+    const drawingModel = await host.run(
+      `const id = JSON.parse(sessionStorage.getItem('detailPage:sessionParams')).drawingModel;
+       const m = JSON.parse(localStorage.getItem('modelConfigs') || '[]').find((x) => String(x.id) === String(id));
+       return { id, name: m && (m.model_name ?? m.modelName) };`,
+    );
+    assert.ok(drawingModel.name && drawingModel.name !== String(drawingModel.id), 'the drawing model has a name: ' + JSON.stringify(drawingModel));
 
     await waitFor(async () => (await page.cards()).filter((c) => c.status === 'success' && c.loaded).length === 3, { timeout: 30000, what: 'three finished cards' });
     const cardLabels = (await page.cards()).map((c) => c.label).sort();
@@ -164,6 +175,7 @@ describe('super detail road in the desktop host', () => {
       assert.equal(meta.prompt, e.prompt);
       assert.equal(meta.ratio, '3:4');
       assert.equal(meta.resolution, '2K');
+      assert.equal(meta.model, drawingModel.name);
       captions.push(meta.position_label.slice(0, 4));
     }
     assert.deepEqual(captions.sort(), cardLabels, 'each card shows the caption of its own screen');
@@ -202,10 +214,24 @@ describe('super detail road in the desktop host', () => {
     await waitFor(async () => (await page.cards()).length === 0, { what: 'an empty grid' });
     const setTile = '[data-testid="gallery-panel"] [data-testid="gallery-tile"]:has([data-testid="set-badge"])';
     await waitFor(() => host.run('return !!document.querySelector(arguments[0])', [setTile]), { timeout: 20000, what: 'the set card in the gallery' });
+    // The gallery's set view names each screen by its label, in screen order.
+    await host.run(`const t = document.querySelector(arguments[0]); t.scrollIntoView({ block: 'center' }); t.click(); return true;`, [setTile]);
+    const shownLabels = await waitFor(
+      () =>
+        host.run(
+          `const m = [...document.querySelectorAll('[data-testid="set-preview"] [data-testid="set-member"]')];
+           return m.length === 3 && m.every((x) => x.querySelector('img')?.complete && x.querySelector('img').naturalWidth > 0) ? m.map((x) => x.lastElementChild.innerText.trim()) : false;`,
+        ),
+      { timeout: 20000, what: 'the set view with its three pictures' },
+    );
+    assert.deepEqual(shownLabels, labels);
+    await screenshot('detail-6b-set-view.png');
+    await host.run(`document.querySelector('.ant-modal-wrap:has([data-testid="set-preview"]) .ant-modal-close').click(); return true;`);
+    await waitFor(() => host.run('return !document.querySelector(\'[data-testid="set-preview"]\')?.offsetParent'), { what: 'the set view closed' });
     await page.menu(setTile, '加载到编辑区');
     await waitFor(async () => !(await host.url()).includes('loadSet'), { timeout: 20000, what: 'the query dropped' });
-    // A manifest's last write keeps no labels: the cards count the positions.
-    await loadedCards(['位置 1', '位置 2', '位置 3']);
+    // The set file keeps the labels: the cards show them.
+    await loadedCards(cardLabels);
     assert.equal(await host.run('return document.querySelector(\'[data-testid="group-tag"]\').innerText'), '#' + gid.slice(-8));
     await host.run(`document.querySelector('[data-testid="result-grid"]').scrollIntoView({ block: 'start' }); return true;`);
     await screenshot('detail-7-loaded-from-gallery.png');

@@ -62,6 +62,7 @@ import {
   mergeManifestEntry,
   newGroupId,
   regenerateScreen,
+  screenPlace,
   removeManifestEntry,
   requestVideo,
   runAnalysis,
@@ -308,6 +309,8 @@ export function EcommerceDetailPage() {
     }),
     [root, shopName, persist, setSlots],
   );
+  /** A screen's place in the set shown: the grid holds the set's screens in screen order. */
+  const placeOf = (gid: string, key: string) => screenPlace(gid, slotsRef.current.map((s) => s.positionId), key);
 
   const filledProducts = productImages.filter(Boolean);
   const screenContext = useCallback(
@@ -386,7 +389,7 @@ export function EcommerceDetailPage() {
         return;
       }
       try {
-        const { version, fileName } = await keepResult(io, address, saveMetadata(params, filledProducts, brandImageUrl, key, slot.prompt ?? ''));
+        const { version, fileName } = await keepResult(io, address, saveMetadata(params, filledProducts, brandImageUrl, key, slot.prompt ?? ''), placeOf(groupId, key));
         if (fileName && groupId) {
           await mergeManifestEntry(root, { ...manifestBaseFields(groupId, params, filledProducts, brandImageUrl) }, {
             positionId: key,
@@ -522,7 +525,7 @@ export function EcommerceDetailPage() {
     try {
       const ctx = screenContext(groupId);
       const prompt = edited || screenPrompt(ctx, key);
-      const version = await regenerateScreen(ctx, io, key, prompt, markResumed);
+      const version = await regenerateScreen(ctx, io, key, prompt, markResumed, placeOf(groupId, key));
       io.updateSlot(key, (s) => ({ ...s, status: 'success', regenerating: false, prompt, versions: [...s.versions, version], currentVersion: s.versions.length }));
       toast('success', '重新生成完成');
     } catch (e) {
@@ -587,6 +590,8 @@ export function EcommerceDetailPage() {
           imageUrl: urlOf(slot, slot.currentVersion) || version.url,
           route: '/ecommerce/detail-page',
           storeName: shopName,
+          uniqueGroupPrefix: gid,
+          pageIndex: placeOf(gid, slot.positionId).index,
           pageLabel: slot.positionLabel,
           metadata: saveMetadata(params, filledProducts, brandImageUrl, slot.positionId, prompt),
         });

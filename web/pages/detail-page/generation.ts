@@ -5,6 +5,7 @@ import type { FontConfig } from '../../presets/fontConfig';
 import { DETAIL_STRUCTURE_PRESETS } from '../../presets/detailStructurePresets';
 import { apiClient, errorDetail } from '../../shell/apiClient';
 import { downloadForDisplay } from '../../services/files/downloadFile';
+import { getCanonicalModelName } from '../../services/models/modelsConfig';
 import { saveImage } from '../../services/files/saveImage';
 import { lastSegment } from '../../services/gallery/shopFiles';
 import { getShopFiles } from '../../services/gallery/shopFiles';
@@ -201,7 +202,8 @@ export function imageOf(result: PollResult): string {
 export function saveMetadata(params: DetailParams, productImages: string[], brandImageUrl: string, key: string, prompt: string) {
   return {
     prompt,
-    model: params.drawingModel,
+    // The model's name, as the other pages write it; the id only when no model row names it.
+    model: params.drawingModel ? String(getCanonicalModelName(params.drawingModel) ?? params.drawingModel) : '',
     platform: params.platform,
     style: params.style,
     ratio: params.ratio,
@@ -220,8 +222,20 @@ export interface SavedVersion {
   fileName?: string;
 }
 
+/** Where a screen's file belongs: its set and its 1-based place in it, which its name carries. */
+export interface ScreenPlace {
+  groupId: string;
+  index: number;
+}
+
+/** A screen's place in the set: its position among the set's screens, 1-based. */
+export function screenPlace(groupId: string, keys: readonly string[], key: string): ScreenPlace {
+  const at = keys.indexOf(key);
+  return { groupId, index: at >= 0 ? at + 1 : keys.length + 1 };
+}
+
 /** The result shown and, with a shop open, saved once with its metadata. */
-export async function keepResult(io: SetRunIO, address: string, meta: ReturnType<typeof saveMetadata>): Promise<SavedVersion> {
+export async function keepResult(io: SetRunIO, address: string, meta: ReturnType<typeof saveMetadata>, place: ScreenPlace): Promise<SavedVersion> {
   let display = address;
   let bytes: Uint8Array | undefined;
   if (/^https?:\/\//i.test(address)) {
@@ -240,6 +254,9 @@ export async function keepResult(io: SetRunIO, address: string, meta: ReturnType
     ...(bytes ? { imageData: bytes } : { imageUrl: address }),
     route: PAGE_ROUTE,
     storeName: io.shopName,
+    // Named by the set and the screen's place, so a set's files sort in screen order.
+    uniqueGroupPrefix: place.groupId,
+    pageIndex: place.index,
     pageLabel: meta.position_label,
     metadata: meta,
   });
@@ -337,7 +354,8 @@ export async function runGeneration(ctx: ScreenContext, io: SetRunIO, onSubmitte
           io.updateSlot(s.key, (slot) => ({ ...slot, status: 'failed', error: '无结果' }));
           return;
         }
-        const { version, fileName } = await keepResult(io, address, saveMetadata(ctx.params, ctx.productImages, ctx.brandImageUrl, s.key, s.prompt));
+        const meta = saveMetadata(ctx.params, ctx.productImages, ctx.brandImageUrl, s.key, s.prompt);
+        const { version, fileName } = await keepResult(io, address, meta, screenPlace(ctx.groupId, keys, s.key));
         if (!runTracker.isCurrent(run)) return;
         if (fileName) {
           finished.push({ positionId: s.key, fileName, prompt: s.prompt });
@@ -359,7 +377,10 @@ export async function runGeneration(ctx: ScreenContext, io: SetRunIO, onSubmitte
   const current = runTracker.isCurrent(run);
   if (current && io.root && finished.length > 0) {
     try {
-      await replaceSetManifest(io.root, GALLERY_FOLDER, { ...base, groupId: ctx.groupId, images: finished.map((f) => ({ positionId: f.positionId, fileName: f.fileName, prompt: f.prompt })) });
+      // The set file lists the screens in screen order, whatever order they finished in.
+      const inOrder = [...finished].sort((a, b) => keys.indexOf(a.positionId) - keys.indexOf(b.positionId));
+      const images = inOrder.map((f) => ({ positionId: f.positionId, positionLabel: labelOf(f.positionId), fileName: f.fileName, prompt: f.prompt }));
+      await replaceSetManifest(io.root, GALLERY_FOLDER, { ...base, groupId: ctx.groupId, images });
       io.reloadGallery();
     } catch (e) {
       console.warn('[handleGenerate] 本地套图元数据保存失败:', e);
@@ -380,14 +401,21 @@ export function newGroupId(): string {
 // ---------------------------------------------------------------------------------------
 // one slot
 
-/** Regenerates one screen; answers the new version. */
-export async function regenerateScreen(ctx: ScreenContext, io: SetRunIO, key: string, prompt: string, markResumed: (id: number | string) => void): Promise<SlotVersion> {
+/** Regenerates one screen; answers the new version. `place` is the screen's place in its set. */
+export async function regenerateScreen(
+  ctx: ScreenContext,
+  io: SetRunIO,
+  key: string,
+  prompt: string,
+  markResumed: (id: number | string) => void,
+  place: ScreenPlace,
+): Promise<SlotVersion> {
   const { taskId } = await submitTask(screenSubmission(ctx, key, prompt));
   markResumed(taskId);
   const result = await pollTask(taskId, SCREEN_POLL);
   const address = result.success ? imageOf(result) : '';
   if (!address) throw new Error(result.error || '重新生成失败');
-  const { version, fileName } = await keepResult(io, address, saveMetadata(ctx.params, ctx.productImages, ctx.brandImageUrl, key, prompt));
+  const { version, fileName } = await keepResult(io, address, saveMetadata(ctx.params, ctx.productImages, ctx.brandImageUrl, key, prompt), place);
   if (fileName && ctx.groupId && io.root) {
     const stored = await loadSetManifest(io.root, GALLERY_FOLDER, ctx.groupId);
     if (stored) await mergeManifestEntry(io.root, { ...stored, groupId: ctx.groupId }, { positionId: key, positionLabel: labelOf(key), fileName, prompt, updatedAt: nowIso() });

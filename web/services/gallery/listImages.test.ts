@@ -77,6 +77,19 @@ describe('listImages, image-set folder', () => {
     expect(list[0].setImages![2].path).toBe('gallery/zhutu-haibao/old/sp1.png');
   });
 
+  it('labels the screens of a super detail set written without labels by earlier versions', async () => {
+    const fs = new MemoryShopFiles();
+    const cat = 'gallery/xiangqingye-chaoneng';
+    fs.put(ROOT, cat, '_set_dt-1-a.json', JSON.stringify({
+      groupId: 'dt-1-a',
+      productTitle: '风扇',
+      images: [{ positionId: 'after_sale', fileName: 'a.png' }, { positionId: 'kv', positionLabel: '主图', fileName: 'b.png' }, { positionId: 'mine', fileName: 'c.png' }],
+    }));
+    for (const n of ['a.png', 'b.png', 'c.png']) fs.put(ROOT, cat, n);
+    const [set] = await listImages({ rootPath: ROOT, tab: 'gallery', selectedCategory: 'xiangqingye-chaoneng' }, deps(fs));
+    expect(set.setImages!.map((m) => m.positionLabel)).toEqual(['售后页', '主图', undefined]);
+  });
+
   it('shows the same images one by one in the all-folders view', async () => {
     const fs = posterFolder();
     const list = await listImages({ rootPath: ROOT, tab: 'gallery', selectedCategory: '全部' }, deps(fs));

@@ -1,5 +1,6 @@
 // The gallery listing: a shop's folders turned into entries, with generated image sets and
 // video sets grouped into one entry each. Display addresses are resolved per entry on demand.
+import { DETAIL_STRUCTURE_PRESETS } from '../../presets/detailStructurePresets';
 import { GALLERY_DIRS } from '../files/functionRegistry';
 import { ProjectFolderService } from '../files/ProjectFolderService';
 import { getDisplayUrl as defaultGetDisplayUrl, type DisplayUrlArgs } from '../files/displayUrl';
@@ -76,6 +77,14 @@ interface RawEntry extends RawFileEntry {
   category: string;
   subPath?: string;
 }
+
+/**
+ * Sets whose files from earlier versions name their slots by key only: the label is the one the
+ * page shows for that key.
+ */
+const STORED_SLOT_LABELS: Record<string, (positionId: string) => string | undefined> = {
+  'xiangqingye-chaoneng': (id) => DETAIL_STRUCTURE_PRESETS.super.items.find((i) => i.key === id)?.uiLabel,
+};
 
 const folderPathOf = (e: { category: string; subPath?: string }) => (e.subPath ? `${e.category}/${e.subPath}` : e.category);
 const isImageName = (name: string) => IMAGE_EXTENSIONS.some((ext) => name.toLowerCase().endsWith(ext));
@@ -426,9 +435,10 @@ export async function listImages(args: ListImagesArgs, deps: ListImagesDeps = {}
         if (!slot || typeof slot !== 'object') continue;
         const name = lastSegment(slot.fileName);
         const positionId = (slot.positionId || slot.positionLabel) as string | undefined;
+        const positionLabel = slot.positionLabel || (positionId ? STORED_SLOT_LABELS[folder]?.(positionId) : undefined);
         const error = typeof slot.error === 'string' ? slot.error : undefined;
         if (!name) {
-          members.push({ url: '', name: `空位-${index}`, path: '', positionId, positionLabel: slot.positionLabel, status: effectiveSlotStatus(slot), error, category: folder, exists: false });
+          members.push({ url: '', name: `空位-${index}`, path: '', positionId, positionLabel, status: effectiveSlotStatus(slot), error, category: folder, exists: false });
           continue;
         }
         const hit = await locate(folder, name);
@@ -439,7 +449,7 @@ export async function listImages(args: ListImagesArgs, deps: ListImagesDeps = {}
             name,
             path: hit.path,
             positionId,
-            positionLabel: slot.positionLabel,
+            positionLabel,
             status: effectiveSlotStatus(slot),
             error,
             category: folder,
@@ -449,7 +459,7 @@ export async function listImages(args: ListImagesArgs, deps: ListImagesDeps = {}
             getUrl: galleryUrl(folder, name, hit.sub),
           });
         } else {
-          members.push({ url: '', name, path: '', positionId, positionLabel: slot.positionLabel, status: effectiveSlotStatus(slot), error, category: folder, exists: false });
+          members.push({ url: '', name, path: '', positionId, positionLabel, status: effectiveSlotStatus(slot), error, category: folder, exists: false });
         }
       }
       const cover = members.find((m) => m.getUrl);
