@@ -1,6 +1,7 @@
 // Uploaded pictures copied as PNG into the shop's user-data folder, so pages keep a short,
 // persistable address; files older than 7 days are swept at start and on close.
 import { isDesktopShell } from '../hostKit';
+import { createKeyedQueue } from '../keyedQueue';
 import { rejectionText } from '../rejectionText';
 import { base64ToBytes } from './downloadFile';
 import { getLocalFileUrl } from './displayUrl';
@@ -83,21 +84,7 @@ async function findStagedCopy(rootPath: string, folder: string, bytes: Uint8Arra
 
 // Staging runs one at a time per shop and page, so the same photo staged twice at once is
 // found by the second call instead of being written twice.
-const stagingQueues = new Map<string, Promise<unknown>>();
-
-function inStagingQueue<T>(key: string, job: () => Promise<T>): Promise<T> {
-  const previous = stagingQueues.get(key) ?? Promise.resolve();
-  const run = previous.then(job, job);
-  const tail = run.then(
-    () => undefined,
-    () => undefined,
-  );
-  stagingQueues.set(key, tail);
-  void tail.then(() => {
-    if (stagingQueues.get(key) === tail) stagingQueues.delete(key);
-  });
-  return run;
-}
+const inStagingQueue = createKeyedQueue();
 
 export async function ensureStagingDir(rootPath: string, pageKey: string): Promise<void> {
   if (!rootPath || !pageKey) return;

@@ -1,6 +1,7 @@
 // The image-set manifest "_set_<groupId>.json": which image fills which slot of a set.
 // Every write of one manifest is a read-modify-write that spans awaits, so all writes of
 // one file go through one queue shared by every writer and every page instance.
+import { createKeyedQueue } from '../keyedQueue';
 import { encodeText, getShopFiles, isSafeNamePart, lastSegment, listEntries, readJsonFile, type ShopFiles } from './shopFiles';
 
 export type SetSlotStatus = 'queued' | 'failed' | 'success' | 'save_failed' | 'saving';
@@ -199,7 +200,7 @@ export function toSourceImageRecord(role: 'product' | 'reference', index: number
 // ---------------------------------------------------------------------------------------
 // the write queue
 
-const queues = new Map<string, Promise<unknown>>();
+const inQueue = createKeyedQueue();
 
 function queueKey(root: string, category: string, groupId: string): string {
   return `${root.replace(/\\/g, '/').replace(/\/+$/, '')}|${category}|${groupId}`;
@@ -211,18 +212,7 @@ function queueKey(root: string, category: string, groupId: string): string {
  * stay ordered with the merging writes.
  */
 export function enqueueSetManifestJob<T>(root: string, folder: string, groupId: string, job: () => Promise<T>): Promise<T> {
-  const key = queueKey(root, setFolderCategory(folder), groupId);
-  const previous = queues.get(key) ?? Promise.resolve();
-  const run = previous.then(job, job);
-  const tail = run.then(
-    () => undefined,
-    () => undefined,
-  );
-  queues.set(key, tail);
-  void tail.then(() => {
-    if (queues.get(key) === tail) queues.delete(key);
-  });
-  return run;
+  return inQueue(queueKey(root, setFolderCategory(folder), groupId), job);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The video-set manifest "_video_set_<groupId>.json": every member file of one storyboard
 // set (keyframes, clips, narration, mixed clips, the direction's narration and music, the
 // film) and the state of each, kept in the half-finished-goods folder.
+import { createKeyedQueue } from '../keyedQueue';
 import { getCurrentShop } from './currentShop';
 import { requestGalleryReload } from './galleryEvents';
 import { escapeRegExp } from './galleryNaming';
@@ -366,7 +367,7 @@ export async function readVideoSetManifest(groupId: string, ctx: VideoSetContext
   return parsed && typeof parsed === 'object' && !Array.isArray(parsed) ? (parsed as VideoSetManifest) : null;
 }
 
-const updateChains = new Map<string, Promise<unknown>>();
+const inUpdateQueue = createKeyedQueue();
 
 export interface VideoSetStatusExtra {
   fileName?: string;
@@ -396,8 +397,7 @@ export function updateVideoSetStatus(
   const c = resolve(ctx);
   if (!c || !isSafeNamePart(groupId)) return Promise.resolve();
   const key = `${c.rootPath}|${groupId}`;
-  const previous = updateChains.get(key) ?? Promise.resolve();
-  const job = async () => {
+  return inUpdateQueue(key, async () => {
     const manifest = await readVideoSetManifest(groupId, { rootPath: c.rootPath, files: c.files });
     if (!isVideoSetManifest(manifest)) return;
     const fileName = extra.fileName !== undefined ? bareFileName(extra.fileName) : null;
@@ -437,17 +437,7 @@ export function updateVideoSetStatus(
       }
     }
     requestGalleryReload({ rootPath: c.rootPath, tab: 'gallery', category: VIDEO_SET_FOLDER, path: videoSetManifestFileName(groupId) });
-  };
-  const run = previous.then(job, job);
-  const tail = run.then(
-    () => undefined,
-    () => undefined,
-  );
-  updateChains.set(key, tail);
-  void tail.then(() => {
-    if (updateChains.get(key) === tail) updateChains.delete(key);
   });
-  return run;
 }
 
 // ---------------------------------------------------------------------------------------
