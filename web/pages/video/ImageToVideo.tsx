@@ -5,6 +5,7 @@ import { QuestionCircleOutlined, ReloadOutlined } from '@ant-design/icons';
 import { useMemo, useState, type MouseEvent as ReactMouseEvent } from 'react';
 import { HelpLines } from '../generation/HelpDialog';
 import { GalleryBrowser } from '../generation/gallerySlot';
+import { useOneRun } from '../generation/useOneRun';
 import { FINAL_VIDEO_CATEGORY } from '../../services/gallery/videoSetManifest';
 import { useStore } from '../../shell/store';
 import { useImageToVideo } from './useImageToVideo';
@@ -45,8 +46,27 @@ function DragBar({ title, onMouseDown }: { title: string; onMouseDown: (e: React
   return <div title={title} aria-label={title} onMouseDown={onMouseDown} style={{ height: 8, cursor: 'row-resize', background: '#f0f0f0', borderRadius: 4, margin: '4px 0' }} />;
 }
 
+// The studio's paid steps: one run per click (the studio keeps each step's own state).
+const PAID_STEPS = [
+  'handleAnalyzeClone',
+  'handleAnalyzeProduct',
+  'handleReviewShotDirections',
+  'handleOneClickOptimize',
+  'handleGenerateStoryboardImages',
+  'handleGenerateSingleStoryboard',
+  'handleSubmit',
+  'handleGenerateTtsForActiveDirection',
+  'handleGenerateMusicForActiveDirection',
+] as const;
+
 export function ImageToVideo() {
-  const studio = useImageToVideo();
+  const raw = useImageToVideo();
+  const steps = useOneRun('image-to-video', 'step');
+  const studio = { ...raw };
+  for (const name of PAID_STEPS) {
+    const step = raw[name] as (...args: unknown[]) => Promise<unknown>;
+    (studio as Record<string, unknown>)[name] = (...args: unknown[]) => steps.run(() => step(...args), [name, ...args].join(':'));
+  }
   const { state: s, port } = studio;
   const rootPath = useStore((x) => x.currentProject?.rootPath ?? '');
   // Prices follow the model and task configuration as it loads.
