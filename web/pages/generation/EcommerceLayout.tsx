@@ -5,6 +5,7 @@ import { CheckCircleFilled, CloseCircleFilled, LoadingOutlined } from '@ant-desi
 import { Badge, Card, Col, Empty, Row, Space, Spin, Switch, Typography } from 'antd';
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { GalleryBrowser } from './gallerySlot';
+import { ActionArea, PINNED_PANE, type RunStep } from './ActionArea';
 
 export interface MaterialItem {
   id: string;
@@ -45,6 +46,11 @@ export interface EcommerceLayoutProps {
   loading?: boolean;
   tutorialPanel?: ReactNode;
   statusBar?: ReactNode;
+  /** The main buttons with their prices, pinned under the operation panel. */
+  actionArea?: ReactNode;
+  /** The run's status line and step, shown in the action area. */
+  actionStatus?: ReactNode;
+  actionStep?: RunStep | null;
 }
 
 const MATERIAL_TABS = ['上传', '服饰库', '模特库', '参考图'];
@@ -79,6 +85,9 @@ export function EcommerceLayout(props: EcommerceLayoutProps) {
     loading = false,
     tutorialPanel,
     statusBar,
+    actionArea,
+    actionStatus,
+    actionStep,
   } = props;
 
   const [materialsOpen, setMaterialsOpen] = useState(!materialsCollapsed);
@@ -123,9 +132,14 @@ export function EcommerceLayout(props: EcommerceLayoutProps) {
               <Card style={{ minHeight: 480, height: '100%' }} data-testid="operation-card">
                 {header}
                 {operationPanel}
+                {actionArea && (
+                  <ActionArea status={actionStatus} step={actionStep}>
+                    {actionArea}
+                  </ActionArea>
+                )}
               </Card>
             </Col>
-            <Col span={14}>
+            <Col span={14} style={PINNED_PANE}>
               <Card style={{ minHeight: 480, height: '100%' }} data-testid="preview-card">
                 <div style={{ display: 'flex', flexDirection: 'column', gap: 12 }}>
                   {tutorialPanel}

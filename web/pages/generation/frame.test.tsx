@@ -7,6 +7,7 @@ import { GlobalSizeSelector, buildSizeSubmitFields } from './GlobalSizeSelector'
 import { AdvancedOptionsPanel } from './AdvancedOptionsPanel';
 import { defaultAdvancedOptions, type AdvancedOptions } from './advancedOptions';
 import { modelSizeOptions } from './ModelSizeOptions';
+import { trackSubmits } from '../../services/tasks/submitProgress';
 
 function storeModels(models: unknown[]) {
   localStorage.setItem('modelConfigs', JSON.stringify(models));
@@ -134,6 +135,22 @@ describe('EcommerceLayout', () => {
     fireEvent.click(screen.getByText('查看大图'));
     expect(onWorkClick).toHaveBeenCalledWith(work);
     expect(screen.queryByRole('menu')).toBeNull();
+  });
+
+  it('pins the main buttons and the run status under the operation panel, with the batch progress of this page', () => {
+    render(
+      <EcommerceLayout operationPanel={<div>参数</div>} actionArea={<button>生成（20 珀币）</button>} actionStatus="进行中 2" actionStep={{ text: '正在扩图', percent: 40 }} />,
+      { wrapper: MemoryRouter },
+    );
+    const area = within(screen.getByTestId('operation-card')).getByTestId('action-area');
+    expect(area.textContent).toContain('生成（20 珀币）');
+    expect(within(area).getByTestId('run-status').textContent).toBe('进行中 2');
+    expect(within(area).getByText('正在扩图')).toBeTruthy();
+    const batch = trackSubmits(3);
+    act(() => batch.settle(true));
+    expect(within(area).getByText('已提交 1/3')).toBeTruthy();
+    act(() => batch.end());
+    expect(within(area).queryByText(/已提交/)).toBeNull();
   });
 
   it('shows the empty preview and materials states', () => {

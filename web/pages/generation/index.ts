@@ -10,3 +10,4 @@ export * from './HelpDialog';
 export * from './ImageGrid';
 export * from './InsufficientPointsDialog';
 export * from './useOneRun';
+export * from './ActionArea';

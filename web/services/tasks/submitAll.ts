@@ -4,6 +4,7 @@
 // service refused it (its reason). The page shows the service's own reason for refusals.
 import type { RunningTaskId } from '../cloud/taskTypes';
 import { submitTask, type TaskSubmission } from './submitTask';
+import { trackSubmits } from './submitProgress';
 
 export interface AcceptedSubmit<T> {
   item: T;
@@ -45,7 +46,26 @@ export const placeholderOf = (e: unknown): string | undefined => {
 
 /** Submits every item at once and sorts the outcomes, in item order. */
 export async function submitAll<T>(items: readonly T[], toSubmission: (item: T, index: number) => TaskSubmission): Promise<BatchOutcome<T>> {
-  const settled = await Promise.allSettled(items.map((item, i) => submitTask(toSubmission(item, i))));
+  const progress = trackSubmits(items.length);
+  let settled: PromiseSettledResult<Awaited<ReturnType<typeof submitTask>>>[];
+  try {
+    settled = await Promise.allSettled(
+      items.map((item, i) =>
+        submitTask(toSubmission(item, i)).then(
+          (answer) => {
+            progress.settle(true);
+            return answer;
+          },
+          (e: unknown) => {
+            progress.settle(Boolean(placeholderOf(e)));
+            throw e;
+          },
+        ),
+      ),
+    );
+  } finally {
+    progress.end();
+  }
   const accepted: AcceptedSubmit<T>[] = [];
   const refused: RefusedSubmit<T>[] = [];
   settled.forEach((s, index) => {

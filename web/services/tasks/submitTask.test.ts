@@ -8,8 +8,9 @@ vi.mock('../files/imageExif', () => ({ fileToPngDataUrl: async () => 'data:image
 import { useStore } from '../../shell/store';
 import { submitTask, sizeFieldsOf, configureHostPatterns } from './submitTask';
 import { submitDrawing, resolveDrawingSize, ratioOfSize } from './drawingSubmit';
-import { refusalNotice } from './submitAll';
+import { refusalNotice, submitAll } from './submitAll';
 import { submitBatchItems } from './submitBatch';
+import { submitProgressOf, submitProgressText } from './submitProgress';
 
 const toasts: string[] = [];
 const tasks = () => useStore.getState().runningTasks;
@@ -325,4 +326,24 @@ describe('submitAll', () => {
   ])('%i of %i refused (%s) reads %j', (refused, total, reason, text) => {
     expect(refusalNotice(refused, total, reason)).toBe(text);
   });
+
+  it('publishes how many of the batch the service accepted while the answers come in', async () => {
+    const held: Array<(answer: unknown) => void> = [];
+    fakeApi.handler = (_m, _p, body) => {
+      if ((body as { prompt: string }).prompt === 'refused') throw refusal(400, { detail: '模型维护中' });
+      return new Promise((r) => held.push(r));
+    };
+    const batch = submitAll(['a', 'refused', 'b', 'c'], (prompt) => ({ taskType: 'drawing', prompt }));
+    await vi.waitFor(() => expect(held).toHaveLength(3));
+    expect(submitProgressText(submitProgressOf())).toBe('已提交 0/4');
+    held[0]({ task_id: 1 });
+    held[2]({ task_id: 3 });
+    await vi.waitFor(() => expect(submitProgressOf()).toEqual({ accepted: 2, settled: 3, total: 4 }));
+    expect(submitProgressOf('/another-page')).toBeNull();
+    held[1]({ task_id: 2 });
+    const outcome = await batch;
+    expect(outcome.accepted.map((a) => a.taskId)).toEqual([1, 2, 3]);
+    expect(submitProgressOf(), 'nothing left once the batch has its answers').toBeNull();
+  });
 });
+

@@ -163,5 +163,7 @@ export interface SetColumnProps<P> extends Omit<SetModelSectionsProps, 'testPref
   onGenerate: () => void;
   sizeOptions: ModelSizeOptions;
   lastError: string;
+  /** The run's counts, shown beside the main button. */
+  runStatus?: string;
   onClearAll: () => void;
 }

@@ -1,0 +1,73 @@
+// How far a batch of submits has got, published for the page that started it: the page's action
+// area shows "已提交 <accepted>/<total>" while the answers come in, so a batch of sixteen submits
+// is never a silent spinner. A batch belongs to the address it was started on.
+import { useSyncExternalStore } from 'react';
+
+export interface SubmitProgress {
+  accepted: number;
+  settled: number;
+  total: number;
+}
+
+interface Batch extends SubmitProgress {
+  route: string;
+}
+
+const batches = new Set<Batch>();
+const listeners = new Set<() => void>();
+let snapshot = new Map<string, SubmitProgress>();
+
+function publish() {
+  const next = new Map<string, SubmitProgress>();
+  for (const b of batches) {
+    const sum = next.get(b.route) ?? { accepted: 0, settled: 0, total: 0 };
+    next.set(b.route, { accepted: sum.accepted + b.accepted, settled: sum.settled + b.settled, total: sum.total + b.total });
+  }
+  snapshot = next;
+  for (const l of listeners) l();
+}
+
+const currentRoute = () => (typeof window === 'undefined' ? '' : window.location.pathname);
+
+export interface SubmitProgressHandle {
+  settle(accepted: boolean): void;
+  end(): void;
+}
+
+/** Starts following a batch of `total` submits on the current address. */
+export function trackSubmits(total: number): SubmitProgressHandle {
+  const batch: Batch = { route: currentRoute(), accepted: 0, settled: 0, total };
+  batches.add(batch);
+  publish();
+  return {
+    settle(accepted) {
+      batch.settled += 1;
+      if (accepted) batch.accepted += 1;
+      publish();
+    },
+    end() {
+      if (batches.delete(batch)) publish();
+    },
+  };
+}
+
+/** The submits still coming in on `route` (the current address by default); null when none. */
+export function submitProgressOf(route = currentRoute()): SubmitProgress | null {
+  return snapshot.get(route) ?? null;
+}
+
+const subscribe = (l: () => void) => {
+  listeners.add(l);
+  return () => listeners.delete(l);
+};
+
+/** The current page's batch progress, following every change. */
+export function useSubmitProgress(): SubmitProgress | null {
+  useSyncExternalStore(subscribe, () => snapshot);
+  return submitProgressOf();
+}
+
+/** "已提交 9/16" for a batch of more than one submit; "" otherwise. */
+export function submitProgressText(p: SubmitProgress | null): string {
+  return p && p.total > 1 ? `已提交 ${p.accepted}/${p.total}` : '';
+}
