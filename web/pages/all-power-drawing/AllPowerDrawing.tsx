@@ -31,6 +31,7 @@ import { markShownByPage, tasksToRebind } from '../../services/tasks/pageTasks';
 import { useTaskCancelledEvent } from '../../services/tasks/taskCancelled';
 import { refusalText, type SizeValue, type TaskSubmission } from '../../services/tasks/submitTask';
 import { optimizePrompt } from '../../services/templates/prompts';
+import { ActionArea, PINNED_PANE } from '../generation/ActionArea';
 import { EcommerceLayout } from '../generation/EcommerceLayout';
 import { FontTemplateSelector } from '../generation/FontTemplateSelector';
 import { GlobalSizeSelector } from '../generation/GlobalSizeSelector';
@@ -511,11 +512,13 @@ export function AllPowerDrawing() {
             创意拓展 ({creativeCost.total}珀币)
           </Button>
         </Space.Compact>
-        <Button type="primary" block style={{ marginTop: 12 }} disabled={generating} loading={submitRun.busy} onClick={() => void submit()}>
-          {generating ? '生成中...' : `提交绘图（${drawCost.error ? '?' : drawCost.total} 珀币）`}
-        </Button>
       </Card>
     </Space>
+  );
+  const mainButton = (
+    <Button type="primary" block disabled={generating} loading={submitRun.busy} onClick={() => void submit()}>
+      {generating ? '生成中...' : `提交绘图（${drawCost.error ? '?' : drawCost.total} 珀币）`}
+    </Button>
   );
 
   const resultColumn = (
@@ -604,9 +607,14 @@ export function AllPowerDrawing() {
             <Alert type="error" message="❌ 错误" description={generationError} closable closeText="点击关闭" onClose={() => setGenerationError('')} style={{ marginBottom: 12 }} />
           )}
           <Row gutter={12}>
-            <Col span={7}>{operationColumn}</Col>
+            <Col span={7}>
+              {operationColumn}
+              <ActionArea style={{ marginTop: 12 }}>{mainButton}</ActionArea>
+            </Col>
             <Col span={8}>{promptColumn}</Col>
-            <Col span={9}>{resultColumn}</Col>
+            <Col span={9} style={PINNED_PANE}>
+              {resultColumn}
+            </Col>
           </Row>
         </div>
       }

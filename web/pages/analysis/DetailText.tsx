@@ -116,10 +116,12 @@ export function DetailText() {
         {supplementaryMode ? '开启：您输入的文字将作为AI生成的补充参考' : '关闭：您输入的文字将直接作为最终详情页文字'}
       </div>
       <div>输出语言：{outputLanguage === 'zh' ? '中文' : 'English'}</div>
-      <Button type="primary" block loading={loading} disabled={!image} onClick={() => void onGenerate()} data-testid="detail-text-generate">
-        生成详情页文字
-      </Button>
     </Space>
+  );
+  const mainButton = (
+    <Button type="primary" block loading={loading} disabled={!image} onClick={() => void onGenerate()} data-testid="detail-text-generate">
+      生成详情页文字
+    </Button>
   );
 
   const preview = generated ? (
@@ -155,6 +157,7 @@ export function DetailText() {
         </div>
       }
       statusBar={<span>{generated ? '✓ 文字生成完成' : loading ? '生成中...' : image ? '已上传商品图 1张' : ''}</span>}
+      actionArea={mainButton}
       operationPanel={operation}
       previewPanel={preview}
       rootPath={rootPath}

@@ -15,6 +15,7 @@ import { getModelOptionsByType } from '../../services/models/modelsConfig';
 import { submitTask, refusalText } from '../../services/tasks/submitTask';
 import { useSubmissionCost } from '../../services/tasks/pricing';
 import { listFeatureTemplates, setDefaultFeatureTemplate, type FeatureTemplate } from '../../services/templates/featureTemplateStore';
+import { ActionArea, PINNED_PANE } from '../generation/ActionArea';
 import { GalleryBrowser } from '../generation/gallerySlot';
 import { MarkdownText } from '../generation/MarkdownText';
 import { toast } from '../generation/toast';
@@ -347,9 +348,6 @@ export function ImageAnalysis() {
                 </span>
                 <span>{prompt.length}/1500</span>
               </div>
-              <Button type="primary" block loading={loading} onClick={() => void onSubmit()} data-testid="analysis-submit">
-                {loading ? '分析中...' : `分析对话（${cost.total > 0 ? cost.total : '?'} 珀币）`}
-              </Button>
             </Space>
           </Card>
           <Card size="small" title="历史记录" style={{ marginTop: 12 }}>
@@ -364,8 +362,13 @@ export function ImageAnalysis() {
               )}
             />
           </Card>
+          <ActionArea style={{ marginTop: 12, padding: '10px 12px 8px' }}>
+            <Button type="primary" block loading={loading} onClick={() => void onSubmit()} data-testid="analysis-submit">
+              {loading ? '分析中...' : `分析对话（${cost.total > 0 ? cost.total : '?'} 珀币）`}
+            </Button>
+          </ActionArea>
         </Col>
-        <Col span={15}>
+        <Col span={15} style={PINNED_PANE}>
           <Card
             size="small"
             title=" 对话记录"

@@ -27,6 +27,7 @@ import {
   buyerShowAnalysisRequest,
   type BuyerChoiceGroup,
 } from '../../presets/buyerShow';
+import { countRuns, runCountsText } from '../generation/ActionArea';
 import { EcommerceLayout } from '../generation/EcommerceLayout';
 import { GalleryBrowser } from '../generation/gallerySlot';
 import { ImageGrid } from '../generation/ImageGrid';
@@ -439,12 +440,14 @@ export function EcommerceFeatureImage() {
             <Select size="small" value={size} disabled={!!sizes.forcedResolution} options={sizes.resolutionOptions} onChange={(v) => patch({ size: v })} />
           </div>
         </div>
-        <Button type="primary" block style={{ marginTop: 10 }} loading={generateRun.busy} onClick={() => void onGenerate()} data-testid="buyer-generate">
-          生成买家秀（{cost(genCost.total)} 珀币）
-        </Button>
       </div>
       <AdvancedOptionsPanel value={settings.advanced} onChange={(advanced) => patch({ advanced })} />
     </div>
+  );
+  const mainButton = (
+    <Button type="primary" block loading={generateRun.busy} onClick={() => void onGenerate()} data-testid="buyer-generate">
+      生成买家秀（{cost(genCost.total)} 珀币）
+    </Button>
   );
 
   const results = (
@@ -485,6 +488,8 @@ export function EcommerceFeatureImage() {
         }
         hideMaterialsSection
         operationPanel={operation}
+        actionArea={mainButton}
+        actionStatus={runCountsText(countRuns(cards))}
         previewPanel={results}
         rootPath={rootPath}
         galleryPanel={

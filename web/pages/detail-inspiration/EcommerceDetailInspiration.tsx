@@ -19,6 +19,7 @@ import { markSavedByPage } from '../../services/tasks/resultSaveClaims';
 import { markShownByPage, tasksToRebind } from '../../services/tasks/pageTasks';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import { getFontStrategy, matchFontStrategyForCategory } from '../../presets/promptVocabulary';
+import { PINNED_PANE, runCountsText } from '../generation/ActionArea';
 import { defaultAdvancedOptions, type AdvancedOptions } from '../generation/advancedOptions';
 import { useModelSizeOptions } from '../generation/ModelSizeOptions';
 import { GalleryBrowser } from '../generation/gallerySlot';
@@ -810,11 +811,12 @@ export function EcommerceDetailInspiration() {
             sizeOptions={sizeOptions}
             advancedOptions={advancedOptions}
             onAdvancedOptions={setAdvancedOptions}
+            runStatus={runCountsText(counts)}
             lastError={lastError}
             onClearAll={clearAll}
           />
         </Col>
-        <Col span={16}>
+        <Col span={16} style={PINNED_PANE}>
           <Space style={{ marginBottom: 8 }} wrap>
             <Typography.Text strong>详情页方案</Typography.Text>
             <Tag>{session.tasks.length} 张</Tag>

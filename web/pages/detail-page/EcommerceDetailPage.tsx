@@ -20,6 +20,7 @@ import { formatCost } from '../../services/tasks/costEstimator';
 import { useSubmissionCost } from '../../services/tasks/pricing';
 import { useTaskResume } from '../../services/tasks/useTaskResume';
 import { listFeatureTemplates, type FeatureTemplate } from '../../services/templates/featureTemplateStore';
+import { ActionArea, PINNED_PANE, runCountsText } from '../generation/ActionArea';
 import { AdvancedOptionsPanel } from '../generation/AdvancedOptionsPanel';
 import { defaultAdvancedOptions, type AdvancedOptions } from '../generation/advancedOptions';
 import { FontTemplateSelector } from '../generation/FontTemplateSelector';
@@ -903,17 +904,14 @@ export function EcommerceDetailPage() {
                   />
                 </div>
                 {structureEditor}
-                {generateButton}
               </Space>
             </Card>
           ) : (
-            <>
-              {structureEditor}
-              {generateButton}
-            </>
+            structureEditor
           )}
+          <ActionArea status={runCountsText(counts)}>{generateButton}</ActionArea>
         </div>
-        <div style={{ flex: 1, minWidth: 0 }}>
+        <div style={{ flex: 1, minWidth: 0, ...PINNED_PANE }}>
           <Card
             size="small"
             title={

@@ -20,6 +20,7 @@ import { refusalText, submitTask, type SizeValue } from '../../services/tasks/su
 import { checkForbiddenWords, optimizePrompt } from '../../services/templates/prompts';
 import { saveToMaterial, saveToWork } from '../../services/files/saveImage';
 import { binarizeMask } from '../gallery/inpaint/inpaintPlan';
+import { ActionArea, PINNED_PANE } from '../generation/ActionArea';
 import { EcommerceLayout } from '../generation/EcommerceLayout';
 import { GlobalSizeSelector } from '../generation/GlobalSizeSelector';
 import { GalleryBrowser } from '../generation/gallerySlot';
@@ -745,10 +746,12 @@ export function DrawingEngine() {
           }}
         />
       )}
-      <Button type="primary" block loading={submitRun.busy} onClick={() => void submit()}>
-        {batchMode ? `批量生成 (${chosenSizes.length}) - 预估 ${estimate} 珀币` : `🚀 提交绘图 (${estimate}珀币)`}
-      </Button>
     </Space>
+  );
+  const mainButton = (
+    <Button type="primary" block loading={submitRun.busy} onClick={() => void submit()}>
+      {batchMode ? `批量生成 (${chosenSizes.length}) - 预估 ${estimate} 珀币` : `🚀 提交绘图 (${estimate}珀币)`}
+    </Button>
   );
 
   const resultPanel = (
@@ -808,9 +811,12 @@ export function DrawingEngine() {
             </Space>
             {error && <Alert type="error" message="❌ 错误" description={error} closable closeText="点击关闭" onClose={() => setError('')} style={{ marginBottom: 8 }} />}
             <Row gutter={12}>
-              <Col span={8}>{operation}</Col>
-              <Col span={8}>{promptArea}</Col>
               <Col span={8}>
+                {operation}
+                <ActionArea style={{ marginTop: 8 }}>{mainButton}</ActionArea>
+              </Col>
+              <Col span={8}>{promptArea}</Col>
+              <Col span={8} style={PINNED_PANE}>
                 <Space direction="vertical" style={{ width: '100%' }}>
                   {resultPanel}
                   {editImage && (

@@ -18,6 +18,7 @@ import { markShownByPage, savePageResultOnce, tasksToRebind } from '../../servic
 import { useGlobalTaskSync } from '../../services/tasks/useGlobalTaskSync';
 import { ImageConstraintError, describeNormalizationFailure } from '../../services/tasks/referenceImage';
 import type { RunningTask } from '../../services/cloud/taskTypes';
+import { ActionArea, PINNED_PANE, useRunStep } from '../generation/ActionArea';
 import { GalleryBrowser } from '../generation/gallerySlot';
 import { HelpDialog } from '../generation/HelpDialog';
 import { useOneRun } from '../generation/useOneRun';
@@ -235,6 +236,7 @@ export function EcommerceExpand() {
   }, []);
 
   // --- generation -------------------------------------------------------------------------
+  const runStep = useRunStep();
   const generateNow = async () => {
     if (!image.imageUrl) return void message.warning('请先上传图片');
     if (directions.length === 0) return void message.warning('请至少选择一个扩展方向');
@@ -247,9 +249,11 @@ export function EcommerceExpand() {
     } catch {
       return void message.error('拓展参数计算失败');
     }
+    runStep.to('正在提交拓图任务');
     try {
       const { taskId } = await submitTask({ ...run.submission, page: PAGE });
       markSavedByPage(taskId);
+      runStep.to('云端拓图中，完成后自动显示');
       const r = await waitTask(taskId, 120, 3000);
       console.log('[智能拓图] 结果:', r);
       const address = r.success ? resultAddress(r) : '';
@@ -258,9 +262,12 @@ export function EcommerceExpand() {
         message.error(r.error || '智能拓图失败');
         return;
       }
+      runStep.to('正在保存拓图结果');
       await finish({ id: taskId }, address, `${run.size.submitWidth}×${run.size.submitHeight}`);
     } catch (e) {
       message.error(`智能拓图异常: ${messageOf(e, '未知错误')}`);
+    } finally {
+      runStep.end();
     }
   };
   const generate = () => generateRun.run(generateNow);
@@ -392,17 +399,19 @@ export function EcommerceExpand() {
             />
           </section>
 
-          <Space>
-            <Button type="primary" loading={generating} disabled={!image.imageUrl || directions.length === 0} onClick={() => void generate()}>
-              智能拓图（{formatCost(cost.total, cost.error)}）
-            </Button>
-            <Button disabled={(!image.imageUrl && !displayed) || generating} onClick={() => void saveButton()}>
-              保存
-            </Button>
-          </Space>
+          <ActionArea step={runStep.step}>
+            <Space>
+              <Button type="primary" loading={generating} disabled={!image.imageUrl || directions.length === 0} onClick={() => void generate()}>
+                智能拓图（{formatCost(cost.total, cost.error)}）
+              </Button>
+              <Button disabled={(!image.imageUrl && !displayed) || generating} onClick={() => void saveButton()}>
+                保存
+              </Button>
+            </Space>
+          </ActionArea>
         </div>
 
-        <div style={{ flex: 1, minWidth: 0, display: 'flex', flexDirection: 'column', gap: 6 }}>
+        <div style={{ flex: 1, minWidth: 0, display: 'flex', flexDirection: 'column', gap: 6, ...PINNED_PANE }}>
           <div
             style={{ position: 'relative', minHeight: 400, flex: 1, background: '#f5f5f5', borderRadius: 8, overflow: 'hidden' }}
             onDragOver={(e) => e.preventDefault()}

@@ -18,6 +18,7 @@ import { savePageResultOnce } from '../../services/tasks/pageTasks';
 import type { RunningTask, RunningTaskId } from '../../services/cloud/taskTypes';
 import { analysisModelOptions, chooseAnalysisModel, chooseDrawingModel, setDrawingModelOptions } from '../../services/models/pageModels';
 import { ModelSelect } from '../../services/models/ModelSelect';
+import { ActionArea, PINNED_PANE, runCountsText } from '../generation/ActionArea';
 import { useModelSizeOptions } from '../generation/ModelSizeOptions';
 import { ImageGrid } from '../generation/ImageGrid';
 import { HelpDialog } from '../generation/HelpDialog';
@@ -596,13 +597,15 @@ export function EcommerceFusion() {
             onChange={(key, value) => setWork((w) => ({ ...w, fusionControls: { ...w.fusionControls, [key]: value } }))}
             onRestoreDefaults={() => setWork((w) => ({ ...w, fusionControls: { ...FUSION_MODE_DEFAULTS[params.mode] } }))}
           />
-          <Button type="primary" size="large" loading={generateRun.busy} disabled={products.length === 0 || !hasAnalysis} onClick={() => void generate()}>
-            生成智能融图（{generationCost.total > 0 && !generationCost.error ? generationCost.total : '?'} 珀币）
-          </Button>
-          {error && <div style={{ color: '#ff4d4f' }}>{error}</div>}
-          <div style={{ fontSize: 12, color: '#999' }}>每张发送 {images.length} 张图片</div>
+          <ActionArea status={runCountsText({ running, success: ok, failed: bad })}>
+            <Button type="primary" size="large" block loading={generateRun.busy} disabled={products.length === 0 || !hasAnalysis} onClick={() => void generate()}>
+              生成智能融图（{generationCost.total > 0 && !generationCost.error ? generationCost.total : '?'} 珀币）
+            </Button>
+            {error && <div style={{ color: '#ff4d4f' }}>{error}</div>}
+            <div style={{ fontSize: 12, color: '#999' }}>每张发送 {images.length} 张图片</div>
+          </ActionArea>
         </div>
-        <div style={{ flex: 1, minWidth: 0 }}>
+        <div style={{ flex: 1, minWidth: 0, ...PINNED_PANE }}>
           <Space style={{ marginBottom: 8 }} wrap>
             <Typography.Text strong>商品融合方案</Typography.Text>
             <Tag>{slots.length} 张</Tag>

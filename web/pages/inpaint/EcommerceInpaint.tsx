@@ -78,7 +78,7 @@ export function EcommerceInpaint() {
           }}
         />
       </Space>
-      <div style={{ height: 780, border: '1px solid #f0f0f0', borderRadius: 8, padding: 12, overflow: 'auto' }}>
+      <div style={{ border: '1px solid #f0f0f0', borderRadius: 8, padding: 12, background: '#fff' }}>
         <InpaintEditor
           imageUrl={imageUrl || undefined}
           originalFilePath={originalFilePath || undefined}

@@ -25,6 +25,7 @@ import {
   parseDirectionBrief,
   buildPosterPrompt,
 } from '../../presets/poster';
+import { PINNED_PANE, runCountsText } from '../generation/ActionArea';
 import { useModelSizeOptions } from '../generation/ModelSizeOptions';
 import { GalleryBrowser } from '../generation/gallerySlot';
 import { HelpDialog } from '../generation/HelpDialog';
@@ -757,11 +758,12 @@ export function EcommerceMainPoster() {
             sizeOptions={sizeOptions}
             category={session.structuredData?.category ?? ''}
             cast={session.modelCast}
+            runStatus={runCountsText(counts)}
             lastError={lastError}
             onClearAll={clearAll}
           />
         </Col>
-        <Col span={16}>
+        <Col span={16} style={PINNED_PANE}>
           <Space style={{ marginBottom: 8 }} wrap>
             <Typography.Text strong>主图海报方案</Typography.Text>
             <span>{counts.running} 进行中</span>

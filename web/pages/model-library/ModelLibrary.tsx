@@ -19,6 +19,7 @@ import { useFollowPendingRows } from '../../services/tasks/useFollowPendingRows'
 import { markShownByPage, savePageResultOnce } from '../../services/tasks/pageTasks';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import { MODEL_ATTRIBUTE_TABLES, type AttributeTable } from '../../presets/modelAttributes';
+import { countRuns, runCountsText } from '../generation/ActionArea';
 import { EcommerceLayout } from '../generation/EcommerceLayout';
 import { GalleryBrowser } from '../generation/gallerySlot';
 import { ImageGrid } from '../generation/ImageGrid';
@@ -340,11 +341,13 @@ export function ModelLibrary() {
             <Select size="small" value={resolution} options={sizes.resolutionOptions} onChange={(v) => setS((cur) => ({ ...cur, size: v }))} />
           </div>
         </div>
-        <Button type="primary" block style={{ marginTop: 10 }} loading={generateRun.busy} onClick={() => void onGenerate()} data-testid="model-generate">
-          生成模特（{points}）
-        </Button>
       </div>
     </div>
+  );
+  const mainButton = (
+    <Button type="primary" block loading={generateRun.busy} onClick={() => void onGenerate()} data-testid="model-generate">
+      生成模特（{points}）
+    </Button>
   );
 
   const results = (
@@ -414,6 +417,8 @@ export function ModelLibrary() {
           </Space>
         }
         hideMaterialsSection
+        actionArea={mainButton}
+        actionStatus={runCountsText(countRuns(items))}
         operationPanel={operation}
         previewPanel={results}
         rootPath={rootPath}

@@ -24,6 +24,7 @@ import type { RunningTask } from '../../services/cloud/taskTypes';
 import { DISPLAY_MODES, TRYON_MODES, displayModeLabel, pairingModeOf } from '../../presets/tryon/displayModes';
 import { displayBaseText } from '../../presets/tryon/baseText';
 import { SCENE_COUNT_CHOICES, TRYON_LIMITS, modelSourceLabel } from '../../presets/tryon/options';
+import { countRuns, runCountsText } from '../generation/ActionArea';
 import { EcommerceLayout } from '../generation/EcommerceLayout';
 import { GalleryBrowser } from '../generation/gallerySlot';
 import { HelpDialog } from '../generation/HelpDialog';
@@ -576,49 +577,55 @@ export function EcommerceModelTryon() {
           <Button disabled={batchMode} onClick={() => patch({ prompt: '', analysisText: '', promptEdited: false })}>
             清空分析
           </Button>
-          {batchMode ? (
-            <>
-              <Button type="primary" disabled={Boolean(validation) || running} loading={running} onClick={startBatch} data-testid="tryon-batch-submit">
-                {running && batch.progress ? `批量提交中 ${batch.progress.done}/${batch.progress.total}` : `批量提交 ${pictures} 张 / ${points(totalCost)}`}
-              </Button>
-              {running && (
-                <Button
-                  size="small"
-                  danger
-                  onClick={() => {
-                    cancelBatch();
-                    toast('info', '正在停止：当前这张提交完后不再提交后续任务');
-                  }}
-                >
-                  停止
-                </Button>
-              )}
-            </>
-          ) : (
-            <Button type="primary" disabled={Boolean(validation)} loading={generateRun.busy} onClick={() => void onGenerate()} data-testid="tryon-generate">
-              生成展示图（{pictures} 张 / {points(totalCost)}）
-            </Button>
-          )}
         </Space>
-        {validation && (
-          <div style={{ color: '#ff4d4f', marginTop: 6, fontSize: 12 }} data-testid="tryon-validation">
-            {validation}
-          </div>
-        )}
-        {batchMode && (batch.progress || batch.resultLine) && (
-          <div data-testid="tryon-batch-progress" style={{ marginTop: 6 }}>
-            {batch.progress && (
-              <>
-                <Progress percent={Math.round((batch.progress.done / Math.max(1, batch.progress.total)) * 100)} status={batch.progress.phase === 'dna' ? 'active' : undefined} size="small" />
-                <span style={{ fontSize: 12 }}>{progressLine(batch.progress)}</span>
-              </>
-            )}
-            {batch.resultLine && <div style={{ fontSize: 12, color: batch.resultLine.startsWith('余额') ? '#ff4d4f' : undefined }}>{batch.resultLine}</div>}
-          </div>
-        )}
       </div>
       <TryonAdvanced s={s} onSource={onSource} onMultiMode={onMultiMode} patch={patch} />
     </div>
+  );
+  const mainButtons = (
+    <>
+      <Space wrap>
+        {batchMode ? (
+          <>
+            <Button type="primary" disabled={Boolean(validation) || running} loading={running} onClick={startBatch} data-testid="tryon-batch-submit">
+              {running && batch.progress ? `批量提交中 ${batch.progress.done}/${batch.progress.total}` : `批量提交 ${pictures} 张 / ${points(totalCost)}`}
+            </Button>
+            {running && (
+              <Button
+                size="small"
+                danger
+                onClick={() => {
+                  cancelBatch();
+                  toast('info', '正在停止：当前这张提交完后不再提交后续任务');
+                }}
+              >
+                停止
+              </Button>
+            )}
+          </>
+        ) : (
+          <Button type="primary" disabled={Boolean(validation)} loading={generateRun.busy} onClick={() => void onGenerate()} data-testid="tryon-generate">
+            生成展示图（{pictures} 张 / {points(totalCost)}）
+          </Button>
+        )}
+      </Space>
+      {validation && (
+        <div style={{ color: '#ff4d4f', fontSize: 12 }} data-testid="tryon-validation">
+          {validation}
+        </div>
+      )}
+      {batchMode && (batch.progress || batch.resultLine) && (
+        <div data-testid="tryon-batch-progress">
+          {batch.progress && (
+            <>
+              <Progress percent={Math.round((batch.progress.done / Math.max(1, batch.progress.total)) * 100)} status={batch.progress.phase === 'dna' ? 'active' : undefined} size="small" />
+              <span style={{ fontSize: 12 }}>{progressLine(batch.progress)}</span>
+            </>
+          )}
+          {batch.resultLine && <div style={{ fontSize: 12, color: batch.resultLine.startsWith('余额') ? '#ff4d4f' : undefined }}>{batch.resultLine}</div>}
+        </div>
+      )}
+    </>
   );
 
   const results = (
@@ -664,6 +671,8 @@ export function EcommerceModelTryon() {
         }
         hideMaterialsSection
         operationPanel={operation}
+        actionArea={mainButtons}
+        actionStatus={batchMode ? undefined : runCountsText(countRuns(tasks))}
         previewPanel={results}
         rootPath={rootPath}
         galleryPanel={

@@ -312,13 +312,15 @@ export function PostProcess() {
           <Input aria-label="用户提示词" placeholder="扩展内容描述（选填）" value={field('userPrompt')} onChange={(e) => setField('userPrompt', e.target.value)} />
         </ParameterSection>
       )}
-      <Space style={{ marginTop: 12 }}>
-        <Button type="primary" loading={submitRun.busy} onClick={() => void submit()}>
-          开始处理
-        </Button>
-        {isAdmin && <Button onClick={() => navigate('/drawing-engine')}>返回绘图引擎</Button>}
-      </Space>
     </div>
+  );
+  const mainButtons = (
+    <Space>
+      <Button type="primary" loading={submitRun.busy} onClick={() => void submit()}>
+        开始处理
+      </Button>
+      {isAdmin && <Button onClick={() => navigate('/drawing-engine')}>返回绘图引擎</Button>}
+    </Space>
   );
 
   const cover = (r: PostResult) => {
@@ -405,6 +407,7 @@ export function PostProcess() {
         description="支持抠图、背景替换、局部重绘和画布扩展，处理结果会直接进入下方结果列表。"
         featureTag="post-process"
         operationPanel={operationPanel}
+        actionArea={mainButtons}
         previewPanel={previewPanel}
         rootPath={rootPath || undefined}
         hideMaterialsSection

@@ -70,10 +70,12 @@ export function EcommerceColorAdjust() {
       <Slider min={0} max={200} value={saturation} onChange={setSaturation} />
       <div>色温</div>
       <Slider min={-50} max={50} value={temperature} onChange={setTemperature} />
-      <Button type="primary" loading={generating} onClick={() => void run()}>
-        应用调色
-      </Button>
     </Space>
+  );
+  const actions = (
+    <Button type="primary" loading={generating} onClick={() => void run()}>
+      应用调色
+    </Button>
   );
 
   const preview = (
@@ -100,6 +102,7 @@ export function EcommerceColorAdjust() {
       busy={generating}
       statusText={`亮度 ${brightness}% · 对比度 ${contrast}% · 饱和度 ${saturation}% · 色温 ${temperature}`}
       operation={operation}
+      actions={actions}
       preview={preview}
       onGalleryImage={takeFromGallery}
     />

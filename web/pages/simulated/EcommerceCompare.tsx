@@ -115,10 +115,12 @@ export function EcommerceCompare() {
           </div>
         ))}
       </div>
-      <Button type="primary" loading={generating} onClick={() => void run()}>
-        生成对比图
-      </Button>
     </Space>
+  );
+  const actions = (
+    <Button type="primary" loading={generating} onClick={() => void run()}>
+      生成对比图
+    </Button>
   );
 
   const preview = result ? (
@@ -141,6 +143,7 @@ export function EcommerceCompare() {
       busy={generating}
       statusText={`${COMPARE_LAYOUTS[layout].label} · 已上传 ${slots.filter((s) => slotImages[s.key]).length}/${slots.length}`}
       operation={operation}
+      actions={actions}
       preview={preview}
       onGalleryImage={async (url) => {
         const empty = slots.find((s) => !slotImages[s.key]);

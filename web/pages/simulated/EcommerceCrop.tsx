@@ -94,10 +94,12 @@ export function EcommerceCrop() {
       <Checkbox checked={lockRatio} onChange={(e) => setLockRatio(e.target.checked)}>
         锁定比例
       </Checkbox>
-      <Button type="primary" loading={generating} onClick={() => void run()}>
-        裁剪图片
-      </Button>
     </Space>
+  );
+  const actions = (
+    <Button type="primary" loading={generating} onClick={() => void run()}>
+      裁剪图片
+    </Button>
   );
 
   const preview = (
@@ -120,6 +122,7 @@ export function EcommerceCrop() {
       busy={generating}
       statusText={`目标尺寸 ${customWidth}×${customHeight}`}
       operation={operation}
+      actions={actions}
       preview={preview}
       onGalleryImage={takeFromGallery}
     />

@@ -171,10 +171,12 @@ export function ImageToImage() {
           }
         }}
       />
-      <Button type="primary" loading={generating} onClick={() => void run()}>
-        强化生成
-      </Button>
     </Space>
+  );
+  const actions = (
+    <Button type="primary" loading={generating} onClick={() => void run()}>
+      强化生成
+    </Button>
   );
 
   const preview = resultImage ? (
@@ -197,6 +199,7 @@ export function ImageToImage() {
       busy={generating}
       statusText={`${ENHANCE_TYPES.find((t) => t.value === enhanceType)?.label} · 风格强度 ${styleStrength}%`}
       operation={operation}
+      actions={actions}
       preview={preview}
       onGalleryImage={(url) => {
         setRefs([...refs, { id: `gallery_${Date.now()}`, url }]);

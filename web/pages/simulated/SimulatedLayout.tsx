@@ -18,6 +18,8 @@ export interface SimulatedLayoutProps {
   busy: boolean;
   statusText: string;
   operation: ReactNode;
+  /** The page's main button, pinned under the operation panel. */
+  actions?: ReactNode;
   preview: ReactNode;
   onGalleryImage?: (url: string) => void;
 }
@@ -30,6 +32,7 @@ export function SimulatedLayout(p: SimulatedLayoutProps) {
       titleExtra={<TitleIcons onReset={p.onReset} help={p.help} />}
       description={p.description}
       operationPanel={p.operation}
+      actionArea={p.actions}
       previewPanel={p.preview}
       tutorialPanel={<Alert type="info" showIcon message="使用教程" description={p.tutorial} />}
       statusBar={

@@ -150,10 +150,12 @@ export function TextToImage() {
         )}
       </div>
       <input ref={input} type="file" accept="image/*" multiple hidden data-testid="t2i-file" onChange={(e) => void addFiles(Array.from(e.target.files ?? []))} />
-      <Button type="primary" loading={generating} onClick={() => void run()}>
-        生成图片
-      </Button>
     </Space>
+  );
+  const actions = (
+    <Button type="primary" loading={generating} onClick={() => void run()}>
+      生成图片
+    </Button>
   );
 
   const preview = result ? (
@@ -179,6 +181,7 @@ export function TextToImage() {
       busy={generating}
       statusText={`尺寸 ${size} · 参考图 ${refs.length} 张`}
       operation={operation}
+      actions={actions}
       preview={preview}
       onGalleryImage={(url) => {
         if (refs.some((r) => r.url === url)) {

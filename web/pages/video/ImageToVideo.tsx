@@ -2,8 +2,9 @@
 // The page only lays out what useImageToVideo holds.
 import { Button, Card, Modal, Select, Space, Typography } from 'antd';
 import { QuestionCircleOutlined, ReloadOutlined } from '@ant-design/icons';
-import { useMemo, useState, type MouseEvent as ReactMouseEvent } from 'react';
+import { useEffect, useMemo, useState, type MouseEvent as ReactMouseEvent } from 'react';
 import { HelpLines } from '../generation/HelpDialog';
+import { ActionArea, countRuns, runCountsText, useRunStep } from '../generation/ActionArea';
 import { GalleryBrowser } from '../generation/gallerySlot';
 import { useOneRun } from '../generation/useOneRun';
 import { FINAL_VIDEO_CATEGORY } from '../../services/gallery/videoSetManifest';
@@ -22,7 +23,28 @@ import { clipEstimate, costText, clipsCostText, keyframeEstimate, musicEstimate,
 import { composableShots } from './studio/compose';
 import { shownSetId, shownSetShots, storyboardSetIds, storyboardSetLabels } from './studio/studioFiles';
 import { patchDirection } from './studio/audio';
-import type { Direction } from './studio/types';
+import type { Direction, ShotStatus, StudioState } from './studio/types';
+
+/** What a long studio step shows while it runs, by the state flag that marks it. */
+const STUDIO_STEPS: ReadonlyArray<readonly [keyof StudioState, string]> = [
+  ['analyzingClone', '正在分析参考视频，生成分镜表'],
+  ['analyzingProduct', '正在分析商品图，生成分镜表'],
+  ['reviewingShotDirections', '正在评审分镜'],
+  ['generatingStoryboard', '正在绘制关键帧'],
+  ['assembling', '正在用 ffmpeg 合成完整视频'],
+  ['mixingAudio', '正在混入口播音频'],
+  ['generatingTts', '正在生成口播音频'],
+  ['generatingMusic', '正在生成背景音乐'],
+];
+
+/** A shot's status as a run count: a drawing or clip in work runs, a clip is a success. */
+const SHOT_RUN: Partial<Record<ShotStatus, string>> = {
+  storyboard_generating: 'running',
+  video_generating: 'running',
+  video_done: 'success',
+  audio_mixed: 'success',
+  failed: 'failed',
+};
 
 /** A vertical drag bar that resizes the area above it between `min` and 60 % of the column. */
 function useDragHeight(initial: () => number, min: number) {
@@ -95,6 +117,11 @@ export function ImageToVideo() {
   const ttsText = (direction?.globalTtsScript || '').trim();
   const musicText = (direction?.globalMusicDesc || '').trim();
 
+  const runStep = useRunStep();
+  const stepText = STUDIO_STEPS.find(([flag]) => s[flag])?.[1] ?? '';
+  const { to: stepTo, end: stepEnd } = runStep;
+  useEffect(() => (stepText ? stepTo(stepText) : stepEnd()), [stepText, stepTo, stepEnd]);
+
   const onDirection = useMemo(() => (patch: Partial<Direction>) => direction && patchDirection(port, direction.id, patch), [port, direction]);
 
   return (
@@ -126,22 +153,6 @@ export function ImageToVideo() {
         </Card>
         <DragBar title="上下拖拽调节视频作品区高度" onMouseDown={startWorksDrag} />
         <Space wrap style={{ marginBottom: 8 }}>
-          <Button loading={s.reviewingShotDirections} onClick={() => void studio.handleReviewShotDirections()}>
-            分镜评审（{costs.review}）
-          </Button>
-          <Button disabled={!s.shotDirectionReviewResult} onClick={() => studio.set({ reviewModalVisible: true })}>
-            查看评审结果
-          </Button>
-          <Button onClick={() => void studio.handleOneClickOptimize()}>一键优化分镜（{costs.optimize}）</Button>
-          <Button loading={s.generatingStoryboard} onClick={() => void studio.handleGenerateStoryboardImages()}>
-            绘制选中的关键帧（{costs.keyframes}）
-          </Button>
-          <Button type="primary" loading={!!s.submitting.__batch__} onClick={() => void studio.handleSubmit()}>
-            生成选中视频（{costs.clips}）
-          </Button>
-          <Button type="primary" danger disabled={!canAssemble} loading={s.assembling} onClick={() => void studio.handleAssemble()}>
-            合成完整视频
-          </Button>
           <span>分镜表</span>
           <Select
             style={{ minWidth: 220 }}
@@ -219,6 +230,26 @@ export function ImageToVideo() {
             onDeleted={() => studio.set({ galleryRefreshKey: s.galleryRefreshKey + 1 })}
           />
         </Card>
+        <ActionArea step={runStep.step} status={runCountsText(countRuns(shown.filter((x) => x.selected).map((x) => ({ status: SHOT_RUN[x.status] }))))}>
+          <Space wrap>
+            <Button loading={s.reviewingShotDirections} onClick={() => void studio.handleReviewShotDirections()}>
+              分镜评审（{costs.review}）
+            </Button>
+            <Button disabled={!s.shotDirectionReviewResult} onClick={() => studio.set({ reviewModalVisible: true })}>
+              查看评审结果
+            </Button>
+            <Button onClick={() => void studio.handleOneClickOptimize()}>一键优化分镜（{costs.optimize}）</Button>
+            <Button loading={s.generatingStoryboard} onClick={() => void studio.handleGenerateStoryboardImages()}>
+              绘制选中的关键帧（{costs.keyframes}）
+            </Button>
+            <Button type="primary" loading={!!s.submitting.__batch__} onClick={() => void studio.handleSubmit()}>
+              生成选中视频（{costs.clips}）
+            </Button>
+            <Button type="primary" danger disabled={!canAssemble} loading={s.assembling} onClick={() => void studio.handleAssemble()}>
+              合成完整视频
+            </Button>
+          </Space>
+        </ActionArea>
       </div>
       <ReviewResultModal open={s.reviewModalVisible} result={s.shotDirectionReviewResult} onClose={() => studio.set({ reviewModalVisible: false })} />
       <Modal

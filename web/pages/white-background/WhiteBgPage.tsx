@@ -14,6 +14,7 @@ import { useGlobalTaskSync } from '../../services/tasks/useGlobalTaskSync';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import { getDefaultTemplateContent, listFeatureTemplates, type FeatureTemplate } from '../../services/templates/featureTemplateStore';
 import { TemplatePromptEditor } from '../../services/templates/TemplatePromptEditor';
+import { runCountsText } from '../generation/ActionArea';
 import { EcommerceLayout } from '../generation/EcommerceLayout';
 import { ImageGrid } from '../generation/ImageGrid';
 import { HelpDialog } from '../generation/HelpDialog';
@@ -298,13 +299,17 @@ export function WhiteBgPage() {
           defaultCollapsed
         />
       </div>
+    </Space>
+  );
+  const mainButton = (
+    <>
       <div data-testid="white-bg-cost" style={{ color: '#666' }}>
         {costText}
       </div>
       <Button type="primary" block loading={generateRun.busy} onClick={() => void generate()}>
         生成白底图（{per > 0 ? `${total} 珀币` : '? 珀币'}）
       </Button>
-    </Space>
+    </>
   );
 
   const preview = (
@@ -360,6 +365,8 @@ export function WhiteBgPage() {
         hideMaterialsSection
         rootPath={rootPath}
         operationPanel={operation}
+        actionArea={mainButton}
+        actionStatus={runCountsText({ running, success, failed })}
         previewPanel={preview}
         galleryPanel={
           <div style={{ height: 480 }}>

@@ -4,6 +4,7 @@ import { Button, Checkbox, Select, Space, Tooltip } from 'antd';
 import { FONT_STRATEGY_OPTIONS, OUTPUT_LANGUAGE_OPTIONS, PLATFORM_NAMES } from '../../../presets/promptVocabulary';
 import type { AdvancedOptions } from '../../generation/advancedOptions';
 import { AdvancedOptionsPanel } from '../../generation/AdvancedOptionsPanel';
+import { ActionArea } from '../../generation/ActionArea';
 import {
   BRIEF_PLACEHOLDER,
   ParamSection,
@@ -77,7 +78,7 @@ export function InputColumn(p: InputColumnProps) {
             <Button size="small" type={p.params.structurePresetId === 'control' ? 'primary' : 'default'} onClick={() => p.onPresetChange('control')} data-testid="insp-preset-control">专业版</Button>
           </Space>
           <Checkbox.Group
-            style={{ display: 'grid', gridTemplateColumns: 'repeat(4, 1fr)', gap: 4 }}
+            style={{ display: 'grid', gridTemplateColumns: 'repeat(auto-fill, minmax(112px, 1fr))', gap: 4, whiteSpace: 'nowrap' }}
             value={ticked}
             onChange={(v) => p.setParams({ enabledStructures: preset.items.map((i) => i.key).filter((k) => (v as string[]).includes(k)) })}
           >
@@ -89,17 +90,6 @@ export function InputColumn(p: InputColumnProps) {
           </Checkbox.Group>
         </>,
       )}
-      <Button
-        type="primary"
-        size="large"
-        style={{ marginBottom: 12 }}
-        loading={p.generating}
-        disabled={!p.canGenerate}
-        onClick={p.onGenerate}
-        data-testid="insp-generate"
-      >
-        生成详情页（{costText(p.generationCost)} 珀币)
-      </Button>
       <div style={{ marginBottom: 12 }}>
         <AdvancedOptionsPanel value={p.advancedOptions} onChange={p.onAdvancedOptions} />
       </div>
@@ -109,8 +99,21 @@ export function InputColumn(p: InputColumnProps) {
         <Select style={{ width: '100%' }} value={p.params.platform} options={PLATFORM_NAMES.map((n) => ({ label: n, value: n }))} onChange={(v) => p.setParams({ platform: v })} data-testid="insp-platform" />,
       )}
       {section('输出语言', <Select style={{ width: '100%' }} value={p.params.outputLanguage} options={OUTPUT_LANGUAGE_OPTIONS.poster} onChange={(v) => p.setParams({ outputLanguage: v })} />)}
-      {p.lastError && <div style={{ color: '#ff4d4f', marginBottom: 8 }} data-testid="insp-error">{p.lastError}</div>}
-      <Button danger onClick={p.onClearAll}>清空所有</Button>
+      <Button danger style={{ alignSelf: 'flex-start', marginBottom: 12 }} onClick={p.onClearAll}>清空所有</Button>
+      <ActionArea status={p.runStatus}>
+        <Button
+          type="primary"
+          size="large"
+          block
+          loading={p.generating}
+          disabled={!p.canGenerate}
+          onClick={p.onGenerate}
+          data-testid="insp-generate"
+        >
+          生成详情页（{costText(p.generationCost)} 珀币)
+        </Button>
+        {p.lastError && <div style={{ color: '#ff4d4f' }} data-testid="insp-error">{p.lastError}</div>}
+      </ActionArea>
     </div>
   );
 }

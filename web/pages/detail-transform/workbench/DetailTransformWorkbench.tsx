@@ -23,6 +23,7 @@ import { pollTask } from '../../../services/tasks/pollTask';
 import { usePageMemory } from '../../../shell/pageMemory';
 import { useStore } from '../../../shell/store';
 import { InpaintModal } from '../../gallery/inpaint/InpaintModal';
+import { ActionArea, PINNED_PANE, runCountsText } from '../../generation/ActionArea';
 import { GalleryBrowser } from '../../generation/gallerySlot';
 import { HelpDialog } from '../../generation/HelpDialog';
 import { useModelSizeOptions } from '../../generation/ModelSizeOptions';
@@ -858,6 +859,17 @@ export function DetailTransformWorkbench({ config }: DetailTransformWorkbenchPro
                 <span>尺寸</span>
                 <Select data-testid="resolution" style={{ width: 90 }} value={resolution} disabled={oneKOnly} options={sizes.resolutionOptions} onChange={setResolution} />
               </Space>
+              <Space wrap>
+                <span>输出语言</span>
+                <Select data-testid="output-language" style={{ width: 160 }} value={outputLanguage} options={OUTPUT_LANGUAGE_OPTIONS.transform} onChange={setOutputLanguage} />
+                <span>字体策略</span>
+                <Select data-testid="font-strategy" style={{ width: 180 }} value={fontStrategy} options={FONT_STRATEGY_OPTIONS} onChange={setFontStrategy} />
+              </Space>
+              <Button danger icon={<DeleteOutlined />} onClick={clearAll}>
+                清空所有
+              </Button>
+            </Space>
+            <ActionArea style={{ marginTop: 12 }} status={runCountsText({ running: counts.active, success: counts.success, failed: counts.failed })}>
               <Tooltip title={needsAnalysis ? config.analyzeRequiredMessage : undefined}>
                 <div data-testid="generate-wrap">
                   <Button type="primary" data-testid="generate" block loading={generateRun.busy} disabled={!canGenerate} onClick={() => void generate()}>
@@ -870,20 +882,11 @@ export function DetailTransformWorkbench({ config }: DetailTransformWorkbenchPro
                   )}
                 </div>
               </Tooltip>
-              <Space wrap>
-                <span>输出语言</span>
-                <Select data-testid="output-language" style={{ width: 160 }} value={outputLanguage} options={OUTPUT_LANGUAGE_OPTIONS.transform} onChange={setOutputLanguage} />
-                <span>字体策略</span>
-                <Select data-testid="font-strategy" style={{ width: 180 }} value={fontStrategy} options={FONT_STRATEGY_OPTIONS} onChange={setFontStrategy} />
-              </Space>
               {error && <Alert type="error" showIcon message={error} data-testid="transform-error" />}
-              <Button danger icon={<DeleteOutlined />} onClick={clearAll}>
-                清空所有
-              </Button>
-            </Space>
+            </ActionArea>
           </Card>
         </div>
-        <div style={{ flex: 1, minWidth: 0 }}>
+        <div style={{ flex: 1, minWidth: 0, ...PINNED_PANE }}>
           <Card
             size="small"
             title={

@@ -14,6 +14,7 @@ import { submitTask } from '../../../services/tasks/submitTask';
 import { getGalleryFiles, lastName } from '../galleryFiles';
 import { binarizeMask, blendMasked, inpaintPriceSubmission, inpaintSaveTarget, inpaintSubmission, nextInpaintNumber, planInpaintSize } from './inpaintPlan';
 import { useOneRun } from '../../generation/useOneRun';
+import { ActionArea, useRunStep } from '../../generation/ActionArea';
 
 export type InpaintTool = 'box' | 'lasso' | 'brush' | 'eraser';
 
@@ -100,6 +101,7 @@ export function InpaintEditor({ imageUrl, originalFilePath, onSaved }: InpaintEd
   const [prompt, setPrompt] = useState('');
   const redrawRun = useOneRun('inpaint-editor', 'redraw');
   const busy = redrawRun.busy;
+  const runStep = useRunStep();
   const saved = useRef(new Map<string, InpaintSaveResult>());
   const drawing = useRef<{ points: Array<[number, number]>; base: ImageData | null } | null>(null);
   const editingPath = originalFilePath;
@@ -335,6 +337,7 @@ export function InpaintEditor({ imageUrl, originalFilePath, onSaved }: InpaintEd
       return;
     }
     if (!editingUrl || !maskRef.current) return;
+    runStep.to('正在准备图片和蒙版');
     try {
       const natW = natural?.width || 1024;
       const natH = natural?.height || 1024;
@@ -367,6 +370,7 @@ export function InpaintEditor({ imageUrl, originalFilePath, onSaved }: InpaintEd
         mask.ctx.drawImage(full.canvas, 0, 0, sw, sh);
       }
 
+      runStep.to('正在提交局部重绘任务');
       const submitted = await submitTask(
         inpaintSubmission({ prompt, plan, mask: mask.canvas.toDataURL('image/png').replace(/^data:image\/png;base64,/, ''), image: img.canvas.toDataURL('image/png'), tool }),
       );
@@ -377,7 +381,9 @@ export function InpaintEditor({ imageUrl, originalFilePath, onSaved }: InpaintEd
       const task = store.runningTasks.find((t) => t.id === id);
       store.updateRunningTask(id, { resultData: { ...(task?.resultData ?? {}), saved: true } });
 
+      runStep.to('云端重绘中，完成后自动显示');
       const r = await pollTask(id, { intervalMs: 3000 });
+      runStep.to('正在合成并保存结果');
       const resultUrl = r.imageUrls?.[0] ?? (r.base64Data?.[0] ? `data:image/png;base64,${r.base64Data[0]}` : '');
       useStore.getState().updateRunningTask(id, r.success ? { status: 'success', resultUrl } : { status: 'failed', errorMessage: r.error ?? '局部重绘失败' });
       const raw = r.base64Data?.[0] ? `data:image/png;base64,${r.base64Data[0]}` : r.imageUrls?.[0];
@@ -430,6 +436,8 @@ export function InpaintEditor({ imageUrl, originalFilePath, onSaved }: InpaintEd
       }
     } catch (e) {
       message.error(errorText(e, '提交失败'));
+    } finally {
+      runStep.end();
     }
   };
 
@@ -511,14 +519,16 @@ export function InpaintEditor({ imageUrl, originalFilePath, onSaved }: InpaintEd
         placeholder={hasImage ? '输入局部重绘的提示词...' : '请先选择或上传图片'}
         disabled={busy || !hasImage}
       />
-      <Space style={{ marginTop: 10 }}>
-        <Button type="primary" onClick={() => void redraw()} disabled={!prompt.trim() || !hasImage} loading={busy}>
-          {`重绘（${costText}）`}
-        </Button>
-        <Button onClick={() => void manualSave()} disabled={!hasImage || editingUrl === imageUrl || busy}>
-          保存
-        </Button>
-      </Space>
+      <ActionArea style={{ marginTop: 10 }} step={runStep.step}>
+        <Space>
+          <Button type="primary" onClick={() => void redraw()} disabled={!prompt.trim() || !hasImage} loading={busy}>
+            {`重绘（${costText}）`}
+          </Button>
+          <Button onClick={() => void manualSave()} disabled={!hasImage || editingUrl === imageUrl || busy}>
+            保存
+          </Button>
+        </Space>
+      </ActionArea>
     </div>
   );
 }

@@ -8,6 +8,7 @@ import { getLocalFileUrl } from '../../../services/files/displayUrl';
 import { isDesktopShell } from '../../../services/hostKit';
 import { GlobalSizeSelector, type SizeSelection } from '../../generation/GlobalSizeSelector';
 import { AdvancedOptionsPanel } from '../../generation/AdvancedOptionsPanel';
+import { ActionArea, countRuns, runCountsText } from '../../generation/ActionArea';
 import type { AdvancedOptions } from '../../generation/advancedOptions';
 import { getAbStrategy } from '../prompts/vocabulary';
 import type { OutputSettings, ResultEntry } from '../state';
@@ -216,16 +217,18 @@ export function OutputColumn(props: OutputColumnProps) {
         onChange={(e) => props.onOutput({ userPrompt: e.target.value })}
       />
 
-      <Button type="primary" size="large" block disabled={blocked} loading={props.generating} onClick={props.onGenerate} data-testid="generate-button">
-        {label}
-      </Button>
-      {props.balance < props.estimate && strategies > 0 && (
-        <Typography.Text type="danger" style={{ fontSize: 12 }}>
-          珀币余额不足（当前 {formatPoints(props.balance)} 珀币）
-        </Typography.Text>
-      )}
-
       <AdvancedOptionsPanel value={props.advancedOptions} onChange={props.onAdvancedOptions} />
+
+      <ActionArea status={runCountsText(countRuns(results))}>
+        <Button type="primary" size="large" block disabled={blocked} loading={props.generating} onClick={props.onGenerate} data-testid="generate-button">
+          {label}
+        </Button>
+        {props.balance < props.estimate && strategies > 0 && (
+          <Typography.Text type="danger" style={{ fontSize: 12 }}>
+            珀币余额不足（当前 {formatPoints(props.balance)} 珀币）
+          </Typography.Text>
+        )}
+      </ActionArea>
     </Card>
   );
 }

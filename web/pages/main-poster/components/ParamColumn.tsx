@@ -26,6 +26,7 @@ import {
   type SetColumnProps,
 } from '../../generation/sets';
 import { MAX_IMAGES, type PosterParams } from '../state';
+import { ActionArea } from '../../generation/ActionArea';
 
 export interface ParamColumnProps extends SetColumnProps<PosterParams> {
   onActiveDirection: (key: string) => void;
@@ -106,17 +107,6 @@ export function ParamColumn(p: ParamColumnProps) {
           </Checkbox.Group>
         </>,
       )}
-      <Button
-        type="primary"
-        size="large"
-        style={{ marginBottom: 12 }}
-        loading={p.generating}
-        disabled={p.productImages.length === 0 || !p.hasAnalysis}
-        onClick={p.onGenerate}
-        data-testid="poster-generate"
-      >
-        生成主图海报（{costText(p.generationCost)} 珀币）
-      </Button>
       <Collapse
         size="small"
         style={{ marginBottom: 12 }}
@@ -198,8 +188,21 @@ export function ParamColumn(p: ParamColumnProps) {
         '输出语言',
         <Select style={{ width: '100%' }} value={p.params.outputLanguage} options={OUTPUT_LANGUAGE_OPTIONS.poster} onChange={(v) => p.setParams({ outputLanguage: v })} />,
       )}
-      {p.lastError && <div style={{ color: '#ff4d4f', marginBottom: 8 }} data-testid="poster-error">{p.lastError}</div>}
-      <Button danger onClick={p.onClearAll}>清空所有</Button>
+      <Button danger style={{ alignSelf: 'flex-start', marginBottom: 12 }} onClick={p.onClearAll}>清空所有</Button>
+      <ActionArea status={p.runStatus}>
+        <Button
+          type="primary"
+          size="large"
+          block
+          loading={p.generating}
+          disabled={p.productImages.length === 0 || !p.hasAnalysis}
+          onClick={p.onGenerate}
+          data-testid="poster-generate"
+        >
+          生成主图海报（{costText(p.generationCost)} 珀币）
+        </Button>
+        {p.lastError && <div style={{ color: '#ff4d4f' }} data-testid="poster-error">{p.lastError}</div>}
+      </ActionArea>
     </div>
   );
 }
