@@ -30,11 +30,15 @@ export interface HelpDialogProps {
   text: string;
   width?: number;
   title?: string;
+  footer?: ReactNode;
 }
 
-export function HelpDialog({ open, onClose, text, width = 620, title = '帮助' }: HelpDialogProps) {
+// A help text longer than the window scrolls inside the dialog, which stays in the window.
+const HELP_BODY = { maxHeight: 'calc(100vh - 260px)', overflowY: 'auto' as const };
+
+export function HelpDialog({ open, onClose, text, width = 620, title = '帮助', footer = null }: HelpDialogProps) {
   return (
-    <Modal open={open} title={title} width={width} onCancel={onClose} footer={null} destroyOnClose>
+    <Modal open={open} title={title} width={width} onCancel={onClose} footer={footer} destroyOnClose styles={{ body: HELP_BODY }}>
       <HelpLines text={text} />
     </Modal>
   );

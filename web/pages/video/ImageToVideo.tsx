@@ -1,9 +1,9 @@
 // 商品视频: product photos in, a storyboard, keyframes, clips, narration, music and the film out.
 // The page only lays out what useImageToVideo holds.
-import { Button, Card, Modal, Select, Space, Typography } from 'antd';
+import { Button, Card, Select, Space, Typography } from 'antd';
 import { QuestionCircleOutlined, ReloadOutlined } from '@ant-design/icons';
 import { useEffect, useMemo, useState, type MouseEvent as ReactMouseEvent } from 'react';
-import { HelpLines } from '../generation/HelpDialog';
+import { HelpDialog } from '../generation/HelpDialog';
 import { ActionArea, countRuns, runCountsText, useRunStep } from '../generation/ActionArea';
 import { GalleryBrowser } from '../generation/gallerySlot';
 import { useOneRun } from '../generation/useOneRun';
@@ -252,15 +252,14 @@ export function ImageToVideo() {
         </ActionArea>
       </div>
       <ReviewResultModal open={s.reviewModalVisible} result={s.shotDirectionReviewResult} onClose={() => studio.set({ reviewModalVisible: false })} />
-      <Modal
+      <HelpDialog
         open={helpOpen}
         title="商品视频 - 帮助"
         width={680}
-        onCancel={() => setHelpOpen(false)}
+        onClose={() => setHelpOpen(false)}
+        text={IMAGE_TO_VIDEO_HELP}
         footer={<Button type="primary" onClick={() => setHelpOpen(false)}>知道了</Button>}
-      >
-        <HelpLines text={IMAGE_TO_VIDEO_HELP} />
-      </Modal>
+      />
     </div>
   );
 }

@@ -188,7 +188,7 @@ export function AppHeader({ actions }: { actions: HeaderActions }) {
               },
             }}
           >
-            <Space style={{ cursor: 'pointer', minWidth: 0 }} data-testid="user-menu">
+            <Space className="header-user" style={{ cursor: 'pointer', minWidth: 0 }} data-testid="user-menu">
               <Avatar size="small" icon={<UserOutlined />} />
               <span
                 title={displayName}

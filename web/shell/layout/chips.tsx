@@ -95,8 +95,10 @@ export const COUNTER_PULSE_CSS = `
 .layout-counter-pulse { animation: layout-counter-pulse 1.8s ease-out infinite; }
 `;
 
-/** Header items keep their size; only the user name gives way. */
+/** Header items keep their size (the shop's name whole); only the user name gives way. */
 export const HEADER_CSS = `
 .app-header-right > * { flex-shrink: 0; }
-.app-header-right > .header-shop { flex-shrink: 1; min-width: 48px; overflow: hidden; text-overflow: ellipsis; white-space: nowrap; }
+.app-header-right > .header-user { flex-shrink: 1; min-width: 24px; overflow: hidden; }
+.header-user .ant-space-item:last-child { min-width: 0; overflow: hidden; }
+.header-user .ant-space-item:last-child > span { display: block; }
 `;

@@ -133,7 +133,10 @@ export function SetResultCard({ slot, imageUrl, menuItems, onMenuClick, onOpen, 
             <span>{t.videoRunning}</span>
           </div>
         )}
-        <div style={{ position: 'absolute', left: 6, top: 6, background: 'rgba(0,0,0,0.6)', color: '#fff', borderRadius: 4, padding: '0 6px', fontSize: 12 }} data-testid="set-card-label">
+        <div
+          style={{ position: 'absolute', left: 6, top: 6, maxWidth: 'calc(100% - 34px)', whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis', background: 'rgba(0,0,0,0.6)', color: '#fff', borderRadius: 4, padding: '0 6px', fontSize: 12 }}
+          data-testid="set-card-label"
+        >
           {slot.positionLabel.slice(0, labelChars)}
         </div>
         {slot.status === 'success' && (
