@@ -1,0 +1,130 @@
+// The studio's keyframes in the real desktop host under Xvfb against the stand-in, while the
+// seller walks away: the run is started, the seller opens the shop list and comes back while the
+// stand-in holds the drawings, then reloads the window (F5) with one still drawing. Every
+// keyframe is drawn once, saved once into its video set and shown once, and the balance falls
+// by exactly the price the button showed.
+import { describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { waitFor } from './host_harness.mjs';
+import { hostPage } from './host_page.mjs';
+import { SHOTS, base64Of, desktopScreenshots, ffmpegPng, priceIn, useHostRoad } from './host_road.mjs';
+
+const screenshot = desktopScreenshots();
+
+describe('studio keyframes while the seller is elsewhere, in the desktop host', () => {
+  const road = useHostRoad({ seller: 'filmback', points: 5000, taskDelayMs: 200 });
+
+  test('left for the shop list and back while they draw, then F5: each keyframe drawn, saved and shown once, charged as shown', async () => {
+    const host = await road.startHost();
+    const page = hostPage(host, { onWaitFailure: () => screenshot('film-return-failed.png') });
+    await page.signIn(road.user);
+    const shopRoot = await page.createShop(road.shopsDir, '杯具旗舰店');
+    const setFolder = join(shopRoot, '功能图', 'MASS-半成品');
+    const keyframes = () => (existsSync(setFolder) ? readdirSync(setFolder).filter((n) => n.endsWith('关键帧.png') || /关键帧-\d+\.png$/.test(n)) : []);
+    // Switching the hold on again changes nothing and answers how many tasks it holds.
+    const held = async () => (await (await road.control('hold', { on: true })).json()).held;
+    const drawings = async () => JSON.parse((await page.storage('qz_running_tasks')) || '[]').filter((t) => t.page === 'image-to-video' && t.taskType === 'drawing');
+    const statuses = () => host.run('return [...document.querySelectorAll("[data-status]")].map((e) => e.dataset.status)');
+    const hold = (on) => road.control('hold', { on });  // off also releases what it holds
+    const release = () => road.control('release', {});
+    /** Clicks a side-menu entry, opening its group first when it is folded. */
+    const menu = (label, group) =>
+      host.run(
+        `const [label, group] = arguments;
+         const shown = (x) => x.offsetParent !== null;
+         const find = () => [...document.querySelectorAll('.ant-menu-item')].find((x) => shown(x) && x.innerText.trim() === label);
+         let item = find();
+         if (!item && group) [...document.querySelectorAll('.ant-menu-submenu-title')].find((x) => x.innerText.includes(group))?.click();
+         item = item ?? find();
+         if (!item) return false;
+         item.click(); return true;`,
+        [label, group],
+      );
+    /** Every keyframe picture of the table has loaded and shows pixels. */
+    const picturesShown = (n) =>
+      waitFor(() => host.run('const imgs = [...document.querySelectorAll(\'[data-testid="shot-keyframe"]\')]; return imgs.length === arguments[0] && imgs.every((i) => i.complete && i.naturalWidth > 0);', [n]), {
+        timeout: 30000,
+        what: `${n} keyframe pictures loaded`,
+      });
+    const goTo = (label, group) => waitFor(() => menu(label, group), { what: `the menu entry ${label}` });
+
+    await host.navigate('app://localhost/media/image-to-video');
+    await page.waitText('商品主图');
+    const photo = ffmpegPng(road.world.dir, 'cup.png', { colour: 'orange', size: '640x640' });
+    await page.pick('[data-testid="product-card"] input[type=file]', 'cup.png', base64Of(photo));
+    await waitFor(() => host.run('return document.querySelectorAll(\'[data-testid="product-card"] img\').length === 1'), { what: 'the product photo on its card' });
+    await page.typeInto('input[aria-label="分镜总时长(秒)"]', '\uE003\uE003\uE003\uE00330');
+    await waitFor(() => host.run('return document.querySelector(\'input[aria-label="分镜总时长(秒)"]\').value === "30"'), { what: 'total length 30' });
+
+    const pricedButton = (label) =>
+      waitFor(async () => {
+        const b = await page.buttonState(label);
+        return b && !b.disabled && Number.isFinite(priceIn(b.text)) && b.text;
+      }, { timeout: 30000, what: `a priced, enabled ${label}` });
+    await pricedButton('生成分镜');
+    await page.clickButton('生成分镜');
+    await waitFor(async () => (await statuses()).length === 3, { timeout: 90000, step: 500, what: 'three shots' });
+
+    // Every drawing that starts stays running until the test lets it finish.
+    assert.ok((await hold(true)).ok, 'hold switched on');
+    const before = await road.balance();
+    const price = priceIn(await pricedButton('绘制选中的关键帧'));
+    await page.clickButton('绘制选中的关键帧');
+    await waitFor(async () => (await held()) === 1, { timeout: 30000, what: 'the first keyframe drawing held' });
+    await screenshot('film-return-1-drawing.png');
+
+    // Off to the shop list while the first two keyframes finish.
+    await goTo('店铺列表');
+    await page.waitText('杯具旗舰店');
+    for (const n of [2, 3]) {
+      await release();
+      await waitFor(async () => (await drawings()).length === n && (await held()) === 1, { timeout: 60000, step: 300, what: `keyframe drawing ${n} held` });
+    }
+    await waitFor(() => keyframes().length === 2, { timeout: 30000, what: 'two keyframes saved while away' });
+    await screenshot('film-return-2-shop-list.png');
+
+    // Back: the two keyframes drawn meanwhile are shown, the third is still drawing.
+    await goTo('商品视频', '电商快捷');
+    await waitFor(async () => (await statuses()).join() === 'storyboard_done,storyboard_done,storyboard_generating', { timeout: 30000, what: 'two keyframes shown, the third drawing' });
+    await picturesShown(2);
+    assert.ok(await host.run('return [...document.querySelectorAll("button")].some((b) => b.innerText.includes("绘制选中的关键帧") && b.className.includes("ant-btn-loading"))'), 'the run still shown busy');
+    await screenshot('film-return-3-back.png');
+
+    // F5 while the third is drawing; it finishes after the reload.
+    await host.run('location.reload(); return true;');
+    await page.waitText('商品主图', 60000);
+    assert.ok((await hold(false)).ok, 'hold switched off');
+    await release();
+    await waitFor(() => keyframes().length === 3, { timeout: 60000, step: 300, what: 'the third keyframe saved after the reload' });
+    const manifestName = readdirSync(setFolder).find((n) => n.startsWith('_video_set_'));
+    await waitFor(() => JSON.parse(readFileSync(join(setFolder, manifestName), 'utf8')).shots.every((s) => s.statuses.storyboardImage === 'success'), { timeout: 30000, what: 'every keyframe recorded in the set' });
+
+    // Saved once each, under the set's own member names, and nowhere else in the shop.
+    const manifest = JSON.parse(readFileSync(join(setFolder, manifestName), 'utf8'));
+    assert.deepEqual(keyframes().sort(), manifest.shots.map((s) => s.files.storyboardImage).sort());
+    const pngsElsewhere = readdirSync(join(shopRoot, '功能图'), { recursive: true }).filter((n) => String(n).endsWith('.png') && !String(n).startsWith('MASS-半成品'));
+    assert.deepEqual(pngsElsewhere, []);
+
+    // Shown once each: the set loaded back from the half-finished panel has three keyframes.
+    await host.run(`document.querySelector('[data-testid="mass-gallery-panel"]').scrollIntoView({ block: 'start' }); return true;`);
+    await waitFor(() => host.run('return !!document.querySelector(\'[data-testid="mass-gallery-panel"] [data-testid="gallery-tile"]\')'), { timeout: 30000, what: 'the set in the half-finished panel' });
+    await page.menu('[data-testid="mass-gallery-panel"] [data-testid="gallery-tile"]', '加载视频套装到编辑区');
+    await waitFor(async () => (await statuses()).length === 3, { timeout: 30000, what: 'the loaded set' });
+    await picturesShown(3);
+    await host.run(`document.querySelector('[data-testid="preview-box"]').scrollIntoView({ block: 'center' }); return true;`);
+    await screenshot('film-return-4-after-f5.png');
+    // The web view's own picture as well: it is painted for the driver, where the desktop one can
+    // lag behind the decoding of the pictures.
+    mkdirSync(SHOTS, { recursive: true });
+    writeFileSync(join(SHOTS, 'film-return-5-view.png'), Buffer.from(await host.call('GET', `/session/${host.id}/screenshot`), 'base64'));
+
+    // Drawn once each and charged as the button said.
+    const drawn = await drawings();
+    assert.equal(drawn.length, 3, JSON.stringify(drawn.map((t) => t.id)));
+    assert.ok(drawn.every((t) => t.status === 'success' && t.resultData?.savedPaths?.length === 1 && t.shownByPage), JSON.stringify(drawn.map((t) => [t.id, t.status, t.resultData?.savedPaths])));
+    const after = await road.balance();
+    assert.equal(before - after, price, `balance ${before} -> ${after}, button ${price}`);
+  });
+});
