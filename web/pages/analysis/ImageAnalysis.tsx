@@ -19,6 +19,7 @@ import { ActionArea, PINNED_PANE } from '../generation/ActionArea';
 import { GalleryBrowser } from '../generation/gallerySlot';
 import { MarkdownText } from '../generation/MarkdownText';
 import { toast } from '../generation/toast';
+import { useOneRun } from '../generation/useOneRun';
 import {
   ACTIVE_KEY,
   CONVERSATIONS_KEY,
@@ -70,6 +71,7 @@ export function ImageAnalysis() {
   const [prompt, setPrompt] = useState('');
   const [model, setModel] = useState('');
   const [loading, setLoading] = useState(false);
+  const turnRun = useOneRun('image-analysis', 'turn');
   const [answer, setAnswer] = useState<string>(() => readSession(RESULT_KEY, ''));
   const [taskId, setTaskId] = useState<string | number | null>(() => readSession(TASK_KEY, null));
   const [conversations, setConversations] = useState<Conversation[]>(() => readSession(CONVERSATIONS_KEY, []));
@@ -235,7 +237,9 @@ export function ImageAnalysis() {
     return { imageUrl: image };
   };
 
-  const onSubmit = async (text = prompt) => {
+  // One turn per click: the picture is read before the submission, and a second click then would pay again.
+  const onSubmit = (text = prompt) => turnRun.run(() => submitTurn(text));
+  const submitTurn = async (text: string) => {
     if (text.length > MAX_PROMPT) return toast('error', '提示词不能超过1500个文字');
     const chosen = model || models[0]?.value;
     if (!chosen) return toast('error', '没有可用的语言模型，请先在系统管理-模型配置中添加语言模型');
@@ -363,7 +367,7 @@ export function ImageAnalysis() {
             />
           </Card>
           <ActionArea style={{ marginTop: 12, padding: '10px 12px 8px' }}>
-            <Button type="primary" block loading={loading} onClick={() => void onSubmit()} data-testid="analysis-submit">
+            <Button type="primary" block loading={loading || turnRun.busy} onClick={() => void onSubmit()} data-testid="analysis-submit">
               {loading ? '分析中...' : `分析对话（${cost.total > 0 ? cost.total : '?'} 珀币）`}
             </Button>
           </ActionArea>
