@@ -217,7 +217,8 @@ describe('fusion, white background, outpaint and inpaint in the desktop host', (
     // The drawings take a while, and the page is reloaded (F5) while they run: every result is
     // still saved, once, and the set keeps the header written at submit.
     await control('hold', { on: true });
-    await page.clickButton('生成智能融图');
+    // A double click: one set is drawn and charged
+    assert.equal(await page.doubleClick('生成智能融图'), 2, 'both clicks reached the button');
     await page.waitToast('已提交 3 张');
     await waitFor(() => files('功能图', '智能融图').some((n) => /^_set_fusion-.+\.json$/.test(n)), { timeout: 20000, what: 'the set written at submit' });
     await host.navigate('app://localhost/ecommerce/change-bg');

@@ -78,6 +78,34 @@ export function hostPage(host, { onWaitFailure } = {}) {
     storage(key) {
       return host.run('return localStorage.getItem(arguments[0])', [key]);
     },
+    /**
+     * A seller's double click with the real mouse on the first enabled button whose label starts
+     * with `match` (or on the element of a CSS selector given as { selector }); answers the
+     * number of clicks the button received.
+     */
+    async doubleClick(match) {
+      const box = await host.run(
+        `const [want, selector] = arguments;
+         const b = selector
+           ? document.querySelector(selector)
+           : [...document.querySelectorAll('button')].find((x) => x.offsetParent !== null && !x.disabled && x.innerText.replace(/\\s/g, '').startsWith(want));
+         if (!b) throw new Error('no button ' + (selector || want));
+         b.scrollIntoView({ block: 'center' });
+         await new Promise((r) => setTimeout(r, 300));
+         window.__doubleClicks = 0;
+         b.addEventListener('click', () => (window.__doubleClicks += 1), { capture: true });
+         const r = b.getBoundingClientRect();
+         return { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) };`,
+        typeof match === 'string' ? [match, ''] : ['', match.selector],
+      );
+      const press = [{ type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }];
+      await host.call('POST', `/session/${host.id}/actions`, {
+        actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [{ type: 'pointerMove', duration: 0, x: box.x, y: box.y, origin: 'viewport' }, ...press, ...press] }],
+      });
+      await host.call('DELETE', `/session/${host.id}/actions`);
+      // how many clicks reached the button: a test asserts both did
+      return host.run('return window.__doubleClicks');
+    },
     buttonText(match) {
       return host.run(
         `const b = [...document.querySelectorAll('button')].find((x) => x.offsetParent !== null && x.innerText.replace(/\\s/g, '').startsWith(arguments[0]));

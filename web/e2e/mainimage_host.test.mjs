@@ -89,7 +89,8 @@ describe('main image road in the desktop host', () => {
     await screenshot('mainimage-5-ready.png');
 
     const before = await balance();
-    await page.clickButton('生成');
+    // a double click submits and charges one run
+    assert.equal(await page.doubleClick({ selector: '[data-testid="generate-button"]' }), 2, 'both clicks reached the button');
     await page.waitText('已并行提交 4 个任务');
 
     const folder = join(shopRoot, '功能图', '超能主图');
