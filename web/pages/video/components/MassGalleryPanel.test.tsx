@@ -161,7 +161,7 @@ describe('the half-finished panel', () => {
     expect(fs.names(ROOT, TARGET)).toEqual([]);
   });
 
-  it('deletes a whole set after its own question, counting members removed by hand as skipped', async () => {
+  it('deletes a whole set after its own question and reports what it deleted', async () => {
     const { title, manifestName } = await shopWithSet();
     const manifest = fs.json(ROOT, MASS, manifestName);
     // One clip deleted by hand: the manifest still names it.
@@ -174,9 +174,9 @@ describe('the half-finished panel', () => {
     expect(dialog.querySelector('.ant-modal-confirm-title')?.textContent).toBe('删除整套视频套装');
     expect(within(dialog).getByText(`确定删除 ${title}？将逐个删除套装中的所有文件，并最后删除套装索引。此操作不可恢复`)).toBeTruthy();
     fireEvent.click(within(dialog).getByRole('button', { name: /删\s*除/ }));
-    // Three member files, the storyboard and audio-parameter files and the manifest go; the
-    // missing clip and the film not yet made are skipped.
-    await waitFor(() => expect(toasts).toContain('已删除视频套装（删除 6 个文件，跳过/失败 2 个占位）'));
+    // Three member files, the storyboard and audio-parameter files and the manifest go; the clip
+    // removed by hand and the film not yet made are no longer listed, so nothing reads as a failure.
+    await waitFor(() => expect(toasts).toContain('已删除视频套装（删除 6 个文件）'));
     expect(fs.names(ROOT, MASS)).toEqual(['loose.png', 'voice.mp3']);
     expect(calls.deleted).toEqual([title]);
     await waitFor(() => expect(tileNames().sort()).toEqual(['loose.png', 'voice.mp3']));
