@@ -1,0 +1,118 @@
+// What the layout tour looks for on a page: run in the page by page.evaluate (self-contained), and
+// the tables it checks against.
+
+/** The generation pages and whether their action area carries a price. */
+export const GENERATION_ROUTES = {
+  '/all-power-drawing': { price: true },
+  '/postprocess': { price: false },
+  '/analysis/image': { price: true },
+  '/drawing-engine': { price: true },
+  '/ecommerce/change-bg': { price: true },
+  '/ecommerce/main-image': { price: true },
+  '/ecommerce/main-poster': { price: true },
+  '/ecommerce/color-adjust': { price: false },
+  '/ecommerce/crop': { price: false },
+  '/ecommerce/expand': { price: true },
+  '/ecommerce/inpaint': { price: true },
+  '/ecommerce/model-tryon': { price: true },
+  '/ecommerce/feature-image': { price: true },
+  '/ecommerce/detail-page': { price: true },
+  '/media/image-to-video': { price: true },
+  '/ecommerce/detail-inspiration': { price: true },
+  '/ecommerce/detail-replica': { price: true },
+  '/ecommerce/detail-replace': { price: true },
+  '/ecommerce/detail-text': { price: false },
+  '/ecommerce/compare': { price: false },
+  '/ecommerce/model-library': { price: true },
+  '/ecommerce/white-background': { price: true },
+  '/ecommerce/text-to-image': { price: false },
+  '/ecommerce/image-to-image': { price: false },
+};
+
+/**
+ * English words a page may show: names and texts the pages quote as they stand (model and
+ * platform names, file formats, units, the points unit's code).
+ */
+export const ALLOWED_ENGLISH = new Set([]);
+
+/** The words of a page's text made of two or more Latin letters, once each, in order. */
+export function englishWords(text) {
+  const seen = new Set();
+  for (const token of text.match(/[A-Za-z0-9][A-Za-z0-9+._-]*/g) ?? []) {
+    const word = token.replace(/[._-]+$/, '');
+    if ((word.match(/[A-Za-z]/g) ?? []).length < 2) continue;
+    seen.add(word);
+  }
+  return [...seen];
+}
+
+/**
+ * In the page: the render error (if any), the action area with its main button's box, the short
+ * Chinese labels that break across lines, the short Chinese select values that are cut, and the
+ * visible text of the header and content.
+ */
+export function pageFindings() {
+  const visible = (el) => {
+    for (let e = el; e && e !== document.body; e = e.parentElement) {
+      const s = getComputedStyle(e);
+      if (s.display === 'none' || s.visibility === 'hidden' || Number(s.opacity) === 0) return false;
+    }
+    return true;
+  };
+  const lineCount = (node) => {
+    const range = document.createRange();
+    range.selectNodeContents(node);
+    const rects = [...range.getClientRects()].filter((r) => r.width > 0 && r.height > 0).sort((a, b) => a.top - b.top);
+    let lines = 0;
+    let bottom = -Infinity;
+    for (const r of rects) {
+      if (r.top >= bottom - 2) {
+        lines += 1;
+        bottom = r.bottom;
+      }
+    }
+    return lines;
+  };
+  const han = /\p{Script=Han}/u;
+  const cjkOnly = /^[\p{Script=Han}\u3000-\u303f\uff00-\uffef·]{2,8}$/u;
+  const labelish = 'th, label, .ant-tag, .ant-checkbox-wrapper, .ant-radio-wrapper, .ant-form-item-label, .ant-card-head-title, .ant-btn, .ant-select-selection-item, .ant-tabs-tab';
+  // Measuring copies that the kit keeps off screen.
+  const skip = '.ant-select-selection-search-mirror, .rc-overflow-item-rest, [aria-hidden=true], .ant-typography-copy, textarea, .ant-tooltip, .ant-popover';
+
+  const broken = new Set();
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+    const text = n.textContent.trim();
+    const el = n.parentElement;
+    if (!el || !han.test(text) || el.closest(skip)) continue;
+    const short = cjkOnly.test(text);
+    const label = text.length <= 20 && el.closest(labelish);
+    if (!short && !label) continue;
+    if (!visible(el)) continue;
+    if (lineCount(n) > 1) broken.add(text);
+  }
+
+  const cut = new Set();
+  for (const el of document.querySelectorAll('.ant-select-selection-item, .ant-typography-ellipsis, [data-testid=shop-tag]')) {
+    const text = (el.textContent ?? '').trim();
+    if (!han.test(text) || text.length > 8 || !visible(el)) continue;
+    if (el.scrollWidth > el.clientWidth + 1) cut.add(text);
+  }
+
+  let action = null;
+  const area = [...document.querySelectorAll('[data-testid=action-area]')].find(visible);
+  if (area) {
+    const btn = area.querySelector('.ant-btn-primary') ?? area.querySelector('.ant-btn');
+    const r = btn?.getBoundingClientRect();
+    action = { text: area.innerText, button: r ? { top: r.top, left: r.left, bottom: r.bottom, right: r.right } : null };
+  }
+
+  const boundary = [...document.querySelectorAll('.ant-result-title')].find((e) => e.textContent === '页面渲染异常');
+  return {
+    renderError: boundary ? boundary.parentElement.innerText : '',
+    action,
+    broken: [...broken],
+    cut: [...cut],
+    text: document.body.innerText,
+  };
+}

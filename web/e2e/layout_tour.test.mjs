@@ -1,0 +1,125 @@
+// Every route of the route table in headless Chromium at 1280×800 against the stand-in (browser
+// mode), once as a seller and once as an administrator, all in one browser context per role: the
+// page opens without a render error; on a generation page the main button of the pinned action
+// area lies inside the window as the page opens; no short Chinese label breaks across lines and no
+// short Chinese select value is cut; and the English words each page shows are listed (and must be
+// texts the pages quote on purpose). A screenshot of every page goes to the shots folder.
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { bundlePage, ROOT, startStack } from './harness.mjs';
+import { openApp, sellerWithPoints, signInWithShop } from './browser_shop.mjs';
+import { ALLOWED_ENGLISH, GENERATION_ROUTES, englishWords, pageFindings } from './layout_checks.mjs';
+
+const SHOTS = process.env.PRAVEN_SHOTS_DIR || join(ROOT, 'build', 'test-logs', 'layout-shots');
+const VIEWPORT = { width: 1280, height: 800 };
+
+/** The route table's rows, read from its source: path, page, guard. */
+function routeRows() {
+  const text = readFileSync(join(ROOT, 'web', 'shell', 'routeTable.ts'), 'utf8');
+  return [...text.matchAll(/r\('([^']+)', '([^']+)', '(none|shop|admin)'\)/g)].map(([, path, page, guard]) => ({
+    path: path.replace(/\/:[^/]+\?$/, ''),
+    page,
+    guard,
+  }));
+}
+
+const ROUTES = routeRows().filter((r) => r.path !== '/login');
+
+let stack;
+let helper;
+before(async () => {
+  stack = await startStack();
+  helper = await bundlePage('gallery_e2e_page.ts', 'GalleryE2E');
+  mkdirSync(SHOTS, { recursive: true });
+});
+after(async () => {
+  await stack?.stop();
+});
+
+/** Moves the open app to `path` the way its menu does, without loading the app again. */
+async function goInApp(page, path) {
+  await page.evaluate((p) => {
+    window.history.pushState({}, '', p);
+    window.dispatchEvent(new PopStateEvent('popstate'));
+  }, path);
+}
+
+/** Waits until the content area has rendered and stopped changing size and text. */
+async function settled(page) {
+  let last = '';
+  let same = 0;
+  const end = Date.now() + 30000;
+  while (same < 3) {
+    if (Date.now() > end) throw new Error('the page did not settle: ' + page.url());
+    const now = await page.evaluate(() => {
+      const main = document.querySelector('main.ant-layout-content') ?? document.body;
+      const loading = /页面加载中|验证权限中/.test(main.innerText);
+      return `${main.scrollHeight}|${main.innerText.length}|${loading ? 'loading' : ''}|${main.childElementCount}`;
+    });
+    same = now === last && !now.includes('loading') ? same + 1 : 0;
+    last = now;
+    await page.waitForTimeout(150);
+  }
+}
+
+async function tour(role, page) {
+  const report = [];
+  for (const row of ROUTES) {
+    const refused = row.guard === 'admin' && role === 'seller';
+    await goInApp(page, row.path);
+    if (refused) {
+      await page.getByText('无权访问：该功能仅限管理员使用').last().waitFor();
+      await page.waitForURL((u) => !u.pathname.startsWith(row.path));
+      continue;
+    }
+    await page.waitForURL((u) => u.pathname === row.path);
+    await settled(page);
+    const name = row.path.replace(/^\//, '').replace(/\//g, '_') || 'root';
+    await page.screenshot({ path: join(SHOTS, `${role}-${name}.png`) });
+    const found = await page.evaluate(pageFindings);
+    assert.equal(found.renderError, '', `${row.path} renders`);
+    const gen = GENERATION_ROUTES[row.path];
+    if (gen) {
+      assert.ok(found.action, `${row.path} has the pinned action area`);
+      const box = found.action.button;
+      assert.ok(
+        box && box.top >= 0 && box.left >= 0 && box.bottom <= VIEWPORT.height && box.right <= VIEWPORT.width,
+        `${row.path}: the main button lies inside the window (${JSON.stringify(box)})`,
+      );
+      if (gen.price) assert.match(found.action.text, /珀币/, `${row.path}: the action area shows the price`);
+    }
+    report.push({ path: row.path, broken: found.broken, cut: found.cut, english: englishWords(found.text) });
+  }
+  return report;
+}
+
+function printReport(role, report) {
+  console.log(`\nEnglish words per page (${role}):`);
+  for (const r of report) if (r.english.length) console.log(`  ${r.path}: ${r.english.join(', ')}`);
+}
+
+for (const role of ['seller', 'admin']) {
+  describe(`layout tour as ${role === 'seller' ? 'a seller' : 'an administrator'}`, () => {
+    it('every route opens, main buttons in view, no broken labels, only quoted English', async () => {
+      const { login } =
+        role === 'seller' ? await sellerWithPoints(stack, 100000) : { login: await stack.login(stack.admin()) };
+      const page = await stack.newPage({ viewport: VIEWPORT });
+      await signInWithShop(stack, page, login, helper);
+      await openApp(stack, page, '/home', 'balance-tag');
+      const report = await tour(role, page);
+      printReport(role, report);
+      const broken = report.filter((r) => r.broken.length).map((r) => `${r.path}: ${r.broken.join(' / ')}`);
+      assert.deepEqual(broken, [], 'labels broken across lines');
+      const cut = report.filter((r) => r.cut.length).map((r) => `${r.path}: ${r.cut.join(' / ')}`);
+      assert.deepEqual(cut, [], 'short select values cut off');
+      const stray = report
+        .map((r) => ({ path: r.path, words: r.english.filter((w) => !ALLOWED_ENGLISH.has(w)) }))
+        .filter((r) => r.words.length)
+        .map((r) => `${r.path}: ${r.words.join(', ')}`);
+      assert.deepEqual(stray, [], 'English words the pages do not quote on purpose');
+      assert.deepEqual(page.pageErrors, []);
+    });
+  });
+}
