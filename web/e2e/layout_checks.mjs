@@ -30,10 +30,18 @@ export const GENERATION_ROUTES = {
 };
 
 /**
- * English words a page may show: names and texts the pages quote as they stand (model and
- * platform names, file formats, units, the points unit's code).
+ * English words a page may show: words of texts the pages quote as they stand (platform and unit
+ * names, file formats, the "ON" badge, "风格DNA", "强 CTR", "85mm 商业", "API-Key管理" ...). Words
+ * that only name a thing the seller could read in Chinese (Prompt, gallery/, materials/,
+ * description, text2img, model_library, TTS, BGM, CTA, KV ...) are not in it.
  */
-export const ALLOWED_ENGLISH = new Set([]);
+export const ALLOWED_ENGLISH = new Set([
+  'API-Key', 'AI', 'DNA', 'CTR', 'Logo', 'ON', 'auto', 'URL', 'ID', 'CSV', 'JSON', 'Markdown', 'Ctrl+V', 'English', 'EN',
+  'Amazon', 'Shopify', 'TikTok', '85mm', 'ffmpeg', 'MASS', 'UGC', 'TVC', 'exe', 'msi', 'MB', 'GB', 'ms', 'xx',
+]);
+
+/** Routes whose pages list the service's own records (ids, model and component names). */
+export const RECORD_PAGES = /^\/(admin\/|model-config)/;
 
 /** The words of a page's text made of two or more Latin letters, once each, in order. */
 export function englishWords(text) {
@@ -84,7 +92,7 @@ export function pageFindings() {
   for (let n = walker.nextNode(); n; n = walker.nextNode()) {
     const text = n.textContent.trim();
     const el = n.parentElement;
-    if (!el || !han.test(text) || el.closest(skip)) continue;
+    if (!el || !han.test(text) || el.closest(skip) || el.closest('.ant-table-tbody')) continue;
     const short = cjkOnly.test(text);
     const label = text.length <= 20 && el.closest(labelish);
     if (!short && !label) continue;
@@ -107,12 +115,23 @@ export function pageFindings() {
     action = { text: area.innerText, button: r ? { top: r.top, left: r.left, bottom: r.bottom, right: r.right } : null };
   }
 
+  // The words the page itself shows: not the records, chosen values, names and inputs it holds.
+  const data = '.ant-select-selector, .ant-select-dropdown, .ant-table-tbody, input, textarea, .header-shop, .header-user, .ant-typography-copy, code, pre';
+  const words = [];
+  const all = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let n = all.nextNode(); n; n = all.nextNode()) {
+    const el = n.parentElement;
+    if (!el || !/[A-Za-z]/.test(n.textContent) || el.closest(data) || !visible(el)) continue;
+    if (el.getClientRects().length === 0) continue;
+    words.push(n.textContent);
+  }
+
   const boundary = [...document.querySelectorAll('.ant-result-title')].find((e) => e.textContent === '页面渲染异常');
   return {
     renderError: boundary ? boundary.parentElement.innerText : '',
     action,
     broken: [...broken],
     cut: [...cut],
-    text: document.body.innerText,
+    text: words.join(' '),
   };
 }

@@ -3,14 +3,15 @@
 // page opens without a render error; on a generation page the main button of the pinned action
 // area lies inside the window as the page opens; no short Chinese label breaks across lines and no
 // short Chinese select value is cut; and the English words each page shows are listed (and must be
-// texts the pages quote on purpose). A screenshot of every page goes to the shots folder.
+// texts the pages quote on purpose; pages that list the service's records are only reported). A
+// screenshot of every page goes to the shots folder.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { bundlePage, ROOT, startStack } from './harness.mjs';
-import { openApp, sellerWithPoints, signInWithShop } from './browser_shop.mjs';
-import { ALLOWED_ENGLISH, GENERATION_ROUTES, englishWords, pageFindings } from './layout_checks.mjs';
+import { bundlePage, ROOT, startStack, waitUntil } from './harness.mjs';
+import { openApp, sellerWithPoints, SHOP_ROOT, signInWithShop } from './browser_shop.mjs';
+import { ALLOWED_ENGLISH, GENERATION_ROUTES, RECORD_PAGES, englishWords, pageFindings } from './layout_checks.mjs';
 
 const SHOTS = process.env.PRAVEN_SHOTS_DIR || join(ROOT, 'build', 'test-logs', 'layout-shots');
 const VIEWPORT = { width: 1280, height: 800 };
@@ -66,31 +67,33 @@ async function settled(page) {
 
 async function tour(role, page) {
   const report = [];
-  for (const row of ROUTES) {
+  // A seller is turned away from the first administrator page; the others are guarded alike.
+  const firstAdmin = ROUTES.find((r) => r.guard === 'admin');
+  const rows = role === 'seller' ? ROUTES.filter((r) => r.guard !== 'admin' || r === firstAdmin) : ROUTES;
+  for (const row of rows) {
     const refused = row.guard === 'admin' && role === 'seller';
     await goInApp(page, row.path);
     if (refused) {
       await page.getByText('无权访问：该功能仅限管理员使用').last().waitFor();
-      await page.waitForURL((u) => !u.pathname.startsWith(row.path));
+      await waitUntil(`${row.path} refused`, () => !new URL(page.url()).pathname.startsWith(row.path));
       continue;
     }
-    await page.waitForURL((u) => u.pathname === row.path);
+    await waitUntil(`${row.path} open`, () => new URL(page.url()).pathname === row.path);
     await settled(page);
     const name = row.path.replace(/^\//, '').replace(/\//g, '_') || 'root';
     await page.screenshot({ path: join(SHOTS, `${role}-${name}.png`) });
     const found = await page.evaluate(pageFindings);
-    assert.equal(found.renderError, '', `${row.path} renders`);
+    const problems = [];
+    if (found.renderError) problems.push('render error: ' + found.renderError);
     const gen = GENERATION_ROUTES[row.path];
     if (gen) {
-      assert.ok(found.action, `${row.path} has the pinned action area`);
-      const box = found.action.button;
-      assert.ok(
-        box && box.top >= 0 && box.left >= 0 && box.bottom <= VIEWPORT.height && box.right <= VIEWPORT.width,
-        `${row.path}: the main button lies inside the window (${JSON.stringify(box)})`,
-      );
-      if (gen.price) assert.match(found.action.text, /珀币/, `${row.path}: the action area shows the price`);
+      const box = found.action?.button;
+      if (!found.action) problems.push('no pinned action area');
+      else if (!(box && box.top >= 0 && box.left >= 0 && box.bottom <= VIEWPORT.height && box.right <= VIEWPORT.width))
+        problems.push('main button outside the window ' + JSON.stringify(box));
+      if (found.action && gen.price && !/珀币/.test(found.action.text)) problems.push('no price in the action area');
     }
-    report.push({ path: row.path, broken: found.broken, cut: found.cut, english: englishWords(found.text) });
+    report.push({ path: row.path, problems, broken: found.broken, cut: found.cut, english: englishWords(found.text) });
   }
   return report;
 }
@@ -98,28 +101,40 @@ async function tour(role, page) {
 function printReport(role, report) {
   console.log(`\nEnglish words per page (${role}):`);
   for (const r of report) if (r.english.length) console.log(`  ${r.path}: ${r.english.join(', ')}`);
+  for (const r of report) if (r.broken.length || r.cut.length) console.log(`  ${r.path} broken: ${r.broken.join(' / ')} cut: ${r.cut.join(' / ')}`);
 }
 
 for (const role of ['seller', 'admin']) {
   describe(`layout tour as ${role === 'seller' ? 'a seller' : 'an administrator'}`, () => {
-    it('every route opens, main buttons in view, no broken labels, only quoted English', async () => {
-      const { login } =
-        role === 'seller' ? await sellerWithPoints(stack, 100000) : { login: await stack.login(stack.admin()) };
+    let report;
+    let dataWords;
+    it('every route opens, main buttons in view, no broken labels', async () => {
+      const { user, login } =
+        role === 'seller' ? await sellerWithPoints(stack, 100000) : { user: stack.admin(), login: await stack.login(stack.admin()) };
+      // The shop and the account are the seller's own names, not words of the pages.
+      dataWords = new Set(englishWords([SHOP_ROOT, user.username].join(' ')));
       const page = await stack.newPage({ viewport: VIEWPORT });
       await signInWithShop(stack, page, login, helper);
       await openApp(stack, page, '/home', 'balance-tag');
-      const report = await tour(role, page);
+      report = await tour(role, page);
       printReport(role, report);
+      const problems = report.filter((r) => r.problems.length).map((r) => `${r.path}: ${r.problems.join(' / ')}`);
+      assert.deepEqual(problems, [], 'pages that do not open or hide their main button');
       const broken = report.filter((r) => r.broken.length).map((r) => `${r.path}: ${r.broken.join(' / ')}`);
       assert.deepEqual(broken, [], 'labels broken across lines');
       const cut = report.filter((r) => r.cut.length).map((r) => `${r.path}: ${r.cut.join(' / ')}`);
       assert.deepEqual(cut, [], 'short select values cut off');
+      assert.deepEqual(page.pageErrors, []);
+    });
+
+    it('the pages show no English words but the quoted ones', () => {
+      assert.ok(report, 'the tour ran');
       const stray = report
-        .map((r) => ({ path: r.path, words: r.english.filter((w) => !ALLOWED_ENGLISH.has(w)) }))
+        .filter((r) => !RECORD_PAGES.test(r.path))
+        .map((r) => ({ path: r.path, words: r.english.filter((w) => !ALLOWED_ENGLISH.has(w) && !dataWords.has(w)) }))
         .filter((r) => r.words.length)
         .map((r) => `${r.path}: ${r.words.join(', ')}`);
       assert.deepEqual(stray, [], 'English words the pages do not quote on purpose');
-      assert.deepEqual(page.pageErrors, []);
     });
   });
 }

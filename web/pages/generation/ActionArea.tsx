@@ -10,15 +10,24 @@ import { submitProgressText, useSubmitProgress } from '../../services/tasks/subm
 /** The height of the window's content area: the window less the header (64) and its padding (2 × 24). */
 export const VIEW_HEIGHT = 'calc(100vh - 112px)';
 
-/** Style of a column that stays in view beside a longer one (a flex item: an antd Col or a div). */
-export const PINNED_PANE: CSSProperties = {
-  position: 'sticky',
-  top: 0,
-  alignSelf: 'flex-start',
-  maxHeight: VIEW_HEIGHT,
-  overflowY: 'auto',
-  overscrollBehavior: 'contain',
-};
+/**
+ * Style of a column that stays in view beside a longer one (a flex item: an antd Col or a div).
+ * `offset` is how far below the top of the content area the column starts as the page opens
+ * (the page's title row), so that a column holding the action area fits the window from the start.
+ */
+export function pinnedPane(offset = 0): CSSProperties {
+  return {
+    position: 'sticky',
+    top: 0,
+    alignSelf: 'flex-start',
+    maxHeight: offset ? `calc(100vh - 112px - ${offset}px)` : VIEW_HEIGHT,
+    overflowY: 'auto',
+    overscrollBehavior: 'contain',
+    paddingBottom: 24,
+  };
+}
+
+export const PINNED_PANE: CSSProperties = pinnedPane();
 
 export function PinnedPane({ children, style, testId }: { children: ReactNode; style?: CSSProperties; testId?: string }) {
   return (
@@ -118,11 +127,14 @@ export function ActionArea({ children, status, step, style }: ActionAreaProps) {
     <div
       data-testid="action-area"
       style={{
+        // The window's content area (and a pinned pane) keeps 24 px of padding below the sticky
+        // edge: the area reaches over it so that nothing scrolls by underneath.
         position: 'sticky',
-        bottom: 0,
+        bottom: -24,
+        marginBottom: -24,
         zIndex: 5,
         background: '#fff',
-        padding: '10px 0 8px',
+        padding: '10px 0 32px',
         borderTop: '1px solid #f0f0f0',
         boxShadow: '0 -6px 8px -8px rgba(0, 0, 0, 0.25)',
         display: 'flex',

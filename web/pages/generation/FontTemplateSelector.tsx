@@ -68,7 +68,7 @@ export function FontTemplateSelector({ value, onChange }: FontTemplateSelectorPr
           getPopupContainer={popup}
         />
       </Space>
-      <div style={{ display: 'grid', gridTemplateColumns: 'repeat(2, minmax(0, 1fr))', gap: 6 }}>
+      <div style={{ display: 'grid', gridTemplateColumns: 'repeat(auto-fill, minmax(190px, 1fr))', gap: 6 }}>
         {FONT_OPTION_GROUPS.map((g) => (
           <div key={g.field} style={{ display: 'flex', alignItems: 'center', gap: 6 }}>
             <Typography.Text type="secondary" style={{ fontSize: 12, width: 30, flex: 'none' }}>

@@ -21,7 +21,7 @@ import { applyFontPreset } from '../../presets/fontConfig';
 import { useOneRun } from '../generation/useOneRun';
 import { FontTemplateSelector } from '../generation/FontTemplateSelector';
 import { GalleryBrowser } from '../generation/gallerySlot';
-import { PINNED_PANE } from '../generation/ActionArea';
+import { pinnedPane } from '../generation/ActionArea';
 import { defaultAdvancedOptions, type AdvancedOptions } from '../generation/advancedOptions';
 import type { SizeSelection } from '../generation/GlobalSizeSelector';
 import { buildMainImageAnalysisPrompt } from './prompts/analysisRequest';
@@ -591,7 +591,7 @@ export function EcommerceMainImage() {
             onGenerateCopy={() => void generateCopy()}
           />
         </div>
-        <div style={{ flex: 9, minWidth: 0, ...PINNED_PANE }}>
+        <div style={{ flex: 9, minWidth: 0, ...pinnedPane(56) }}>
           <OutputColumn
             output={output}
             results={state.results}
