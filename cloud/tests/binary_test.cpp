@@ -22,9 +22,16 @@ pid_t spawn(const std::vector<std::string>& args, const fs::path& err, const std
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // A variable given in env_extra replaces the inherited one.
+    auto overridden = [&](const std::string& e) {
+        if (e.rfind("PRAVEN_ADMIN_PASSWORD=", 0) == 0) return true;
+        for (auto& x : env_extra)
+            if (e.substr(0, e.find('=') + 1) == x.substr(0, x.find('=') + 1)) return true;
+        return false;
+    };
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("PRAVEN_ADMIN_PASSWORD=", 0) != 0) env.emplace_back(*e);
+        if (!overridden(*e)) env.emplace_back(*e);
     env.insert(env.end(), env_extra.begin(), env_extra.end());
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
@@ -145,5 +152,47 @@ TEST(Binary, KilledWhileRunningRecoversAtTheNextStart) {
     auto me = json::parse(request(port, http::verb::get, "/api/v1/auth/me", "", {{"Authorization", auth}}).body);
     EXPECT_EQ(me.at("points").at("balance").as_int64(), 1000000);
     EXPECT_EQ(stop(pid), 0);
+    fs::remove_all(dir);
+}
+
+// A clip still being encoded when the service is killed: the encoder lives on, and the next
+// service must still get the port at once.
+TEST(Binary, KilledWithAnEncoderRunningLeavesThePortFree) {
+    auto dir = fresh_dir("bin-cloexec");
+    fs::create_directories(dir / "bin");
+    auto err = dir / "stderr.txt";
+    auto pid_file = dir / "encoder.pid";
+    // Stands in for ffmpeg: tells its pid, then works "for ever" (it is killed below).
+    {
+        std::ofstream script(dir / "bin" / "ffmpeg");
+        script << "#!/bin/sh\necho $$ > '" << pid_file.string() << ".part'\nmv '" << pid_file.string() << ".part' '"
+               << pid_file.string() << "'\nexec sleep 600\n";
+    }
+    fs::permissions(dir / "bin" / "ffmpeg", fs::perms::owner_all);
+    std::vector<std::string> env = {"PRAVEN_ADMIN_PASSWORD=Admin12345",
+                                    "PATH=" + (dir / "bin").string() + ":" + std::string(std::getenv("PATH"))};
+    auto pid = spawn({"--port", "0", "--data-dir", (dir / "data").string(), "--task-delay-ms", "0"}, err, env);
+    auto port = wait_ready(err);
+    ASSERT_NE(port, 0) << read_all(err);
+    auto login = json::parse(request(port, http::verb::post, "/api/v1/auth/login", R"({"username":"admin","password":"Admin12345"})").body);
+    std::string auth = "Bearer " + std::string(login.at("access_token").as_string());
+    auto sub = request(port, http::verb::post, "/api/v1/tasks/submit/image-to-video",
+                       R"({"taskType":"image_to_video","prompt":"镜头缓慢推进","duration":2})", {{"Authorization", auth}});
+    ASSERT_EQ(sub.status, 200u) << sub.body;
+    // The keyframe is drawn before the encoder starts; on a busy machine that takes a while.
+    for (int i = 0; i < 7200 && !fs::exists(pid_file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ASSERT_TRUE(fs::exists(pid_file)) << "the encoder never started";
+    pid_t encoder = std::stoi(read_all(pid_file));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    ASSERT_EQ(kill(encoder, 0), 0) << "the encoder should outlive the service";
+
+    fs::remove(err);
+    pid = spawn({"--port", std::to_string(port), "--data-dir", (dir / "data").string(), "--task-delay-ms", "0"}, err, env);
+    auto again = wait_ready(err);
+    kill(encoder, SIGKILL);
+    EXPECT_EQ(again, port) << read_all(err);
+    if (again) EXPECT_EQ(stop(pid), 0);
+    else waitpid(pid, nullptr, 0);
     fs::remove_all(dir);
 }

@@ -4,6 +4,8 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <fcntl.h>
+
 #include <deque>
 #include <fstream>
 
@@ -262,6 +264,9 @@ private:
     bool keep_alive_ = true;
 };
 
+// Sockets are opened without close-on-exec; a program the service starts must not inherit them.
+void close_on_exec(int fd) { ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC); }
+
 }  // namespace
 
 struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
@@ -295,6 +300,7 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
 
     void serve(tcp::socket s) {
         beast::error_code ignored;
+        close_on_exec(s.native_handle());
         s.set_option(tcp::no_delay(true), ignored);
         std::make_shared<HttpSession>(app, std::move(s))->start();
     }
@@ -308,6 +314,7 @@ Server::~Server() { close(); }
 std::uint16_t Server::listen(std::uint16_t port) {
     tcp::endpoint ep(asio::ip::make_address("127.0.0.1"), port);
     impl_->acceptor.open(ep.protocol());
+    close_on_exec(impl_->acceptor.native_handle());
     impl_->acceptor.set_option(asio::socket_base::reuse_address(true));
     impl_->acceptor.bind(ep);
     impl_->acceptor.listen(asio::socket_base::max_listen_connections);
