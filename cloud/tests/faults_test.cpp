@@ -1,4 +1,6 @@
 // Fault injection (control endpoints and prompt markers) and restart recovery.
+#include <functional>
+
 #include "support.hpp"
 
 using namespace test;
@@ -191,6 +193,42 @@ TEST(Faults, ControlEndpointsExistOnlyInTestMode) {
     app.stop();
     app.wait();
     fs::remove_all(cfg.data_dir);
+}
+
+// Answer markers change an analysis answer only in test mode; a seller's prompt that happens to
+// hold one gets the ordinary answer.
+TEST(Faults, AnswerMarkersActOnlyInTestMode) {
+    const json::object storyboard{{"mode", "reference_image_video"},
+                                  {"params", json::object{{"analysisKind", "image_to_video_merged_analysis"}}}};
+    const std::string kReplica = "你是一名资深电商运营专家、品牌视觉总监、商业摄影指导、电商详情页架构师、AI视觉分析专家。\n";
+    struct Case {
+        std::string prompt;
+        json::object extra;
+        std::function<bool(const std::string&)> marked;  // the answer shows the marker's effect
+    };
+    const Case cases[] = {
+        {"[[answer:raw]] 分析这件商品", {}, [](const std::string& a) { return a.find('{') == std::string::npos; }},
+        {"[[answer:fenced]] 分析这件商品", {}, [](const std::string& a) { return a.find("```json") != std::string::npos; }},
+        {"[[studio:not-json]] 分镜", storyboard, [](const std::string& a) { return a.find('{') == std::string::npos; }},
+        {"[[studio:no-directions]] 分镜", storyboard,
+         [](const std::string& a) { return a.find("\"directions\"") == std::string::npos; }},
+        {kReplica + "（共 3 张）[[answer:pages:1]]", {{"reference_detail_image_count", 3}},
+         [](const std::string& a) { return a.find("\"i\":2") == std::string::npos; }},
+    };
+    for (bool control : {true, false}) {
+        Service s(fresh_dir(control ? "markers-on" : "markers-off"), 0, control);
+        auto token = s.admin();
+        for (auto& c : cases) {
+            json::object body{{"taskType", "image_analysis"}, {"prompt", c.prompt}};
+            for (auto& [k, v] : c.extra) body[k] = v;
+            auto sub = s.post("/api/v1/prompts/image-analysis", body, token);
+            ASSERT_EQ(sub.status, 200u) << sub.body;
+            auto done = s.wait_task(num(sub.json(), "task_id"), token);
+            ASSERT_EQ(str(done, "status"), "success") << c.prompt;
+            std::string answer(done.at("resultLocalPaths").as_array()[0].as_string());
+            EXPECT_EQ(c.marked(answer), control) << c.prompt << "\n" << answer.substr(0, 300);
+        }
+    }
 }
 
 TEST(Restart, RunningTaskIsRefundedAndQueuedTaskResumes) {

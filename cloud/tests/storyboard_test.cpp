@@ -21,6 +21,7 @@ cloud::TaskInput analysis(const std::string& prompt, json::object params) {
     in.task_type = "image_analysis";
     in.prompt = prompt;
     in.params = std::move(params);
+    in.test_markers = true;
     return in;
 }
 
@@ -47,7 +48,7 @@ const json::array& shots_of(const json::object& data) {
 
 TEST(Storyboard, ProductStoryboardsFitTheLengthWithContinuousBeatsForEveryDirection) {
     for (const char* direction : kDirections) {
-        for (int target : {30, 15, 60, 7, 120}) {
+        for (int target : {30, 15, 16, 60, 7, 120}) {
             auto data = data_of(cloud::analysis_answer(analysis(storyboard_prompt(target), product_request_params(direction))));
             const auto& d = data.at("directions").as_array()[0].as_object();
             EXPECT_EQ(cloud::jstr(d, "direction_id"), direction);
@@ -77,6 +78,8 @@ TEST(Storyboard, ProductStoryboardsFitTheLengthWithContinuousBeatsForEveryDirect
             }
             EXPECT_EQ(total, target) << direction;
             if (target == 30) EXPECT_EQ(shots.size(), 3u) << direction;
+            if (target <= 15) EXPECT_EQ(shots.size(), 1u) << direction << " " << target;
+            if (target == 16) EXPECT_EQ(shots.size(), 2u) << direction;
             for (auto& e : d.at("semantic_evidence").as_array()) {
                 EXPECT_EQ(e.at("status").as_string(), "satisfied");
                 EXPECT_FALSE(e.at("evidence").as_string().empty());

@@ -132,7 +132,10 @@ private:
 // The service in-process on a free port.
 class Service {
 public:
-    explicit Service(fs::path dir = fresh_dir("svc"), int delay_ms = 0) : dir_(std::move(dir)) { start(delay_ms); }
+    explicit Service(fs::path dir = fresh_dir("svc"), int delay_ms = 0, bool test_control = true)
+        : dir_(std::move(dir)), test_control_(test_control) {
+        start(delay_ms);
+    }
     ~Service() {
         stop();
         std::error_code ec;
@@ -144,7 +147,7 @@ public:
         cfg.port = 0;
         cfg.data_dir = dir_;
         cfg.task_delay_ms = delay_ms;
-        cfg.test_control = true;
+        cfg.test_control = test_control_;
         cfg.quiet = true;
         cfg.io_threads = 4;
         cfg.worker_threads = 4;
@@ -209,6 +212,7 @@ public:
 
 private:
     fs::path dir_;
+    bool test_control_ = true;
     std::unique_ptr<cloud::App> app_;
     std::uint16_t port_ = 0;
     bool cleanup_ = true;

@@ -2,6 +2,8 @@
 #include "results/render.hpp"
 #include "support.hpp"
 
+#include <set>
+
 using namespace test;
 
 namespace {
@@ -26,10 +28,15 @@ TEST(TryonFamily, ScenePlanFollowsTheRequestedCountWithAllNineKeys) {
     for (auto [prompt, expected] : std::vector<std::pair<std::string, std::size_t>>{
              {"要求：\nsceneStrategies 必须严格为 3 项，每项均为对象且字段不能为空", 3},
              {"要求：\nsceneStrategies 必须严格为 4 项（每项对应一个不同商品，由同一模特展示）", 4},
+             {"要求：\nsceneStrategies 必须严格为 70 项", 70},
              {"请分析这组电商展示输入图，只输出 JSON", 1}}) {
         auto plan = tryon_plan(s, token, prompt);
         auto& list = plan.at("sceneStrategies").as_array();
         ASSERT_EQ(list.size(), expected) << prompt;
+        // every strategy of a plan is set somewhere else
+        std::set<std::string> scenes;
+        for (auto& item : list) scenes.insert(std::string(item.at("scene").as_string()));
+        EXPECT_EQ(scenes.size(), expected) << prompt;
         for (auto& item : list) {
             auto& o = item.as_object();
             for (const char* key : {"sceneRole", "creativeMechanism", "scene", "action", "productVisibility", "camera", "lighting", "distinctFrom", "avoid"}) {

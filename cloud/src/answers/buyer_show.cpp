@@ -22,7 +22,7 @@ std::string buyer_show(const AnswerRequest& req) {
                                                    {"suggestedScene", f.scenes.front()},
                                                    {"realismLevel", "高"},
                                                    {"interactionStyle", "日常使用"}}}};
-    return structured(o, "买家秀分析完成。");
+    return structured(o, req.facts.name + "买家秀方案", "买家秀分析完成。");
 }
 
 const Answer answer{opening("你是电商买家秀图片分析师"), buyer_show};

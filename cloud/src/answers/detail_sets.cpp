@@ -121,7 +121,7 @@ std::string super_detail(const AnswerRequest& req) {
         if (auto it = lists.find(field); it != lists.end()) selected[field] = choose(it->second, hint, seed++);
 
     json::object o{{"product", product}, {"brandDNA", dna}, {"directions", directions}, {"selectedParams", selected}};
-    return structured(o, "已完成商品事实、品牌视觉DNA与" + std::to_string(keys.size()) + "个详情页方向的分析。");
+    return structured(o, req.facts.name + "详情页方案", "已完成商品事实、品牌视觉DNA与" + std::to_string(keys.size()) + "个详情页方向的分析。");
 }
 
 const Answer super_answer{opening("你是电商详情页图片分析师、品牌视觉策略师和高级电商视觉策划。"), super_detail};

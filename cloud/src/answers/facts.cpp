@@ -99,8 +99,8 @@ json::object visual_strategy(const Facts& f) {
     return json::object{{"visualKeywords", arr(f.keywords)}, {"suitableStyles", arr(f.styles)}};
 }
 
-std::string structured(const json::object& o, const std::string& lead) {
-    return lead + "\n\n【STRUCTURED_DATA】\n" + json::serialize(o);
+std::string structured(const json::object& o, const std::string& title, const std::string& lead) {
+    return title + "\n" + lead + "\n\n【STRUCTURED_DATA】\n" + json::serialize(o);
 }
 
 }  // namespace cloud

@@ -22,7 +22,8 @@ std::string join(const std::vector<std::string>& v, const std::string& sep);
 json::object product_facts(const Facts& f);
 // {visualKeywords, suitableStyles}.
 json::object visual_strategy(const Facts& f);
-// A lead sentence, then "【STRUCTURED_DATA】" and the object on its own line.
-std::string structured(const json::object& o, const std::string& lead);
+// A title line a page can name a set by (the product and what was planned), a lead sentence,
+// then "【STRUCTURED_DATA】" and the object on its own line.
+std::string structured(const json::object& o, const std::string& title, const std::string& lead);
 
 }  // namespace cloud

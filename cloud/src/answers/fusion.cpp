@@ -69,7 +69,7 @@ std::string fusion(const AnswerRequest& req) {
     json::object controls;
     for (auto& [key, values] : enumeration_of(req.system)) controls[key] = values.back();
     return structured(json::object{{"product", product}, {"fusionPlan", plan}, {"styleDNA", style}, {"fusionControls", controls}},
-                      "商品融合分析完成。");
+                      req.facts.name + "融合方案", "商品融合分析完成。");
 }
 
 const Answer answer{opening("你是电商商品图片分析专家。"), fusion};

@@ -155,7 +155,7 @@ std::string general_answer(const AnswerRequest& req) {
                 json::value skeleton = parser.release();
                 if (skeleton.is_object()) {
                     fill_skeleton(skeleton, "", f);
-                    return structured(skeleton.as_object(), "分析完成。");
+                    return structured(skeleton.as_object(), f.name + "商品分析", "分析完成。");
                 }
             }
         }
@@ -168,13 +168,13 @@ std::string general_answer(const AnswerRequest& req) {
         if (contains(req.system, "融") || contains(req.mode, "fusion")) {
             o["fusionPlan"] = json::object{{"recommendMode", "scene"}, {"reasons", arr({"商品适合融入生活场景"})}};
         }
-        return structured(o, "分析完成，以下为结构化结果。");
+        return structured(o, f.name + "商品分析", "分析完成，以下为结构化结果。");
     }
     if (starts_with(req.system, "你是一名电商商品分析师"))
-        return structured(json::object{{"product", product_facts(f)}}, "商品分析完成。");
+        return structured(json::object{{"product", product_facts(f)}}, f.name + "商品分析", "商品分析完成。");
     if (contains(req.all, "STRUCTURED_DATA") || contains(req.all, "visualStrategy")) {
         json::object o{{"product", product_facts(f)}, {"visualStrategy", visual_strategy(f)}};
-        return structured(o, "商品分析如下。");
+        return structured(o, f.name + "商品分析", "商品分析如下。");
     }
     if (contains(req.all, "[品类]")) return bracketed(f);
     if (contains(req.in.prompt, "卖点")) {

@@ -90,7 +90,7 @@ std::string inspiration_plan(const AnswerRequest& req) {
     json::object product = product_facts(f);
     product["specs"] = json::array{json::object{{"name", "材质"}, {"value", f.material}, {"unit", ""}},
                                    json::object{{"name", "高度"}, {"value", "12"}, {"unit", "cm"}}};
-    return structured(json::object{{"product", product}, {"styleDNA", style}, {"directions", directions}},
+    return structured(json::object{{"product", product}, {"styleDNA", style}, {"directions", directions}}, req.facts.name + "灵感详情方案",
                       "已完成商品事实、风格DNA与" + std::to_string(keys.size()) + "个详情页方向的分析。");
 }
 

@@ -7,7 +7,7 @@ namespace {
 
 std::string product_and_strategy(const AnswerRequest& req) {
     return structured(json::object{{"product", product_facts(req.facts)}, {"visualStrategy", visual_strategy(req.facts)}},
-                      "商品分析如下。");
+                      req.facts.name + "主图方案", "商品分析如下。");
 }
 
 const Answer answer{opening("你是资深电商视觉策划与商品分析师"), product_and_strategy};

@@ -90,7 +90,7 @@ std::string poster_plan(const AnswerRequest& req) {
     auto lines = direction_lines(req.in.prompt);
     for (std::size_t i = 0; i < lines.size(); ++i) directions[lines[i].key] = brief_for(f, lines[i], i);
     return structured(json::object{{"product", product_facts(f)}, {"styleDNA", style}, {"directions", directions}},
-                      "主图海报创意分析完成。");
+                      req.facts.name + "海报方案", "主图海报创意分析完成。");
 }
 
 const Answer answer{opening("你是电商主图与商业海报图片分析师"), poster_plan};

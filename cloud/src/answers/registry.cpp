@@ -72,16 +72,17 @@ Answer::Answer(AnswerCue cue, AnswerFn fn) {
 
 std::string analysis_answer(const TaskInput& in) {
     const json::object& p = in.params;
-    AnswerRequest req{in, jstr(p, "system_prompt"), "", "", jstr(p, "business_scene"), jstr(p, "mode"), "",
+    AnswerRequest req{in, jstr(p, "system_prompt"), "", "", "", jstr(p, "business_scene"), jstr(p, "mode"), "",
                       facts_for(in.prompt + "|" + std::to_string(in.reference ? in.reference->size() : 0))};
     if (auto* inner = jfind(p, "params")) req.kind = jstr(*inner, "analysisKind");
     req.instruction = left_trimmed(trim(req.system).empty() ? in.prompt : req.system);
     req.all = req.system + "\n" + in.prompt;
+    if (in.test_markers) req.markers = req.all;
 
     if (in.task_type == "text_generation") return text_answer(req.facts);
     // Every structured answer passes through the test forms ("[[answer:fenced]]" and the like).
-    if (AnswerFn fn = find_answer(req)) return apply_answer_form(req.all, fn(req));
-    return apply_answer_form(req.all, general_answer(req));
+    if (AnswerFn fn = find_answer(req)) return apply_answer_form(req.markers, fn(req));
+    return apply_answer_form(req.markers, general_answer(req));
 }
 
 }  // namespace cloud

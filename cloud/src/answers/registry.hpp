@@ -15,6 +15,7 @@ struct AnswerRequest {
     std::string system;       // system_prompt
     std::string instruction;  // the system prompt, else the prompt, without leading white space
     std::string all;          // system prompt and prompt together
+    std::string markers;      // where test markers are looked for: `all` with test control, else empty
     std::string scene;        // business_scene
     std::string mode;
     std::string kind;         // params.analysisKind

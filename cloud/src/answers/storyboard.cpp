@@ -31,7 +31,7 @@ std::string text_at(const json::value& v, std::size_t i) {
     return i < a.size() && a[i].is_string() ? std::string(a[i].as_string()) : std::string();
 }
 
-bool marker(const AnswerRequest& req, const std::string& name) { return contains(req.all, "[[studio:" + name + "]]"); }
+bool marker(const AnswerRequest& req, const std::string& name) { return contains(req.markers, "[[studio:" + name + "]]"); }
 
 const json::object* inner_params(const AnswerRequest& req) {
     const json::value* p = jfind(req.in.params, "params");
@@ -97,10 +97,11 @@ struct Cut {
     int seconds = 0;
 };
 
-// Keyframes of 6-15 s adding up to the target: three when that fits, else as few or as many as needed.
+// Keyframes of 6-15 s adding up to the target: one for a film of 15 s or less (the prompt asks for
+// that), else three when that fits, else as few or as many as needed.
 std::vector<Cut> cut_film(int target) {
     int fewest = (target + 14) / 15, most = std::max(1, target / 6);
-    int n = std::clamp(3, std::min(fewest, most), std::max(fewest, most));
+    int n = target <= 15 ? 1 : std::clamp(3, std::min(fewest, most), std::max(fewest, most));
     n = std::min(n, kSegments);
     std::vector<Cut> cuts;
     auto lengths = even_split(target, n);
@@ -245,9 +246,9 @@ std::string product_storyboard(const AnswerRequest& req) {
         // The answer breaks off after the second shot, as a model cut short by its length limit does.
         std::string text = json::serialize(o);
         auto cut = text.find(",{\"shot_id\":\"shot-03\"");
-        return "商品视频分析完成。\n\n【STRUCTURED_DATA】\n" + (cut == std::string::npos ? text : text.substr(0, cut));
+        return req.facts.name + "视频分镜\n商品视频分析完成。\n\n【STRUCTURED_DATA】\n" + (cut == std::string::npos ? text : text.substr(0, cut));
     }
-    return structured(o, "商品视频分析完成。");
+    return structured(o, req.facts.name + "视频分镜", "商品视频分析完成。");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -319,7 +320,7 @@ std::string remake(const AnswerRequest& req) {
         {"globalAudioPlan", json::object{{"ttsFullScript", "新的一天，从" + f.name + "开始。" + f.points[0] + "，" + f.points[1] + "。"},
                                          {"ttsStyle", "温柔舒缓"}, {"backgroundMusic", "清晨木吉他轻音乐"}}},
     };
-    return structured(o, "视频复刻分析完成。");
+    return structured(o, req.facts.name + "复刻分镜", "视频复刻分析完成。");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -351,7 +352,7 @@ std::string review(const AnswerRequest& req) {
                    {"directions_review", reviews},
                    {"global_issues", arr({"收尾镜头停留不足"})},
                    {"optimization_priority", arr({"加强最后一镜的定格"})}};
-    return structured(o, "分镜评审完成。");
+    return structured(o, req.facts.name + "分镜评审", "分镜评审完成。");
 }
 
 std::string optimise(const AnswerRequest& req) {
@@ -369,7 +370,7 @@ std::string optimise(const AnswerRequest& req) {
                 }
                 directions.push_back(out);
             }
-    return structured(json::object{{"directions", directions}}, "分镜优化完成。");
+    return structured(json::object{{"directions", directions}}, req.facts.name + "分镜优化", "分镜优化完成。");
 }
 
 const Answer reviewed{{CueField::Mode, "storyboard_review"}, review};

@@ -33,7 +33,7 @@ int number_after(const std::string& text, const std::string& label) {
 }
 
 int page_count(const AnswerRequest& req) {
-    if (int n = number_after(req.all, "[[answer:pages:")) return n;
+    if (int n = number_after(req.markers, "[[answer:pages:")) return n;
     if (auto v = jnum(req.in.params, "reference_detail_image_count"); v && *v > 0) return static_cast<int>(*v);
     if (int n = number_after(req.all, "（共")) return n;
     return 1;

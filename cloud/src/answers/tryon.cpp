@@ -1,6 +1,8 @@
 // Model try-on: the model description of a batch and the fusion plan of one try-on.
 #include <algorithm>
+#include <iterator>
 #include <regex>
+#include <vector>
 
 #include "answers/registry.hpp"
 
@@ -20,13 +22,27 @@ std::size_t strategy_count(const std::string& text) {
     return std::clamp<std::size_t>(std::stoul(m[1].str()), 1, 500);
 }
 
+// Scene i of a plan: the product's own scenes first, then further places, each place at several
+// times of day; past those, numbered camera spots, so no two strategies of a plan share a scene.
+std::string scene_of(const Facts& f, std::size_t i) {
+    static const std::vector<std::string> more = {"城市街角咖啡店门口", "公园林荫步道", "美术馆白色展厅", "海边木栈道",
+                                                  "书店靠窗座位", "屋顶露台", "花市街巷", "老城石板路",
+                                                  "商场中庭", "滨江步道", "园林月洞门", "山间民宿庭院"};
+    static const char* times[] = {"白天的", "清晨的", "傍晚的", "雨后的"};
+    std::vector<std::string> places = f.scenes;
+    places.insert(places.end(), more.begin(), more.end());
+    std::size_t per_round = places.size() * std::size(times);
+    std::string scene = std::string(times[(i / places.size()) % std::size(times)]) + places[i % places.size()];
+    if (i >= per_round) scene += "（第 " + std::to_string(i / per_round + 1) + " 个机位）";
+    return scene;
+}
+
 json::object strategy(const Facts& f, std::size_t i) {
-    const std::string& scene = f.scenes.empty() ? std::string("明亮的日常街角") : f.scenes[i % f.scenes.size()];
     const std::string n = std::to_string(i + 1);
     return json::object{
         {"sceneRole", "情景 " + n + " 展示"},
         {"creativeMechanism", i % 2 == 0 ? "纪实生活：抓拍日常瞬间" : "品牌叙事：以一次出行串联人物与商品"},
-        {"scene", "白天的" + scene + "，自然光充足"},
+        {"scene", scene_of(f, i) + "，自然光充足"},
         {"action", "模特自然走动并整理衣角，第 " + n + " 个动作瞬间"},
         {"productVisibility", "商品位于画面中心，完整清晰露出"},
         {"camera", i % 2 == 0 ? "中景平视，50mm" : "全身低机位，35mm"},
@@ -54,7 +70,7 @@ std::string tryon_plan(const AnswerRequest& req) {
         {"scaleAnchor", "以 170cm 模特身高为比例参照"},
         {"referenceFeatures", "黑色中长发的年轻亚洲女性，神态从容"},
     };
-    return structured(o, "试穿分析完成。");
+    return structured(o, req.facts.name + "试穿方案", "试穿分析完成。");
 }
 
 const Answer batch{{CueField::BusinessScene, "ecommerce_model_tryon_batch_dna"}, batch_model};

@@ -650,6 +650,7 @@ void TaskEngine::run_task(std::int64_t id, int rest_ms, std::chrono::steady_cloc
         in.width = w;
         in.height = h;
         in.direct_download = row.direct_download;
+        in.test_markers = app_.cfg.test_control;
         Outcome out;
         if (has_fault(row, "fail")) {
             out.ok = false;

@@ -21,6 +21,7 @@ struct TaskInput {
     std::optional<std::string> reference;  // first reference image bytes
     int width = 1024, height = 1024;
     bool direct_download = true;
+    bool test_markers = false;  // "[[studio:…]]" and "[[answer:…]]" in the prompt act (test control only)
 };
 
 struct Outcome {
