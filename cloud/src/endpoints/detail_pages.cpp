@@ -3,6 +3,7 @@
 // sets, which are the caller's own drawing tasks grouped by the set id they were submitted with.
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 
 #include "domain/resources.hpp"
@@ -293,6 +294,11 @@ static void register_detail_pages(App& app) {
 
     r.add(V::get, b + "/detail-page/tasks/{taskNo}", Access::User, [&app](Request& q) {
         const std::string& gid = q.param("taskNo");
+        // A set number names a set file on the seller's disk: letters, digits, "_" and "-" only.
+        bool valid = !gid.empty() && gid.size() <= 128 && std::all_of(gid.begin(), gid.end(), [](unsigned char c) {
+            return std::isalnum(c) || c == '_' || c == '-';
+        });
+        if (!valid) refuse_field("taskNo", "套图编号只能由字母、数字、下划线和连字符组成", "path");
         json::array tasks;
         for (auto& t : own_set_tasks(app, q.user->id))
             if (jstr(t.params, "group_id") == gid) tasks.push_back(saved_set_task(t));

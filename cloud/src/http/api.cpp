@@ -53,8 +53,8 @@ void refuse(unsigned status, std::string_view detail) {
     throw ApiError{status, json::object{{"detail", detail}}, {}};
 }
 
-void refuse_field(std::string_view field, std::string_view msg) {
-    json::array loc{"body", field};
+void refuse_field(std::string_view field, std::string_view msg, std::string_view where) {
+    json::array loc{where, field};
     throw ApiError{422, json::object{{"detail", json::array{json::object{{"loc", loc}, {"msg", msg}}}}}, {}};
 }
 

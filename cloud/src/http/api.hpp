@@ -73,7 +73,7 @@ struct ApiError {
 };
 [[noreturn]] void refuse(unsigned status, std::string_view detail);
 // 422 with {detail: [{loc, msg}]}.
-[[noreturn]] void refuse_field(std::string_view field, std::string_view msg);
+[[noreturn]] void refuse_field(std::string_view field, std::string_view msg, std::string_view where = "body");
 
 enum class Access { None, User, Admin, Optional };
 
