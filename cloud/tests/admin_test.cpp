@@ -106,3 +106,44 @@ TEST(Admin, SystemStatusDocumentAndActions) {
     EXPECT_EQ(s.post("/api/v1/system/restart/everything", nullptr, admin).status, 400u);
     EXPECT_EQ(s.post("/api/v1/system/clear/cos-garbage", nullptr, admin).status, 200u);
 }
+
+namespace {
+// This process's resident memory in MB: the service under test runs in it.
+std::int64_t own_rss_mb() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6)) / 1024;
+    return -1;
+}
+}  // namespace
+
+TEST(Admin, StatusFiguresAreTheProcessMemoryAndTheSqliteStore) {
+    Service s;
+    auto admin = s.admin();
+    auto token = s.user("figures@example.com");
+    auto expect_memory = [](const json::value& m, const char* where) {
+        auto used = num(m, "used_mb"), total = num(m, "total_mb");
+        EXPECT_GT(used, 0) << where;
+        EXPECT_LE(std::abs(used - own_rss_mb()), 64) << where;
+        EXPECT_GT(total, used) << where;
+        double percent = m.at("percent").to_number<double>();
+        EXPECT_NEAR(percent, 100.0 * used / total, 0.1) << where;
+    };
+    auto doc = s.get("/api/v1/system/status", token).json();
+    const auto& checks = doc.at("checks");
+    expect_memory(checks.at("memory"), "status");
+    EXPECT_NE(str(checks.at("database"), "label").find("SQLite"), std::string::npos);
+    EXPECT_NE(str(checks.at("database"), "message").find("cloud.sqlite3"), std::string::npos);
+    // Nothing claims servers the stand-in does not run.
+    for (const char* absent : {"MySQL", "Redis", "本地模拟"}) EXPECT_EQ(json::serialize(doc).find(absent), std::string::npos) << absent;
+
+    auto health = s.get("/api/v1/system/cloud_health", admin).json();
+    expect_memory(health.at("memory"), "cloud health");
+    EXPECT_FALSE(health.as_object().contains("mysql"));
+    EXPECT_FALSE(health.as_object().contains("redis"));
+    const auto& store = health.at("store");
+    EXPECT_EQ(str(store, "engine"), "SQLite");
+    EXPECT_EQ(str(store, "file"), "cloud.sqlite3");
+    EXPECT_GT(store.at("size_mb").to_number<double>(), 0.0);
+}

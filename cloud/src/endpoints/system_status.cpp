@@ -1,7 +1,11 @@
 // The system status document, the health summary and the (simulated) restart and clear actions.
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -32,6 +36,46 @@ std::vector<std::int64_t> stuck_task_ids(App& app) {
     st.args(now_ms() - kStuckAfterMs);
     while (st.step()) ids.push_back(st.i64(0));
     return ids;
+}
+
+// A "<key>: <n> kB" line of a /proc file, in MB; 0 when it cannot be read.
+std::int64_t proc_mb(const char* file, const std::string& key) {
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line))
+        if (starts_with(line, key + ":")) {
+            try {
+                return std::stoll(line.substr(key.size() + 1)) / 1024;
+            } catch (const std::exception&) {
+                return 0;
+            }
+        }
+    return 0;
+}
+
+struct Memory {
+    std::int64_t used_mb = 0;   // resident memory of this process
+    std::int64_t total_mb = 0;  // memory of the machine
+    double percent() const { return total_mb > 0 ? std::round(1000.0 * used_mb / total_mb) / 10 : 0; }
+};
+
+Memory memory_now() { return {proc_mb("/proc/self/status", "VmRSS"), proc_mb("/proc/meminfo", "MemTotal")}; }
+
+// The store's file with its write-ahead log, in MB.
+double store_mb(App& app) {
+    std::error_code ec;
+    std::uintmax_t bytes = 0;
+    for (const char* suffix : {"", "-wal"}) {
+        auto size = fs::file_size(fs::path(app.store_file().string() + suffix), ec);
+        if (!ec) bytes += size;
+    }
+    return std::round(100.0 * static_cast<double>(bytes) / 1048576.0) / 100;
+}
+
+std::string mb_text(double mb) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", mb);
+    return buf;
 }
 
 json::object status_document(App& app, bool admin) {
@@ -77,21 +121,30 @@ json::object status_document(App& app, bool admin) {
             failure = e.what();
         }
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
-        auto* db = check("database", "数据库 (MySQL)", "本地存储正常");
+        auto* db = check("database", "数据库 (SQLite)",
+                         "SQLite 存储 " + app.store_file().filename().string() + " 正常，" + mb_text(store_mb(app)) + " MB");
         (*db)["latency_ms"] = ms;
         if (!failure.empty()) {
             (*db)["status"] = "error";
             (*db)["message"] = "本地存储无法读取：" + failure;
         }
     }
-    check("redis", "缓存 (Redis)", "本地模拟")->emplace("latency_ms", 0);
+    // No cache server: sessions and everything else live in the SQLite store.
+    check("redis", "缓存 (无)", "未使用缓存服务，会话保存在 SQLite 存储中");
     auto* celery = check("celery", "任务队列 (Celery)", "任务执行器运行中");
     (*celery)["workers"] = json::array{json::object{{"name", "local-worker"}, {"active_tasks", running}}};
     (*celery)["queues"] = json::object{{"drawing_queue", queued}, {"default_queue", 0}, {"celery_queue", 0}};
     check("async_submitter", "异步提交器", "运行中");
     (*check("beat", "定时任务 (Beat)", "心跳正常"))["heartbeat"] = json::object{{"healthy", true}, {"last_beat_ago_seconds", 1}};
     check("backend", "后端服务 (ambercove)", "运行中");
-    (*check("memory", "内存", "充足"))["oom_events_recent"] = 0;
+    {
+        auto m = memory_now();
+        auto* mem = check("memory", "内存", "本服务占用 " + std::to_string(m.used_mb) + " MB，本机共 " + std::to_string(m.total_mb) + " MB");
+        (*mem)["used_mb"] = m.used_mb;
+        (*mem)["total_mb"] = m.total_mb;
+        (*mem)["percent"] = m.percent();
+        (*mem)["oom_events_recent"] = 0;
+    }
     {
         // Results are written into the data folder: below 1 GB free it needs attention.
         std::error_code ec;
@@ -183,6 +236,7 @@ static void register_system_status(App& app) {
     });
 
     r.add(V::get, b + "/system/cloud_health", Access::Admin, [&app](Request&) {
+        auto m = memory_now();
         std::error_code ec;
         std::int64_t objects = 0, bytes = 0;
         for (auto& e : fs::directory_iterator(app.media_dir(), ec)) {
@@ -194,11 +248,12 @@ static void register_system_status(App& app) {
             {"processes", process_counts()},
             {"process_singletons_guard", json::object{{"alerts_count", 0}, {"checked_at", iso_time(now_ms())}, {"alerts", json::array()}}},
             {"singleton_lock", json::object{{"status", "ok"}, {"held_by_pid", static_cast<std::int64_t>(getpid())}, {"message", "正常"}}},
-            {"memory", json::object{{"percent", 0}, {"used_mb", 0}, {"total_mb", 0}}},
-            {"mysql", json::object{{"status", "ok"}, {"threads_connected", 1}, {"max_connections", 1}, {"use_percent", 100}}},
+            {"memory", json::object{{"percent", m.percent()}, {"used_mb", m.used_mb}, {"total_mb", m.total_mb}}},
+            // There is no MySQL and no Redis: the one store is named instead.
+            {"store", json::object{{"status", "ok"}, {"engine", "SQLite"}, {"version", sqlite3_libversion()},
+                                   {"file", app.store_file().filename().string()}, {"size_mb", store_mb(app)}}},
             {"cos", json::object{{"status", "ok"}, {"total_objects", objects}, {"total_size_mb", static_cast<double>(bytes) / 1048576.0},
                                  {"old_30d_count", 0}}},
-            {"redis", json::object{{"status", "ok"}, {"version", "local"}, {"connected_clients", 0}}},
             {"systemd_units", json::object{{"ambercove.service", json::object{{"name", "ambercove.service"}, {"active", "active"}, {"enabled", "enabled"}}}}}});
     });
 }

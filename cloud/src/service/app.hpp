@@ -103,6 +103,7 @@ public:
     // "http://127.0.0.1:<port>": the base of media addresses.
     std::string public_base() const;
     fs::path media_dir() const { return cfg.data_dir / "media"; }
+    fs::path store_file() const { return cfg.data_dir / "cloud.sqlite3"; }
     fs::path outbox_dir() const { return cfg.data_dir / "outbox"; }
     fs::path sandbox_dir() const { return cfg.data_dir / "sandbox"; }
 

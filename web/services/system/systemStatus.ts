@@ -62,6 +62,8 @@ export interface CloudHealth {
   mysql?: { status?: string; threads_connected?: number; max_connections?: number; use_percent?: number };
   cos?: { status?: string; total_objects?: number; total_size_mb?: number; old_30d_count?: number };
   redis?: { status?: string; version?: string; connected_clients?: number };
+  /** A service without MySQL and Redis names its one store instead. */
+  store?: { status?: string; engine?: string; version?: string; file?: string; size_mb?: number };
   systemd_units?: Record<string, { name?: string; active?: string; enabled?: string }>;
 }
 

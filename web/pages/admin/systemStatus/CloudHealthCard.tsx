@@ -58,12 +58,18 @@ export function CloudHealthCard({ health, onRefresh }: { health: CloudHealth; on
           </Line>
           <Line label="Singleton 锁">{lock?.held_by_pid ? `worker_pid=${lock.held_by_pid}` : String(lock?.message ?? '-').slice(0, 30)}</Line>
           <Line label="进程自检 (5min)">{guard?.alerts_count ?? 0} 项告警 {guard?.checked_at && `@ ${new Date(guard.checked_at).toLocaleTimeString()}`}</Line>
-          <Line label="MySQL">{`${health.mysql?.threads_connected ?? 0}/${health.mysql?.max_connections ?? 0} (${health.mysql?.use_percent ?? 0}%)`}</Line>
+          {health.store && !health.mysql ? (
+            <Line label="数据存储">{`${health.store.engine ?? '-'} ${health.store.version ?? ''} · ${health.store.file ?? '-'} · ${Number(health.store.size_mb ?? 0).toFixed(1)} MB`}</Line>
+          ) : (
+            <Line label="MySQL">{`${health.mysql?.threads_connected ?? 0}/${health.mysql?.max_connections ?? 0} (${health.mysql?.use_percent ?? 0}%)`}</Line>
+          )}
         </Col>
         <Col span={8}>
           <h4>COS / 外部</h4>
           <Line label="COS bucket">{`${health.cos?.total_objects ?? 0} 个 / ${Number(health.cos?.total_size_mb ?? 0).toFixed(1)} MB (${health.cos?.old_30d_count ?? 0} 个超 30 天)`}</Line>
-          <Line label="Redis">{`v${health.redis?.version ?? '-'} · ${health.redis?.connected_clients ?? 0} clients`}</Line>
+          {(health.redis || !health.store) && (
+            <Line label="Redis">{`v${health.redis?.version ?? '-'} · ${health.redis?.connected_clients ?? 0} clients`}</Line>
+          )}
           <Line label="ambercove.service">{`${unit?.active ?? '-'}/${unit?.enabled ?? '-'}`}</Line>
           <Line label="其他 Celery unit">{otherUnitsText(health.systemd_units)}</Line>
         </Col>
