@@ -122,10 +122,21 @@ TEST(Server, UploadsAreStoredAndServedBackWithCors) {
     EXPECT_EQ(got.status, 200u);
     EXPECT_EQ(got.body, png);
     EXPECT_EQ(got.header("content-type"), "image/png");
-    EXPECT_EQ(got.header("access-control-allow-origin"), "app://localhost");
     auto part = request(s.port(), http::verb::get, path, "", {{"Range", "bytes=0-7"}});
     EXPECT_EQ(part.status, 206u);
     EXPECT_EQ(part.body, png.substr(0, 8));
+    // Media answers are cached as immutable and shared by plain and CORS loads of one picture
+    // (an <img>, then a canvas crop): every request gets the same CORS headers, with or without
+    // an Origin, whole or in part.
+    auto plain = request(s.port(), http::verb::get, path);
+    for (auto* r : {&got, &plain, &part}) {
+        EXPECT_NE(r->header("cache-control").find("immutable"), std::string::npos);
+        EXPECT_EQ(r->header("access-control-allow-origin"), "*");
+        EXPECT_NE(r->header("access-control-expose-headers").find("Content-Range"), std::string::npos);
+        EXPECT_EQ(r->headers.count("vary"), 0u);
+    }
+    // Answers that do depend on the Origin say so even to a request without one.
+    EXPECT_EQ(request(s.port(), http::verb::get, "/api/v1/auth/captcha").header("vary"), "Origin");
 
     auto alive = s.post("/api/v1/materials/check-cas", json::object{{"cos_url", url}}, token).json();
     EXPECT_TRUE(alive.at("alive").as_bool());

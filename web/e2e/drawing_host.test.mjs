@@ -2,11 +2,12 @@
 // administrator: free drawing with two assets and "@1" (three variations that name the uploaded
 // address, three PNGs with their prompt/model/size chunks, charged as the button showed, a crop
 // from the panel saved into the works and shown from its file), and the drawing engine with three
-// sizes (one batch, each picture at its size in the gallery and the works, one works-list entry).
+// sizes (one batch, each picture at its size in the gallery and the works, one works-list entry,
+// a crop of a fresh result from its panel).
 import { before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, readdirSync, statSync } from 'node:fs';
-import { join, relative } from 'node:path';
+import { basename, dirname, join, relative } from 'node:path';
 import { sleep, waitFor } from './host_harness.mjs';
 import { hostPage, pngTexts } from './host_page.mjs';
 import { base64Of, desktopScreenshots, ffmpegPng, pngsIn, shownPrice, useHostRoad } from './host_road.mjs';
@@ -54,6 +55,40 @@ describe('drawing road in the desktop host', () => {
     } catch (e) {
       throw new Error(`timed out waiting for ${await onScreen(opts.what)}`);
     }
+  };
+
+  const crops = () => allPngs(join(shopRoot, '作品库')).filter((p) => /^裁切_\d+\.png$/.test(basename(p)));
+  /** Drags over 40 % x 50 % of the panel's picture, crops it into the works; the new file, relative to the shop. */
+  const cropFromPanel = async () => {
+    const before = crops();
+    await host.run(`[...document.querySelectorAll('[data-testid="drawing-post-process"] .ant-tabs-tab')].find((t) => t.innerText.trim() === '裁切').click(); return true;`);
+    const box = await until(
+      () =>
+        host.run(`const c = document.querySelector('[data-testid="crop-canvas"]'); if (!c || c.width < 100) return null;
+                  c.scrollIntoView({ block: 'center' }); const r = c.getBoundingClientRect(); return { x: r.left, y: r.top, w: r.width, h: r.height };`),
+      { timeout: 30000, what: 'the crop canvas' },
+    );
+    await host.run(
+      `const [x, y, w, h] = arguments; const c = document.querySelector('[data-testid="crop-canvas"]');
+       const at = (type, fx, fy) => c.dispatchEvent(new MouseEvent(type, { bubbles: true, button: 0, clientX: x + w * fx, clientY: y + h * fy }));
+       at('mousedown', 0.2, 0.2); at('mousemove', 0.4, 0.4); at('mousemove', 0.6, 0.7); at('mouseup', 0.6, 0.7); return true;`,
+      [box.x, box.y, box.w, box.h],
+    );
+    await until(async () => /选择区域:\d+×\d+/.test((await page.text()).replace(/\s/g, '')), { what: 'a crop selection' });
+    await page.clickButton('裁切并保存');
+    await until(async () => (await host.run(`return [...document.querySelectorAll('.ant-modal-title')].map((t) => t.innerText)`)).includes('保存到作品库'), { what: 'the works confirmation' });
+    await host.run(`[...document.querySelectorAll('.ant-modal-footer button')].find((b) => b.innerText.replace(/\\s/g, '') === '确定').click(); return true;`);
+    const added = await until(() => {
+      const now = crops().filter((p) => !before.includes(p));
+      return now.length ? now : null;
+    }, { timeout: 20000, step: 300, what: 'the crop in the works' });
+    assert.equal(added.length, 1, added.join(', '));
+    return join('作品库', added[0]);
+  };
+  /** The drag covered 40 % of the width and 50 % of the height of the shown picture. */
+  const isDraggedPart = (cut, w, h) => {
+    const [cw, ch] = pngSize(cut).split('x').map(Number);
+    return Math.abs(cw / w - 0.4) < 0.03 && Math.abs(ch / h - 0.5) < 0.03;
   };
 
   before(async () => {
@@ -117,35 +152,15 @@ describe('drawing road in the desktop host', () => {
     await screenshot('drawing-host-1-free.png');
 
     // The panel under the results: crop a part of the first result and keep it in the works.
-    await host.run(`[...document.querySelectorAll('[data-testid="drawing-post-process"] .ant-tabs-tab')].find((t) => t.innerText.trim() === '裁切').click(); return true;`);
-    const box = await until(
-      () =>
-        host.run(`const c = document.querySelector('[data-testid="crop-canvas"]'); if (!c || c.width < 100) return null;
-                  c.scrollIntoView({ block: 'center' }); const r = c.getBoundingClientRect(); return { x: r.left, y: r.top, w: r.width, h: r.height };`),
-      { timeout: 30000, what: 'the crop canvas' },
-    );
-    await host.run(
-      `const [x, y, w, h] = arguments; const c = document.querySelector('[data-testid="crop-canvas"]');
-       const at = (type, fx, fy) => c.dispatchEvent(new MouseEvent(type, { bubbles: true, button: 0, clientX: x + w * fx, clientY: y + h * fy }));
-       at('mousedown', 0.2, 0.2); at('mousemove', 0.4, 0.4); at('mousemove', 0.6, 0.7); at('mouseup', 0.6, 0.7); return true;`,
-      [box.x, box.y, box.w, box.h],
-    );
-    await until(async () => /选择区域:\d+×\d+/.test((await page.text()).replace(/\s/g, '')), { what: 'a crop selection' });
-    await page.clickButton('裁切并保存');
-    await until(async () => (await host.run(`return [...document.querySelectorAll('.ant-modal-title')].map((t) => t.innerText)`)).includes('保存到作品库'), { what: 'the works confirmation' });
-    await host.run(`[...document.querySelectorAll('.ant-modal-footer button')].find((b) => b.innerText.replace(/\\s/g, '') === '确定').click(); return true;`);
-    const works = join(shopRoot, '作品库', '服装');
-    await until(() => pngsIn(works).length === 1, { timeout: 20000, step: 300, what: 'the crop in 作品库/服装' });
-    const [crop] = pngsIn(works);
-    assert.match(crop, /^裁切_\d+\.png$/);
-    const cut = readFileSync(join(works, crop));
-    const [cw, ch] = pngSize(cut).split('x').map(Number);
+    const crop = await cropFromPanel();
+    assert.equal(dirname(crop), join('作品库', '服装'));
+    const cut = readFileSync(join(shopRoot, crop));
+    const [cw] = pngSize(cut).split('x').map(Number);
     const [rw, rh] = pngSize(readFileSync(join(folder, files[0]))).split('x').map(Number);
-    // The drag covered 40 % of the width and 50 % of the height of the shown result.
-    assert.ok(Math.abs(cw / rw - 0.4) < 0.03 && Math.abs(ch / rh - 0.5) < 0.03, `the crop is the dragged part of the ${rw}x${rh} result: ${pngSize(cut)}`);
+    assert.ok(isDraggedPart(cut, rw, rh), `the crop is the dragged part of the ${rw}x${rh} result: ${pngSize(cut)}`);
     const preview = await until(
       () =>
-        host.run(`const i = document.querySelector('img[alt="裁切预览"]'); return i && i.complete && i.naturalWidth > 0 && decodeURIComponent(i.src).includes(arguments[0]) ? { src: i.currentSrc, w: i.naturalWidth } : null;`, [crop]),
+        host.run(`const i = document.querySelector('img[alt="裁切预览"]'); return i && i.complete && i.naturalWidth > 0 && decodeURIComponent(i.src).includes(arguments[0]) ? { src: i.currentSrc, w: i.naturalWidth } : null;`, [basename(crop)]),
       { timeout: 20000, what: 'the saved crop shown in the panel' },
     );
     assert.match(preview.src, /^http:\/\/127\.0\.0\.1:\d+\//, 'shown from the local file: ' + preview.src);
@@ -153,7 +168,7 @@ describe('drawing road in the desktop host', () => {
     await screenshot('drawing-host-2-crop.png');
   });
 
-  test('drawing engine: three sizes in one batch, each saved at its size in the gallery and the works, one works-list entry', async () => {
+  test('drawing engine: three sizes in one batch, each saved at its size in the gallery and the works, one works-list entry, a crop from its panel', async () => {
     const listBatches = async () => (await api('GET', '/tasks/batch/list?page=1&page_size=50', { token: await token() })).data.batches ?? [];
     const batchesBefore = (await listBatches()).length;
     const pngsBefore = allPngs(shopRoot);
@@ -231,5 +246,12 @@ describe('drawing road in the desktop host', () => {
     await until(() => host.run(`return ![...document.querySelectorAll('.ant-modal-wrap')].some((w) => w.offsetParent !== null || getComputedStyle(w).display !== 'none')`), { what: 'the dialog closed' });
     await host.run(`document.querySelector('[data-testid="engine-single"] img').click(); return true;`);
     await until(async () => (await host.run(`return document.querySelectorAll('[data-testid="engine-grid"] img').length`)) === 3, { what: 'the grid again' });
+
+    // The engine's panel crops a fresh result, which the page has so far shown from the service's
+    // address only (a plain load the cache keeps for the crop's CORS load).
+    const crop = await cropFromPanel();
+    const cut = readFileSync(join(shopRoot, crop));
+    assert.ok(want.some((size) => isDraggedPart(cut, ...size.split('x').map(Number))), `the crop is the dragged part of a result: ${pngSize(cut)}`);
+    await screenshot('drawing-host-5-engine-crop.png');
   });
 });

@@ -104,8 +104,8 @@ App::App(Config c) : cfg(std::move(c)) {
     fs::create_directories(outbox_dir());
     fs::create_directories(sandbox_dir());
     secret_key_ = load_or_create_key(cfg.data_dir / "secret.key");
-    db = std::make_unique<Db>(cfg.data_dir / "cloud.sqlite3");
-    ::chmod((cfg.data_dir / "cloud.sqlite3").c_str(), 0600);
+    db = std::make_unique<Db>(store_file());
+    ::chmod(store_file().c_str(), 0600);
     task_delay_ms = cfg.task_delay_ms;
     captcha_whitelisted = cfg.test_control;
     init_schema(*db);
@@ -333,10 +333,15 @@ static std::string content_type_for(const fs::path& p) {
 }
 
 // Serves one of our media files, honouring a single byte range (video players seek with it).
+// Every answer carries the same CORS header whether or not the request had an Origin: the answer
+// is cached as immutable, and a picture first shown by a plain <img> is later drawn on a canvas
+// by an anonymous CORS load that the cache answers.
 static Response media_response(const fs::path& file, const std::string& range) {
     Response r;
     r.content_type = content_type_for(file);
     r.headers.emplace_back("Cache-Control", "public, max-age=31536000, immutable");
+    r.headers.emplace_back("Access-Control-Allow-Origin", "*");
+    r.headers.emplace_back("Access-Control-Expose-Headers", "Content-Length, Content-Range, Accept-Ranges");
     r.headers.emplace_back("Accept-Ranges", "bytes");
     std::error_code ec;
     auto size = fs::file_size(file, ec);
@@ -418,6 +423,7 @@ static std::optional<Response> static_response(const fs::path& root, const Reque
 Response App::handle(Request& req) {
     auto t0 = std::chrono::steady_clock::now();
     Response res;
+    bool media = false;  // answered alike for every origin
     try {
         if (!host_allowed(req.host)) refuse(403, "Host not allowed");
         bool api = starts_with(req.path, "/api/") || starts_with(req.path, "/__control/");
@@ -442,6 +448,7 @@ Response App::handle(Request& req) {
         } else if (auto file = req.method == http::verb::get && starts_with(req.path, "/media/") ? media_file(req.path)
                                                                                                   : std::nullopt) {
             res = media_response(*file, req.range);
+            media = true;
         } else if (cfg.web_root && req.method == http::verb::get) {
             // Page routes such as "/media/image-to-video" fall back to the web build too.
             auto r = static_response(*cfg.web_root, req);
@@ -456,10 +463,13 @@ Response App::handle(Request& req) {
         log(std::string("error in ") + std::string(http::to_string(req.method)) + " " + req.path + ": " + e.what());
         res = json_response(json::object{{"detail", "服务内部错误"}}, 500);
     }
-    if (origin_allowed(req.origin)) {
-        res.headers.emplace_back("Access-Control-Allow-Origin", req.origin);
-        res.headers.emplace_back("Access-Control-Expose-Headers", "Retry-After, Content-Length, Content-Range");
+    if (!media) {
+        // The answer depends on the Origin, also when a request has none.
         res.headers.emplace_back("Vary", "Origin");
+        if (origin_allowed(req.origin)) {
+            res.headers.emplace_back("Access-Control-Allow-Origin", req.origin);
+            res.headers.emplace_back("Access-Control-Expose-Headers", "Retry-After, Content-Length, Content-Range");
+        }
     }
     if (!cfg.quiet) {
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();

@@ -8,7 +8,7 @@ import { usePageMemory } from '../../shell/pageMemory';
 import { normalizeReferenceImageWithExif } from '../../services/files/imageExif';
 import { normalizeToPersistableUrl } from '../../services/files/stagingImageStore';
 import { downloadForDisplay } from '../../services/files/downloadFile';
-import { loadImageSize } from '../../services/tasks/drawingSubmit';
+import { loadImageSize } from '../../services/files/canvasImage';
 import { formatCost } from '../../services/tasks/costEstimator';
 import { useSubmissionCost } from '../../services/tasks/pricing';
 import { submitTask } from '../../services/tasks/submitTask';

@@ -20,7 +20,8 @@ import {
   type Edge,
   type Rect,
 } from './cropMath';
-import { adjustFilter, cutRegion, filteredCopy, loadCrossOrigin } from './imageCut';
+import { adjustFilter, cutRegion, filteredCopy } from './imageCut';
+import { loadCanvasImage, loadImageSize } from '../../services/files/canvasImage';
 import { DEFAULT_WORK_CATEGORY, WORK_CATEGORIES, gridOutputs, savePanelOutputs, type PanelOutput } from './panelSave';
 
 export interface DrawingPostProcessProps {
@@ -78,9 +79,8 @@ function useNaturalImage(url: string | undefined) {
     setSize(null);
     if (!url) return;
     let live = true;
-    const img = new Image();
-    img.onload = () => live && setSize({ w: img.naturalWidth, h: img.naturalHeight });
-    img.src = url;
+    // The same road as the crop's load below, so both are answered alike.
+    void loadImageSize(url).then((s) => live && s && setSize({ w: s.width, h: s.height }));
     return () => {
       live = false;
     };
@@ -237,7 +237,7 @@ export function DrawingPostProcess({ imageUrl, onImageChange, projectRootPath, s
 
   const saveAdjusted = () =>
     run(async () => {
-      const img = await loadCrossOrigin(current);
+      const img = await loadCanvasImage(current);
       const bytes = await filteredCopy(img, adjustFilter(b, c, s));
       await save([{ base: `调整_${Date.now()}`, bytes }]);
     }, '保存失败');
@@ -245,7 +245,7 @@ export function DrawingPostProcess({ imageUrl, onImageChange, projectRootPath, s
   const saveCrop = () =>
     run(async () => {
       if (!sel || !cropDisplay || !natural) return;
-      const img = await loadCrossOrigin(current);
+      const img = await loadCanvasImage(current);
       const rect = toNatural(sel, cropDisplay, natural);
       await save([{ base: `裁切_${Date.now()}`, bytes: await cutRegion(img, rect) }]);
     }, '裁切失败');
@@ -253,7 +253,7 @@ export function DrawingPostProcess({ imageUrl, onImageChange, projectRootPath, s
   const exportGrid = (only?: Set<string>) =>
     run(async () => {
       if (!natural) return;
-      const img = await loadCrossOrigin(current);
+      const img = await loadCanvasImage(current);
       const outputs = await gridOutputs(natural, grid, only, Date.now(), (r) => cutRegion(img, r));
       if (saveType === 'work') toast('info', '已提交保存请求，请选择分类');
       await save(outputs);

@@ -1,5 +1,6 @@
 // Image decoding and PNG encoding through the web view's own image decoder and canvas.
 // Kept in one module so the image steps above it can be tested without a real canvas.
+import { loadCanvasImage } from './canvasImage';
 
 export interface DecodedImage {
   width: number;
@@ -16,18 +17,15 @@ export class NoCanvasError extends Error {
 }
 
 /** Decodes a blob into a drawable image with its natural size. */
-export function decodeBlob(blob: Blob): Promise<DecodedImage> {
+export async function decodeBlob(blob: Blob): Promise<DecodedImage> {
   const url = URL.createObjectURL(blob);
-  return new Promise((resolve, reject) => {
-    const img = new Image();
-    img.onload = () =>
-      resolve({ width: img.naturalWidth, height: img.naturalHeight, source: img, release: () => URL.revokeObjectURL(url) });
-    img.onerror = () => {
-      URL.revokeObjectURL(url);
-      reject(new Error('image decode failed'));
-    };
-    img.src = url;
-  });
+  try {
+    const img = await loadCanvasImage(url);
+    return { width: img.naturalWidth, height: img.naturalHeight, source: img, release: () => URL.revokeObjectURL(url) };
+  } catch {
+    URL.revokeObjectURL(url);
+    throw new Error('image decode failed');
+  }
 }
 
 export function createCanvas(width: number, height: number): { canvas: HTMLCanvasElement; ctx: CanvasRenderingContext2D } {

@@ -2,7 +2,7 @@
 // applied exactly once: when the web view already turns images by their EXIF tag we draw
 // them as they come, otherwise we turn them ourselves.
 import { base64ToBytes } from './downloadFile';
-import { loadImage } from './pngConvert';
+import { loadCanvasImage } from './canvasImage';
 import { ImageConstraintError, MAX_IMAGE_EDGE, normalizeReferenceImage } from '../tasks/referenceImage';
 
 /** Orientation 1 to 8 from JPEG bytes; 1 when there is none or the bytes are not JPEG. */
@@ -90,7 +90,7 @@ export function platformAppliesOrientation(): Promise<boolean> {
       const url = URL.createObjectURL(new Blob([bytes as BlobPart], { type: 'image/jpeg' }));
       try {
         const img = await Promise.race([
-          loadImage(url),
+          loadCanvasImage(url),
           new Promise<null>((resolve) => setTimeout(() => resolve(null), 2000)),
         ]);
         // Current engines orient by default; without an answer assume they do.
@@ -137,7 +137,7 @@ export async function pendingOrientation(url: string): Promise<number> {
 export async function drawImageWithExifCorrection(ctx: CanvasRenderingContext2D, url: string, width: number, height: number): Promise<void> {
   let img: HTMLImageElement;
   try {
-    img = await loadImage(url);
+    img = await loadCanvasImage(url);
   } catch {
     throw new Error('Failed to load image: ' + url.slice(0, 60));
   }
@@ -160,7 +160,7 @@ export async function fileToPngDataUrl(blob: Blob, maxEdge = 0): Promise<string>
   try {
     let img: HTMLImageElement;
     try {
-      img = await loadImage(url);
+      img = await loadCanvasImage(url);
     } catch {
       throw new Error('Failed to load image for PNG conversion');
     }

@@ -1,14 +1,6 @@
 // Re-encodes image bytes of any format the web view decodes as PNG through a canvas.
+import { loadCanvasImage } from './canvasImage';
 import { IMAGE_MIME, detectImageFormat } from './mediaSignature';
-
-export function loadImage(src: string): Promise<HTMLImageElement> {
-  return new Promise((resolve, reject) => {
-    const img = new Image();
-    img.onload = () => resolve(img);
-    img.onerror = () => reject(new Error('image load failed'));
-    img.src = src;
-  });
-}
 
 export function canvasToBlob(canvas: HTMLCanvasElement, type = 'image/png', quality?: number): Promise<Blob> {
   return new Promise((resolve, reject) => {
@@ -25,7 +17,7 @@ export async function convertToPng(bytes: Uint8Array): Promise<Uint8Array> {
   try {
     let img: HTMLImageElement;
     try {
-      img = await loadImage(url);
+      img = await loadCanvasImage(url);
     } catch {
       throw new Error('图片解码失败');
     }

@@ -1,4 +1,5 @@
 // Drawing submissions with the drawing pages' size rules.
+import { loadImageSize } from '../files/canvasImage';
 import { SIZE_MODES, getModelOption } from '../models/modelsConfig';
 import { RATIO_SIZE_TABLE, ratioBaseSize, ratioTableSize } from './sizeFields';
 import type { RunningTaskId } from '../cloud/taskTypes';
@@ -32,16 +33,6 @@ export function resolveDrawingSize(model: string | number | undefined | null, sv
 export function toSubmitSize(sv: SizeValue | undefined, size: ResolvedSize): { width?: number; height?: number; aspectRatio?: string } {
   if (sv?.ratio === 'auto') return { aspectRatio: 'auto' };
   return { width: size?.width || 1024, height: size?.height || 1024, ...(sv?.ratio ? { aspectRatio: sv.ratio } : {}) };
-}
-
-export function loadImageSize(url: string): Promise<{ width: number; height: number } | undefined> {
-  return new Promise((resolve) => {
-    const img = new Image();
-    img.onload = () => resolve({ width: img.naturalWidth, height: img.naturalHeight });
-    img.onerror = () => resolve(undefined);
-    img.crossOrigin = 'anonymous';
-    img.src = url;
-  });
 }
 
 const gcd = (a: number, b: number): number => (b === 0 ? a : gcd(b, a % b));

@@ -7,6 +7,7 @@ import { useSearchParams } from 'react-router-dom';
 import { FONT_STRATEGY_OPTIONS, OUTPUT_LANGUAGE_OPTIONS, TRANSFORM_FONT_STRATEGY_CATEGORY_RULES, getFontStrategy, matchFontStrategyForCategory } from '../../../presets/promptVocabulary';
 import type { JsonObject } from '../../../services/analysis/jsonScan';
 import { taskConfigLlmModelId, taskConfigTaskId } from '../../../services/cloud/taskTypes';
+import { loadImageSize } from '../../../services/files/canvasImage';
 import { fileToPngDataUrl } from '../../../services/files/imageExif';
 import { normalizeToPersistableUrl } from '../../../services/files/stagingImageStore';
 import { listSetHistory, loadSetManifest, setFolderCategory, updateSetManifest } from '../../../services/gallery/setManifest';
@@ -87,13 +88,8 @@ async function toPageImage(file: File, root: string): Promise<string> {
   return staged.startsWith('blob:') ? dataUrl : staged;
 }
 
-function naturalSize(url: string): Promise<ReferenceSize | null> {
-  return new Promise((resolve) => {
-    const img = new Image();
-    img.onload = () => resolve(img.naturalWidth > 0 ? { width: img.naturalWidth, height: img.naturalHeight } : null);
-    img.onerror = () => resolve(null);
-    img.src = url;
-  });
+async function naturalSize(url: string): Promise<ReferenceSize | null> {
+  return (await loadImageSize(url)) ?? null;
 }
 
 export interface DetailTransformWorkbenchProps {

@@ -1,6 +1,7 @@
 // The picture inside its planned canvas, the added strips tinted blue and labelled with their
 // unscaled pixel counts; redrawn on every change and when the window is resized.
 import { useEffect, useRef } from 'react';
+import { loadCanvasImage } from '../../../services/files/canvasImage';
 import type { OutpaintPlan } from '../outpaintPlan';
 
 const FILL = 'rgba(30, 120, 255, 0.35)';
@@ -78,13 +79,13 @@ export function OutpaintPreview({ imageUrl, plan, originalSize }: Props) {
       ctx.setLineDash([]);
     };
     if (imageUrl) {
-      const img = new Image();
-      img.onload = () => {
-        if (cancelled) return;
-        image = img;
-        draw();
-      };
-      img.src = imageUrl;
+      loadCanvasImage(imageUrl)
+        .then((img) => {
+          if (cancelled) return;
+          image = img;
+          draw();
+        })
+        .catch(() => {});
     } else draw();
     window.addEventListener('resize', draw);
     return () => {
