@@ -185,14 +185,16 @@ TEST(DetailPages, SavedSetsAreTheCallersOwn) {
 TEST(DetailPages, SetNumbersOutsideTheIdRuleAreRefused) {
     Service s;
     auto token = s.user("dt-ids@example.com");
-    for (const std::string bad : {"dt-1.aaa", "dt%201", "..%2F..%2Fsecret", "%E5%A5%97%E5%9B%BE", "dt-1-aaa%0A", std::string(129, 'a')}) {
+    for (const std::string& bad : std::vector<std::string>{"dt-1.aaa", "dt%201", "..%2F..%2Fsecret", "%E5%A5%97%E5%9B%BE", "dt-1-aaa%0A",
+                                                           std::string(129, 'a')}) {
         auto r = s.get("/api/v1/detail-page/tasks/" + bad, token);
         ASSERT_EQ(r.status, 422u) << bad << " " << r.body;
-        auto& d = r.json().at("detail").as_array();
+        auto body = r.json();
+        const auto& d = body.at("detail").as_array();
         ASSERT_EQ(d.size(), 1u);
         EXPECT_EQ(json::serialize(d[0].at("loc")), R"(["path","taskNo"])");
         EXPECT_FALSE(d[0].at("msg").as_string().empty());
     }
-    for (const std::string good : {"dt-1712345678901-a1b2c3", "Set_2", std::string(128, 'z')})
+    for (const std::string& good : std::vector<std::string>{"dt-1712345678901-a1b2c3", "Set_2", std::string(128, 'z')})
         EXPECT_EQ(s.get("/api/v1/detail-page/tasks/" + good, token).status, 200u) << good;
 }

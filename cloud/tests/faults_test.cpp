@@ -207,8 +207,8 @@ TEST(Faults, AnswerMarkersActOnlyInTestMode) {
         std::function<bool(const std::string&)> marked;  // the answer shows the marker's effect
     };
     const Case cases[] = {
-        {"[[answer:raw]] 分析这件商品", {}, [](const std::string& a) { return a.find('{') == std::string::npos; }},
-        {"[[answer:fenced]] 分析这件商品", {}, [](const std::string& a) { return a.find("```json") != std::string::npos; }},
+        {"[[answer:raw]] 请输出 STRUCTURED_DATA", {}, [](const std::string& a) { return a.find('{') == std::string::npos; }},
+        {"[[answer:fenced]] 请输出 STRUCTURED_DATA", {}, [](const std::string& a) { return a.find("```json") != std::string::npos; }},
         {"[[studio:not-json]] 分镜", storyboard, [](const std::string& a) { return a.find('{') == std::string::npos; }},
         {"[[studio:no-directions]] 分镜", storyboard,
          [](const std::string& a) { return a.find("\"directions\"") == std::string::npos; }},

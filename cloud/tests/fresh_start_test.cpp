@@ -115,7 +115,7 @@ TEST(FreshStart, AWarnNamesWhatIsWrong) {
     auto doc = s.get("/api/v1/system/status", token).json();
     EXPECT_EQ(doc.at("overall"), "warn");
     auto summary = std::string(doc.at("summary").as_string());
-    EXPECT_NE(summary.find("缓存 (Redis)"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("缓存（需要注意）"), std::string::npos) << summary;
     EXPECT_EQ(summary.find("数据库"), std::string::npos) << summary;  // only what is wrong
     EXPECT_EQ(doc.at("checks").at("redis").at("message"), "需要注意");
 

@@ -32,7 +32,7 @@ TEST(Tasks, DrawingTaskYieldsAPngOfExactlyTheRequestedSize) {
     ASSERT_EQ(paths.size(), 1u);
     auto png = request(s.port(), http::verb::get, media_path(std::string(paths[0].as_string())), "", {{"Origin", "app://localhost"}});
     ASSERT_EQ(png.status, 200u);
-    EXPECT_EQ(png.header("access-control-allow-origin"), "app://localhost");
+    EXPECT_EQ(png.header("access-control-allow-origin"), "*");  // media: the same for every origin
     EXPECT_EQ(png.body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
     EXPECT_EQ(cloud::probe_image(png.body), (std::pair{1024, 1536}));
 

@@ -130,7 +130,7 @@ json::object status_document(App& app, bool admin) {
         }
     }
     // No cache server: sessions and everything else live in the SQLite store.
-    check("redis", "缓存 (无)", "未使用缓存服务，会话保存在 SQLite 存储中");
+    check("redis", "缓存", "未使用缓存服务，会话保存在 SQLite 存储中");
     auto* celery = check("celery", "任务队列 (Celery)", "任务执行器运行中");
     (*celery)["workers"] = json::array{json::object{{"name", "local-worker"}, {"active_tasks", running}}};
     (*celery)["queues"] = json::object{{"drawing_queue", queued}, {"default_queue", 0}, {"celery_queue", 0}};
