@@ -3,6 +3,7 @@
 // ends, not after every disc.
 import { Button, Radio, Slider, Space, Typography } from 'antd';
 import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
+import { loadCanvasImage } from '../../../services/files/canvasImage';
 import { paintDisc, toCanvasPoint } from './maskPaint';
 
 export { toCanvasPoint };
@@ -24,23 +25,20 @@ export function binaryMaskDataUrl(source: HTMLCanvasElement, binarize: (rgba: Ui
 }
 
 /** A stored mask drawn on a canvas of its own size; null when it cannot be loaded. */
-export function loadMaskCanvas(url: string): Promise<HTMLCanvasElement | null> {
-  return new Promise((resolve) => {
-    const img = new Image();
-    // the staged file comes from the local file server: keep the canvas readable
-    img.crossOrigin = 'anonymous';
-    img.onload = () => {
-      const c = document.createElement('canvas');
-      c.width = img.naturalWidth;
-      c.height = img.naturalHeight;
-      const ctx = c.getContext('2d');
-      if (!ctx) return resolve(null);
-      ctx.drawImage(img, 0, 0);
-      resolve(c);
-    };
-    img.onerror = () => resolve(null);
-    img.src = url;
-  });
+export async function loadMaskCanvas(url: string): Promise<HTMLCanvasElement | null> {
+  let img: HTMLImageElement;
+  try {
+    img = await loadCanvasImage(url);
+  } catch {
+    return null;
+  }
+  const c = document.createElement('canvas');
+  c.width = img.naturalWidth;
+  c.height = img.naturalHeight;
+  const ctx = c.getContext('2d');
+  if (!ctx) return null;
+  ctx.drawImage(img, 0, 0);
+  return c;
 }
 
 export interface MaskCanvasProps {
