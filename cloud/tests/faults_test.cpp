@@ -141,7 +141,7 @@ TEST(Faults, HeldTasksStayRunningUntilLetGo) {
     s.post("/__control/hold", json::object{{"on", true}});
     auto a = num(s.post("/api/v1/tasks/drawing", drawing("a"), token).json(), "task_id");
     auto b = num(s.post("/api/v1/tasks/drawing", drawing("b"), token).json(), "task_id");
-    auto status = [&](std::int64_t id) { return str(s.get("/api/v1/tasks/" + std::to_string(id), token).json(), "status"); };
+    auto status = [&](std::int64_t id) { return str(s.get("/api/v1/tasks/" + std::to_string(id), token).json().at("task"), "status"); };
     // With no delay both would end at once; held, they stay queued however long the test looks.
     for (int i = 0; i < 100 && num(s.post("/__control/hold", json::object{{"on", true}}).json(), "held") < 2; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
