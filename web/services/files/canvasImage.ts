@@ -12,6 +12,17 @@ export function loadCanvasImage(src: string): Promise<HTMLImageElement> {
   });
 }
 
+/** A canvas of the picture's natural size with the picture drawn on it; null without a 2D context. */
+export function imageCanvas(img: HTMLImageElement): HTMLCanvasElement | null {
+  const canvas = document.createElement('canvas');
+  canvas.width = img.naturalWidth;
+  canvas.height = img.naturalHeight;
+  const ctx = canvas.getContext('2d');
+  if (!ctx) return null;
+  ctx.drawImage(img, 0, 0);
+  return canvas;
+}
+
 /** The natural size of a picture; undefined when it cannot be loaded or has no size. */
 export async function loadImageSize(src: string): Promise<{ width: number; height: number } | undefined> {
   try {

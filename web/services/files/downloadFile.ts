@@ -2,6 +2,7 @@
 // the host's native download, the service's image proxy, an image already on the page.
 import { invoke, isDesktopShell } from '../hostKit';
 import { getDesktopApiBase } from '../../shell/settings';
+import { imageCanvas } from './canvasImage';
 import { downloadGate } from './gate';
 import { IMAGE_MIME, detectImageFormat, isKnownMediaSignature } from './mediaSignature';
 
@@ -65,12 +66,8 @@ export async function pageImageBytes(url: string): Promise<Uint8Array | null> {
   if (typeof document === 'undefined') return null;
   const img = Array.from(document.images).find((el) => el.src === url || el.currentSrc === url);
   if (!img || !img.naturalWidth || !img.naturalHeight) return null;
-  const canvas = document.createElement('canvas');
-  canvas.width = img.naturalWidth;
-  canvas.height = img.naturalHeight;
-  const ctx = canvas.getContext('2d');
-  if (!ctx) return null;
-  ctx.drawImage(img, 0, 0);
+  const canvas = imageCanvas(img);
+  if (!canvas) return null;
   const blob = await new Promise<Blob | null>((resolve) => {
     try {
       canvas.toBlob(resolve, 'image/png');

@@ -3,7 +3,7 @@
 // ends, not after every disc.
 import { Button, Radio, Slider, Space, Typography } from 'antd';
 import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
-import { loadCanvasImage } from '../../../services/files/canvasImage';
+import { imageCanvas, loadCanvasImage } from '../../../services/files/canvasImage';
 import { paintDisc, toCanvasPoint } from './maskPaint';
 
 export { toCanvasPoint };
@@ -32,13 +32,7 @@ export async function loadMaskCanvas(url: string): Promise<HTMLCanvasElement | n
   } catch {
     return null;
   }
-  const c = document.createElement('canvas');
-  c.width = img.naturalWidth;
-  c.height = img.naturalHeight;
-  const ctx = c.getContext('2d');
-  if (!ctx) return null;
-  ctx.drawImage(img, 0, 0);
-  return c;
+  return imageCanvas(img);
 }
 
 export interface MaskCanvasProps {
