@@ -425,9 +425,16 @@ describe('interface texts at 1280 × 800', () => {
     await button.click();
     const caption = output.getByText('正在生成/轮询结果…');
     await caption.waitFor({ timeout: 15000 });
-    const box = await caption.boundingBox();
+    // the spinner is laid out anew as the run's slots arrive: measure it once it has a box
+    let box = null;
+    for (let tries = 0; !box && tries < 50; tries++) {
+      box = await caption.boundingBox();
+      if (!box) await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.ok(box, 'the running caption is shown');
     assert.ok(box.height < 30 && box.width > 100, 'one line: ' + JSON.stringify(box));
-    await caption.scrollIntoViewIfNeeded();
+    // the output column stays at the top of the window: the progress is in view without scrolling
+    assert.ok(box.y >= 0 && box.y + box.height <= WINDOW.viewport.height, 'in view: ' + JSON.stringify(box));
     await page.screenshot({ path: join(SHOTS, 'texts-main-image-running.png') });
     await stack.control('hold', { on: false });
   });

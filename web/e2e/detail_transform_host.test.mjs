@@ -321,7 +321,7 @@ describe('replica and replace road in the desktop host', () => {
     assert.equal(drawn.length, drawnBefore + 1, 'one task, not sent again');
     const body = paramsOf(drawn.sort((a, b) => b.id - a.id)[0]);
     assert.ok(body.prompt.startsWith(FAST_OPENING));
-    assert.ok(body.prompt.includes('【补充要求】\n[[fault:drop]]\n\n最终生成一张完整'), 'the wish closes the fast prompt: ' + body.prompt.slice(-120));
+    assert.ok(body.prompt.includes('【补充要求】[[fault:drop]]\n\n最终生成一张完整'), 'the wish closes the fast prompt: ' + body.prompt.slice(-120));
     assert.equal(start - (await balance()), shown, 'charged once, as shown');
     await host.run(`document.querySelector('[data-testid="result-grid"]').scrollIntoView({ block: 'start' }); return true;`);
     await screenshot('transform-5-found-after-reload.png');

@@ -116,7 +116,8 @@ describe('registration', () => {
       await page.mouse.up();
       await page.getByText('已通过验证').waitFor();
 
-      await page.getByText('我已阅读并同意').click();
+      // the caption's links keep the box as it is: tick the box itself
+      await page.getByRole('checkbox', { name: /我已阅读并同意/ }).check();
       await page.getByRole('button', { name: /注\s*册/ }).click();
       await page.getByText('注册成功，请登录').waitFor();
       assert.equal(await page.getByPlaceholder('请输入手机号或邮箱').inputValue(), email);
