@@ -110,7 +110,7 @@ export interface ActionAreaProps {
 export function RunStepLine({ step }: { step: RunStep }) {
   const seconds = useSecondsSince(step.percent === undefined ? step.since : undefined);
   return (
-    <div data-testid="run-step" style={{ display: 'flex', alignItems: 'center', gap: 8, fontSize: 12, color: '#1677ff' }}>
+    <div data-testid="run-step" style={{ display: 'flex', flex: step.percent === undefined ? '0 1 auto' : '1 1 200px', minWidth: 0, alignItems: 'center', gap: 8, fontSize: 12, color: '#1677ff' }}>
       <LoadingOutlined spin />
       <span style={{ whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis' }}>
         {step.text}
@@ -144,13 +144,17 @@ export function ActionArea({ children, status, step, style }: ActionAreaProps) {
       }}
     >
       {children}
-      {submitted && <RunStepLine step={{ text: submitted }} />}
-      {step && <RunStepLine step={step} />}
-      {status && (
-        <div data-testid="run-status" style={{ fontSize: 12, color: 'rgba(0, 0, 0, 0.55)' }}>
-          {status}
-        </div>
-      )}
+      {/* The run's lines share one row whose place is kept before the first run, so the buttons
+          above do not jump under the pointer when a click starts the run. */}
+      <div data-testid="run-lines" style={{ minHeight: 18, display: 'flex', flexWrap: 'wrap', alignItems: 'center', columnGap: 12, rowGap: 4 }}>
+        {submitted && <RunStepLine step={{ text: submitted }} />}
+        {step && <RunStepLine step={step} />}
+        {status && (
+          <div data-testid="run-status" style={{ fontSize: 12, color: 'rgba(0, 0, 0, 0.55)' }}>
+            {status}
+          </div>
+        )}
+      </div>
     </div>
   );
 }
