@@ -5,7 +5,7 @@ import { ReloadOutlined } from '@ant-design/icons';
 import { Alert, Button, Card, Col, Empty, Image, InputNumber, Modal, Row, Select, Space, Spin, Switch, Tag, Tooltip, Typography } from 'antd';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { apiClient } from '../../shell/apiClient';
-import { pageReset, usePageMemory } from '../../shell/pageMemory';
+import { resetPage, usePageMemory } from '../../shell/pageMemory';
 import { useStore } from '../../shell/store';
 import {
   CREATIVE_STYLE_CATEGORIES,
@@ -49,6 +49,7 @@ import {
   MAX_ASSETS,
   PAGE_KEY,
   defaultRefine,
+  hasTaskId,
   readAssets,
   readGenCtx,
   writeAssets,
@@ -109,6 +110,7 @@ export function AllPowerDrawing() {
   generatingRef.current = generating;
   const { bind } = useGlobalTaskSync();
   const boundIds = useRef(new Set<string>());
+  const resets = useRef(0);
 
   const setGenCtx = useCallback((next: GenCtx | null) => {
     ctxRef.current = next;
@@ -168,10 +170,10 @@ export function AllPowerDrawing() {
     (id: number | string) => {
       const ctx = ctxRef.current;
       if (!ctx) return;
-      const handled = ctx.handledTaskIds.some((h) => String(h) === String(id)) ? ctx.handledTaskIds : [...ctx.handledTaskIds, id];
+      const handled = hasTaskId(ctx.handledTaskIds, id) ? ctx.handledTaskIds : [...ctx.handledTaskIds, id];
       const next = { ...ctx, handledTaskIds: handled };
       setGenCtx(next);
-      if (next.taskIds.every((t) => handled.some((h) => String(h) === String(t)))) setGenerating(false);
+      if (next.taskIds.every((t) => hasTaskId(handled, t))) setGenerating(false);
     },
     [setGenCtx, setGenerating],
   );
@@ -187,6 +189,9 @@ export function AllPowerDrawing() {
     async (task: RunningTask, ctxOf: () => GenCtx | null) => {
       const ctx = ctxOf();
       if (!ctx) return;
+      // A task of a run the page was reset from belongs to no set on screen: it is shown and saved
+      // with its own run when the page is opened next.
+      if (!hasTaskId(ctx.taskIds, task.id)) return;
       try {
         const got = await materialize(task, ctx, { takeSerial, storeName });
         // Saving refreshes the gallery itself.
@@ -210,6 +215,7 @@ export function AllPowerDrawing() {
         taskType: 'all_power_drawing',
         onSuccess: (t) => void onDone(t, () => ctxRef.current),
         onFail: (t) => {
+          if (!hasTaskId(ctxRef.current?.taskIds ?? [], t.id)) return;
           setGenerationError(t.errorMessage || '生成失败');
           markShownByPage(t.id);
           markHandled(t.id);
@@ -222,7 +228,7 @@ export function AllPowerDrawing() {
   // Every unhandled id of the run is bound again when the page mounts (also after a reload).
   useEffect(() => {
     if (!genCtx) return;
-    for (const id of genCtx.taskIds) if (!genCtx.handledTaskIds.some((h) => String(h) === String(id))) bindId(id);
+    for (const id of genCtx.taskIds) if (!hasTaskId(genCtx.handledTaskIds, id)) bindId(id);
   }, [genCtx, bindId]);
 
   // Tasks of this page the store still follows but no run remembers (a restart): their
@@ -230,7 +236,7 @@ export function AllPowerDrawing() {
   useEffect(() => {
     for (const t of tasksToRebind(PAGE_KEY)) {
       const key = String(t.id);
-      if (ctxRef.current?.taskIds.some((id) => String(id) === key)) continue;
+      if (hasTaskId(ctxRef.current?.taskIds ?? [], key)) continue;
       const saved = t.pageContext?.genCtx as GenCtx | undefined;
       if (!saved) continue;
       const own: GenCtx = { ...saved, taskIds: [t.id], handledTaskIds: [] };
@@ -297,6 +303,10 @@ export function AllPowerDrawing() {
       toast('error', '请输入提示词');
       return;
     }
+    // A reset while this run is submitting leaves the screen to the reset: the run's tasks carry
+    // their naming and are shown and saved with it when the page is opened next.
+    const resetsAtStart = resets.current;
+    const stillShown = () => resetsAtStart === resets.current;
     setGenerationError('');
     setGenerating(true);
     try {
@@ -332,12 +342,13 @@ export function AllPowerDrawing() {
         },
         count,
       );
-      setGenCtx({ ...ctx, taskIds: ids });
+      if (stillShown()) setGenCtx({ ...ctx, taskIds: ids });
       toast('success', `已并行提交 ${ids.length} 个任务，单张完成即自动显示`);
     } catch (e) {
       const text = messageOf(e, '生成失败');
-      setGenerationError(text);
       toast('error', text);
+      if (!stillShown()) return;
+      setGenerationError(text);
       setGenerating(false);
     }
   };
@@ -378,7 +389,7 @@ export function AllPowerDrawing() {
   };
 
   const reset = () => {
-    pageReset({ pageKeys: [PAGE_KEY], sessionKeys: [ASSETS_KEY] });
+    resets.current += 1;
     setPrompt('');
     setSizeValue(DEFAULT_SIZE);
     clearResults();
@@ -392,6 +403,7 @@ export function AllPowerDrawing() {
     setCount(1);
     setGenerating(false);
     boundIds.current.clear();
+    resetPage({ pageKeys: [PAGE_KEY], sessionKeys: [ASSETS_KEY] });
   };
 
   const current = resultImages[shown] ?? previewImageUrl;

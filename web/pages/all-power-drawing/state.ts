@@ -2,6 +2,7 @@
 
 import { REFINE_SETTINGS, type RefineSettings } from '../../presets/drawing';
 import type { SizeValue } from '../../services/tasks/submitTask';
+import { pageWriteAllowed } from '../../shell/pageMemory';
 import type { DrawingAsset } from './prompts/drawingPrompt';
 
 export const PAGE_KEY = 'all-power-drawing';
@@ -26,6 +27,9 @@ export interface GenCtx {
   nextSerial: number;
 }
 
+/** Whether a list of task ids holds `id` (ids come back as numbers or as texts). */
+export const hasTaskId = (ids: ReadonlyArray<number | string>, id: number | string): boolean => ids.some((x) => String(x) === String(id));
+
 export const defaultRefine = (): RefineSettings => ({ ...REFINE_SETTINGS });
 
 function readMemory(): Record<string, unknown> {
@@ -45,6 +49,7 @@ export function readGenCtx(): { genCtx: GenCtx | null; generating: boolean } {
 }
 
 export function writeGenCtx(genCtx: GenCtx | null, generating: boolean): void {
+  if (!pageWriteAllowed(MEMORY_KEY)) return;
   try {
     const m = readMemory();
     if (genCtx) m.genCtx = genCtx;
@@ -67,6 +72,7 @@ export function readAssets(): DrawingAsset[] {
 }
 
 export function writeAssets(assets: readonly DrawingAsset[]): void {
+  if (!pageWriteAllowed(ASSETS_KEY)) return;
   try {
     sessionStorage.setItem(ASSETS_KEY, JSON.stringify(assets.filter((a) => !a.url.startsWith('blob:'))));
   } catch (e) {

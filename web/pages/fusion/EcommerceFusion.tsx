@@ -5,7 +5,7 @@ import { QuestionCircleOutlined, ReloadOutlined } from '@ant-design/icons';
 import { App as AntApp, Button, Input, Segmented, Select, Space, Tag, Tooltip, Typography } from 'antd';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useStore } from '../../shell/store';
-import { consumeNavReload, pageReset } from '../../shell/pageMemory';
+import { consumeNavReload, resetPage, writePageJson } from '../../shell/pageMemory';
 import { FUSION_ANALYSIS_SYSTEM_PROMPT, FUSION_CONTROL_KEYS, FUSION_MODE_DEFAULTS, FUSION_SCENE_THEMES, buildImageOrderProtocol, type FusionControls, type FusionMode } from '../../presets/fusion';
 import { fileToPngDataUrl } from '../../services/files/imageExif';
 import { normalizeToPersistableUrl } from '../../services/files/stagingImageStore';
@@ -35,6 +35,7 @@ import {
   MAX_BACKGROUNDS,
   MAX_PRODUCTS,
   QUANTITY_OPTIONS,
+  PAGE_SCOPE,
   SESSION_KEYS,
   clearStoredPage,
   defaultWork,
@@ -42,7 +43,6 @@ import {
   readStoredPage,
   takeOverLegacyMemory,
   withFusionTaskType,
-  writeSession,
   DEFAULT_PARAMS,
   type FusionParams,
   type FusionSection,
@@ -130,7 +130,7 @@ export function EcommerceFusion() {
   const listSetter = (set: typeof setProductsState, key: string) => (update: ListUpdate) =>
     set((cur) => {
       const next = typeof update === 'function' ? update(cur) : update;
-      writeSession(key, next);
+      writePageJson(key, next);
       return next;
     });
   const setProducts = listSetter(setProductsState, SESSION_KEYS.products);
@@ -138,11 +138,11 @@ export function EcommerceFusion() {
   const setParams = (patch: Partial<FusionParams>) =>
     setParamsState((cur) => {
       const next = { ...cur, ...patch };
-      writeSession(SESSION_KEYS.params, next);
+      writePageJson(SESSION_KEYS.params, next);
       return next;
     });
   const persistWork = useCallback(() => {
-    writeSession(SESSION_KEYS.tasks, { productImages: products, backgroundImages: backgrounds, ...workRef.current, mode: params.mode });
+    writePageJson(SESSION_KEYS.tasks, { productImages: products, backgroundImages: backgrounds, ...workRef.current, mode: params.mode });
   }, [products, backgrounds, params.mode]);
   useEffect(() => {
     const t = setTimeout(persistWork, 2000);
@@ -480,15 +480,17 @@ export function EcommerceFusion() {
     }
   };
 
+  // Only this page starts over; the timed saves and queued list updates it leaves find their
+  // keys closed by `resetPage`.
   const reset = () => {
+    setSectionDraft(null);
     setProductsState([]);
     setBackgroundsState([]);
     setParamsState(DEFAULT_PARAMS);
     setWork(defaultWork());
-    setSlots([]);
+    useStore.getState().clearProductFusionTasks();
     setError('');
-    clearStoredPage();
-    pageReset();
+    resetPage(PAGE_SCOPE);
     message.success('页面已重置');
   };
 

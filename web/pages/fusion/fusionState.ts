@@ -2,6 +2,7 @@
 // take-over of the older page memory and the task-type row the estimate needs.
 import { FUSION_MODE_DEFAULTS, type FusionControls, type FusionMode } from '../../presets/fusion';
 import type { TaskTypeConfig } from '../../services/cloud/taskTypes';
+import { clearPagePersistence, type PageScope } from '../../shell/pageMemory';
 
 export const FUSION_ROUTE = '/ecommerce/change-bg';
 export const FUSION_GALLERY_DIR = 'rongru-beijing';
@@ -80,6 +81,8 @@ export const SESSION_KEYS = {
   tasks: 'productFusion:tasks',
 } as const;
 export const LEGACY_MEMORY_KEY = 'pm_change-bg';
+/** Everything the page keeps in session storage; its rows live in the store. */
+export const PAGE_SCOPE: PageScope = { sessionPrefixes: ['productFusion:'], sessionKeys: [LEGACY_MEMORY_KEY] };
 
 function read<T>(key: string): T | undefined {
   try {
@@ -87,14 +90,6 @@ function read<T>(key: string): T | undefined {
     return raw === null ? undefined : (JSON.parse(raw) as T);
   } catch {
     return undefined;
-  }
-}
-
-export function writeSession(key: string, value: unknown): void {
-  try {
-    sessionStorage.setItem(key, JSON.stringify(value));
-  } catch {
-    /* full storage: the page keeps working from memory */
   }
 }
 
@@ -126,13 +121,7 @@ export function readStoredPage(): StoredPage {
 }
 
 export function clearStoredPage(): void {
-  for (const key of Object.values(SESSION_KEYS)) {
-    try {
-      sessionStorage.removeItem(key);
-    } catch {
-      /* ignored */
-    }
-  }
+  clearPagePersistence({ ...PAGE_SCOPE, global: false });
 }
 
 /**

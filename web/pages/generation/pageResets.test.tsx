@@ -19,6 +19,12 @@ import { useStore } from '../../shell/store';
 import { EcommerceDetailPage } from '../detail-page/EcommerceDetailPage';
 import { EcommerceDetailInspiration } from '../detail-inspiration/EcommerceDetailInspiration';
 import { EcommerceCompare } from '../simulated/EcommerceCompare';
+import { EcommerceFusion } from '../fusion/EcommerceFusion';
+import { AllPowerDrawing } from '../all-power-drawing/AllPowerDrawing';
+import { PostProcess } from '../postprocess/PostProcess';
+import { ModelLibrary } from '../model-library/ModelLibrary';
+import { DEFAULT_MODEL_SETTINGS } from '../model-library/modelPrompt';
+import { EcommerceInpaint } from '../inpaint/EcommerceInpaint';
 
 configure({ asyncUtilTimeout: 20000 });
 
@@ -33,16 +39,40 @@ const STORED: Record<string, string> = {
   pm_compare: JSON.stringify({ layout: 'four-grid' }),
   'compare:slotImages': JSON.stringify({ a: 'https://cdn.test/a.png' }),
   'mainPoster:params': JSON.stringify({ aspectRatio: '3:4' }),
+  'productFusion:productImages': JSON.stringify(['https://cdn.test/chair.png']),
+  'productFusion:params': JSON.stringify({ mode: 'style', aspectRatio: '3:4' }),
+  'productFusion:tasks': JSON.stringify({ analysisResult: '【商品】北欧摇椅', prompt: '北欧风' }),
+  'pm_all-power-drawing': JSON.stringify({ prompt: '一只青花瓷茶杯', generating: false }),
+  'allpower:assets': JSON.stringify([{ id: 'a1', url: 'https://cdn.test/cup.png', name: 'cup.png', type: 'style' }]),
+  'pm_post-process': JSON.stringify({ mode: 'outpaint', extendLeft: 100, formValues: { mode: 'outpaint', resultName: '扩图' } }),
+  'pm_post-process_preview': 'https://cdn.test/shoe.png',
+  'pm_model-system': JSON.stringify({ extraPrompt: '白色衬衫', perAgeCount: 3 }),
+  'pm_model-system:referenceImages': JSON.stringify(['https://cdn.test/face.png']),
+  'inpaint:lastImage': JSON.stringify({ url: 'https://cdn.test/bag.png' }),
+};
+
+// The pages that keep their rows in local storage, with the rows the store holds for them.
+const FUSION_SLOT = { positionId: 'reuse_1', positionLabel: '场景1', status: 'success', versions: [{ url: 'https://cdn.test/r1.png', prompt: '' }], currentVersion: 0, prompt: '' };
+const MODEL_ROW = { id: 'm1', prompt: '青年女模特', status: 'success', imageUrl: 'https://cdn.test/m1.png' };
+const STORED_LOCAL: Record<string, string> = {
+  qz_product_fusion_tasks: JSON.stringify({ tasks: [FUSION_SLOT] }),
+  qz_model_system_state: JSON.stringify({ tasks: [MODEL_ROW] }),
+  qz_main_image_state: JSON.stringify({ product: { sellingPoints: ['保温'] } }),
+  qz_running_tasks: JSON.stringify([]),
 };
 
 interface PageReset {
   page: string;
   ui: () => ReactElement;
   ownKey: (key: string) => boolean;
-  /** A seller's edit that leaves a timed save or a queued update waiting. */
-  edit: () => void;
+  /** A seller's edit that leaves a timed save or a queued update waiting (pages that have one). */
+  edit?: () => void;
   reset: () => HTMLElement;
   kept: Record<string, unknown>;
+  /** The page's local-storage keys, gone after the reset. */
+  ownLocal?: string[];
+  /** What the seller sees of the reset. */
+  cleared?: () => void;
 }
 
 const PAGES: PageReset[] = [
@@ -70,6 +100,61 @@ const PAGES: PageReset[] = [
     reset: () => screen.getByLabelText('刷新页面'),
     kept: {},
   },
+  {
+    page: 'fusion "刷新重置"',
+    ui: () => <EcommerceFusion />,
+    ownKey: (k) => k.startsWith('productFusion:'),
+    edit: () => fireEvent.change(screen.getByTestId('fusion-analysis-box'), { target: { value: '北欧风 原木摇椅' } }),
+    reset: () => screen.getByLabelText('刷新重置'),
+    kept: {},
+    ownLocal: ['qz_product_fusion_tasks'],
+    cleared: () => {
+      expect((screen.getByTestId('fusion-analysis-box') as HTMLTextAreaElement).value).toBe('');
+      expect(screen.getByText('商品图（0/8）')).toBeTruthy();
+      expect(useStore.getState().productFusionState.tasks).toEqual([]);
+    },
+  },
+  {
+    page: 'free drawing "刷新页面（F5）"',
+    ui: () => <AllPowerDrawing />,
+    ownKey: (k) => k === 'pm_all-power-drawing' || k.startsWith('allpower:'),
+    edit: () => fireEvent.change(screen.getByLabelText('原始提示词'), { target: { value: '一只白瓷茶杯' } }),
+    reset: () => screen.getAllByLabelText('刷新页面（F5）')[0],
+    kept: {},
+    cleared: () => expect((screen.getByLabelText('原始提示词') as HTMLTextAreaElement).value).toBe(''),
+  },
+  {
+    page: 'post-processing "刷新页面（回到初始状态）"',
+    ui: () => <PostProcess />,
+    ownKey: (k) => k.startsWith('pm_post-process'),
+    edit: () => fireEvent.change(screen.getByLabelText('结果命名'), { target: { value: '主图优化版' } }),
+    reset: () => screen.getByLabelText('刷新页面（回到初始状态）'),
+    kept: {},
+    cleared: () => {
+      expect((screen.getByLabelText('结果命名') as HTMLInputElement).value).toBe('');
+      expect((screen.getByLabelText('图片URL') as HTMLInputElement).value).toBe('');
+    },
+  },
+  {
+    page: 'model library reset',
+    ui: () => <ModelLibrary />,
+    ownKey: (k) => k.startsWith('pm_model-system'),
+    edit: () => fireEvent.change(screen.getByPlaceholderText('额外提示词'), { target: { value: '黑色西装' } }),
+    reset: () => screen.getByTestId('model-reset'),
+    kept: {},
+    ownLocal: ['qz_model_system_state'],
+    cleared: () => {
+      expect((screen.getByPlaceholderText('额外提示词') as HTMLTextAreaElement).value).toBe(DEFAULT_MODEL_SETTINGS.extraPrompt);
+      expect(useStore.getState().modelSystemState.tasks).toEqual([]);
+    },
+  },
+  {
+    page: 'inpaint "刷新页面（F5）"',
+    ui: () => <EcommerceInpaint />,
+    ownKey: (k) => k.startsWith('inpaint:'),
+    reset: () => screen.getByLabelText('刷新页面（F5）'),
+    kept: {},
+  },
 ];
 
 beforeEach(() => {
@@ -80,7 +165,13 @@ beforeEach(() => {
   fakeApi.calls.length = 0;
   fakeApi.handler = () => [];
   for (const [k, v] of Object.entries(STORED)) sessionStorage.setItem(k, v);
-  useStore.setState({ runningTasks: [], currentProject: { rootPath: '/shops/s1', name: '我的店' } } as never);
+  for (const [k, v] of Object.entries(STORED_LOCAL)) localStorage.setItem(k, v);
+  useStore.setState({
+    runningTasks: [],
+    currentProject: { rootPath: '/shops/s1', name: '我的店' },
+    productFusionState: { tasks: [FUSION_SLOT] },
+    modelSystemState: { tasks: [MODEL_ROW] },
+  } as never);
   vi.spyOn(console, 'warn').mockImplementation(() => {});
   vi.spyOn(console, 'log').mockImplementation(() => {});
 });
@@ -99,7 +190,7 @@ describe('page resets', () => {
     );
     await waitFor(() => expect(row.reset()).toBeTruthy());
     vi.useFakeTimers();
-    act(() => row.edit());
+    act(() => row.edit?.());
     act(() => void fireEvent.click(row.reset()));
     await act(async () => void vi.advanceTimersByTime(3000));
 
@@ -107,5 +198,91 @@ describe('page resets', () => {
     expect(own).toEqual(Object.keys(row.kept).sort());
     for (const [key, value] of Object.entries(row.kept)) expect(JSON.parse(sessionStorage.getItem(key)!)).toMatchObject(value as object);
     for (const [key, value] of Object.entries(STORED)) if (!row.ownKey(key)) expect(sessionStorage.getItem(key)).toBe(value);
+    for (const key of row.ownLocal ?? []) expect(localStorage.getItem(key)).toBeNull();
+    for (const [key, value] of Object.entries(STORED_LOCAL)) if (!row.ownLocal?.includes(key)) expect(localStorage.getItem(key)).toBe(value);
+    row.cleared?.();
+  }, 60000);
+});
+
+describe('free drawing: a reset leaves the runs it took off the screen to themselves', () => {
+  // 1×1 transparent PNG.
+  const PNG = 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=';
+  const FOLDER = 'gallery/quanneng-huitu';
+  let host: ReturnType<typeof createFakeHost>;
+  let hold: Promise<void>;
+  let nextId: number;
+
+  beforeEach(() => {
+    host = createFakeHost();
+    installFakeHost(host);
+    hold = Promise.resolve();
+    nextId = 501;
+    const models = [{ id: 11, model_name: 'draw-a', model_type: 'image', is_active: true, is_default: true, billing_mode: 'per_call', base_cost: 20 }];
+    useStore.setState({ modelConfigs: models, pointsBalance: 1000 } as never);
+    fakeApi.handler = async (method, _path, body) => {
+      if (method !== 'POST' || typeof (body as { prompt?: unknown })?.prompt !== 'string') return {};
+      await hold;
+      return { task_id: nextId++, points_consumed: 20 };
+    };
+  });
+
+  const mount = () =>
+    render(
+      <MemoryRouter>
+        <AntApp>
+          <AllPowerDrawing />
+        </AntApp>
+      </MemoryRouter>,
+    );
+  const submitButton = () => screen.getAllByRole('button').find((b) => /提交绘图|生成中/.test(b.textContent ?? ''))!;
+  const followed = (id: number) => useStore.getState().runningTasks.find((t) => t.id === id);
+  const submit = async (id: number) => {
+    fireEvent.click(submitButton());
+    await waitFor(() => expect(followed(id)).toBeTruthy());
+  };
+  const succeed = async (id: number) => {
+    act(() => useStore.getState().updateRunningTask(id, { status: 'success', resultData: { base64Data: [PNG] } }));
+    await act(async () => void (await new Promise((r) => setTimeout(r, 50))));
+  };
+  const resetButton = () => screen.getAllByLabelText('刷新页面（F5）')[0];
+  const resultsShown = () => screen.queryAllByRole('img').filter((img) => img.getAttribute('src')?.length).length;
+
+  it('a run still submitting shows nothing on the emptied page; it is shown and saved when the page is opened next', async () => {
+    let release!: () => void;
+    hold = new Promise<void>((r) => (release = r));
+    const page = mount();
+    await waitFor(() => expect((screen.getByLabelText('原始提示词') as HTMLTextAreaElement).value).toBe('一只青花瓷茶杯'));
+    fireEvent.click(submitButton());
+    await waitFor(() => expect(fakeApi.calls.some((c) => c.method === 'POST' && typeof (c.body as { prompt?: unknown })?.prompt === 'string')).toBe(true));
+    fireEvent.click(resetButton());
+    await act(async () => release());
+    await waitFor(() => expect(submitButton().classList.contains('ant-btn-loading')).toBe(false));
+    expect(submitButton().textContent).toMatch(/提交绘图/);
+
+    await waitFor(() => expect(followed(501)).toBeTruthy());
+    await succeed(501);
+    expect(resultsShown()).toBe(0);
+    expect(host.names('/shops/s1', FOLDER)).toEqual([]);
+    expect(followed(501)?.shownByPage).toBeFalsy();
+
+    page.unmount();
+    mount();
+    await waitFor(() => expect(host.names('/shops/s1', FOLDER)).toHaveLength(1));
+    await waitFor(() => expect(followed(501)?.shownByPage).toBe(true));
+  }, 60000);
+
+  it('a result of the run before the reset does not land in the set of the run after it', async () => {
+    mount();
+    await waitFor(() => expect((screen.getByLabelText('原始提示词') as HTMLTextAreaElement).value).toBe('一只青花瓷茶杯'));
+    await submit(501);
+    fireEvent.click(resetButton());
+    fireEvent.change(screen.getByLabelText('原始提示词'), { target: { value: '一只白瓷茶杯' } });
+    await waitFor(() => expect(submitButton().textContent).toMatch(/提交绘图/));
+    await submit(502);
+    await succeed(501);
+    await succeed(502);
+    await waitFor(() => expect(followed(502)?.shownByPage).toBe(true));
+    expect(host.names('/shops/s1', FOLDER)).toHaveLength(1);
+    expect(followed(501)?.shownByPage).toBeFalsy();
   }, 60000);
 });

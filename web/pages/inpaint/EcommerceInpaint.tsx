@@ -4,7 +4,7 @@ import { QuestionCircleOutlined, ReloadOutlined, UploadOutlined } from '@ant-des
 import { App as AntApp, Button, Space, Tooltip, Typography } from 'antd';
 import { useRef, useState } from 'react';
 import { useStore } from '../../shell/store';
-import { pageReset } from '../../shell/pageMemory';
+import { resetPage } from '../../shell/pageMemory';
 import { fileToPngDataUrl } from '../../services/files/imageExif';
 import { ImageConstraintError, describeNormalizationFailure } from '../../services/tasks/referenceImage';
 import { GalleryBrowser } from '../generation/gallerySlot';
@@ -18,6 +18,8 @@ export function EcommerceInpaint() {
   const [imageUrl, setImageUrl] = useState('');
   const [originalFilePath, setOriginalFilePath] = useState('');
   const [helpOpen, setHelpOpen] = useState(false);
+  // A new editor starts with the default tool, brush and an empty prompt.
+  const [editorRound, setEditorRound] = useState(0);
   const fileInput = useRef<HTMLInputElement>(null);
 
   const takeFile = async (file: File) => {
@@ -39,10 +41,13 @@ export function EcommerceInpaint() {
     setOriginalFilePath('');
   };
 
+  // The page starts over in place: reloading the window would clear every page's memory at start
+  // and drop a redraw in flight, whose result this editor saves itself.
   const reset = () => {
     clear();
-    pageReset();
-    window.location.reload();
+    setHelpOpen(false);
+    setEditorRound((n) => n + 1);
+    resetPage({ sessionPrefixes: ['inpaint:'] });
   };
 
   return (
@@ -80,6 +85,7 @@ export function EcommerceInpaint() {
       </Space>
       <div style={{ border: '1px solid #f0f0f0', borderRadius: 8, padding: 12, background: '#fff' }}>
         <InpaintEditor
+          key={editorRound}
           imageUrl={imageUrl || undefined}
           originalFilePath={originalFilePath || undefined}
           onSaved={(result) => console.log('[EcommerceInpaint] 编辑结果已保存:', result)}

@@ -3,7 +3,7 @@ import { QuestionCircleOutlined, ReloadOutlined } from '@ant-design/icons';
 import { Button, Dropdown, Empty, Input, Select, Space, Spin, Tag, Tooltip } from 'antd';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useStore } from '../../shell/store';
-import { pageReset, usePageMemory, type FieldPair } from '../../shell/pageMemory';
+import { pageWriteAllowed, resetPage, usePageMemory, type FieldPair } from '../../shell/pageMemory';
 import { uploadReferenceImage } from '../../services/files/uploadReferenceImage';
 import { normalizeToPersistableUrl } from '../../services/files/stagingImageStore';
 import { downloadForDisplay, base64ToBytes } from '../../services/files/downloadFile';
@@ -81,6 +81,7 @@ export function ModelLibrary() {
   const setReferences = (list: string[]) => {
     const next = list.slice(0, MAX_MODEL_REFERENCES);
     setReferencesState(next);
+    if (!pageWriteAllowed(REFERENCES_KEY)) return;
     try {
       sessionStorage.setItem(REFERENCES_KEY, JSON.stringify(next));
     } catch (e) {
@@ -249,11 +250,10 @@ export function ModelLibrary() {
 
   const reset = () => {
     setS(fresh());
-    setReferences([]);
-    sessionStorage.removeItem(REFERENCES_KEY);
-    setItems([]);
+    setReferencesState([]);
+    useStore.getState().clearModelSystemTasks();
     setDisplay({});
-    pageReset({ pageKeys: [MODEL_PAGE] });
+    resetPage({ pageKeys: [MODEL_PAGE], sessionKeys: [REFERENCES_KEY] });
   };
 
   // ------------------------------------------------------------ view

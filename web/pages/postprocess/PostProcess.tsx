@@ -6,7 +6,7 @@ import { Alert, Button, Card, Empty, Image, Input, InputNumber, Space, Tag, Tool
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { http } from '../../shell/apiClient';
-import { pageReset, usePageMemory } from '../../shell/pageMemory';
+import { pageWriteAllowed, resetPage, usePageMemory } from '../../shell/pageMemory';
 import { useStore } from '../../shell/store';
 import { checkForbiddenWords } from '../../services/templates/prompts';
 import { pollTask } from '../../services/tasks/pollTask';
@@ -47,8 +47,8 @@ const readPreview = () => {
 };
 const writePreview = (url: string) => {
   try {
-    if (url && !url.startsWith('blob:')) sessionStorage.setItem(PREVIEW_KEY, url);
-    else sessionStorage.removeItem(PREVIEW_KEY);
+    if (!url || url.startsWith('blob:')) sessionStorage.removeItem(PREVIEW_KEY);
+    else if (pageWriteAllowed(PREVIEW_KEY)) sessionStorage.setItem(PREVIEW_KEY, url);
   } catch {
     /* storage full: the preview is simply not remembered */
   }
@@ -210,7 +210,6 @@ export function PostProcess() {
   };
 
   const reset = () => {
-    pageReset({ pageKeys: [PAGE_KEY], sessionKeys: [PREVIEW_KEY] });
     setMode('remove-bg');
     setResults([]);
     setMaskTool('rectangle');
@@ -223,6 +222,7 @@ export function PostProcess() {
     setPendingSubmitValues(null);
     setPreviewState('');
     setErrors({});
+    resetPage({ pageKeys: [PAGE_KEY], sessionKeys: [PREVIEW_KEY] });
   };
 
   const err = (name: string) => errors[name] && <div style={{ color: '#ff4d4f', fontSize: 12 }}>{errors[name]}</div>;
