@@ -21,7 +21,7 @@ import { pollTask, type PollResult } from '../../../services/tasks/pollTask';
 import { submitTask, type TaskSubmission } from '../../../services/tasks/submitTask';
 import { markShownByPage } from '../../../services/tasks/pageTasks';
 import { useStore } from '../../../shell/store';
-import { createSetRunTracker, currentVersionOf, type SetRunTracker } from '../../generation/sets';
+import { createSetRunTracker, currentVersionOf, failureText, type SetRunTracker } from '../../generation/sets';
 import { buildTransformSharedSummary } from '../analysis/sharedSummary';
 import type { TransformMode } from '../analysis/textRules';
 import { isFastReplace, promptModeFor, type PromptMode, type TransformModeConfig } from '../modes';
@@ -65,7 +65,6 @@ export interface RunIO {
 }
 
 const nowIso = () => new Date().toISOString();
-const errText = (e: unknown, fallback: string) => (e instanceof Error && e.message) || (typeof e === 'string' && e) || fallback;
 
 // ---------------------------------------------------------------------------------------
 // set title and manifest
@@ -300,7 +299,7 @@ async function reconcilePages(ctx: SetContext, io: RunIO, target: SaveTarget, pe
         followed.push(
           followPage(ctx, io, target, { positionId, positionLabel: labels.get(positionId) ?? '', taskId: task.id, prompt: task.prompt, promptMode, append: false }, stillCurrent)
             .catch((e) => {
-              if (stillCurrent()) io.updateSlot(positionId, (s) => ({ ...s, status: 'failed', error: errText(e, '生成失败') }));
+              if (stillCurrent()) io.updateSlot(positionId, (s) => ({ ...s, status: 'failed', error: failureText(e, '生成失败') }));
             })
             .finally(() => tracker.unfollow(task.id)),
         );
@@ -349,7 +348,7 @@ export async function runTransformGeneration(ctx: SetContext, io: RunIO, start: 
         return { n, label, plan, taskId, tempId: '', error: '' };
       } catch (e) {
         const tempId = placeholderOf(e);
-        return { n, label, plan, taskId: 0 as number | string, tempId: tempId ?? '', error: tempId ? '' : errText(e, '提交失败') };
+        return { n, label, plan, taskId: 0 as number | string, tempId: tempId ?? '', error: tempId ? '' : failureText(e, '提交失败') };
       }
     }),
   );
@@ -368,7 +367,7 @@ export async function runTransformGeneration(ctx: SetContext, io: RunIO, start: 
 
   const followed: Promise<void>[] = accepted.map((s) =>
     followPage(ctx, io, target, { positionId: pageKey(s.n), positionLabel: s.label, taskId: s.taskId, prompt: s.plan.prompt, promptMode: s.plan.promptMode, append: false }, stillCurrent).catch((e) => {
-      if (stillCurrent()) io.updateSlot(pageKey(s.n), (slot) => ({ ...slot, status: 'failed', error: errText(e, '生成失败') }));
+      if (stillCurrent()) io.updateSlot(pageKey(s.n), (slot) => ({ ...slot, status: 'failed', error: failureText(e, '生成失败') }));
     }),
   );
   const lost = submitted.filter((s) => s.tempId);
