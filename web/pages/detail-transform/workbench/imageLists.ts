@@ -1,0 +1,64 @@
+// The product and reference lists: files read as PNG and staged under the shop, pictures sent
+// over from the gallery, and a whole set sent in its order.
+import { fileToPngDataUrl } from '../../../services/files/imageExif';
+import { normalizeToPersistableUrl } from '../../../services/files/stagingImageStore';
+import { toast } from '../../generation/toast';
+import { failureText } from '../../generation/sets';
+import { MAX_PRODUCT_IMAGES, MAX_REFERENCE_IMAGES } from './submissions';
+import type { WorkbenchState } from './workbenchState';
+
+const STAGING_PAGE_KEY = 'detail-set-transform';
+
+export type ImageListKind = 'product' | 'reference';
+
+/** A staged address when the shop keeps one, else the PNG data itself (a blob would not survive). */
+async function toPageImage(file: File, root: string): Promise<string> {
+  const dataUrl = await fileToPngDataUrl(file);
+  const staged = await normalizeToPersistableUrl(dataUrl, await (await fetch(dataUrl)).blob(), root, STAGING_PAGE_KEY);
+  return staged.startsWith('blob:') ? dataUrl : staged;
+}
+
+export function imageListActions(s: WorkbenchState) {
+  const { config, root, productImages, referenceImages, setProductImages, setReferenceImages } = s;
+  const setterOf = (which: ImageListKind) => (which === 'product' ? setProductImages : setReferenceImages);
+  return {
+    addImages: async (which: ImageListKind, files: File[]) => {
+      try {
+        const urls = await Promise.all(files.map((f) => toPageImage(f, root)));
+        setterOf(which)((list) => [...list, ...urls].slice(0, which === 'product' ? MAX_PRODUCT_IMAGES : MAX_REFERENCE_IMAGES));
+      } catch (e) {
+        toast('error', failureText(e, '图片读取失败'));
+      }
+    },
+    replaceImage: async (which: ImageListKind, index: number, file: File) => {
+      try {
+        const url = await toPageImage(file, root);
+        setterOf(which)((list) => list.map((u, i) => (i === index ? url : u)));
+      } catch (e) {
+        toast('error', failureText(e, '图片读取失败'));
+      }
+    },
+    removeImage: (which: ImageListKind, index: number) => setterOf(which)((list) => list.filter((_, j) => j !== index)),
+    sendToProduct: (url: string) => {
+      if (productImages.length >= MAX_PRODUCT_IMAGES) return;
+      setProductImages((list) => [...list, url].slice(0, MAX_PRODUCT_IMAGES));
+      toast('success', '已添加到商品图');
+    },
+    sendToReference: (url: string) => {
+      if (referenceImages.length >= MAX_REFERENCE_IMAGES) return;
+      setReferenceImages((list) => [...list, url].slice(0, MAX_REFERENCE_IMAGES));
+      toast('success', config.referenceAddedMessage);
+    },
+    sendSetToReference: (urls: string[]) => {
+      const usable = urls.filter((u) => typeof u === 'string' && u);
+      if (usable.length === 0) return toast('warning', '套图内没有可用图片');
+      const room = MAX_REFERENCE_IMAGES - referenceImages.length;
+      if (room <= 0) return toast('warning', `${config.referenceLabel}已满，最多 20 张`);
+      const taken = usable.slice(0, room);
+      setReferenceImages((list) => [...list, ...taken]);
+      toast('success', `已按顺序添加 ${taken.length} 张到${config.referenceLabel}`);
+    },
+  };
+}
+
+export type ImageListActions = ReturnType<typeof imageListActions>;
