@@ -1,8 +1,8 @@
 // Saving a finished drawing-engine task: its pictures into the function gallery and into
 // works/绘图引擎; the task record keeps the saved paths. The local works-list entry is made once
-// per result item.
+// per result item. A result picture can also be sent into a category of the works or materials.
 
-import { batchSaveImages } from '../../services/files/saveImage';
+import { batchSaveImages, saveToMaterial, saveToWork } from '../../services/files/saveImage';
 import { ProjectFolderService } from '../../services/files/ProjectFolderService';
 import { base64ToBytes, downloadFile } from '../../services/files/downloadFile';
 import { markResultSaved } from '../../services/tasks/resultSaveClaims';
@@ -15,6 +15,23 @@ import { addWorksEntry, editedFileName, worksEntry } from './engineModel';
 export const ENGINE_ROUTE = '/drawing-engine';
 export const FALLBACK_ROOT = '~/AmbercovePraven/assets/works';
 export const ENGINE_WORKS_CATEGORY = '绘图引擎';
+
+const WORK_CATS = ['服装', '家居', '家电', '3C', '母婴', '其它'];
+const MATERIAL_CATS = ['模特', '白底图', '背景素材', '主体素材'];
+/** The categories a result picture can be sent to: "w:<category>" works, "m:<category>" materials. */
+export const LIBRARY_OPTIONS = [...WORK_CATS.map((c) => ({ value: `w:${c}`, label: `作品库-${c}` })), ...MATERIAL_CATS.map((c) => ({ value: `m:${c}`, label: `素材库-${c}` }))];
+
+/** Sends a result picture into the library category of `choice` (a LIBRARY_OPTIONS value); answers the message to show. */
+export async function sendToLibrary(rootPath: string, url: string, choice: string): Promise<{ kind: 'success' | 'error'; text: string }> {
+  const [kind, cat] = [choice.slice(0, 1), choice.slice(2)];
+  try {
+    if (kind === 'w') await saveToWork(rootPath, url, cat);
+    else await saveToMaterial(rootPath, url, cat);
+    return { kind: 'success', text: kind === 'w' ? `已发送到作品库 - ${cat}` : `已发送到素材库 - ${cat}` };
+  } catch {
+    return { kind: 'error', text: '发送失败' };
+  }
+}
 
 export interface SaveOutcome {
   savedPaths: string[];

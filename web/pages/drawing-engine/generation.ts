@@ -1,0 +1,231 @@
+// The engine's generate road, apart from the page: the sizes and estimate of the current settings,
+// the submissions of one click (quantity tasks, or one batch of several sizes) and the result items
+// they become, and the waiting for each task until its pictures are in and saved.
+
+import { useCallback, useEffect, useMemo, useRef } from 'react';
+import { useStore } from '../../shell/store';
+import { viewSwitchLabel } from '../../presets/drawing';
+import { resolveDrawingSize } from '../../services/tasks/drawingSubmit';
+import { useSubmissionCost } from '../../services/tasks/pricing';
+import { pollTask } from '../../services/tasks/pollTask';
+import { markSavedByPage } from '../../services/tasks/resultSaveClaims';
+import { submitTask } from '../../services/tasks/submitTask';
+import { binarizeMask } from '../gallery/inpaint/inpaintPlan';
+import { toast } from '../generation/toast';
+import { enginePrompt, engineSubmissions, localEstimate, presetOf, type BatchSizePreset, type EngineReference, type EngineRequest } from './engineModel';
+import { MAX_GALLERY, PAGE_KEY, type EngineMemory, type GalleryItem, type MemorySetter } from './state';
+import { addItemWorksEntry, recordFinished, saveEngineResult, type ItemProgress } from './useResultSaving';
+import { binaryMaskDataUrl, loadMaskCanvas } from './tools/MaskCanvas';
+import { uploadPageReference } from './tools/presignedUpload';
+
+export interface EngineSizes {
+  /** The batch sizes when batch mode is on, else none. */
+  chosen: BatchSizePreset[];
+  /** The single size, grown by the margins when outpainting. */
+  base: { width: number; height: number };
+}
+
+/** The request of the current settings, for the given prompt, references and mask. */
+export function engineRequest(memory: EngineMemory, sizes: EngineSizes, p: { prompt: string; references: readonly EngineReference[]; mask: string }): EngineRequest {
+  return {
+    mode: memory.drawingMode,
+    prompt: p.prompt,
+    model: memory.selectedModel,
+    width: sizes.base.width,
+    height: sizes.base.height,
+    aspectRatio: memory.sizeValue.ratio,
+    references: p.references,
+    negativePrompt: memory.negativePrompt,
+    advanced: memory.advancedParams,
+    submitAdvanced: memory.submitAdvancedParams,
+    outpaint: memory.outpaintSizes,
+    mask: p.mask,
+    quantity: memory.advancedParams.quantity,
+    sizes: sizes.chosen,
+    page: PAGE_KEY,
+  };
+}
+
+/** The sizes of the current settings and what a click costs: the service's price, else the local estimate. */
+export function useEngineEstimate(memory: EngineMemory, references: readonly EngineReference[], mask: string): { sizes: EngineSizes; estimate: number } {
+  const { batchMode, batchSizes, selectedModel, sizeValue, drawingMode, outpaintSizes, advancedParams } = memory;
+  const chosen = useMemo(() => (batchMode ? batchSizes.map(presetOf).filter((p): p is BatchSizePreset => Boolean(p)) : []), [batchMode, batchSizes]);
+  const single = resolveDrawingSize(selectedModel, sizeValue);
+  const base =
+    drawingMode === 'outpaint'
+      ? { width: single.width + outpaintSizes.left + outpaintSizes.right, height: single.height + outpaintSizes.top + outpaintSizes.bottom }
+      : single;
+  const plan = useMemo(
+    () => (memory.selectedModel ? engineSubmissions(engineRequest(memory, { chosen, base: { width: base.width, height: base.height } }, { prompt: memory.prompt || ' ', references, mask })) : []),
+    [memory, chosen, base.width, base.height, references, mask],
+  );
+  const priced = useSubmissionCost(plan.length ? plan : null);
+  const quantity = advancedParams.quantity;
+  const estimate = priced.error
+    ? (chosen.length ? chosen : [base]).reduce((n, s) => n + localEstimate(drawingMode, s.width, s.height, chosen.length ? 1 : quantity), 0)
+    : priced.total;
+  return { sizes: { chosen, base }, estimate };
+}
+
+const randomTail = () => Array.from({ length: 4 }, () => Math.floor(Math.random() * 36).toString(36)).join('');
+
+export interface EngineRun {
+  memory: EngineMemory;
+  references: EngineReference[];
+  mask: string;
+  /** The mask as painted on the page, when it is. */
+  maskCanvas: HTMLCanvasElement | null;
+  /** The model id the items record. */
+  modelName: string;
+  sizes: EngineSizes;
+  estimate: number;
+}
+
+/** The mask sent: the painted (or staged) mask made black and white; "" when the staged file is gone. */
+async function binaryMask(run: EngineRun): Promise<string> {
+  const { mask } = run;
+  if (run.memory.drawingMode !== 'inpaint' || !mask) return mask;
+  // a restored mask not yet drawn on the page is read from its staged file
+  const painted = run.maskCanvas ?? (mask.startsWith('data:') ? null : await loadMaskCanvas(mask));
+  if (painted) return binaryMaskDataUrl(painted, binarizeMask) ?? '';
+  return mask.startsWith('data:') ? mask : '';
+}
+
+/**
+ * Submits one click's tasks and answers the result items they become, newest first, with the
+ * message to show. A refusal of every task is thrown.
+ */
+export async function submitEngineRun(run: EngineRun): Promise<{ items: GalleryItem[]; message: string }> {
+  const { memory, sizes } = run;
+  const mode = memory.drawingMode;
+  const { text: finalPrompt, warning } = enginePrompt({
+    prompt: memory.prompt,
+    referenceUrls: run.references.map((r) => r.url),
+    creativeResult: memory.creativeResult,
+    viewLabels: memory.viewEnabled ? memory.activeSwitches.map(viewSwitchLabel) : [],
+  });
+  if (warning) toast('warning', warning);
+  const images = Array.from(document.querySelectorAll<HTMLImageElement>('img'));
+  const ready = await Promise.all(run.references.map(async (r) => ({ ...r, url: await uploadPageReference(r.url, { images: () => images }) })));
+  const subs = engineSubmissions(engineRequest(memory, sizes, { prompt: finalPrompt, references: ready, mask: await binaryMask(run) }));
+  const now = Date.now();
+  const common = () => ({ model: run.modelName, mode, status: 'pending' as const, images: [], createdAt: now, prompt: finalPrompt, negativePrompt: memory.negativePrompt });
+
+  const batch = subs.length === 1 ? subs[0].batchItems : undefined;
+  if (batch?.length) {
+    const first = sizes.chosen[0];
+    const answer = (await submitTask(subs[0])) as { batchId?: number | string; taskIds?: Array<number | string> };
+    const ids = answer.taskIds ?? [];
+    for (const id of ids) markSavedByPage(id);
+    const item: GalleryItem = {
+      ...common(),
+      id: `batch-${answer.batchId}-merged`,
+      title: `批量绘图 (${batch.length}个尺寸)`,
+      width: first.width,
+      height: first.height,
+      batchId: answer.batchId,
+      taskIds: ids,
+      taskStatuses: Object.fromEntries(ids.map((id) => [String(id), 'pending' as const])),
+      taskSizes: Object.fromEntries(ids.map((id, i) => [String(id), `${batch[i]?.width ?? first.width}x${batch[i]?.height ?? first.height}`])),
+      pointsConsumed: run.estimate,
+    };
+    return { items: [item], message: `批量任务已提交，共 ${ids.length} 个任务` };
+  }
+
+  const results = await Promise.allSettled(subs.map((s) => submitTask(s)));
+  const items: GalleryItem[] = [];
+  results.forEach((r, i) => {
+    if (r.status !== 'fulfilled') return;
+    const id = r.value.taskId;
+    markSavedByPage(id);
+    useStore.getState().updateRunningTask(id, { taskNo: `DRW-${id}`, taskType: mode === 'text2img' || mode === 'removebg' ? 'drawing' : mode });
+    items.push({
+      ...common(),
+      id: `task-${now}-${randomTail()}`,
+      title: `绘图任务 ${memory.gallery.length + 1}${subs.length > 1 ? ` ${i + 1}/${subs.length}` : ''}`,
+      width: subs[i].width ?? sizes.base.width,
+      height: subs[i].height ?? sizes.base.height,
+      taskId: id,
+      pointsConsumed: localEstimate(mode, subs[i].width ?? 1024, subs[i].height ?? 1024, 1),
+    });
+  });
+  const refused = results.find((r): r is PromiseRejectedResult => r.status === 'rejected');
+  if (!items.length && refused) throw refused.reason;
+  return { items, message: '任务已提交' };
+}
+
+/** New items go first; the list keeps the newest ones. */
+export const withNewItems = (items: GalleryItem[]) => (list: GalleryItem[]) => [...items, ...list].slice(0, MAX_GALLERY);
+
+const sizeOfTask = (item: GalleryItem, taskId: number | string) => item.taskSizes?.[String(taskId)] ?? `${item.width}x${item.height}`;
+const shownImages = (r: { imageUrls?: string[]; base64Data?: string[] }) =>
+  r.imageUrls?.length ? r.imageUrls : (r.base64Data ?? []).map((b) => (b.startsWith('data:') ? b : `data:image/png;base64,${b}`));
+
+/**
+ * Waits for every unfinished task of the result items (once each, across reloads of the list),
+ * shows its pictures, saves them and, once an item is complete, adds it to the works list.
+ * Answers the forgetting of every wait, for the page's reset.
+ */
+export function useTaskFollowing(gallery: GalleryItem[], set: MemorySetter, rootPath: string): () => void {
+  const waiting = useRef(new Set<string>());
+  const progress = useRef(new Map<string, ItemProgress>());
+  const patchItem = useCallback((id: string, patch: (it: GalleryItem) => GalleryItem) => set('gallery', (list) => list.map((it) => (it.id === id ? patch(it) : it))), [set]);
+
+  const follow = useCallback(
+    (item: GalleryItem, taskId: number | string) => {
+      const key = `${item.id}|${taskId}`;
+      if (waiting.current.has(key)) return;
+      waiting.current.add(key);
+      void pollTask(taskId, { timeoutMs: 300000, intervalMs: 3000 }).then(async (r) => {
+        console.log('[DrawingEngine] pollTask 返回:', r.success, r.imageUrls?.length ?? 0);
+        const inBatch = item.batchId !== undefined;
+        if (!r.success || !(r.imageUrls?.length || r.base64Data?.length)) {
+          const err = r.error || '生成失败';
+          useStore.getState().updateRunningTask(taskId, { status: 'failed', errorMessage: err });
+          patchItem(item.id, (it) =>
+            inBatch ? { ...it, status: 'failed', error: err, taskStatuses: { ...it.taskStatuses, [String(taskId)]: 'failed' } } : { ...it, status: 'failed', error: err },
+          );
+          return;
+        }
+        const shown = shownImages(r);
+        const { complete, images } = recordFinished(progress.current, item, taskId, shown);
+        patchItem(item.id, (it) => {
+          if (!inBatch) return { ...it, status: 'success', images: shown };
+          const statuses = { ...it.taskStatuses, [String(taskId)]: 'success' as const };
+          const all = (it.taskIds ?? []).every((t) => statuses[String(t)] === 'success');
+          return { ...it, images: [...it.images, ...shown], taskStatuses: statuses, status: all ? 'success' : it.status };
+        });
+        try {
+          const out = await saveEngineResult(taskId, r, {
+            rootPath,
+            metadata: { prompt: item.prompt, negative_prompt: item.negativePrompt, model: item.model, size: sizeOfTask(item, taskId) },
+          });
+          if (complete) toast('success', out.message);
+          if (inBatch && complete && item.batchId !== undefined) useStore.getState().updateRunningTask(item.batchId, { status: 'success' });
+          // One works-list entry per item: a batch's entry holds every size's picture.
+          if (complete && rootPath && !item.savedToWorks) {
+            patchItem(item.id, (it) => ({ ...it, savedToWorks: true }));
+            if (addItemWorksEntry(item.title, images, item.width, item.height)) toast('success', `已添加到作品库: ${item.title}`);
+            else toast('error', '保存失败');
+          }
+        } catch (e) {
+          toast('error', `保存失败: ${e instanceof Error && e.message ? e.message : '未知错误'}`);
+        }
+      });
+    },
+    [patchItem, rootPath],
+  );
+
+  useEffect(() => {
+    for (const it of gallery) {
+      if (it.status !== 'pending' && it.status !== 'running') continue;
+      if (it.taskId !== undefined) follow(it, it.taskId);
+      for (const t of it.taskIds ?? []) if (it.taskStatuses?.[String(t)] === 'pending') follow(it, t);
+    }
+  }, [gallery, follow]);
+
+  return useCallback(() => {
+    waiting.current.clear();
+    progress.current.clear();
+  }, []);
+}
