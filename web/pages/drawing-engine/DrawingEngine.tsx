@@ -175,7 +175,7 @@ export function DrawingEngine() {
               <Col span={8}>
                 <Space direction="vertical" style={{ width: '100%' }}>
                   <SettingsColumn memory={memory} set={set} models={models} finalSize={sizes.base} />
-                  <EngineSummary modelLabel={modelName} mode={drawingMode} sizes={sizes} quantity={memory.advancedParams.quantity} estimate={estimate} balance={balance} gallery={gallery} />
+                  <EngineSummary modelLabel={models.modelLabel} mode={drawingMode} sizes={sizes} quantity={memory.advancedParams.quantity} estimate={estimate} balance={balance} gallery={gallery} />
                 </Space>
                 <ActionArea style={{ marginTop: 8 }}>{mainButton}</ActionArea>
               </Col>

@@ -132,4 +132,24 @@ describe('drawing engine page', () => {
     expect(one).toMatch(/^https:\/\/media\.test\/up-\d+\.png$/);
     expect(body.reference_images?.map((r) => r.url)).toEqual([one]);
   }, 60000);
+
+  // The seller reads the model by its alias or Chinese brand name, the display name only when it has
+  // neither; the service still gets the model as before.
+  it.each([
+    [{ display_name: 'Nano Banana 2', brand_alias: '灵感工匠G' }, '灵感工匠G'],
+    [{ alias: '灵感工匠', display_name: 'Nano Banana 2', brand_alias: '灵感工匠G' }, '灵感工匠'],
+    [{ display_name: 'Nano Banana 2' }, 'Nano Banana 2'],
+    [{}, '未命名'],
+  ])('names the drawing model %j as "%s" and never shows its id', async (names, shown) => {
+    const models = [{ ...useStore.getState().modelConfigs[0], ...names }];
+    localStorage.setItem('modelConfigs', JSON.stringify(models));
+    useStore.setState({ modelConfigs: models } as never);
+    renderPage();
+    const summary = await screen.findByTestId('engine-summary', undefined, { timeout: 15000 });
+    await waitFor(() => expect(summary.textContent).toContain(`模型：${shown}`), { timeout: 15000 });
+    expect(document.body.textContent).not.toContain('nano-banana-2');
+    fireEvent.click(screen.getByRole('button', { name: /提交绘图/ }));
+    await waitFor(() => expect(taskPosts()).toHaveLength(1), { timeout: 15000 });
+    expect(taskPosts()[0].body).toMatchObject({ taskType: 'drawing', model: 'nano-banana-2' });
+  }, 60000);
 });

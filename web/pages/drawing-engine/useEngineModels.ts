@@ -6,12 +6,14 @@ import { useEffect, useMemo, useState } from 'react';
 import { apiClient } from '../../shell/apiClient';
 import { useStore } from '../../shell/store';
 import { analysisModelOptions } from '../../services/models/pageModels';
-import { findModelConfig, getModelOptionsByType, type ModelSelectOption } from '../../services/models/modelsConfig';
+import { findModelConfig, getModelOptionsByType, modelTextName, type ModelSelectOption } from '../../services/models/modelsConfig';
 import { capabilityNames, taskConfigLlmModelId, taskConfigTaskId, type TaskTypeConfig } from '../../services/cloud/taskTypes';
 import { allowedMode, type EngineMode } from './engineModel';
 import type { MemorySetter } from './state';
 
 const DEFAULT_DRAWING_MODEL = 'nano-banana-2';
+/** Shown while no drawing model is chosen yet. */
+export const NO_MODEL_LABEL = '未选择';
 
 /** The model id of a task-type row ("drawing", "creative"), or "". */
 const rowModel = (rows: readonly TaskTypeConfig[], taskId: string) => {
@@ -28,6 +30,8 @@ export interface EngineModels {
   drawingValue?: string;
   /** The model id the service is asked for. */
   modelName: string;
+  /** The drawing model as the page's text names it (never its id). */
+  modelLabel: string;
   languageModel: string;
   setLanguageModel: (value: string) => void;
   languageName: string;
@@ -62,6 +66,7 @@ export function useEngineModels(selectedModel: string, drawingMode: EngineMode, 
   }, [languageOptions, languageModel, taskTypeConfigs]);
   const option = listed(drawingOptions, selectedModel);
   const modelName = option?._modelName ?? selectedModel;
+  const chosen = option ? findModelConfig(option.value) : undefined;
   const languageName = languageOptions.find((o) => o.value === languageModel)?._modelName ?? languageModel;
 
   useEffect(() => {
@@ -91,6 +96,7 @@ export function useEngineModels(selectedModel: string, drawingMode: EngineMode, 
     languageOptions,
     drawingValue: option?.value,
     modelName,
+    modelLabel: chosen ? modelTextName(chosen) : NO_MODEL_LABEL,
     languageModel,
     setLanguageModel,
     languageName,

@@ -265,12 +265,19 @@ function submitFieldsOf(mapping: Record<string, unknown> | undefined): Record<st
   return out;
 }
 
-export const modelLabel = (m: ModelConfig): string => {
-  for (const c of [m.alias, m.display_name ?? m.displayName, m.brand_alias ?? m.brandAlias]) {
-    if (typeof c === 'string' && c.trim()) return c;
-  }
+const firstName = (candidates: unknown[]): string => {
+  for (const c of candidates) if (typeof c === 'string' && c.trim()) return c;
   return '未命名';
 };
+
+/** The name the model lists show: alias, else display name, else brand alias. */
+export const modelLabel = (m: ModelConfig): string => firstName([m.alias, m.display_name ?? m.displayName, m.brand_alias ?? m.brandAlias]);
+
+/**
+ * The name a page's own text gives a model: the administrators' alias, else the Chinese brand
+ * alias, else the display name (often the maker's English name).
+ */
+export const modelTextName = (m: ModelConfig): string => firstName([m.alias, m.brand_alias ?? m.brandAlias, m.display_name ?? m.displayName]);
 
 export function toModelOption(model: ModelConfig): ModelOption | undefined {
   const id = nameOf(model);
@@ -342,10 +349,7 @@ export function getModelOptionsByCapability(capability: string): ModelSelectOpti
       (c) => (typeof c === 'string' ? c : c && typeof c === 'object' ? c.capability : undefined) === capability,
     ),
   );
-  return toSelectOptions(list, (m) => {
-    for (const c of [m.alias, m.display_name ?? m.displayName, nameOf(m)]) if (typeof c === 'string' && c.trim()) return c;
-    return '未命名';
-  });
+  return toSelectOptions(list, (m) => firstName([m.alias, m.display_name ?? m.displayName, nameOf(m)]));
 }
 
 export function getModelAlias(idOrName: string | number | null | undefined): string | undefined {

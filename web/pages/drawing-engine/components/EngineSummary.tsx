@@ -11,6 +11,7 @@ const SHOWN_ITEMS = 8;
 export const statusColor = (status: GalleryItem['status']) => (status === 'success' ? 'green' : status === 'failed' ? 'red' : 'blue');
 
 interface Props {
+  /** The drawing model as the page's text names it, never its id. */
   modelLabel: string;
   mode: EngineMode;
   sizes: EngineSizes;
