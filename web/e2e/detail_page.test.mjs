@@ -26,6 +26,11 @@ const shot = async (name) => {
 
 const toast = (text) => page.locator('.ant-message-notice', { hasText: text }).first().waitFor({ timeout: 60000 });
 const statuses = () => page.getByTestId('set-card').evaluateAll((cards) => cards.map((c) => c.getAttribute('data-status')));
+/** The page's task records of one set (the group tag shows the id's end). */
+const setTasks = (groupEnd) =>
+  page.evaluate((end) => JSON.parse(localStorage.getItem('qz_running_tasks') || '[]').filter((t) => String(t.pageContext?.groupId ?? '').endsWith(end)), groupEnd);
+const picturesShown = () =>
+  page.waitForFunction(() => [...document.querySelectorAll('[data-testid="set-card"][data-status="success"] img')].every((i) => i.complete && i.naturalWidth > 0));
 
 before(async () => {
   if (SHOTS) mkdirSync(SHOTS, { recursive: true });
@@ -73,7 +78,7 @@ describe('super detail page against the stand-in', () => {
     assert.equal((await statuses()).filter((s) => s === 'success').length, 9);
     const pngs = (await shop.list(FOLDER)).filter((n) => n.endsWith('.png'));
     assert.equal(pngs.length, 9);
-    await page.waitForTimeout(800);
+    await picturesShown();
     await shot('3-partly-done');
   });
 
@@ -94,7 +99,11 @@ describe('super detail page against the stand-in', () => {
       const list = await stack.api('GET', '/tasks/list?page=1&page_size=50', { token: login.access_token });
       return list.ok && list.data.tasks.every((t) => t.status === 'success');
     });
-    await page.waitForTimeout(3000); // a late save of run A would show up now
+    // The page marks each task it has dealt with; a late save of run A would be on disk by then.
+    await waitUntil('the page has dealt with every result of run A', async () => {
+      const a = await setTasks(groupA);
+      return a.length === 12 && a.every((t) => t.shownByPage);
+    });
     const after = await shop.list(FOLDER);
     const added = after.filter((n) => !before.includes(n));
     const manifests = added.filter((n) => n.startsWith('_set_'));
@@ -103,22 +112,32 @@ describe('super detail page against the stand-in', () => {
     assert.equal(added.filter((n) => n.endsWith('.png')).length, 12, 'only the newer run saved files');
     const manifest = await shop.readJson(`${FOLDER}/${manifests[0]}`);
     assert.equal(manifest.images.length, 12);
-    for (const e of manifest.images) assert.deepEqual(Object.keys(e).sort(), ['fileName', 'positionId', 'prompt']);
+    for (const e of manifest.images) assert.deepEqual(Object.keys(e).sort(), ['fileName', 'positionId', 'positionLabel', 'prompt']);
     assert.match(manifest.groupId, /^dt-\d{13}-[a-z0-9]{1,6}$/);
+    // The set file lists the screens as the grid shows them, each file named by set and place.
+    const shown = await page.getByTestId('set-card-label').allTextContents();
+    assert.deepEqual(manifest.images.map((e) => e.positionLabel.slice(0, 4)), shown);
+    const stamp = manifest.groupId.split('-')[1];
+    manifest.images.forEach((e, i) => assert.equal(e.fileName, `超能详情-dt-${stamp}-p${String(i + 1).padStart(2, '0')}-${e.positionLabel}-测试店铺.png`));
     assert.deepEqual((await statuses()).filter((s) => s !== 'success'), []);
-    page.lastGroup = manifest.groupId;
+    page.lastSet = manifest;
     await shot('4-second-run');
   });
 
   it('loads a set from its manifest, one card per entry, and drops the query', async () => {
-    const gid = page.lastGroup;
-    await page.goto(stack.baseUrl + '/ecommerce/detail-page?loadSet=' + gid);
+    const set = page.lastSet;
+    assert.ok(set, 'the set of the previous case');
+    // An empty grid first: only the load can bring the cards back.
+    await page.getByRole('button', { name: '清空结果' }).click();
+    await page.getByText('设置参数并生成后，套图将在此显示').waitFor();
+    await page.goto(stack.baseUrl + '/ecommerce/detail-page?loadSet=' + set.groupId);
     await page.getByTestId('detail-page').waitFor();
     await page.waitForFunction(() => !location.search.includes('loadSet'), null, { timeout: 90000 });
-    await page.waitForFunction(() => [...document.querySelectorAll('[data-testid="set-card-label"]')].some((e) => e.textContent.startsWith('位置')), null, { timeout: 30000 });
+    // The loaded set replaces the grid: its group shows in the tag, one card per entry with its label.
+    await page.waitForFunction((end) => document.querySelector('[data-testid="group-tag"]')?.textContent === '#' + end, set.groupId.slice(-8), { timeout: 30000 });
+    await page.waitForFunction((n) => document.querySelectorAll('[data-testid="set-card-label"]').length === n, set.images.length, { timeout: 30000 });
     const labels = await page.getByTestId('set-card-label').allTextContents();
-    assert.equal(labels.length, 12);
-    assert.deepEqual(labels.slice(0, 3), ['位置 1', '位置 2', '位置 3']);
+    assert.deepEqual(labels, set.images.map((e) => e.positionLabel.slice(0, 4)));
     assert.ok(!page.url().includes('loadSet'));
     await page.getByTestId('set-card').first().locator('img').waitFor();
     await shot('5-loaded-set');

@@ -23,6 +23,7 @@ import {
 } from '../../services/gallery/setManifest';
 import { resolveDrawingSize, toSubmitSize } from '../../services/tasks/drawingSubmit';
 import { pollTask, type PollResult } from '../../services/tasks/pollTask';
+import { markShownByPage } from '../../services/tasks/pageTasks';
 import { prepareImage, submitTask, type TaskSubmission } from '../../services/tasks/submitTask';
 import { buildAdvancedOptionsPrompt, buildTextFidelityBlock, buildTextFidelityInline, buildTextFidelityNegative, type AdvancedOptions } from '../generation/advancedOptions';
 import { createSetRunTracker, type ResultSlot, type SlotVersion } from '../generation/sets';
@@ -335,38 +336,43 @@ export async function runGeneration(ctx: ScreenContext, io: SetRunIO, onSubmitte
   let succeeded = 0;
   await Promise.all(
     accepted.map(async (s) => {
-      let result: PollResult;
+      // Dealt with, shown or dropped: no later mount takes this task up again.
       try {
-        result = await pollTask(s.taskId, SCREEN_POLL);
-      } catch (e) {
-        if (runTracker.isCurrent(run)) io.updateSlot(s.key, (slot) => ({ ...slot, status: 'failed', error: e instanceof Error ? e.message : String(e) }));
-        return;
-      }
-      // A newer run has started: this run's late results change nothing.
-      if (!runTracker.isCurrent(run)) return;
-      try {
-        if (!result.success) {
-          io.updateSlot(s.key, (slot) => ({ ...slot, status: 'failed', error: result.error || '生成失败' }));
+        let result: PollResult;
+        try {
+          result = await pollTask(s.taskId, SCREEN_POLL);
+        } catch (e) {
+          if (runTracker.isCurrent(run)) io.updateSlot(s.key, (slot) => ({ ...slot, status: 'failed', error: e instanceof Error ? e.message : String(e) }));
           return;
         }
-        const address = imageOf(result);
-        if (!address) {
-          io.updateSlot(s.key, (slot) => ({ ...slot, status: 'failed', error: '无结果' }));
-          return;
-        }
-        const meta = saveMetadata(ctx.params, ctx.productImages, ctx.brandImageUrl, s.key, s.prompt);
-        const { version, fileName } = await keepResult(io, address, meta, screenPlace(ctx.groupId, keys, s.key));
+        // A newer run has started: this run's late results change nothing.
         if (!runTracker.isCurrent(run)) return;
-        if (fileName) {
-          finished.push({ positionId: s.key, fileName, prompt: s.prompt });
-          await mergeManifestEntry(io.root, base, { positionId: s.key, positionLabel: labelOf(s.key), fileName, prompt: s.prompt, updatedAt: nowIso() });
-          io.reloadGallery();
+        try {
+          if (!result.success) {
+            io.updateSlot(s.key, (slot) => ({ ...slot, status: 'failed', error: result.error || '生成失败' }));
+            return;
+          }
+          const address = imageOf(result);
+          if (!address) {
+            io.updateSlot(s.key, (slot) => ({ ...slot, status: 'failed', error: '无结果' }));
+            return;
+          }
+          const meta = saveMetadata(ctx.params, ctx.productImages, ctx.brandImageUrl, s.key, s.prompt);
+          const { version, fileName } = await keepResult(io, address, meta, screenPlace(ctx.groupId, keys, s.key));
+          if (!runTracker.isCurrent(run)) return;
+          if (fileName) {
+            finished.push({ positionId: s.key, fileName, prompt: s.prompt });
+            await mergeManifestEntry(io.root, base, { positionId: s.key, positionLabel: labelOf(s.key), fileName, prompt: s.prompt, updatedAt: nowIso() });
+            io.reloadGallery();
+          }
+          succeeded++;
+          io.updateSlot(s.key, (slot) => ({ ...slot, status: 'success', error: undefined, versions: [version], currentVersion: 0 }));
+          io.persist();
+        } catch (e) {
+          io.updateSlot(s.key, (slot) => ({ ...slot, status: 'failed', error: e instanceof Error ? e.message : String(e) }));
         }
-        succeeded++;
-        io.updateSlot(s.key, (slot) => ({ ...slot, status: 'success', error: undefined, versions: [version], currentVersion: 0 }));
-        io.persist();
-      } catch (e) {
-        io.updateSlot(s.key, (slot) => ({ ...slot, status: 'failed', error: e instanceof Error ? e.message : String(e) }));
+      } finally {
+        markShownByPage(s.taskId);
       }
     }),
   );
