@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "../common/files.hpp"
 #include "app/startup.hpp"
@@ -86,28 +87,36 @@ json::value page_eval(kit::WebHost& h, const std::string& body) {
         bool done = false;
         std::string json;
         std::string error;
-    } out;
+    };
+    // The answer may come after the wait gave up (a busy machine): the callback owns a reference,
+    // so a late answer never writes into a frame that has returned.
+    auto out = std::make_shared<Out>();
     webkit_web_view_call_async_javascript_function(
         h.web_view(), body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
         [](GObject* src, GAsyncResult* res, gpointer p) {
-            auto* o = static_cast<Out*>(p);
+            std::unique_ptr<std::shared_ptr<Out>> owner(static_cast<std::shared_ptr<Out>*>(p));
+            Out& o = **owner;
             GError* err = nullptr;
             JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(src), res, &err);
             if (v) {
                 char* j = jsc_value_to_json(v, 0);
-                o->json = j ? j : "null";
+                o.json = j ? j : "null";
                 g_free(j);
                 g_object_unref(v);
             } else {
-                o->error = err ? err->message : "error";
+                o.error = err ? err->message : "error";
                 g_clear_error(&err);
             }
-            o->done = true;
+            o.done = true;
         },
-        &out);
-    EXPECT_TRUE(spin_until([&] { return out.done; })) << "page script did not finish: " << body;
-    EXPECT_EQ(out.error, "") << body;
-    return out.json.empty() ? json::value(nullptr) : json::parse(out.json);
+        new std::shared_ptr<Out>(out));
+    EXPECT_TRUE(spin_until([&] { return out->done; }, 30000)) << "page script did not finish: " << body;
+    EXPECT_EQ(out->error, "") << body;
+    if (out->json.empty()) return json::value(nullptr);
+    boost::system::error_code ec;
+    json::value v = json::parse(out->json, ec);
+    EXPECT_FALSE(ec) << "page script answered no JSON: " << out->json;
+    return ec ? json::value(nullptr) : v;
 }
 
 bool visible(kit::WebHost& h) { return h.window() && gtk_widget_get_visible(GTK_WIDGET(h.window())); }
