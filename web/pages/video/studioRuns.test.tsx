@@ -1,6 +1,6 @@
 // The studio page on the fake host and service: a keyframe run and clip waiters keep going while
 // the seller is on another page and land in the page when it comes back; after a reload every
-// keyframe and clip is saved once, a result the reload caught half-saved included.
+// keyframe, clip, narration and music is saved once, a result the reload caught half-saved included.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { App as AntApp } from 'antd';
@@ -28,7 +28,8 @@ import type { RunningTask } from '../../services/cloud/taskTypes';
 import { ImageToVideo } from './ImageToVideo';
 import { PAGE_KEY, SESSION_KEYS } from './useImageToVideo';
 import { __resetStudioBusyForTests } from './studio/busy';
-import { __resetStudioStateForTests } from './studio/studioStore';
+import { __resetStudioStateForTests, studioPort } from './studio/studioStore';
+import { generateTtsForSelectedShots } from './studio/audio';
 import { blankShot } from './studio/shotRecord';
 import type { CloneShot } from './studio/types';
 
@@ -76,6 +77,8 @@ function fakeService() {
 
 const picture = (shade: number) => Buffer.from(encodePng(solidImage(2, 2, [shade, 40, 40, 255]))).toString('base64');
 const clipBytes = (n: number) => Buffer.from(`clip-${n}`).toString('base64').padEnd(24, 'A');
+// 18 bytes: bare base64 without padding, as a speech answer may carry it.
+const audioBytes = (n: number) => Buffer.from(`audio-take-${n}`.padEnd(18, '.')).toString('base64');
 
 const setNames = () => host.names(ROOT, VIDEO_SET_CATEGORY);
 const keyframeFiles = () => setNames().filter((n) => n.includes('关键帧'));
@@ -89,12 +92,14 @@ const statuses = (kind: string) => manifest().shots.map((s: { statuses: Record<s
 const shotStatuses = () => [...document.querySelectorAll('[data-status]')].map((e) => e.getAttribute('data-status'));
 const keyframeButton = () => screen.getByText(/绘制选中的关键帧/).closest('button')!;
 
+const DIRECTION = { id: 'product_demo', label: '产品演示' };
+
 /** Three shots of one stored set, as the analysis leaves them. */
-async function storedShots(): Promise<CloneShot[]> {
+async function storedShots(direction: Record<string, unknown> = DIRECTION, patch: (i: number) => Partial<CloneShot> = () => ({})): Promise<CloneShot[]> {
   const shots = [1, 2, 3].map((i) =>
-    blankShot({ id: `product_demo-vset-a-${i}`, index: i, title: `第${i}镜`, duration: '10', staticPrompt: `保温杯第${i}镜`, motionPrompt: '0-10s 缓推' }),
+    blankShot({ id: `product_demo-vset-a-${i}`, index: i, title: `第${i}镜`, duration: '10', staticPrompt: `保温杯第${i}镜`, motionPrompt: '0-10s 缓推', ...patch(i) }),
   );
-  return (await createVideoSet(shots as never, { id: 'product_demo', label: '产品演示' }, 'vset-a', { rootPath: ROOT, shopName: '我的店' })) as unknown as CloneShot[];
+  return (await createVideoSet(shots as never, direction as never, 'vset-a', { rootPath: ROOT, shopName: '我的店' })) as unknown as CloneShot[];
 }
 
 function mount() {
@@ -107,13 +112,17 @@ function mount() {
   );
 }
 
-/** What a reload leaves: the running-task store and the shop, nothing of the page. */
-function reload(service?: { reload(): void }) {
+/**
+ * What a reload leaves: the running-task store and the shop, nothing of the page. An F5 keeps
+ * the page memory in the window's session; a reset reload clears it too.
+ */
+function reload(service?: { reload(): void }, { keepMemory = false } = {}) {
   service?.reload();
   cleanup();
   __resetStudioStateForTests();
   __resetStudioBusyForTests();
   __resetClaimsForTests();
+  if (keepMemory) return;
   sessionStorage.removeItem(pmKey(PAGE_KEY));
   markNavReload();
 }
@@ -138,6 +147,8 @@ beforeEach(async () => {
   const models = [
     { id: 11, model_name: 'draw-a', model_type: 'image', is_active: true, is_default: true, billing_mode: 'per_call', base_cost: 20 },
     { id: 21, model_name: 'clip-a', model_type: 'video', is_active: true, billing_mode: 'per_call', base_cost: 20 },
+    { id: 31, model_name: 'speech-a', model_type: 'audio', is_active: true, billing_mode: 'per_call', base_cost: 5 },
+    { id: 41, model_name: 'suno-v5.5-single', model_type: 'audio', is_active: true, billing_mode: 'per_call', base_cost: 10 },
   ];
   localStorage.setItem('modelConfigs', JSON.stringify(models));
   useStore.setState({ runningTasks: [], currentProject: { rootPath: ROOT, name: '我的店' }, modelConfigs: models, taskTypeConfigs: [] } as never);
@@ -232,6 +243,59 @@ describe('studio runs that outlive the page', () => {
     await screen.findByText(/生成选中视频/, undefined, { timeout: 15000 });
     await act(() => new Promise((r) => setTimeout(r, 300)));
     expect(clipFiles()).toHaveLength(3);
+    expect(service.submitted).toHaveLength(3);
+  }, 60000);
+
+  it('narration of a shot and of the direction and the music are each saved once across an F5 and a reset reload', async () => {
+    const direction = { ...DIRECTION, globalTtsScript: '一按就开，六小时保温。', globalMusicDesc: '轻快的钢琴' };
+    const shots = await storedShots(direction, (i) => (i === 1 ? { ttsText: '第一镜口播', selected: true } : {}));
+    const audio = manifest().audio;
+    sessionStorage.setItem(pmKey(PAGE_KEY), JSON.stringify({ cloneShots: shots, directions: [direction], activeDirectionId: DIRECTION.id, enabledDirections: [DIRECTION.id] }));
+    const service = fakeService();
+    mount();
+    const ttsButton = (await screen.findByText(/生成语音（/, undefined, { timeout: 15000 })).closest('button')!;
+    await act(() => generateTtsForSelectedShots(studioPort));
+    await waitFor(() => expect(ttsButton.disabled, toasts.join('|')).toBe(false));
+    fireEvent.click(ttsButton);
+    await waitFor(() => expect(service.submitted, toasts.join('|')).toHaveLength(2), { timeout: 15000 });
+    fireEvent.click(screen.getByText(/生成音乐（/).closest('button')!);
+    await waitFor(() => expect(service.submitted, toasts.join('|')).toHaveLength(3), { timeout: 15000 });
+    const members = [shots[0].videoSetFiles!.shotAudio, audio.globalAudioFileName, audio.globalMusicFileName];
+    expect(useStore.getState().runningTasks.map((t) => (t.pageContext as { memberName?: string }).memberName)).toEqual(members);
+
+    // The direction's narration is written, then the window reloads (F5) before its record is
+    // made; both narrations finish while the page is gone.
+    host.files.set(`${ROOT}/${DIR}/${audio.globalAudioFileName}`, Uint8Array.from(Buffer.from(audioBytes(501), 'base64')));
+    reload(service, { keepMemory: true });
+    service.finish(500, audioBytes(500));
+    service.finish(501, audioBytes(501));
+    mount();
+    await waitFor(() => expect(manifest().audio.globalAudioStatus, toasts.join('|')).toBe('success'), { timeout: 15000 });
+    await waitFor(() => expect(statuses('shotAudio')).toEqual(['success', 'empty', 'empty']));
+    await waitFor(() => expect(screen.getByTestId('narration-player').getAttribute('data-src')).toBeTruthy());
+    expect(screen.getByTestId('music-player').textContent).toBe('暂无音频');
+
+    // The music finishes after a reset reload: nothing of the page is left, its set still is.
+    reload(service);
+    service.finish(502, audioBytes(502));
+    mount();
+    await waitFor(() => expect(manifest().audio.globalMusicStatus).toBe('success'), { timeout: 15000 });
+    const audioNames = () => setNames().filter((n) => n.endsWith('.mp3'));
+    expect(audioNames().sort()).toEqual([...members].sort());
+    expect(saves().filter((c) => String((c.args as { req: { file_name: string } }).req.file_name).endsWith('.mp3'))).toHaveLength(2);
+    const params = JSON.parse(new TextDecoder().decode(host.files.get(`${ROOT}/${DIR}/${manifest().audioParamsFileName}`)!));
+    expect(params).toEqual(manifest().audio);
+    expect(params).toMatchObject({ globalAudioStatus: 'success', globalMusicStatus: 'success' });
+    const records = useStore.getState().runningTasks as RunningTask[];
+    expect(records.every((t) => t.shownByPage && t.resultData?.savedPaths?.length === 1)).toBe(true);
+
+    // Yet another reload finds everything shown and saved; nothing was submitted again.
+    reload(service);
+    mount();
+    await screen.findByText(/生成语音（/, undefined, { timeout: 15000 });
+    await act(() => new Promise((r) => setTimeout(r, 300)));
+    expect(audioNames()).toHaveLength(3);
+    expect(saves().filter((c) => String((c.args as { req: { file_name: string } }).req.file_name).endsWith('.mp3'))).toHaveLength(2);
     expect(service.submitted).toHaveLength(3);
   }, 60000);
 });

@@ -1,15 +1,17 @@
 // Narration and background music of the active direction (and, per shot, narration): submitted
 // as speech tasks, waited for, and saved as the set's direction-level members that the film mixes.
+// Each task carries the set and member name it is saved under, so a result that arrives after a
+// reload is still saved once into its set.
 import { submitTask } from '../../../services/tasks/submitTask';
-import { pollTask } from '../../../services/tasks/pollTask';
 import { markSavedByPage } from '../../../services/tasks/resultSaveClaims';
 import { readVideoSetManifest, updateVideoSetStatus } from '../../../services/gallery/videoSetManifest';
 import type { ModelSelectOption } from '../../../services/models/modelsConfig';
-import { saveStudioMember } from './saveMember';
 import { shopContext, shownSetShots } from './studioFiles';
 import { parsePositiveSeconds } from './timeRanges';
 import { PAGE_KEY } from './keyframes';
-import { beginBusy, endBusy, isBusy } from './busy';
+import { beginBusy, endBusy, follow, isBusy } from './busy';
+import { directionTaskContext, shotTaskContext, type StudioTaskContext } from './taskResults';
+import { addRows, followResultRow, putRow, type ResultWaiter } from './workRows';
 import type { StudioPort } from './port';
 import type { CloneShot, Direction, WorkRow } from './types';
 
@@ -26,18 +28,6 @@ export function patchDirection(port: StudioPort, id: string, patch: Partial<Dire
   port.set((s) => ({ directions: s.directions.map((d) => (d.id === id ? { ...d, ...patch } : d)) }));
 }
 
-function addRow(port: StudioPort, row: WorkRow): void {
-  port.set((s) => ({ tasks: [row, ...s.tasks] }));
-}
-
-function patchRow(port: StudioPort, id: string, patch: Partial<WorkRow>): void {
-  port.set((s) => ({ tasks: s.tasks.map((r) => (r.id === id ? { ...r, ...patch } : r)) }));
-}
-
-function removeRow(port: StudioPort, id: string): void {
-  port.set((s) => ({ tasks: s.tasks.filter((r) => r.id !== id) }));
-}
-
 /** The video set of a direction: that of its first storyboard shot that has one. */
 function directionSetShot(port: StudioPort, directionId: string): CloneShot | undefined {
   return port
@@ -46,24 +36,104 @@ function directionSetShot(port: StudioPort, directionId: string): CloneShot | un
     .sort((a, b) => a.index - b.index)[0];
 }
 
-async function setAudioFileName(port: StudioPort, groupId: string | undefined, key: 'globalAudioFileName' | 'globalMusicFileName'): Promise<string | undefined> {
-  if (!groupId) return undefined;
+/** The set a direction's narration or music belongs to, and the member name it is saved under. */
+async function directionSet(
+  port: StudioPort,
+  directionId: string,
+  key: 'globalAudioFileName' | 'globalMusicFileName',
+): Promise<{ groupId?: string; memberName?: string }> {
+  const groupId = directionSetShot(port, directionId)?.videoSetGroupId;
+  if (!groupId) return {};
   const manifest = await readVideoSetManifest(groupId, shopContext(port));
   const name = manifest?.audio?.[key];
-  return typeof name === 'string' && name ? name : undefined;
+  return typeof name === 'string' && name ? { groupId, memberName: name } : { groupId };
+}
+
+// ---------------------------------------------------------------------------
+// Rows and waiters
+// ---------------------------------------------------------------------------
+
+type AudioRole = 'narration' | 'music';
+
+const remoteOf = (url: string) => (/^https?:/i.test(url) ? url : '');
+
+const NARRATION_WAITER: ResultWaiter = {
+  wait: AUDIO_WAIT,
+  kind: 'audio',
+  failed: 'TTS生成失败',
+  noResult: 'TTS任务成功但没有返回音频 URL',
+  saving: '下载并保存口播音频...',
+  pollError: 'TTS轮询异常',
+  async record(port, ctx, saved, url) {
+    if (ctx.shotId) {
+      port.updateShot(ctx.shotId, { audioRemoteUrl: remoteOf(url), audioLocalPath: saved.localPath, audioUrl: saved.displayUrl });
+      if (ctx.groupId) await updateVideoSetStatus(ctx.groupId, ctx.shotId, 'shotAudio', 'success', { fileName: saved.name }, shopContext(port));
+    } else if (ctx.directionId) {
+      patchDirection(port, ctx.directionId, { audioRemoteUrl: remoteOf(url), audioLocalPath: saved.localPath, globalAudioUrl: saved.displayUrl });
+      if (ctx.groupId) await updateVideoSetStatus(ctx.groupId, null, 'globalAudio', 'success', { fileName: saved.name }, shopContext(port));
+    }
+  },
+};
+
+const MUSIC_WAITER: ResultWaiter = {
+  wait: AUDIO_WAIT,
+  kind: 'audio',
+  failed: '音乐生成失败',
+  noResult: '音乐任务成功但没有返回音频 URL',
+  saving: '下载并保存音乐...',
+  pollError: '音乐轮询异常',
+  async record(port, ctx, saved, url) {
+    if (!ctx.directionId) return;
+    patchDirection(port, ctx.directionId, { musicRemoteUrl: remoteOf(url), musicLocalPath: saved.localPath, globalMusicUrl: saved.displayUrl });
+    if (ctx.groupId) await updateVideoSetStatus(ctx.groupId, null, 'globalMusic', 'success', { fileName: saved.name }, shopContext(port));
+  },
+};
+
+const AUDIO_ROWS: Record<AudioRole, { id: string; prefix: string; waiter: ResultWaiter }> = {
+  narration: { id: 'tts', prefix: '口播｜', waiter: NARRATION_WAITER },
+  music: { id: 'bgm', prefix: 'BGM｜', waiter: MUSIC_WAITER },
+};
+
+const audioRole = (ctx: StudioTaskContext): AudioRole => (ctx.role === 'music' ? 'music' : 'narration');
+
+function submittedStatus(ctx: StudioTaskContext): string {
+  if (ctx.role !== 'music') return 'TTS已提交，等待音频生成';
+  return ctx.musicMode === 'lyrics' ? '歌词模式已提交，等待 Suno 生成' : '音乐已提交，等待 Suno 生成';
+}
+
+function audioRow(taskId: number | string, ctx: StudioTaskContext): WorkRow {
+  const r = AUDIO_ROWS[audioRole(ctx)];
+  return {
+    id: `${r.id}-${taskId}`,
+    label: r.prefix + ctx.label,
+    status: submittedStatus(ctx),
+    outputKind: 'internal',
+    taskId,
+    role: audioRole(ctx),
+    ...(ctx.shotId ? { shotId: ctx.shotId } : ctx.directionId ? { directionId: ctx.directionId } : {}),
+  };
+}
+
+/** Adds the row of a submitted narration or music task and starts its waiter. */
+function followNewAudio(port: StudioPort, taskId: number, ctx: StudioTaskContext): void {
+  const row = audioRow(taskId, ctx);
+  addRows(port, [row]);
+  void followResultRow(port, row, ctx, AUDIO_ROWS[audioRole(ctx)].waiter);
+}
+
+/** A narration or music task of an earlier page load: its row comes back and its waiter starts. */
+export function followAudioAfterReload(port: StudioPort, taskId: number | string, ctx: StudioTaskContext): void {
+  const row = audioRow(taskId, ctx);
+  putRow(port, row);
+  void followResultRow(port, row, ctx, AUDIO_ROWS[audioRole(ctx)].waiter, true);
 }
 
 // ---------------------------------------------------------------------------
 // Narration
 // ---------------------------------------------------------------------------
 
-interface NarrationTarget {
-  label: string;
-  directionId?: string;
-  shotId?: string;
-}
-
-async function submitNarration(port: StudioPort, text: string, target: NarrationTarget): Promise<number> {
+/** Submits one narration as a speech task carrying `ctx`, and starts following it. */
+async function submitNarration(port: StudioPort, text: string, ctx: StudioTaskContext): Promise<number> {
   const s = port.get();
   const t = text.trim();
   if (!t) throw new Error('没有可生成口播的 TTS 文本');
@@ -76,6 +146,7 @@ async function submitNarration(port: StudioPort, text: string, target: Narration
     prompt: t,
     model: s.selectedSpeechModel,
     page: PAGE_KEY,
+    pageContext: { ...ctx },
     extra: {
       voice,
       speed,
@@ -88,49 +159,17 @@ async function submitNarration(port: StudioPort, text: string, target: Narration
         enable_base64_output: false,
         english_normalization: false,
         source: 'image_to_video_tts',
-        label: target.label,
-        ...(target.directionId ? { directionId: target.directionId } : {}),
-        ...(target.shotId ? { shotId: target.shotId } : {}),
+        label: ctx.label,
+        ...(ctx.shotId ? { shotId: ctx.shotId } : ctx.directionId ? { directionId: ctx.directionId } : {}),
       },
     },
   });
+  // The studio saves the narration into its set: the task engine must not save it again, and a
+  // later mount must not start a second waiter on it.
   markSavedByPage(taskId);
+  follow(taskId);
+  followNewAudio(port, taskId, ctx);
   return taskId;
-}
-
-async function followNarration(port: StudioPort, row: WorkRow, target: NarrationTarget): Promise<void> {
-  const fail = (status: string, error: string) => {
-    patchRow(port, row.id, { status, error });
-    port.toast('error', `${row.label}：${error}`);
-  };
-  try {
-    const result = await pollTask(row.taskId!, AUDIO_WAIT);
-    if (!result.success) return fail('TTS生成失败', result.error || 'TTS生成失败');
-    const url = result.imageUrls?.[0] ?? result.base64Data?.[0] ?? '';
-    if (!url) return fail('TTS生成失败', 'TTS任务成功但没有返回音频 URL');
-    patchRow(port, row.id, { status: '下载并保存口播音频...' });
-    const shot = target.shotId ? port.get().cloneShots.find((x) => x.id === target.shotId) : undefined;
-    const setShot = shot ?? (target.directionId ? directionSetShot(port, target.directionId) : undefined);
-    const memberName = shot ? shot.videoSetFiles?.shotAudio : await setAudioFileName(port, setShot?.videoSetGroupId, 'globalAudioFileName');
-    const saved = await saveStudioMember(port, { kind: 'audio', address: url, label: target.label, memberName });
-    removeRow(port, row.id);
-    const remote = /^https?:/i.test(url) ? url : '';
-    if (shot) {
-      port.updateShot(shot.id, { audioRemoteUrl: remote, audioLocalPath: saved.localPath, audioUrl: saved.displayUrl });
-      if (shot.videoSetGroupId)
-        await updateVideoSetStatus(shot.videoSetGroupId, shot.id, 'shotAudio', 'success', { fileName: saved.name }, shopContext(port));
-    } else if (target.directionId) {
-      patchDirection(port, target.directionId, {
-        audioRemoteUrl: remote,
-        audioLocalPath: saved.localPath,
-        globalAudioUrl: saved.displayUrl,
-      });
-      if (setShot?.videoSetGroupId)
-        await updateVideoSetStatus(setShot.videoSetGroupId, null, 'globalAudio', 'success', { fileName: saved.name }, shopContext(port));
-    }
-  } catch (e) {
-    fail('TTS轮询异常', messageOf(e, 'TTS轮询异常'));
-  }
 }
 
 /** "生成语音": the active direction's narration script (else its ad copy). */
@@ -140,12 +179,9 @@ export async function generateTtsForActiveDirection(port: StudioPort): Promise<v
   beginBusy(port, 'generatingTts');
   try {
     const text = (d.globalTtsScript || '').trim() || (d.adCopy || '').trim();
-    const target = { label: d.label, directionId: d.id };
-    const taskId = await submitNarration(port, text, target);
-    const row: WorkRow = { id: `tts-${taskId}`, label: `口播｜${d.label}`, status: 'TTS已提交，等待音频生成', outputKind: 'internal', taskId, directionId: d.id, role: 'narration' };
-    addRow(port, row);
+    const ctx = directionTaskContext(d, 'narration', await directionSet(port, d.id, 'globalAudioFileName'));
+    await submitNarration(port, text, ctx);
     port.toast('success', '口播 TTS 已进入全局任务中心');
-    void followNarration(port, row, target);
   } catch (e) {
     port.toast('error', messageOf(e, 'TTS提交失败'));
   } finally {
@@ -163,13 +199,7 @@ export async function generateTtsForSelectedShots(port: StudioPort): Promise<voi
   if (isBusy('generatingTts')) return;
   beginBusy(port, 'generatingTts');
   try {
-    for (const shot of shots) {
-      const target = { label: `${shot.index}. ${shot.title}`, shotId: shot.id };
-      const taskId = await submitNarration(port, shot.ttsText, target);
-      const row: WorkRow = { id: `tts-${taskId}`, label: `口播｜${target.label}`, status: 'TTS已提交，等待音频生成', outputKind: 'internal', taskId, shotId: shot.id, role: 'narration' };
-      addRow(port, row);
-      void followNarration(port, row, target);
-    }
+    for (const shot of shots) await submitNarration(port, shot.ttsText, shotTaskContext('narration', shot));
     port.toast('success', `已提交 ${shots.length} 个分镜口播 TTS 任务`);
   } catch (e) {
     port.toast('error', messageOf(e, 'TTS提交失败'));
@@ -219,34 +249,28 @@ export async function generateMusicForActiveDirection(port: StudioPort, musicOpt
     const target = musicTargetSeconds(port);
     const label = d.label;
     const title = ((d.musicTitle || '').trim() || `${label} BGM`).slice(0, 80);
-    let taskId: number;
-    let status: string;
+    let request: { prompt: string; billing_task_id?: string; params: Record<string, unknown> };
+    let submitted: string;
     if (mode === 'inspiration') {
       const description = (d.globalMusicDesc || '').trim() || (d.backgroundAudio || '').trim();
       if (!description) throw new Error('请先填写背景音乐描述');
       const text = inspirationText(description, target, d.musicStyleDesc || '');
       const instrumental = d.musicInstrumental !== false;
-      ({ taskId } = await submitTask({
-        taskType: 'tts_speech',
-        billing_task_id: 'music_generation',
+      request = {
         prompt: text,
-        model,
-        page: PAGE_KEY,
-        extra: {
-          params: {
-            title,
-            description: text,
-            make_instrumental: instrumental ? 'true' : 'false',
-            target_duration: target,
-            source: 'image_to_video_music',
-            label,
-            music_mode: 'inspiration',
-            directionId: d.id,
-          },
+        billing_task_id: 'music_generation',
+        params: {
+          title,
+          description: text,
+          make_instrumental: instrumental ? 'true' : 'false',
+          target_duration: target,
+          source: 'image_to_video_music',
+          label,
+          music_mode: 'inspiration',
+          directionId: d.id,
         },
-      }));
-      status = '音乐已提交，等待 Suno 生成';
-      port.toast('success', `灵感模式音乐已提交（目标时长 ${target} 秒，${instrumental ? '纯音乐' : '带人声'}）`);
+      };
+      submitted = `灵感模式音乐已提交（目标时长 ${target} 秒，${instrumental ? '纯音乐' : '带人声'}）`;
     } else {
       // The lyrics are what the seller typed into the music description box.
       const lyrics = (d.globalMusicDesc || '').trim();
@@ -258,52 +282,32 @@ export async function generateMusicForActiveDirection(port: StudioPort, musicOpt
       if (!tags) throw new Error('歌词模式需要填写风格情感描述（英文逗号分隔 tags）');
       if (musicTitle.length > 80) throw new Error('歌词模式需要歌曲标题（1-80 字）');
       if (tags.length > 1000) throw new Error('歌词模式需要风格情感描述（1-1000 字英文逗号分隔）');
-      ({ taskId } = await submitTask({
-        taskType: 'tts_speech',
+      request = {
         prompt: lyrics,
-        model,
-        page: PAGE_KEY,
-        extra: {
-          params: { title: musicTitle, prompt: lyrics, tags, source: 'image_to_video_music', label, music_mode: 'lyrics', target_duration: target, directionId: d.id },
-        },
-      }));
-      status = '歌词模式已提交，等待 Suno 生成';
-      port.toast('success', `歌词模式音乐已提交（目标时长 ${target} 秒）`);
+        params: { title: musicTitle, prompt: lyrics, tags, source: 'image_to_video_music', label, music_mode: 'lyrics', target_duration: target, directionId: d.id },
+      };
+      submitted = `歌词模式音乐已提交（目标时长 ${target} 秒）`;
     }
+    const ctx: StudioTaskContext = {
+      ...directionTaskContext(d, 'music', await directionSet(port, d.id, 'globalMusicFileName')),
+      ...(mode === 'lyrics' ? { musicMode: 'lyrics' } : {}),
+    };
+    const { taskId } = await submitTask({
+      taskType: 'tts_speech',
+      ...(request.billing_task_id ? { billing_task_id: request.billing_task_id } : {}),
+      prompt: request.prompt,
+      model,
+      page: PAGE_KEY,
+      pageContext: { ...ctx },
+      extra: { params: request.params },
+    });
+    port.toast('success', submitted);
     markSavedByPage(taskId);
-    const row: WorkRow = { id: `bgm-${taskId}`, label: `BGM｜${label}`, status, outputKind: 'internal', taskId, directionId: d.id, role: 'music' };
-    addRow(port, row);
-    void followMusic(port, row, d.id);
+    follow(taskId);
+    followNewAudio(port, taskId, ctx);
   } catch (e) {
     port.toast('error', messageOf(e, '音乐提交失败'));
   } finally {
     endBusy(port, 'generatingMusic');
-  }
-}
-
-async function followMusic(port: StudioPort, row: WorkRow, directionId: string): Promise<void> {
-  const fail = (status: string, error: string) => {
-    patchRow(port, row.id, { status, error });
-    port.toast('error', `${row.label}：${error}`);
-  };
-  try {
-    const result = await pollTask(row.taskId!, AUDIO_WAIT);
-    if (!result.success) return fail('音乐生成失败', result.error || '音乐生成失败');
-    const url = result.imageUrls?.[0] ?? result.base64Data?.[0] ?? '';
-    if (!url) return fail('音乐生成失败', '音乐任务成功但没有返回音频 URL');
-    patchRow(port, row.id, { status: '下载并保存音乐...' });
-    const setShot = directionSetShot(port, directionId);
-    const memberName = await setAudioFileName(port, setShot?.videoSetGroupId, 'globalMusicFileName');
-    const saved = await saveStudioMember(port, { kind: 'audio', address: url, label: row.label.replace(/^BGM｜/, ''), memberName });
-    removeRow(port, row.id);
-    patchDirection(port, directionId, {
-      musicRemoteUrl: /^https?:/i.test(url) ? url : '',
-      musicLocalPath: saved.localPath,
-      globalMusicUrl: saved.displayUrl,
-    });
-    if (setShot?.videoSetGroupId)
-      await updateVideoSetStatus(setShot.videoSetGroupId, null, 'globalMusic', 'success', { fileName: saved.name }, shopContext(port));
-  } catch (e) {
-    fail('音乐轮询异常', messageOf(e, '音乐轮询异常'));
   }
 }

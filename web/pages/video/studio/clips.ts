@@ -2,7 +2,6 @@
 // keyframe. Shots are submitted one after another and then waited for in parallel; each clip is
 // saved once as the shot's clip member, also when the page was reloaded while it ran.
 import { post, submitTask } from '../../../services/tasks/submitTask';
-import { pollTask } from '../../../services/tasks/pollTask';
 import { markSavedByPage } from '../../../services/tasks/resultSaveClaims';
 import { blobToDataUrl } from '../../../services/tasks/referenceImage';
 import { updateVideoSetStatus } from '../../../services/gallery/videoSetManifest';
@@ -10,11 +9,11 @@ import { checkDirectionContract, checkFrameContracts, checkPersonaPolicy, interl
 import { enabledDirectionsOf, studioImages } from './analyze';
 import { directionToVirtualShot, getCapForModel } from './vocabulary';
 import { readLocalAsDataUrl, shopContext, shownSetShots } from './studioFiles';
-import { directionTaskContext, saveResultOnce, shotTaskContext, studioContextOf, type StudioTaskContext } from './taskResults';
-import { markShownByPage } from '../../../services/tasks/pageTasks';
+import { directionTaskContext, shotTaskContext, studioContextOf, type StudioTaskContext } from './taskResults';
+import { addRows, followResultRow, putRow, type ResultWaiter } from './workRows';
 import { buildFinalShotMotionPrompt } from './shotPrompts';
 import { keyframeSize, PAGE_KEY, type ReferenceRole } from './keyframes';
-import { beginSubmitting, endSubmitting, follow, unfollow } from './busy';
+import { beginSubmitting, endSubmitting, follow } from './busy';
 import { parsePositiveSeconds } from './timeRanges';
 import type { StudioPort } from './port';
 import type { CloneShot, Direction, WorkRow } from './types';
@@ -172,18 +171,6 @@ function clipRow(taskId: number | string, label: string, target: { shotId?: stri
   return { id: `clip-${taskId}`, label, status: CLIP_SUBMITTED, outputKind: 'internal', taskId, role: 'clip', ...target };
 }
 
-function addRows(port: StudioPort, rows: WorkRow[]): void {
-  if (rows.length) port.set((s) => ({ tasks: [...rows, ...s.tasks] }));
-}
-
-function patchRow(port: StudioPort, id: string, patch: Partial<WorkRow>): void {
-  port.set((s) => ({ tasks: s.tasks.map((r) => (r.id === id ? { ...r, ...patch } : r)) }));
-}
-
-function removeRow(port: StudioPort, id: string): void {
-  port.set((s) => ({ tasks: s.tasks.filter((r) => r.id !== id) }));
-}
-
 /** What a clip row's result belongs to: recorded on its task, else read off its shot now. */
 function clipContext(port: StudioPort, row: WorkRow): StudioTaskContext {
   const recorded = row.taskId !== undefined ? studioContextOf(row.taskId) : undefined;
@@ -192,66 +179,55 @@ function clipContext(port: StudioPort, row: WorkRow): StudioTaskContext {
   return shot ? shotTaskContext('clip', shot) : { role: 'clip', label: row.label, ...(row.directionId ? { directionId: row.directionId } : {}) };
 }
 
+const CLIP_WAITER: ResultWaiter = {
+  wait: CLIP_WAIT,
+  kind: 'video',
+  failed: '生成失败',
+  noResult: '任务成功但没有返回视频 URL',
+  saving: '下载并保存到本地图库...',
+  pollError: '轮询异常',
+  // The keyframe stays: the shot can be submitted again from it.
+  onFailure: (port, ctx) => {
+    if (ctx.shotId) port.updateShot(ctx.shotId, { status: 'storyboard_done' });
+  },
+  async record(port, ctx, saved, url, taskId) {
+    if (!ctx.shotId) return; // a direction-level clip is only saved
+    port.updateShot(ctx.shotId, {
+      videoTaskId: typeof taskId === 'number' ? taskId : Number(taskId),
+      videoLocalPath: saved.localPath,
+      videoPreviewUrl: saved.displayUrl,
+      videoRemoteUrl: /^https?:/i.test(url) ? url : '',
+      previewMode: 'video',
+      status: 'video_done',
+    });
+    if (ctx.groupId) await updateVideoSetStatus(ctx.groupId, ctx.shotId, 'shotVideo', 'success', { fileName: saved.name }, shopContext(port));
+  },
+};
+
 /**
  * The clip waiter of a followed row: waits, saves the clip once into the set and records it on
  * the shot and the manifest. `afterReload` marks a task of an earlier page load.
  */
-export async function followClip(port: StudioPort, row: WorkRow, afterReload = false): Promise<void> {
-  if (row.taskId === undefined) return;
-  const taskId = row.taskId;
-  const ctx = clipContext(port, row);
-  const fail = (status: string, error: string) => {
-    patchRow(port, row.id, { status, error });
-    port.toast('error', `${row.label}：${error}`);
-    if (ctx.shotId) port.updateShot(ctx.shotId, { status: 'storyboard_done' });
-    markShownByPage(taskId);
-  };
-  try {
-    const result = await pollTask(taskId, CLIP_WAIT);
-    if (!result.success) {
-      fail('生成失败', result.error || '生成失败');
-      return;
-    }
-    const url = result.imageUrls?.[0] ?? result.base64Data?.[0] ?? '';
-    if (!url) {
-      fail('生成失败', '任务成功但没有返回视频 URL');
-      return;
-    }
-    patchRow(port, row.id, { status: '下载并保存到本地图库...' });
-    const saved = await saveResultOnce(port, taskId, { kind: 'video', address: url, label: row.label, memberName: ctx.memberName }, { afterReload });
-    removeRow(port, row.id);
-    if (ctx.shotId) {
-      port.updateShot(ctx.shotId, {
-        videoTaskId: typeof taskId === 'number' ? taskId : Number(taskId),
-        videoLocalPath: saved.localPath,
-        videoPreviewUrl: saved.displayUrl,
-        videoRemoteUrl: /^https?:/i.test(url) ? url : '',
-        previewMode: 'video',
-        status: 'video_done',
-      });
-      if (ctx.groupId) await updateVideoSetStatus(ctx.groupId, ctx.shotId, 'shotVideo', 'success', { fileName: saved.name }, shopContext(port));
-    }
-    markShownByPage(taskId);
-  } catch (e) {
-    fail('轮询异常', messageOf(e, '轮询异常'));
-  } finally {
-    unfollow(taskId);
-  }
+export function followClip(port: StudioPort, row: WorkRow, afterReload = false): Promise<void> {
+  return followResultRow(port, row, clipContext(port, row), CLIP_WAITER, afterReload);
 }
 
-/** Starts the waiter of every clip row that is still running and not followed yet. */
+/**
+ * Starts the waiter of every clip row that is still running and not followed yet. Such a row
+ * came back from page memory after a reload: its clip may have been written before the reload.
+ */
 export function resumeClipRows(port: StudioPort): void {
   for (const row of port.get().tasks) {
     if (row.role !== 'clip' || row.taskId === undefined) continue;
     if (!RESUMABLE.some((w) => row.status.includes(w))) continue;
-    if (follow(row.taskId)) void followClip(port, row);
+    if (follow(row.taskId)) void followClip(port, row, true);
   }
 }
 
 /** A clip task of an earlier page load: its row comes back and its waiter starts. */
 export function followClipAfterReload(port: StudioPort, taskId: number | string, ctx: StudioTaskContext): void {
   const row = clipRow(taskId, ctx.label, ctx.shotId ? { shotId: ctx.shotId } : { directionId: ctx.directionId });
-  port.set((s) => ({ tasks: [row, ...s.tasks.filter((r) => r.id !== row.id)] }));
+  putRow(port, row);
   void followClip(port, row, true);
 }
 

@@ -2,14 +2,14 @@
 // lean on the keyframe of the shot before it (same room, same light), and saved as the shot's
 // keyframe member of its video set.
 import { submitTask } from '../../../services/tasks/submitTask';
-import { pollTask, type PollResult } from '../../../services/tasks/pollTask';
+import { pollTask } from '../../../services/tasks/pollTask';
 import { markSavedByPage } from '../../../services/tasks/resultSaveClaims';
 import { markShownByPage } from '../../../services/tasks/pageTasks';
 import { updateVideoSetStatus } from '../../../services/gallery/videoSetManifest';
 import { checkKeyframePrompt, checkPersonaPolicy, splitReferenceImages } from './checks';
 import { studioImages } from './analyze';
 import { readLocalAsDataUrl, shopContext, shownSetShots } from './studioFiles';
-import { saveResultOnce, shotTaskContext, type StudioTaskContext } from './taskResults';
+import { firstResult, saveResultOnce, shotTaskContext, type StudioTaskContext } from './taskResults';
 import { buildKeyframePrompt, SCENE_ANCHOR_PARAGRAPH } from './shotPrompts';
 import { beginBusy, endBusy, follow, isBusy, unfollow } from './busy';
 import type { StudioPort } from './port';
@@ -48,11 +48,6 @@ export function keyframeRoles(products: string[], styles: string[]): ReferenceRo
 }
 
 const messageOf = (e: unknown, fallback: string) => (e instanceof Error && e.message) || (typeof e === 'string' && e) || fallback;
-
-/** The first picture of a finished task: its first address, else its first inline base64. */
-export function firstPicture(result: PollResult): string {
-  return result.imageUrls?.[0] ?? result.base64Data?.[0] ?? '';
-}
 
 function hasKeyframe(shot: CloneShot | undefined): boolean {
   return !!shot && !!(shot.previewRemoteUrl || shot.previewLocalPath);
@@ -135,7 +130,7 @@ async function awaitAndSaveKeyframe(port: StudioPort, ctx: StudioTaskContext, ta
   try {
     const result = await pollTask(taskId, KEYFRAME_WAIT);
     if (!result.success) throw new Error(result.error || `分镜 ${ctx.shotIndex} 关键帧生成失败`);
-    const picture = firstPicture(result);
+    const picture = firstResult(result);
     if (!picture) throw new Error(`分镜 ${ctx.shotIndex} 成功但没有返回图片`);
     const saved = await saveResultOnce(port, taskId, { kind: 'image', address: picture, label: ctx.label, memberName: ctx.memberName }, { afterReload });
     const remote = /^https?:/i.test(picture) ? picture : '';

@@ -1,12 +1,21 @@
 // After a reload the studio's state is gone but its tasks are still in the running-task store:
-// every keyframe and clip task the studio has not shown yet gets its waiter again, so a result
-// that finished meanwhile (or finishes later) is saved into its set once and never lost.
+// every keyframe, clip, narration and music task the studio has not shown yet gets its waiter
+// again, so a result that finished meanwhile (or finishes later) is saved into its set once and
+// never lost.
 import { tasksToRebind } from '../../../services/tasks/pageTasks';
 import { follow } from './busy';
+import { followAudioAfterReload } from './audio';
 import { followClipAfterReload } from './clips';
 import { followKeyframeAfterReload, PAGE_KEY } from './keyframes';
-import { studioContextOf } from './taskResults';
+import { studioContextOf, type StudioTaskContext, type StudioTaskRole } from './taskResults';
 import type { StudioPort } from './port';
+
+const AFTER_RELOAD: Record<StudioTaskRole, (port: StudioPort, taskId: number | string, ctx: StudioTaskContext) => unknown> = {
+  keyframe: followKeyframeAfterReload,
+  clip: followClipAfterReload,
+  narration: followAudioAfterReload,
+  music: followAudioAfterReload,
+};
 
 export function rebindStudioTasks(port: StudioPort): void {
   for (const task of tasksToRebind(PAGE_KEY)) {
@@ -14,7 +23,6 @@ export function rebindStudioTasks(port: StudioPort): void {
     if (typeof task.id === 'string' && task.id.startsWith('pending-')) continue;
     const ctx = studioContextOf(task.id);
     if (!ctx || !follow(task.id)) continue;
-    if (ctx.role === 'keyframe') void followKeyframeAfterReload(port, task.id, ctx);
-    else followClipAfterReload(port, task.id, ctx);
+    void AFTER_RELOAD[ctx.role](port, task.id, ctx);
   }
 }

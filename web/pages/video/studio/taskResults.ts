@@ -1,21 +1,22 @@
-// What the studio records on its keyframe and clip tasks, and saving their results exactly once.
-// The running-task store outlives a reload while the studio's state does not, so each task
-// carries the shot, set and member name it belongs to; after a reload the studio re-binds the
-// tasks it has not shown yet and saves each result once, taking over a file that was already
-// written when the reload came between the file and its record.
+// What the studio records on its keyframe, clip, narration and music tasks, and saving their
+// results exactly once. The running-task store outlives a reload while the studio's state does
+// not, so each task carries the shot or direction, set and member name it belongs to; after a
+// reload the studio re-binds the tasks it has not shown yet and saves each result once, taking
+// over a file that was already written when the reload came between the file and its record.
 import { useStore } from '../../../shell/store';
 import { savePageResultOnce } from '../../../services/tasks/pageTasks';
+import type { PollResult } from '../../../services/tasks/pollTask';
 import { getShopFiles } from '../../../services/gallery/shopFiles';
-import { VIDEO_SET_CATEGORY } from '../../../services/gallery/videoSetManifest';
+import { VIDEO_SET_CATEGORY, type ShotFileKind } from '../../../services/gallery/videoSetManifest';
 import { joinLocal } from '../../../services/files/ProjectFolderService';
 import { toPhysicalPath } from '../../../services/files/functionRegistry';
 import { memberBytes, memberDisplayUrl, saveStudioMember, type SavedMember, type SaveMemberRequest } from './saveMember';
 import type { StudioPort } from './port';
 import type { CloneShot, Direction } from './types';
 
-export type StudioTaskRole = 'keyframe' | 'clip';
+export type StudioTaskRole = 'keyframe' | 'clip' | 'narration' | 'music';
 
-/** The page context of a keyframe or clip task. */
+/** The page context of a studio task. */
 export interface StudioTaskContext {
   role: StudioTaskRole;
   label: string;
@@ -26,10 +27,19 @@ export interface StudioTaskContext {
   /** The video set the result belongs to, and the member name it is saved under. */
   groupId?: string;
   memberName?: string;
+  /** Music only: "lyrics" when submitted in lyrics mode. */
+  musicMode?: string;
 }
 
-export function shotTaskContext(role: StudioTaskRole, shot: CloneShot): StudioTaskContext {
-  const memberName = role === 'keyframe' ? shot.videoSetFiles?.storyboardImage : shot.videoSetFiles?.shotVideo;
+/** The shot member each per-shot role is saved as. */
+const SHOT_MEMBER: Record<Exclude<StudioTaskRole, 'music'>, ShotFileKind> = {
+  keyframe: 'storyboardImage',
+  clip: 'shotVideo',
+  narration: 'shotAudio',
+};
+
+export function shotTaskContext(role: Exclude<StudioTaskRole, 'music'>, shot: CloneShot): StudioTaskContext {
+  const memberName = shot.videoSetFiles?.[SHOT_MEMBER[role]];
   return {
     role,
     label: role === 'keyframe' ? `${shot.index}-${shot.title}` : `${shot.index}. ${shot.title}`,
@@ -41,17 +51,33 @@ export function shotTaskContext(role: StudioTaskRole, shot: CloneShot): StudioTa
   };
 }
 
-export function directionTaskContext(direction: Direction): StudioTaskContext {
-  return { role: 'clip', label: direction.label, directionId: direction.id };
+/** A direction-level task; `set` names the video set and member its result is saved as. */
+export function directionTaskContext(
+  direction: Direction,
+  role: StudioTaskRole = 'clip',
+  set: { groupId?: string; memberName?: string } = {},
+): StudioTaskContext {
+  return {
+    role,
+    label: direction.label,
+    directionId: direction.id,
+    ...(set.groupId ? { groupId: set.groupId } : {}),
+    ...(set.memberName ? { memberName: set.memberName } : {}),
+  };
 }
 
-const ROLES: ReadonlySet<string> = new Set<StudioTaskRole>(['keyframe', 'clip']);
+const ROLES: ReadonlySet<string> = new Set<StudioTaskRole>(['keyframe', 'clip', 'narration', 'music']);
 
 /** The studio context a running task carries; undefined for other tasks. */
 export function studioContextOf(taskId: number | string): StudioTaskContext | undefined {
   const task = useStore.getState().runningTasks.find((t) => String(t.id) === String(taskId));
   const ctx = task?.pageContext as Partial<StudioTaskContext> | undefined;
   return ctx && typeof ctx.role === 'string' && ROLES.has(ctx.role) && typeof ctx.label === 'string' ? (ctx as StudioTaskContext) : undefined;
+}
+
+/** The result of a finished task: its first address, else its first inline base64. */
+export function firstResult(result: PollResult): string {
+  return result.imageUrls?.[0] ?? result.base64Data?.[0] ?? '';
 }
 
 const escapeRe = (s: string) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');

@@ -366,7 +366,7 @@ export interface WorkRow {
   error?: string;
   /** The service task the row follows, when it follows one. */
   taskId?: number | string;
-  /** Which waiter follows the row: clips resume after a reload, narration and music only by their own. */
+  /** Which waiter follows the row; after a reload clips also resume from their rows, every role from its task. */
   role?: 'clip' | 'narration' | 'music';
 }
 
