@@ -7,7 +7,15 @@ import { getDisplayUrl as defaultGetDisplayUrl, type DisplayUrlArgs } from '../f
 import { IMAGE_EXTENSIONS, isMediaFileName, mediaTypeOf } from '../files/saveImage';
 import { getShopFiles, isSafeRelativeFolder, lastSegment, listEntries, readJsonFile, type RawFileEntry, type ShopFiles } from './shopFiles';
 import { effectiveSlotStatus, type SetManifest } from './setManifest';
-import { FINAL_VIDEO_CATEGORY, VIDEO_SET_FOLDER, VIDEO_SET_SCHEMA, videoSetCompanionNames, type VideoSetManifest } from './videoSetManifest';
+import {
+  FINAL_VIDEO_CATEGORY,
+  VIDEO_SET_FOLDER,
+  VIDEO_SET_SCHEMA,
+  videoSetCompanionNames,
+  type ShotFileKind,
+  type VideoSetManifest,
+  type VideoSetStatusKind,
+} from './videoSetManifest';
 
 export const ALL_FOLDERS = '全部';
 export const VIDEO_SETS_VIEW = '__video_sets__';
@@ -19,6 +27,18 @@ export const VIDEO_SET_FILE_PATTERN = /^(.+?)-分镜(\d{2})-(.+?)-(关键帧|视
 
 export type GalleryTab = 'gallery' | 'materials' | 'works' | 'other';
 export type MediaType = 'image' | 'video' | 'audio';
+
+/** How a video set's members are labelled in its card, and what they hold. */
+const VIDEO_MEMBER_LABELS: Record<VideoSetStatusKind, [string, MediaType]> = {
+  storyboardImage: ['关键帧', 'image'],
+  shotVideo: ['视频片段', 'video'],
+  shotAudio: ['口播音频', 'audio'],
+  mixedVideo: ['带口播视频', 'video'],
+  finalVideo: ['完整成片', 'video'],
+  globalAudio: ['全局口播音频', 'audio'],
+  globalMusic: ['全局背景音乐', 'audio'],
+};
+const SHOT_MEMBER_KINDS: readonly ShotFileKind[] = ['storyboardImage', 'shotVideo', 'shotAudio', 'mixedVideo'];
 
 export interface SetMember {
   url: string;
@@ -34,6 +54,8 @@ export interface SetMember {
   originalFilePath?: string;
   exists: boolean;
   getUrl?: () => Promise<string>;
+  /** An earlier file of a video-set member that was made again since. */
+  superseded?: boolean;
 }
 
 export interface GalleryEntry {
@@ -229,28 +251,35 @@ export async function listImages(args: ListImagesArgs, deps: ListImagesDeps = {}
       }
       if (typeof manifest !== 'object' || manifest.schema !== VIDEO_SET_SCHEMA || !Array.isArray(manifest.shots)) continue;
 
-      type Spec = { file: unknown; label: string; status: unknown; mediaType: MediaType; error?: unknown; positionId?: string; folder: string };
+      type Spec = { file: unknown; label: string; status: unknown; mediaType: MediaType; error?: unknown; positionId?: string; folder: string; former?: boolean };
       const specs: Spec[] = [];
       // The film's folder comes from the file; only a plain gallery folder name is followed.
       const finalFolder = isSafeRelativeFolder(manifest.finalVideoCategory) ? manifest.finalVideoCategory : FINAL_VIDEO_CATEGORY;
-      specs.push({ file: manifest.finalVideoFileName, label: '完整成片', status: manifest.finalVideoStatus, mediaType: 'video', error: manifest.finalVideoError, folder: finalFolder });
+      specs.push({ file: manifest.finalVideoFileName, label: VIDEO_MEMBER_LABELS.finalVideo[0], status: manifest.finalVideoStatus, mediaType: 'video', error: manifest.finalVideoError, folder: finalFolder });
+      const shotPrefix = (shot: VideoSetManifest['shots'][number]) => `${String(shot.shotIndex ?? '').padStart(2, '0')} ${shot.shotTitle || '分镜'}`.trim();
       for (const shot of manifest.shots) {
         if (!shot || typeof shot !== 'object') continue;
-        const nn = String(shot.shotIndex ?? '').padStart(2, '0');
-        const prefix = `${nn} ${shot.shotTitle || '分镜'}`.trim();
         const f = shot.files ?? ({} as VideoSetManifest['shots'][number]['files']);
         const st = shot.statuses ?? ({} as VideoSetManifest['shots'][number]['statuses']);
         const er = shot.errors ?? {};
-        const pid = shot.shotId;
-        specs.push({ file: f.storyboardImage, label: `${prefix}｜关键帧`, status: st.storyboardImage, mediaType: 'image', error: er.storyboardImage, positionId: pid, folder: manifestFolder });
-        specs.push({ file: f.shotVideo, label: `${prefix}｜视频片段`, status: st.shotVideo, mediaType: 'video', error: er.shotVideo, positionId: pid, folder: manifestFolder });
-        specs.push({ file: f.shotAudio, label: `${prefix}｜口播音频`, status: st.shotAudio, mediaType: 'audio', error: er.shotAudio, positionId: pid, folder: manifestFolder });
-        specs.push({ file: f.mixedVideo, label: `${prefix}｜带口播视频`, status: st.mixedVideo, mediaType: 'video', error: er.mixedVideo, positionId: pid, folder: manifestFolder });
+        for (const kind of SHOT_MEMBER_KINDS) {
+          const [label, mediaType] = VIDEO_MEMBER_LABELS[kind];
+          specs.push({ file: f[kind], label: `${shotPrefix(shot)}｜${label}`, status: st[kind], mediaType, error: er[kind], positionId: shot.shotId, folder: manifestFolder });
+        }
       }
       const audio = manifest.audio;
       if (audio && typeof audio === 'object') {
-        if (audio.globalAudioFileName) specs.push({ file: audio.globalAudioFileName, label: '全局口播音频', status: audio.globalAudioStatus || 'pending', mediaType: 'audio', folder: manifestFolder });
-        if (audio.globalMusicFileName) specs.push({ file: audio.globalMusicFileName, label: '全局背景音乐', status: audio.globalMusicStatus || 'pending', mediaType: 'audio', folder: manifestFolder });
+        if (audio.globalAudioFileName) specs.push({ file: audio.globalAudioFileName, label: VIDEO_MEMBER_LABELS.globalAudio[0], status: audio.globalAudioStatus || 'pending', mediaType: 'audio', folder: manifestFolder });
+        if (audio.globalMusicFileName) specs.push({ file: audio.globalMusicFileName, label: VIDEO_MEMBER_LABELS.globalMusic[0], status: audio.globalMusicStatus || 'pending', mediaType: 'audio', folder: manifestFolder });
+      }
+      // Earlier files of members made again belong to the set as well, after its current ones.
+      for (const former of Array.isArray(manifest.formerFiles) ? manifest.formerFiles : []) {
+        const row = former && Object.prototype.hasOwnProperty.call(VIDEO_MEMBER_LABELS, former.kind) ? VIDEO_MEMBER_LABELS[former.kind] : undefined;
+        if (!row) continue;
+        const shot = former.shotId ? manifest.shots.find((x) => x && x.shotId === former.shotId) : undefined;
+        const folder = former.kind === 'finalVideo' ? (isSafeRelativeFolder(former.category) ? former.category : finalFolder) : manifestFolder;
+        const label = `${shot ? `${shotPrefix(shot)}｜` : ''}${row[0]}（旧版）`;
+        specs.push({ file: former.fileName, label, status: 'success', mediaType: row[1], positionId: shot?.shotId, folder, former: true });
       }
 
       const members: SetMember[] = [];
@@ -260,7 +289,7 @@ export async function listImages(args: ListImagesArgs, deps: ListImagesDeps = {}
         const error = typeof spec.error === 'string' ? spec.error : undefined;
         // "empty" means not planned: such a slot is shown only once a file of it exists.
         const hit = name ? await locate(spec.folder, name) : null;
-        if (!hit && status === 'empty') continue;
+        if (!hit && (status === 'empty' || spec.former)) continue;
         if (!name) {
           members.push({ url: '', name: spec.label, path: '', positionId: spec.positionId, positionLabel: spec.label, status: status || 'pending', error, mediaType: spec.mediaType, category: spec.folder, exists: false });
           continue;
@@ -281,6 +310,7 @@ export async function listImages(args: ListImagesArgs, deps: ListImagesDeps = {}
             originalFilePath: `${stripRoot(root)}/${hit.path}`,
             exists: true,
             getUrl: galleryUrl(spec.folder, name, hit.sub),
+            ...(spec.former ? { superseded: true } : {}),
           });
         } else {
           members.push({ url: '', name, path: '', positionId: spec.positionId, positionLabel: spec.label, status: status || 'pending', error, mediaType: spec.mediaType, category: spec.folder, exists: false });

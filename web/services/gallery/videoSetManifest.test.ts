@@ -6,6 +6,7 @@ import {
   readVideoSetManifest,
   updateVideoSetStatus,
   videoDirectionName,
+  type VideoSetStatusKind,
   videoShotMemberNames,
   withStoryboardSetId,
   type VideoShotInput,
@@ -150,6 +151,40 @@ describe('video set status updates', () => {
     expect(m.finalVideoFileName).toBe('套视频名-店铺A-产品演示-001-完整成片.mp4');
     expect(m.finalVideoCategory).toBe('tusheng-shipin');
     expect(m.finalVideoStatus).toBe('success');
+  });
+});
+
+describe('earlier files of members made again', () => {
+  type Step = [kind: VideoSetStatusKind, shot: boolean, status: string, fileName?: string];
+  const K = 'K.png';
+  const FILM = '套视频名-店铺A-产品演示-001-完整成片.mp4';
+  it.each<[string, Step[], unknown[] | undefined]>([
+    ['a redrawn keyframe keeps the first one', [['storyboardImage', true, 'success', K], ['storyboardImage', true, 'success', 'K-001.png']], [{ kind: 'storyboardImage', shotId: shots[0].id, fileName: K }]],
+    ['a first save under its planned name has none', [['storyboardImage', true, 'success', K], ['storyboardImage', true, 'success', K]], undefined],
+    [
+      'a failed redraw keeps the file drawn before it',
+      [['storyboardImage', true, 'success', K], ['storyboardImage', true, 'failed'], ['storyboardImage', true, 'success', 'K-001.png']],
+      [{ kind: 'storyboardImage', shotId: shots[0].id, fileName: K }],
+    ],
+    // The planned film name was never written by this set: another set's film may hold it.
+    ['a first film saved under another name claims no planned name', [['finalVideo', false, 'success', '套视频名-店铺A-产品演示-003-完整成片.mp4']], undefined],
+    [
+      'a composed-again film keeps the first, in the film folder',
+      [['finalVideo', false, 'success', FILM], ['finalVideo', false, 'success', '套视频名-店铺A-产品演示-002-完整成片.mp4']],
+      [{ kind: 'finalVideo', fileName: FILM, category: 'tusheng-shipin' }],
+    ],
+    [
+      'a name that becomes current again leaves the list',
+      [['globalAudio', false, 'success', 'A.mp3'], ['globalAudio', false, 'success', 'A-001.mp3'], ['globalAudio', false, 'success', 'A.mp3']],
+      [{ kind: 'globalAudio', fileName: 'A-001.mp3' }],
+    ],
+  ])('%s', async (_name, steps, former) => {
+    const fs = new MemoryShopFiles();
+    const out = await createVideoSet(shots, direction, 'vset-1', ctx(fs));
+    const c = { rootPath: ROOT, files: fs };
+    for (const [kind, shot, status, fileName] of steps)
+      await updateVideoSetStatus(out[0].videoSetGroupId, shot ? shots[0].id : null, kind, status, fileName ? { fileName } : {}, c);
+    expect((await readVideoSetManifest(out[0].videoSetGroupId, c))?.formerFiles).toEqual(former);
   });
 });
 

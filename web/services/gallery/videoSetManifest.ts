@@ -65,6 +65,18 @@ export interface VideoSetSource {
   modelName?: string;
 }
 
+/**
+ * A file the set wrote for a member that was made again since under another name. Saving never
+ * overwrites, so the earlier file stays; the set still owns it.
+ */
+export interface VideoSetFormerFile {
+  kind: VideoSetStatusKind;
+  shotId?: string;
+  fileName: string;
+  /** The gallery folder of a film; every other member lies beside the manifest. */
+  category?: string;
+}
+
 export interface VideoSetManifest {
   schema: typeof VIDEO_SET_SCHEMA;
   groupId: string;
@@ -86,6 +98,8 @@ export interface VideoSetManifest {
   shots: VideoSetShot[];
   source: VideoSetSource;
   audio: VideoSetAudio;
+  /** Earlier files of members made again; absent until a member is. */
+  formerFiles?: VideoSetFormerFile[];
 }
 
 /** The parts of a storyboard shot this module reads; the rest of the record is carried along. */
@@ -401,6 +415,7 @@ export function updateVideoSetStatus(
     const manifest = await readVideoSetManifest(groupId, { rootPath: c.rootPath, files: c.files });
     if (!isVideoSetManifest(manifest)) return;
     const fileName = extra.fileName !== undefined ? bareFileName(extra.fileName) : null;
+    const before = memberFile(manifest, kind, shotId);
     if (kind === 'finalVideo') {
       manifest.finalVideoStatus = status;
       if (fileName) manifest.finalVideoFileName = fileName;
@@ -425,6 +440,7 @@ export function updateVideoSetStatus(
     } else {
       return;
     }
+    if (fileName) keepFormerFile(manifest, kind, shotId, before);
     manifest.updatedAt = c.now().toISOString();
     await c.files.saveFile(c.rootPath, VIDEO_SET_CATEGORY, videoSetManifestFileName(groupId), json2(manifest));
     // The audio-parameter file is the copy of `audio` the studio loads: it follows every change.
@@ -438,6 +454,55 @@ export function updateVideoSetStatus(
     }
     requestGalleryReload({ rootPath: c.rootPath, tab: 'gallery', category: VIDEO_SET_FOLDER, path: videoSetManifestFileName(groupId) });
   });
+}
+
+/** A member's recorded file and status, as it stands in the manifest. */
+interface MemberFile {
+  fileName: string;
+  status: string;
+  category?: string;
+}
+
+function memberFile(manifest: VideoSetManifest, kind: VideoSetStatusKind, shotId: string | null | undefined): MemberFile | null {
+  const text = (v: unknown) => (typeof v === 'string' ? v : '');
+  if (kind === 'finalVideo') return { fileName: text(manifest.finalVideoFileName), status: text(manifest.finalVideoStatus), category: text(manifest.finalVideoCategory) };
+  if (kind === 'globalAudio') return { fileName: text(manifest.audio?.globalAudioFileName), status: text(manifest.audio?.globalAudioStatus) };
+  if (kind === 'globalMusic') return { fileName: text(manifest.audio?.globalMusicFileName), status: text(manifest.audio?.globalMusicStatus) };
+  const shot = manifest.shots.find((s) => s && s.shotId === shotId);
+  if (!shot) return null;
+  return { fileName: text(shot.files?.[kind]), status: text(shot.statuses?.[kind]) };
+}
+
+// Statuses after which the member's recorded name may hold a file the set wrote: a member that
+// failed when made again keeps its earlier file. A name still "pending" was only planned, and a
+// planned film name can be another set's film (film names continue across set serials).
+const WRITTEN_STATUSES: ReadonlySet<string> = new Set(['success', 'failed']);
+
+const sameFile = (a: { fileName: string; category?: string }, b: { fileName: string; category?: string }) =>
+  a.fileName === b.fileName && (a.category || '') === (b.category || '');
+
+/**
+ * A member saved under a new name leaves its earlier file behind: the manifest keeps that file
+ * in `formerFiles`, so the set still names everything it wrote. A name that became current
+ * again leaves the list.
+ */
+function keepFormerFile(manifest: VideoSetManifest, kind: VideoSetStatusKind, shotId: string | null | undefined, before: MemberFile | null): void {
+  const now = memberFile(manifest, kind, shotId);
+  if (!now) return;
+  const folderOf = (m: MemberFile) => (kind === 'finalVideo' ? m.category : undefined);
+  const current = { fileName: now.fileName, category: folderOf(now) };
+  let list = (Array.isArray(manifest.formerFiles) ? manifest.formerFiles : []).filter((f) => f && typeof f.fileName === 'string' && !sameFile(f, current));
+  if (before && before.fileName && WRITTEN_STATUSES.has(before.status)) {
+    const earlier: VideoSetFormerFile = {
+      kind,
+      ...(shotId && SHOT_KINDS.includes(kind as ShotFileKind) ? { shotId } : {}),
+      fileName: before.fileName,
+      ...(folderOf(before) ? { category: folderOf(before) } : {}),
+    };
+    if (!sameFile(earlier, current) && !list.some((f) => sameFile(f, earlier))) list = [...list, earlier];
+  }
+  if (list.length) manifest.formerFiles = list;
+  else delete manifest.formerFiles;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -173,7 +173,8 @@ export async function sendToVideoEditor(port: StudioPort, entry: GalleryEntry, v
       const members = entry.setImages ?? (entry.getSetImages ? await entry.getSetImages() : []);
       const rows: WorkRow[] = [];
       for (const mbr of members) {
-        if (mbr.mediaType !== 'video' && mbr.mediaType !== 'audio') continue;
+        // Earlier files of members made again stay in the set but are not brought along.
+        if (mbr.superseded || (mbr.mediaType !== 'video' && mbr.mediaType !== 'audio')) continue;
         const url = mbr.url || (mbr.getUrl ? await mbr.getUrl() : '');
         if (!url) continue;
         rows.push(mediaRow(url, stem(mbr.name) || '视频片段', '已导入（来自视频套装）', mbr));

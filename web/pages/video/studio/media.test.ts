@@ -1,11 +1,14 @@
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { MemoryShopFiles } from '../../../services/gallery/testing/memoryShopFiles';
 import { createVideoSet } from '../../../services/gallery/videoSetManifest';
 import { createMemoryPort } from './port';
 import { blankShot } from './shotRecord';
 import { generateStoryboardImages, keyframeSize, missingAnchorWarning } from './keyframes';
 import { durationChangeWarning, resumeClipRows, snapDuration, submitClips } from './clips';
-import { generateMusicForActiveDirection, inspirationText } from './audio';
+import { generateMusicForActiveDirection, generateTtsForActiveDirection, inspirationText } from './audio';
+import { deleteMassEntry } from './massGallery';
+import { listImages } from '../../../services/gallery/listImages';
+import { setShopFiles } from '../../../services/gallery/shopFiles';
 import { memberBytes, asAddress } from './saveMember';
 import { __resetStudioBusyForTests } from './busy';
 import type { CloneShot } from './types';
@@ -37,8 +40,7 @@ function shots(n: number, patch: (i: number) => Partial<CloneShot> = () => ({}))
   );
 }
 
-async function portWithSet(list: CloneShot[], initial = {}) {
-  const files = new MemoryShopFiles();
+async function portWithSet(list: CloneShot[], initial = {}, files = new MemoryShopFiles()) {
   const direction = { id: 'product_demo', label: '产品演示', globalTtsScript: '口播', backgroundAudio: '轻快' };
   const stored = (await createVideoSet(list as never, direction as never, 'vset-a', { rootPath: ROOT, shopName: '店铺A', files })) as unknown as CloneShot[];
   const port = createMemoryPort(
@@ -216,6 +218,48 @@ describe('music', () => {
     expect(sub.extra.params).toMatchObject({ make_instrumental: 'true', target_duration: 15, music_mode: 'inspiration' });
     expect(port.toasts.at(-1)?.text).toBe('灵感模式音乐已提交（目标时长 15 秒，纯音乐）');
     expect(inspirationText('描述', 0, '')).toBe('描述');
+  });
+});
+
+describe('members made again', () => {
+  afterEach(() => setShopFiles(null));
+
+  it('a redrawn keyframe and a remade narration keep their earlier files in the set, and deleting the set leaves none', async () => {
+    // The shop folder as the file service keeps it: a second save takes the next free name.
+    const files = new MemoryShopFiles({ neverOverwrite: true });
+    setShopFiles(files);
+    const direction = { id: 'product_demo', label: '产品演示', globalTtsScript: '一按就开' };
+    const { port, stored } = await portWithSet(shots(2, (k) => ({ selected: k === 0 })), { directions: [direction], activeDirectionId: 'product_demo', selectedSpeechModel: '31' }, files);
+    const MP3 = 'data:audio/mpeg;base64,SUQzBAAAAAAAI1RTU0U=';
+    submitTask.mockImplementation(async () => ({ taskId: 70 + submitTask.mock.calls.length }));
+    pollTask.mockImplementation(async (id: number) => ({ success: true, imageUrls: [id % 2 ? PNG : MP3] }));
+    for (let round = 0; round < 2; round += 1) {
+      await generateStoryboardImages(port);
+      await generateTtsForActiveDirection(port);
+      await flush();
+    }
+    const keyframe = stored[0].videoSetFiles!.storyboardImage;
+    const [title] = keyframe.split('-分镜01-');
+    const redrawn = keyframe.replace(/\.png$/, '-001.png');
+    const narration = `${title}-方向口播.mp3`;
+    const remade = `${title}-方向口播-001.mp3`;
+    expect(files.text(ROOT, SET, redrawn)).toBeDefined();
+    expect(files.text(ROOT, SET, remade)).toBeDefined();
+
+    const listed = await listImages({ rootPath: ROOT, tab: 'gallery', selectedCategory: '__video_sets__' }, { files, hasBrowserRootHandle: () => false });
+    // One card: the earlier files are the set's, not loose files or a set of their own.
+    expect(listed.map((e) => e.setKind)).toEqual(['video_set']);
+    const members = listed[0].setImages!.filter((m) => m.exists).map((m) => [m.positionLabel, m.name, !!m.superseded]);
+    expect(members).toEqual([
+      ['01 第1镜｜关键帧', redrawn, false],
+      ['全局口播音频', remade, false],
+      ['01 第1镜｜关键帧（旧版）', keyframe, true],
+      ['全局口播音频（旧版）', narration, true],
+    ]);
+    expect(listed[0].path).toBe(`gallery/mass-banchengpin/${redrawn}`);
+
+    await deleteMassEntry(listed[0], ROOT);
+    expect([...files.files.keys()]).toEqual([]);
   });
 });
 

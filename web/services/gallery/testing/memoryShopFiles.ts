@@ -1,5 +1,6 @@
 // An in-memory shop folder for tests: logical category paths map straight to folders,
 // and every call can be made to wait a random moment so that interleavings show.
+import { uniqueProjectFileName } from '../../files/ProjectFolderService';
 import type { RawFileEntry, ShopFiles } from '../shopFiles';
 
 function norm(path: string): string {
@@ -13,6 +14,8 @@ function norm(path: string): string {
 export interface MemoryShopFilesOptions {
   /** Upper bound of the random wait before each read and write, in milliseconds. */
   jitterMs?: number;
+  /** Saves as the shop's file service does: a media file never overwrites, it takes the next free name. */
+  neverOverwrite?: boolean;
 }
 
 export class MemoryShopFiles implements ShopFiles {
@@ -22,9 +25,11 @@ export class MemoryShopFiles implements ShopFiles {
   failRead = new Set<string>();
   failDelete = new Set<string>();
   private jitterMs: number;
+  private neverOverwrite: boolean;
 
   constructor(options: MemoryShopFilesOptions = {}) {
     this.jitterMs = options.jitterMs ?? 0;
+    this.neverOverwrite = options.neverOverwrite ?? false;
   }
 
   private async pause(): Promise<void> {
@@ -97,8 +102,9 @@ export class MemoryShopFiles implements ShopFiles {
 
   async saveFile(root: string, category: string, name: string, bytes: Uint8Array): Promise<string> {
     await this.pause();
-    this.put(root, category, name, bytes.slice());
-    return this.key(root, category, name);
+    const free = this.neverOverwrite ? await uniqueProjectFileName(name, async (n) => this.files.has(this.key(root, category, n))) : name;
+    this.put(root, category, free, bytes.slice());
+    return this.key(root, category, free);
   }
 
   async deleteFile(root: string, category: string, name: string): Promise<void> {
