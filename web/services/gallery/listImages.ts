@@ -9,10 +9,10 @@ import { getShopFiles, isSafeRelativeFolder, lastSegment, listEntries, readJsonF
 import { effectiveSlotStatus, type SetManifest } from './setManifest';
 import {
   FINAL_VIDEO_CATEGORY,
+  SHOT_FILE_KINDS,
   VIDEO_SET_FOLDER,
   VIDEO_SET_SCHEMA,
   videoSetCompanionNames,
-  type ShotFileKind,
   type VideoSetManifest,
   type VideoSetStatusKind,
 } from './videoSetManifest';
@@ -38,7 +38,6 @@ const VIDEO_MEMBER_LABELS: Record<VideoSetStatusKind, [string, MediaType]> = {
   globalAudio: ['全局口播音频', 'audio'],
   globalMusic: ['全局背景音乐', 'audio'],
 };
-const SHOT_MEMBER_KINDS: readonly ShotFileKind[] = ['storyboardImage', 'shotVideo', 'shotAudio', 'mixedVideo'];
 
 export interface SetMember {
   url: string;
@@ -262,7 +261,7 @@ export async function listImages(args: ListImagesArgs, deps: ListImagesDeps = {}
         const f = shot.files ?? ({} as VideoSetManifest['shots'][number]['files']);
         const st = shot.statuses ?? ({} as VideoSetManifest['shots'][number]['statuses']);
         const er = shot.errors ?? {};
-        for (const kind of SHOT_MEMBER_KINDS) {
+        for (const kind of SHOT_FILE_KINDS) {
           const [label, mediaType] = VIDEO_MEMBER_LABELS[kind];
           specs.push({ file: f[kind], label: `${shotPrefix(shot)}｜${label}`, status: st[kind], mediaType, error: er[kind], positionId: shot.shotId, folder: manifestFolder });
         }

@@ -389,7 +389,8 @@ export interface VideoSetStatusExtra {
   error?: string;
 }
 
-const SHOT_KINDS: readonly ShotFileKind[] = ['storyboardImage', 'shotVideo', 'shotAudio', 'mixedVideo'];
+/** The members of each shot, in the order the set lists them. */
+export const SHOT_FILE_KINDS: readonly ShotFileKind[] = ['storyboardImage', 'shotVideo', 'shotAudio', 'mixedVideo'];
 
 /**
  * Saved paths come back from the file service with their folder; the manifest keeps bare
@@ -431,7 +432,7 @@ export function updateVideoSetStatus(
         if (fileName) audio.globalMusicFileName = fileName;
       }
       manifest.audio = audio;
-    } else if (SHOT_KINDS.includes(kind)) {
+    } else if (SHOT_FILE_KINDS.includes(kind)) {
       const shot = manifest.shots.find((s) => s && s.shotId === shotId);
       if (!shot) return;
       shot.statuses = { ...(shot.statuses ?? {}), [kind]: status } as ShotStatuses;
@@ -495,7 +496,7 @@ function keepFormerFile(manifest: VideoSetManifest, kind: VideoSetStatusKind, sh
   if (before && before.fileName && WRITTEN_STATUSES.has(before.status)) {
     const earlier: VideoSetFormerFile = {
       kind,
-      ...(shotId && SHOT_KINDS.includes(kind as ShotFileKind) ? { shotId } : {}),
+      ...(shotId && SHOT_FILE_KINDS.includes(kind as ShotFileKind) ? { shotId } : {}),
       fileName: before.fileName,
       ...(folderOf(before) ? { category: folderOf(before) } : {}),
     };
