@@ -39,12 +39,9 @@ export const ALLOWED_ENGLISH = new Set([
   'API-Key', 'AI', 'DNA', 'CTR', 'Logo', 'ON', 'auto', 'URL', 'ID', 'CSV', 'JSON', 'Markdown', 'Ctrl+V', 'English', 'EN',
   'Amazon', 'Shopify', 'TikTok', '85mm', 'ffmpeg', 'MASS', 'UGC', 'TVC', 'exe', 'msi', 'MB', 'GB', 'ms', 'xx',
   // Quoted as they stand in the pages' own texts ("📝 完整 Prompt 预览", "gallery/ 目录", "materials/ 目录",
-  // "拼到 description", and the studio's and detail page's TTS, BGM, KV and CTA labels).
-  'Prompt', 'gallery', 'materials', 'description', 'CTA', 'KV', 'TTS', 'BGM',
+  // "works/ 目录", "拼到 description", and the studio's and detail page's TTS, BGM, KV and CTA labels).
+  'Prompt', 'gallery', 'materials', 'works', 'description', 'CTA', 'KV', 'TTS', 'BGM',
 ]);
-
-/** Words still shown that are to be put into the seller's Chinese; listed so that no new one slips in. */
-export const OPEN_ENGLISH = new Set(['works', 'main_image', 'detail_page', 'taskId', 'nano-banana-2']);
 
 /** Routes whose pages list the service's own records (ids, model and component names). */
 export const RECORD_PAGES = /^\/(admin\/|model-config)/;

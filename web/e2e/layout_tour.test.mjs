@@ -11,7 +11,7 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { bundlePage, ROOT, startStack, waitUntil } from './harness.mjs';
 import { openApp, sellerWithPoints, SHOP_ROOT, signInWithShop } from './browser_shop.mjs';
-import { ALLOWED_ENGLISH, GENERATION_ROUTES, OPEN_ENGLISH, RECORD_PAGES, englishWords, pageFindings } from './layout_checks.mjs';
+import { ALLOWED_ENGLISH, GENERATION_ROUTES, RECORD_PAGES, englishWords, pageFindings } from './layout_checks.mjs';
 
 const SHOTS = process.env.PRAVEN_SHOTS_DIR || join(ROOT, 'build', 'test-logs', 'layout-shots');
 const VIEWPORT = { width: 1280, height: 800 };
@@ -131,7 +131,7 @@ for (const role of ['seller', 'admin']) {
       assert.ok(report, 'the tour ran');
       const stray = report
         .filter((r) => !RECORD_PAGES.test(r.path))
-        .map((r) => ({ path: r.path, words: r.english.filter((w) => !ALLOWED_ENGLISH.has(w) && !OPEN_ENGLISH.has(w) && !dataWords.has(w)) }))
+        .map((r) => ({ path: r.path, words: r.english.filter((w) => !ALLOWED_ENGLISH.has(w) && !dataWords.has(w)) }))
         .filter((r) => r.words.length)
         .map((r) => `${r.path}: ${r.words.join(', ')}`);
       assert.deepEqual(stray, [], 'English words the pages do not quote on purpose');

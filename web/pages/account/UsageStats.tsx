@@ -14,11 +14,11 @@ import {
   PAY_METHOD_LABELS,
   RECORD_STATUS_LABELS,
   STATUS_FILTERS,
-  TASK_TYPE_FILTERS,
   currentPlanText,
   elapsedText,
   expiryText,
 } from './usage';
+import { TASK_TYPE_NAMES } from '../../services/tasks/taskTypeNames';
 import { formatPoints, pointsFormatter } from '../../shell/pointsFormat';
 
 type Row = TaskRecord & { taskType?: string; startedAt?: string };
@@ -210,7 +210,7 @@ export function UsageStats() {
                         setTaskType(v);
                         setPage(1);
                       }}
-                      options={TASK_TYPE_FILTERS.map(([value, label]) => ({ value, label }))}
+                      options={TASK_TYPE_NAMES.map(([value, label]) => ({ value, label }))}
                     />
                     <Select
                       allowClear

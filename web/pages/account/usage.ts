@@ -2,30 +2,6 @@
 import { addMonths, chineseDate, isoDay, toDate } from '../../shell/layout/dates';
 import type { SubscriptionSummary } from './accountApi';
 
-export const TASK_TYPE_FILTERS: Array<[string, string]> = [
-  ['drawing', '绘图'],
-  ['detail_page', '详情页'],
-  ['detail_page_inspiration', '详情页-灵感'],
-  ['detail_page_replica', '详情页-复刻'],
-  ['detail_page_replace', '详情页-替换'],
-  ['main_image', '主图'],
-  ['product_fusion', '智能融图'],
-  ['poster', '海报'],
-  ['model_tryon', '模特与展示'],
-  ['combo', '组合图'],
-  ['model_library', '模特系统'],
-  ['feature_image', '买家秀'],
-  ['cutout', '背景移除'],
-  ['expand', '高清化'],
-  ['white_background', '白底图'],
-  ['image_analysis', '图片分析'],
-  ['title_optimize', '标题优化'],
-  ['desc_write', '详情文案'],
-  ['image_to_video', '图生视频'],
-  ['video_clone_analysis', '视频复刻分析'],
-  ['video_clone_shot', '视频复刻镜头'],
-];
-
 export const STATUS_FILTERS: Array<[string, string]> = [
   ['success', '成功'],
   ['failed', '失败'],

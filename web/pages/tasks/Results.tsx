@@ -200,7 +200,7 @@ export function Results() {
     return (
       <div style={{ padding: 24 }}>
         <Typography.Title level={3}>生成结果</Typography.Title>
-        <Empty description={<><div>未选择任务</div><div>请从任务列表进入，或在 URL 中提供 taskId 参数。</div></>} />
+        <Empty description={<><div>未选择任务</div><div>请从任务列表进入，或在 URL 中提供任务号。</div></>} />
       </div>
     );
   }

@@ -2,36 +2,14 @@
 import dayjs from 'dayjs';
 import type { TaskRecord } from '../../services/cloud/taskTypes';
 import { TASK_LABELS } from '../../services/tasks/costEstimator';
+import { TASK_TYPE_NAMES } from '../../services/tasks/taskTypeNames';
 
 /** Names of task kinds that the shared label table leaves without one. */
-const EXTRA_TASK_NAMES: Readonly<Record<string, string>> = Object.freeze({
-  drawing: '绘图',
-  detail_page: '详情页',
-  detail_page_inspiration: '详情页-灵感',
-  detail_page_replica: '详情页-复刻',
-  detail_page_replace: '详情页-替换',
-  main_image: '主图',
-  product_fusion: '智能融图',
-  poster: '海报',
-  model_tryon: '模特与展示',
-  combo: '组合图',
-  model_library: '模特系统',
-  feature_image: '买家秀',
-  cutout: '背景移除',
-  expand: '高清化',
-  white_background: '白底图',
-  image_analysis: '图片分析',
-  title_optimize: '标题优化',
-  desc_write: '详情文案',
-  image_to_video: '图生视频',
-  video_clone_analysis: '视频复刻分析',
-  video_clone_storyboard: '视频复刻分镜图',
-  video_clone_shot: '视频复刻镜头',
-});
+const EXTRA_TASK_NAMES: ReadonlyMap<string, string> = new Map<string, string>([...TASK_TYPE_NAMES, ['video_clone_storyboard', '视频复刻分镜图']]);
 
 export function taskNameLabel(name: string | undefined): string {
   if (!name) return '-';
-  return TASK_LABELS[name] ?? EXTRA_TASK_NAMES[name] ?? name;
+  return TASK_LABELS[name] ?? EXTRA_TASK_NAMES.get(name) ?? name;
 }
 
 export const RECORD_STATUS: Readonly<Record<string, { label: string; color: string }>> = Object.freeze({

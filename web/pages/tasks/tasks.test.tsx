@@ -129,6 +129,14 @@ describe('task records', () => {
 });
 
 describe('results page', () => {
+  it('without a task in the address asks for one in the seller\'s words', async () => {
+    fakeApi.handler = () => ({ tasks: [] });
+    page(<Results />, '/results');
+    expect(await screen.findByText('未选择任务')).toBeTruthy();
+    expect(screen.getByText('请从任务列表进入，或在 URL 中提供任务号。')).toBeTruthy();
+    expect(fakeApi.calls.filter((c) => c.path.startsWith('/tasks/'))).toEqual([]);
+  });
+
   it('shows inline images as data URLs and zips them as image_1.png and image_2.png', async () => {
     fakeApi.handler = (_m, path) => {
       if (path === '/tasks/12') return { task: { id: 12, status: 'success', taskType: 'drawing', directDownload: false, resultBase64: [PNG_A, PNG_B], resultLocalPaths: [] } };

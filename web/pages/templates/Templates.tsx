@@ -12,6 +12,7 @@ import {
   type WorkflowTemplate,
 } from '../../services/templates/templates';
 import { refusalText } from '../admin/adminApi';
+import { taskTypeName } from '../../services/tasks/taskTypeNames';
 import { categoriesOf, cut, filterTemplates, nodePreview, splitTags, type TemplateFilter } from './templateFilters';
 
 interface TemplateForm {
@@ -89,7 +90,7 @@ export function Templates() {
       </Space>
       <Space wrap style={{ marginBottom: 16 }}>
         <Input.Search allowClear placeholder="搜索模板名称、描述或标签" style={{ width: 280 }} onChange={(e) => setFilter((f) => ({ ...f, search: e.target.value }))} />
-        <Select allowClear placeholder="分类" style={{ width: 160 }} onChange={(category) => setFilter((f) => ({ ...f, category }))} options={categoriesOf(list).map((c) => ({ value: c, label: c }))} />
+        <Select allowClear placeholder="分类" style={{ width: 160 }} onChange={(category) => setFilter((f) => ({ ...f, category }))} options={categoriesOf(list).map((c) => ({ value: c, label: taskTypeName(c) }))} />
         <Select
           allowClear
           placeholder="类型"
@@ -125,7 +126,7 @@ export function Templates() {
                 ]}
               >
                 <Typography.Paragraph type="secondary">{cut(t.description, 60)}</Typography.Paragraph>
-                <div>分类：{t.category || '-'}</div>
+                <div>分类：{t.category ? taskTypeName(t.category) : '-'}</div>
                 <div>节点：{t.nodes?.length ?? 0} 个</div>
                 <div>使用：{t.usageCount ?? 0} 次</div>
                 <Space wrap style={{ marginTop: 8 }}>

@@ -12,6 +12,7 @@ vi.mock('../../shell/apiClient', () => apiClientModule);
 
 import { Workflow } from './Workflow';
 import { TemplateManagement } from './TemplateManagement';
+import { Templates } from './Templates';
 import { filterTemplates, nodePreview } from './templateFilters';
 import { templatePayload } from '../admin/promptTemplateForm';
 
@@ -78,6 +79,35 @@ describe('workflow page', () => {
     fireEvent.click(screen.getByRole('button', { name: /^完\s?成$/ }));
     await screen.findByText('节点已完成');
     expect(fakeApi.calls.find((c) => c.path === '/workflows/8/nodes/n1/complete')!.body).toEqual({ outputData: { result: 'ok' } });
+  });
+});
+
+describe('template centre', () => {
+  it('names the task type of a category in Chinese and still filters by its key', async () => {
+    fakeApi.handler = (_m, path) =>
+      path === '/templates'
+        ? [
+            { id: 1, name: '主图套图流程', category: 'main_image', isSystem: true, nodes: [] },
+            { id: 2, name: '详情页流程', category: 'detail_page', isSystem: true, nodes: [] },
+            { id: 3, name: '我的流程', category: '自拟分类', nodes: [] },
+            { id: 4, name: '未分类流程', nodes: [] },
+          ]
+        : {};
+    render(<MemoryRouter><AntApp><Templates /></AntApp></MemoryRouter>);
+    await waitFor(() => expect(screen.getAllByTestId('template-card')).toHaveLength(4));
+    const categoryOf = (name: string) => within(screen.getByText(name).closest('[data-testid="template-card"]') as HTMLElement).getByText(/^分类：/).textContent;
+    expect(['主图套图流程', '详情页流程', '我的流程', '未分类流程'].map(categoryOf)).toEqual(['分类：主图', '分类：详情页', '分类：自拟分类', '分类：-']);
+
+    fireEvent.mouseDown(screen.getAllByRole('combobox')[0]);
+    const options = await waitFor(() => {
+      const shown = [...document.querySelectorAll('.ant-select-item-option')].map((o) => o.textContent);
+      expect(shown).toHaveLength(3);
+      return document.querySelectorAll('.ant-select-item-option');
+    });
+    expect([...options].map((o) => o.textContent)).toEqual(['详情页', '主图', '自拟分类']);
+    fireEvent.click(options[1]);
+    await waitFor(() => expect(screen.getAllByTestId('template-card')).toHaveLength(1));
+    expect(screen.getByText('主图套图流程')).toBeTruthy();
   });
 });
 
