@@ -1,7 +1,7 @@
 // Pictures of a shop kept in the browser's own storage stay shown (browser mode against the
-// stand-in): the fusion result cards, live, when the page is opened again from the stored list and
-// loaded back from the shop's set through "加载历史", and the post-processing panel's picture after
-// a save.
+// stand-in): the fusion page's uploaded inputs and result cards, live and when the page is opened
+// again from its stored lists, the cards also loaded back from the shop's set through "加载历史",
+// and the post-processing panel's picture after a save.
 // ROADS_SHOTS=<dir> keeps a screenshot of each step.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -47,6 +47,20 @@ async function cardsShow(count, width, what) {
   }
 }
 
+/** Waits until each input grid shows its one uploaded picture, decoded at the given width. */
+async function inputsShow(widths) {
+  let seen = {};
+  try {
+    await waitUntil('the uploaded pictures shown', async () => {
+      for (const grid of Object.keys(widths)) seen[grid] = await pictures(`[data-testid="${grid}"] [data-testid="image-grid-tile"] img`);
+      return Object.entries(widths).every(([grid, w]) => seen[grid].length === 1 && seen[grid][0].width === w);
+    }, 60000);
+  } catch (e) {
+    await shot('failed-inputs');
+    throw new Error(`${e.message}; the grids show ${JSON.stringify(seen)}`);
+  }
+}
+
 before(async () => {
   if (SHOTS) mkdirSync(SHOTS, { recursive: true });
   tmp = mkdtempSync(join(tmpdir(), 'praven-roads-'));
@@ -72,6 +86,7 @@ describe('pictures of a shop in the browser storage', () => {
     await page.getByTestId('fusion-products').getByTestId('image-grid-tile').waitFor({ timeout: 120000 });
     await page.getByTestId('fusion-backgrounds').locator('input[type="file"]').setInputFiles(png('background.png', '0x3a7bd5', '400x300'));
     await page.getByTestId('fusion-backgrounds').getByTestId('image-grid-tile').waitFor({ timeout: 120000 });
+    await inputsShow({ 'fusion-products': 300, 'fusion-backgrounds': 400 });
     await page.getByRole('button', { name: /商品融合分析/ }).click();
     await toast('商品融合分析完成');
     await page.getByRole('button', { name: /生成智能融图（\d+ 珀币）/ }).click();
@@ -88,9 +103,12 @@ describe('pictures of a shop in the browser storage', () => {
     await cardsShow(1, width, 'the live card');
     await shot('1-fusion-live');
 
-    // Opened again, the page shows the list it stored, which keeps only the saved file's path.
+    // Left for another page and opened again with a new load of the app, the page shows the
+    // lists it stored, which keep only the saved and staged files' paths.
+    await openApp(stack, page, '/home', 'balance-tag');
     await openApp(stack, page, '/ecommerce/change-bg', 'fusion-page');
     await cardsShow(1, width, 'the stored card');
+    await inputsShow({ 'fusion-products': 300, 'fusion-backgrounds': 400 });
     await shot('2-fusion-stored');
 
     // A set loaded from the shop names only its files.

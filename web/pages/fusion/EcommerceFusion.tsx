@@ -9,6 +9,7 @@ import { consumeNavReload, resetPage, writePageJson } from '../../shell/pageMemo
 import { FUSION_ANALYSIS_SYSTEM_PROMPT, FUSION_CONTROL_KEYS, FUSION_MODE_DEFAULTS, FUSION_SCENE_THEMES, buildImageOrderProtocol, type FusionControls, type FusionMode } from '../../presets/fusion';
 import { fileToPngDataUrl } from '../../services/files/imageExif';
 import { normalizeToPersistableUrl } from '../../services/files/stagingImageStore';
+import { keptAddress, needsReading, shownAddress } from '../../services/files/keptAddress';
 import { submitTask } from '../../services/tasks/submitTask';
 import { submitAll } from '../../services/tasks/submitAll';
 import { useSubmissionCost } from '../../services/tasks/pricing';
@@ -85,6 +86,8 @@ interface RunContext {
 
 const messageOf = (e: unknown, fallback: string) => (e instanceof Error && e.message) || (typeof e === 'string' && e) || fallback;
 const seqOf = (positionId: string) => Number(positionId.replace(/^\D+_?/, '')) || 0;
+/** The stored form of an input list: shop files by their path, no object address that dies with the page. */
+const keptList = (list: string[]) => list.map(keptAddress).filter(Boolean);
 
 function startPage() {
   if (consumeNavReload()) {
@@ -130,7 +133,7 @@ export function EcommerceFusion() {
   const listSetter = (set: typeof setProductsState, key: string) => (update: ListUpdate) =>
     set((cur) => {
       const next = typeof update === 'function' ? update(cur) : update;
-      writePageJson(key, next);
+      writePageJson(key, keptList(next));
       return next;
     });
   const setProducts = listSetter(setProductsState, SESSION_KEYS.products);
@@ -142,7 +145,7 @@ export function EcommerceFusion() {
       return next;
     });
   const persistWork = useCallback(() => {
-    writePageJson(SESSION_KEYS.tasks, { productImages: products, backgroundImages: backgrounds, ...workRef.current, mode: params.mode });
+    writePageJson(SESSION_KEYS.tasks, { productImages: keptList(products), backgroundImages: keptList(backgrounds), ...workRef.current, mode: params.mode });
   }, [products, backgrounds, params.mode]);
   useEffect(() => {
     const t = setTimeout(persistWork, 2000);
@@ -150,7 +153,18 @@ export function EcommerceFusion() {
   }, [work, persistWork]);
   useEffect(persistWork, [slots]); // eslint-disable-line react-hooks/exhaustive-deps
 
-  // --- start-up: old memory, the estimate's task type --------------------------------------
+  // --- start-up: stored pictures shown again, old memory, the estimate's task type ----------
+  useEffect(() => {
+    const showAgain = (list: string[], set: typeof setProductsState) => {
+      if (!list.some(needsReading)) return;
+      void Promise.all(list.map((kept) => shownAddress(kept, rootPath))).then((shown) =>
+        // a list changed in the meantime is the seller's and stays
+        set((cur) => (cur === list ? shown.filter(Boolean) : cur)),
+      );
+    };
+    showAgain(initial.products, setProductsState);
+    showAgain(initial.backgrounds, setBackgroundsState);
+  }, []); // eslint-disable-line react-hooks/exhaustive-deps
   useEffect(() => {
     const legacy = takeOverLegacyMemory(initial);
     if (legacy) {

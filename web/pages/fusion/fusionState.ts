@@ -93,7 +93,8 @@ function read<T>(key: string): T | undefined {
   }
 }
 
-const urls = (v: unknown, max: number) => (Array.isArray(v) ? v.filter((u): u is string => typeof u === 'string' && u !== '').slice(0, max) : []);
+// An object address read back from storage is one of an earlier page and shows nothing.
+const urls = (v: unknown, max: number) => (Array.isArray(v) ? v.filter((u): u is string => typeof u === 'string' && u !== '' && !u.startsWith('blob:')).slice(0, max) : []);
 
 export interface StoredPage {
   products: string[];

@@ -528,6 +528,16 @@ async function getBrowserImageUrl(category: string, name: string): Promise<strin
   }
 }
 
+/** The shop file "<category>/<name>" an object address made by `getBrowserImageUrl` shows; null for any other address. */
+function browserFileOf(url: string): string | null {
+  for (const [key, shown] of blobUrlCache) {
+    if (shown !== url) continue;
+    const [category, name] = [key.slice(0, key.indexOf('|')), key.slice(key.indexOf('|') + 1)];
+    return category ? `${category}/${name}` : name;
+  }
+  return null;
+}
+
 function clearBrowserBlobCache() {
   for (const url of blobUrlCache.values()) {
     try {
@@ -595,6 +605,7 @@ export const ProjectFolderService = {
   listSubdirs,
   listFilesFromExternalPath,
   getBrowserImageUrl,
+  browserFileOf,
   buildLocalImageUrl,
   readProjectMeta,
   fileExists: fileExistsInCategory,

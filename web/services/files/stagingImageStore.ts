@@ -135,15 +135,9 @@ export async function stageImage(file: Blob, rootPath: string, pageKey: string):
   });
   const stagingId = fileName.replace(/\.png$/, '');
   const localPath = `${folder}/${fileName}`;
-  let url = '';
-  if (isDesktopShell()) url = await getLocalFileUrl(joinRoot(rootPath, localPath));
-  else {
-    try {
-      url = URL.createObjectURL(new Blob([bytes as BlobPart], { type: 'image/png' }));
-    } catch {
-      url = '';
-    }
-  }
+  // In a browser the address is the shop's own object address of the file, so a page can keep
+  // the staged path in its place (it dies with the page).
+  const url = isDesktopShell() ? await getLocalFileUrl(joinRoot(rootPath, localPath)) : await ProjectFolderService.getBrowserImageUrl(folder, fileName);
   return { stagingId, localPath, fileName, url, bytes: bytes.length };
 }
 
@@ -178,12 +172,7 @@ export async function clearStagingDir(rootPath: string, pageKey: string): Promis
 export async function rebuildStagedUrl(rootPath: string, item: Partial<StagedImage>): Promise<string> {
   if (!item?.localPath || !item.fileName) return item?.url ?? '';
   if (isDesktopShell()) return getLocalFileUrl(joinRoot(rootPath, item.localPath));
-  try {
-    const bytes = await ProjectFolderService.readFile(rootPath, parentOf(item.localPath), item.fileName);
-    return URL.createObjectURL(new Blob([bytes as BlobPart], { type: 'image/png' }));
-  } catch {
-    return item.url ?? '';
-  }
+  return (await ProjectFolderService.getBrowserImageUrl(parentOf(item.localPath), item.fileName)) || (item.url ?? '');
 }
 
 export async function rebuildStagedUrls<T extends Partial<StagedImage>>(rootPath: string, items: T[] | null | undefined): Promise<T[]> {

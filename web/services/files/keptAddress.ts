@@ -1,0 +1,28 @@
+// Picture addresses a page keeps in its stored memory. In a browser an object address (blob:)
+// dies with the page; for a file of the shop the file's path below the shop is kept in its
+// place, and the picture is read again from the shop's folder when the page is opened.
+import { savedFileUrl } from './displayUrl';
+import { ProjectFolderService } from './ProjectFolderService';
+
+/** An address names its scheme ("data:", "http:", "asset:" ...) or starts at the server's root. */
+const ADDRESS = /^([a-z][a-z0-9+.-]+:|\/)/i;
+
+/** What to store of a shown address: the shop file behind an object address, else the address; "" for an object address of nothing kept. */
+export function keptAddress(url: string): string {
+  return url.startsWith('blob:') ? (ProjectFolderService.browserFileOf(url) ?? '') : url;
+}
+
+/** A stored address made showable again: a shop file's path becomes its display address ("" when it cannot be read). */
+export async function shownAddress(kept: string, rootPath: string): Promise<string> {
+  if (!kept || ADDRESS.test(kept)) return kept;
+  const folder = kept.slice(0, Math.max(kept.lastIndexOf('/'), 0));
+  const root = rootPath.replace(/\\/g, '/').replace(/\/+$/, '');
+  try {
+    return await savedFileUrl(root ? `${root}/${kept}` : kept, { rootPath: root, category: folder });
+  } catch {
+    return '';
+  }
+}
+
+/** Whether a stored address must be read back before it can be shown. */
+export const needsReading = (kept: string) => !!kept && !ADDRESS.test(kept);
