@@ -138,3 +138,55 @@ export function pageFindings() {
     text: words.join(' '),
   };
 }
+
+/**
+ * In the page: tables wider than the box that holds them, each label of `labels` that stands
+ * apart from its control (neither beside it on one line nor right above it), and the number of
+ * lines of each text that matches one of `captions` (regular expression sources).
+ */
+export function stateFindings({ labels = [], captions = [] }) {
+  const visible = (el) => el.getClientRects().length > 0 && getComputedStyle(el).visibility !== 'hidden';
+  const textRect = (node) => {
+    const range = document.createRange();
+    range.selectNodeContents(node);
+    return range.getBoundingClientRect();
+  };
+  const lineCount = (el) => {
+    const range = document.createRange();
+    range.selectNodeContents(el);
+    return new Set([...range.getClientRects()].filter((r) => r.width > 0).map((r) => Math.round(r.top))).size;
+  };
+
+  const wideTables = [...document.querySelectorAll('.ant-table-wrapper')]
+    .filter(visible)
+    .map((w) => ({ wrapper: w.clientWidth, table: w.querySelector('table')?.scrollWidth ?? 0 }))
+    .filter((t) => t.table > t.wrapper + 1);
+
+  const control = '.ant-select, .ant-input-number-group-wrapper, .ant-input-number, .ant-input, .ant-switch';
+  const apart = [];
+  for (const text of labels) {
+    const holders = [...document.querySelectorAll('span, div')].filter((el) => visible(el) && el.firstChild?.nodeType === 3 && el.firstChild.textContent.trim() === text);
+    if (!holders.length) apart.push(`${text}: not shown`);
+    for (const el of holders) {
+      const a = textRect(el.firstChild);
+      // the control inside the label's box, else the next one (a spaced row keeps each in its own item)
+      const c = el.querySelector(control) ?? el.nextElementSibling ?? el.parentElement?.nextElementSibling?.querySelector(control);
+      if (!c) {
+        apart.push(`${text}: no control`);
+        continue;
+      }
+      const b = c.getBoundingClientRect();
+      const beside = Math.abs((a.top + a.bottom) / 2 - (b.top + b.bottom) / 2) < b.height / 2 && b.left >= a.right - 1 && b.left - a.right < 24;
+      const above = b.top >= a.bottom - 1 && b.top - a.bottom < 12 && Math.abs(b.left - a.left) < 4;
+      if (!beside && !above) apart.push(`${text}: label at ${Math.round(a.left)},${Math.round(a.top)}, control at ${Math.round(b.left)},${Math.round(b.top)}`);
+    }
+  }
+
+  const lines = {};
+  for (const source of captions) {
+    const re = new RegExp(source);
+    const el = [...document.querySelectorAll('span, div')].find((e) => visible(e) && e.children.length === 0 && re.test(e.textContent.trim()));
+    lines[source] = el ? lineCount(el) : 0;
+  }
+  return { wideTables, apart, lines };
+}

@@ -4,14 +4,17 @@
 // area lies inside the window as the page opens; no short Chinese label breaks across lines and no
 // short Chinese select value is cut; and the English words each page shows are listed (and must be
 // texts the pages quote on purpose; pages that list the service's records are only reported). A
-// screenshot of every page goes to the shots folder.
+// screenshot of every page goes to the shots folder. Then states the tour does not reach: the
+// video studio with a storyboard, and the drawing engine's crop with a selection.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { bundlePage, ROOT, startStack, waitUntil } from './harness.mjs';
 import { openApp, sellerWithPoints, SHOP_ROOT, signInWithShop } from './browser_shop.mjs';
-import { ALLOWED_ENGLISH, GENERATION_ROUTES, RECORD_PAGES, englishWords, pageFindings } from './layout_checks.mjs';
+import { ALLOWED_ENGLISH, GENERATION_ROUTES, RECORD_PAGES, englishWords, pageFindings, stateFindings } from './layout_checks.mjs';
 
 const SHOTS = process.env.PRAVEN_SHOTS_DIR || join(ROOT, 'build', 'test-logs', 'layout-shots');
 const VIEWPORT = { width: 1280, height: 800 };
@@ -30,14 +33,32 @@ const ROUTES = routeRows().filter((r) => r.path !== '/login');
 
 let stack;
 let helper;
+let tmp;
 before(async () => {
+  tmp = mkdtempSync(join(tmpdir(), 'praven-layout-'));
   stack = await startStack();
   helper = await bundlePage('gallery_e2e_page.ts', 'GalleryE2E');
   mkdirSync(SHOTS, { recursive: true });
 });
 after(async () => {
   await stack?.stop();
+  if (tmp) rmSync(tmp, { recursive: true, force: true });
 });
+
+function png(name, colour, size) {
+  const file = join(tmp, name);
+  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i', `color=c=${colour}:s=${size}`, '-frames:v', '1', file]);
+  return file;
+}
+
+/** A fresh page at the tour's size, signed in with the test shop as `login`, opened on `path`. */
+async function openAs(login, path, testId) {
+  const page = await stack.newPage({ viewport: VIEWPORT });
+  page.setDefaultNavigationTimeout(120000);
+  await signInWithShop(stack, page, login, helper);
+  await openApp(stack, page, path, testId);
+  return page;
+}
 
 /** Moves the open app to `path` the way its menu does, without loading the app again. */
 async function goInApp(page, path) {
@@ -138,3 +159,43 @@ for (const role of ['seller', 'admin']) {
     });
   });
 }
+
+describe('states the tour does not open', () => {
+  it('the studio with a storyboard: the table fits its column and each picker stays with its label', async () => {
+    const { login } = await sellerWithPoints(stack, 100000);
+    const page = await openAs(login, '/media/image-to-video', 'image-to-video');
+    await page.getByTestId('product-card').locator('input[type=file]').setInputFiles(png('product.png', '0xd8c7a8', '512x512'));
+    await page.getByTestId('product-card').locator('img').first().waitFor({ timeout: 60000 });
+    await page.getByRole('button', { name: /生成分镜（/ }).click();
+    await waitUntil('the storyboard', async () => (await page.locator('.ant-table-tbody tr.ant-table-row').count()) > 0, 120000);
+    await settled(page);
+    await page.locator('.ant-table-wrapper').scrollIntoViewIfNeeded();
+    await page.screenshot({ path: join(SHOTS, 'seller-studio-storyboard.png') });
+    const found = await page.evaluate(stateFindings, { labels: ['时长', '比率', '尺寸', '音色', '情感', '语速', '音调', '标题', '模式'] });
+    assert.deepEqual(found.wideTables, [], 'tables wider than their column');
+    assert.deepEqual(found.apart, [], 'labels apart from their pickers');
+    assert.deepEqual((await page.evaluate(pageFindings)).broken, [], 'labels broken across lines');
+    assert.deepEqual(page.pageErrors, []);
+  });
+
+  it("the drawing engine's crop with a selection: the size caption stays on one line", async () => {
+    const page = await openAs(await stack.login(stack.admin()), '/drawing-engine', 'engine-status');
+    await page.locator('#dpp-local-file').setInputFiles(png('large.png', '0x2e8b57', '1200x900'));
+    await page.getByRole('tab', { name: '裁切' }).click();
+    const canvas = page.getByTestId('crop-canvas');
+    await canvas.waitFor({ timeout: 60000 });
+    await canvas.scrollIntoViewIfNeeded();
+    const box = await canvas.boundingBox();
+    await page.mouse.move(box.x + 10, box.y + 10);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width - 10, box.y + box.height - 10, { steps: 5 });
+    await page.mouse.up();
+    const caption = page.getByText(/^选择区域: \d+×\d+$/);
+    await caption.waitFor();
+    await caption.scrollIntoViewIfNeeded();
+    await page.screenshot({ path: join(SHOTS, 'admin-drawing-engine-crop.png') });
+    const found = await page.evaluate(stateFindings, { captions: ['^选择区域: \\d+×\\d+$'] });
+    assert.deepEqual(found.lines, { '^选择区域: \\d+×\\d+$': 1 }, 'the caption on one line');
+    assert.deepEqual(page.pageErrors, []);
+  });
+});

@@ -426,12 +426,12 @@ export function DrawingPostProcess({ imageUrl, onImageChange, projectRootPath, s
                     empty
                   )}
                 </div>
-                <Space style={{ marginTop: 8 }}>
+                <Space wrap style={{ marginTop: 8 }}>
                   <Button onClick={() => setSel(null)}>重置</Button>
                   <Button type="primary" disabled={!sel || busy || sel.w < MIN_CROP || sel.h < MIN_CROP} onClick={() => void saveCrop()}>
                     {busy ? '裁切中...' : '裁切并保存'}
                   </Button>
-                  {sel && <Typography.Text type="secondary">选择区域: {Math.round(sel.w)}×{Math.round(sel.h)}</Typography.Text>}
+                  {sel && <Typography.Text type="secondary" style={{ whiteSpace: 'nowrap' }}>选择区域: {Math.round(sel.w)}×{Math.round(sel.h)}</Typography.Text>}
                 </Space>
               </div>
             ),

@@ -2,6 +2,7 @@
 import { Button, Card, Input, InputNumber, Select, Space, Switch, Typography } from 'antd';
 import { TTS_EMOTIONS, TTS_VOICES } from '../../../presets/videoStudio';
 import { CompactAudioPlayer } from './CompactAudioPlayer';
+import { Labelled } from './Labelled';
 import type { Direction } from '../studio/types';
 
 export interface AudioPanelsProps {
@@ -60,14 +61,18 @@ export function AudioPanels(p: AudioPanelsProps) {
       </Card>
       <Card size="small" title="TTS 参数">
         <Space wrap>
-          <span>音色</span>
-          <Select style={{ width: 140 }} placeholder="选择音色" options={[...TTS_VOICES]} value={d.ttsVoiceId || 'Elegant_Man'} onChange={(v) => p.onChange({ ttsVoiceId: v })} />
-          <span>情感</span>
-          <Select style={{ width: 110 }} placeholder="选择情感" options={[...TTS_EMOTIONS]} value={d.ttsEmotion || 'happy'} onChange={(v) => p.onChange({ ttsEmotion: v })} />
-          <span>语速</span>
-          <InputNumber min={0.5} max={2} step={0.1} addonAfter="×" value={d.ttsSpeed ?? 1} onChange={(v) => p.onChange({ ttsSpeed: Number(v ?? 1) })} />
-          <span>音调</span>
-          <InputNumber min={-12} max={12} step={1} addonAfter="半音" value={d.ttsPitch ?? 0} onChange={(v) => p.onChange({ ttsPitch: Number(v ?? 0) })} />
+          <Labelled label="音色">
+            <Select style={{ width: 140 }} placeholder="选择音色" options={[...TTS_VOICES]} value={d.ttsVoiceId || 'Elegant_Man'} onChange={(v) => p.onChange({ ttsVoiceId: v })} />
+          </Labelled>
+          <Labelled label="情感">
+            <Select style={{ width: 110 }} placeholder="选择情感" options={[...TTS_EMOTIONS]} value={d.ttsEmotion || 'happy'} onChange={(v) => p.onChange({ ttsEmotion: v })} />
+          </Labelled>
+          <Labelled label="语速">
+            <InputNumber aria-label="语速" style={{ width: 110 }} min={0.5} max={2} step={0.1} addonAfter="×" value={d.ttsSpeed ?? 1} onChange={(v) => p.onChange({ ttsSpeed: Number(v ?? 1) })} />
+          </Labelled>
+          <Labelled label="音调">
+            <InputNumber aria-label="音调" style={{ width: 120 }} min={-12} max={12} step={1} addonAfter="半音" value={d.ttsPitch ?? 0} onChange={(v) => p.onChange({ ttsPitch: Number(v ?? 0) })} />
+          </Labelled>
           <Button type="primary" disabled={p.ttsDisabled} loading={p.ttsBusy} onClick={p.onTts}>
             生成语音（{p.ttsCost}）
           </Button>
@@ -75,32 +80,35 @@ export function AudioPanels(p: AudioPanelsProps) {
       </Card>
       <Card size="small" title="音乐参数">
         <Space wrap>
-          <span>标题</span>
-          <Input
-            style={{ width: 240 }}
-            maxLength={80}
-            placeholder={lyrics ? '歌曲标题（必填）' : '歌曲标题（选填，留空 Suno 自动取）'}
-            value={d.musicTitle ?? ''}
-            onChange={(e) => p.onChange({ musicTitle: e.target.value })}
-          />
-          <span>模式</span>
-          <Select
-            style={{ width: 230 }}
-            value={lyrics ? 'lyrics' : 'inspiration'}
-            options={[
-              { value: 'inspiration', label: '灵感模式（描述+纯音乐）' },
-              { value: 'lyrics', label: '歌词模式（标题+歌词+tags）' },
-            ]}
-            onChange={(v) => p.onChange({ musicMode: v })}
-          />
-          <span>纯音乐</span>
-          <Switch
-            checkedChildren="纯音乐"
-            unCheckedChildren="含人声"
-            disabled={lyrics}
-            checked={d.musicInstrumental !== false}
-            onChange={(v) => p.onChange({ musicInstrumental: v })}
-          />
+          <Labelled label="标题">
+            <Input
+              style={{ width: 240 }}
+              maxLength={80}
+              placeholder={lyrics ? '歌曲标题（必填）' : '歌曲标题（选填，留空 Suno 自动取）'}
+              value={d.musicTitle ?? ''}
+              onChange={(e) => p.onChange({ musicTitle: e.target.value })}
+            />
+          </Labelled>
+          <Labelled label="模式">
+            <Select
+              style={{ width: 230 }}
+              value={lyrics ? 'lyrics' : 'inspiration'}
+              options={[
+                { value: 'inspiration', label: '灵感模式（描述+纯音乐）' },
+                { value: 'lyrics', label: '歌词模式（标题+歌词+tags）' },
+              ]}
+              onChange={(v) => p.onChange({ musicMode: v })}
+            />
+          </Labelled>
+          <Labelled label="纯音乐">
+            <Switch
+              checkedChildren="纯音乐"
+              unCheckedChildren="含人声"
+              disabled={lyrics}
+              checked={d.musicInstrumental !== false}
+              onChange={(v) => p.onChange({ musicInstrumental: v })}
+            />
+          </Labelled>
           <Typography.Text type="secondary">{lyrics ? '歌词模式不支持' : '是否生成无人声纯演奏'}</Typography.Text>
           <Button type="primary" disabled={p.musicDisabled} loading={p.musicBusy} onClick={p.onMusic}>
             生成音乐（{p.musicCost}）

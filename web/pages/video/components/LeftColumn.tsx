@@ -77,14 +77,12 @@ export function LeftColumn({ studio, analysisCost, cloneCost }: { studio: ImageT
           <div>克隆 (暂不开放)<ModelSelect disabled style={{ width: '100%' }} options={o.clone} value={s.selectedCloneModel || undefined} /></div>
           <div>语音<ModelSelect disabled style={{ width: '100%' }} options={o.speech} value={s.selectedSpeechModel || undefined} /></div>
           <div>音乐<ModelSelect disabled style={{ width: '100%' }} options={o.music} value={s.selectedMusicModel || undefined} /></div>
-          <Space wrap>
-            <span>时长</span>
-            <Select style={{ width: 90 }} value={s.duration} onChange={(v) => set({ duration: v })} options={DURATION_VALUES.map((v) => ({ value: v, label: v === '-1' ? '自动' : `${v}s`, disabled: !cap.durations.includes(v) }))} />
-            <span>比率</span>
-            <Select style={{ width: 100 }} value={s.ratio} onChange={(v) => set({ ratio: v })} options={RATIO_VALUES.map((v) => ({ value: v, label: v === 'adaptive' ? '自适应' : v, disabled: !cap.ratios.includes(v) }))} />
-            <span>尺寸</span>
-            <Select style={{ width: 90 }} value={s.resolution || undefined} onChange={(v) => set({ resolution: v })} options={RESOLUTION_VALUES.map((v) => ({ value: v, label: v, disabled: !cap.resolutions.includes(v) }))} />
-          </Space>
+          {/* three pickers side by side, each under its label like the models above */}
+          <div style={{ display: 'grid', gridTemplateColumns: 'repeat(3, minmax(0, 1fr))', gap: 8 }}>
+            <div>时长<Select aria-label="时长" style={{ width: '100%' }} value={s.duration} onChange={(v) => set({ duration: v })} options={DURATION_VALUES.map((v) => ({ value: v, label: v === '-1' ? '自动' : `${v}s`, disabled: !cap.durations.includes(v) }))} /></div>
+            <div>比率<Select aria-label="比率" style={{ width: '100%' }} value={s.ratio} onChange={(v) => set({ ratio: v })} options={RATIO_VALUES.map((v) => ({ value: v, label: v === 'adaptive' ? '自适应' : v, disabled: !cap.ratios.includes(v) }))} /></div>
+            <div>尺寸<Select aria-label="尺寸" style={{ width: '100%' }} value={s.resolution || undefined} onChange={(v) => set({ resolution: v })} options={RESOLUTION_VALUES.map((v) => ({ value: v, label: v, disabled: !cap.resolutions.includes(v) }))} /></div>
+          </div>
           {cap.imagePolicy ? <Typography.Text type="secondary" style={{ fontSize: 12 }}>{cap.imagePolicy}</Typography.Text> : null}
         </Space>
       </Card>

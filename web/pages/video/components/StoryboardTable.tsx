@@ -52,7 +52,7 @@ function PreviewBox({ shot, rootPath, p }: { shot: CloneShot; rootPath: string; 
     if (file && file.type.startsWith('video/')) p.onDropVideo(shot.id, file);
     else p.onDropImage(shot.id, e.dataTransfer);
   };
-  const box = { width: 160, height: 100, border: '1px dashed #d9d9d9', borderRadius: 6, display: 'flex', alignItems: 'center', justifyContent: 'center', position: 'relative' as const, overflow: 'hidden', background: '#fafafa' };
+  const box = { width: '100%', maxWidth: 160, aspectRatio: '16 / 10', border: '1px dashed #d9d9d9', borderRadius: 6, display: 'flex', alignItems: 'center', justifyContent: 'center', position: 'relative' as const, overflow: 'hidden', background: '#fafafa' };
   if (shot.status === 'storyboard_generating') return <div style={box} data-testid="preview-box">绘制中...</div>;
   if (!image && !video)
     return (
@@ -114,7 +114,7 @@ export function StoryboardTable(p: StoryboardTableProps) {
     {
       title: '镜头',
       key: 'shot',
-      width: 110,
+      width: 96,
       render: (_: unknown, s: CloneShot) => (
         <Space direction="vertical" size={2}>
           <Checkbox checked={s.selected} onChange={(e) => p.onUpdate(s.id, { selected: e.target.checked })}>
@@ -127,24 +127,22 @@ export function StoryboardTable(p: StoryboardTableProps) {
         </Space>
       ),
     },
-    { title: '预览', key: 'preview', width: 176, render: (_: unknown, s: CloneShot) => <PreviewBox shot={s} rootPath={p.rootPath} p={p} /> },
+    { title: '预览', key: 'preview', width: 120, render: (_: unknown, s: CloneShot) => <PreviewBox shot={s} rootPath={p.rootPath} p={p} /> },
     {
       title: '静态提示词',
       key: 'static',
-      width: 300,
       render: (_: unknown, s: CloneShot) => (
-        <Input.TextArea aria-label="静态提示词" autoSize={{ minRows: 4, maxRows: 8 }} value={s.staticPrompt} onChange={(e) => p.onUpdate(s.id, { staticPrompt: e.target.value })} />
+        <Input.TextArea aria-label="静态提示词" autoSize={{ minRows: 4, maxRows: 10 }} value={s.staticPrompt} onChange={(e) => p.onUpdate(s.id, { staticPrompt: e.target.value })} />
       ),
     },
     {
       title: '动态提示词',
       key: 'motion',
-      width: 300,
       render: (_: unknown, s: CloneShot) => (
         <Input.TextArea
           aria-label="动态提示词(含TTS+音频)"
           placeholder="动态提示词(含TTS+音频)"
-          autoSize={{ minRows: 4, maxRows: 8 }}
+          autoSize={{ minRows: 4, maxRows: 10 }}
           value={s.motionPrompt}
           onChange={(e) => p.onUpdate(s.id, { motionPrompt: e.target.value })}
         />
@@ -153,7 +151,7 @@ export function StoryboardTable(p: StoryboardTableProps) {
     {
       title: '操作',
       key: 'ops',
-      width: 220,
+      width: 164,
       render: (_: unknown, s: CloneShot) => {
         const cap = getCapForModel(s.modelHint || p.pageModel);
         return (
@@ -178,8 +176,10 @@ export function StoryboardTable(p: StoryboardTableProps) {
     },
   ];
   return (
+    // Fixed layout: the shot, preview and action columns keep their widths and the two prompts
+    // share the rest, so the table fits the studio's right column however narrow the window.
     <div style={{ maxHeight: p.height, overflow: 'auto' }}>
-      <Table size="small" rowKey="id" pagination={false} scroll={{ x: 1100 }} columns={columns} dataSource={p.shots} locale={{ emptyText: '请在左侧分析生成分镜' }} />
+      <Table size="small" rowKey="id" pagination={false} tableLayout="fixed" columns={columns} dataSource={p.shots} locale={{ emptyText: '请在左侧分析生成分镜' }} />
     </div>
   );
 }
