@@ -106,6 +106,10 @@ describe('registration', () => {
     fill('8-32位，必须包含大小写字母和数字', 'Abcdef12');
     fill('请再次输入密码', 'Abcdef12');
     fireEvent.click(screen.getByRole('checkbox'));
+    const registerButton = () => screen.getByRole('button', { name: /注\s*册/ }) as HTMLButtonElement;
+    // Held back while the e-mail is being checked.
+    expect(registerButton().disabled).toBe(true);
+    await waitFor(() => expect(registerButton().disabled).toBe(false));
 
     taken = true;
     await act(async () => {

@@ -484,8 +484,10 @@ export function LoginPage() {
 
   const tabKey = mode === 'register' ? 'register' : 'login';
 
+  // Keyed so that switching tabs mounts a new form on its own instance instead of handing the
+  // mounted one the other tab's instance, which it would ignore.
   const loginPane = (
-    <Form form={loginForm} layout="vertical" onFinish={onLogin} requiredMark={false}>
+    <Form key="login" form={loginForm} layout="vertical" onFinish={onLogin} requiredMark={false}>
       <Form.Item name="username" label="手机号或邮箱" rules={[{ required: true, message: '请输入手机号或邮箱' }]}>
         <Input placeholder="请输入手机号或邮箱" autoComplete="username" />
       </Form.Item>
@@ -515,7 +517,7 @@ export function LoginPage() {
   );
 
   const registerPane = (
-    <Form form={registerForm} layout="vertical" onFinish={onRegister} requiredMark={false} scrollToFirstError>
+    <Form key="register" form={registerForm} layout="vertical" onFinish={onRegister} requiredMark={false} scrollToFirstError>
       <Form.Item name="nickname" label="昵称（可选）" rules={[{ max: 20, message: '昵称不能超过20个字符' }]}>
         <Input placeholder="设置一个昵称，方便商家与您联系" />
       </Form.Item>
