@@ -164,6 +164,11 @@ export function errorDetail(error: unknown, fallback: string): string {
   return fallback;
 }
 
+/** The `detail` of a failed request's body as sent, of any type; undefined when there is none. */
+export function responseDetail(error: unknown): unknown {
+  return ((error as ApiError)?.response?.data as { detail?: unknown } | null | undefined)?.detail;
+}
+
 export function httpStatus(error: unknown): number | undefined {
   return (error as ApiError)?.response?.status;
 }

@@ -9,6 +9,13 @@ export const PASSWORD_RULES: Rule[] = [
   { pattern: /[0-9]/, message: '密码必须包含至少一个数字' },
 ];
 
+/** A confirmation field's rule: its value must equal the password field `field`. */
+export function matchesPasswordRule(field: string): Rule {
+  return ({ getFieldValue }) => ({
+    validator: (_r, value) => (!value || getFieldValue(field) === value ? Promise.resolve() : Promise.reject(new Error('两次输入的密码不一致'))),
+  });
+}
+
 export const STRENGTH_LEVELS = [
   { label: '非常弱', color: '#ff4d4f' },
   { label: '弱', color: '#ff7a45' },
