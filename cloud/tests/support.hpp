@@ -1,9 +1,6 @@
 #pragma once
 // Test support: the service started in-process on a free port, and small HTTP and WebSocket clients.
-#include <boost/asio.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-#include <boost/beast/websocket.hpp>
+#include <boost/beast/http/verb.hpp>
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
@@ -24,11 +21,8 @@
 namespace test {
 
 namespace json = boost::json;
-namespace beast = boost::beast;
-namespace http = beast::http;
-namespace asio = boost::asio;
+namespace http = boost::beast::http;
 namespace fs = std::filesystem;
-using tcp = asio::ip::tcp;
 
 inline const char* kAdminPassword = "Admin12345";
 
@@ -54,78 +48,24 @@ struct Reply {
 };
 
 // One request on a fresh connection; status 0 when the server closed without answering.
-inline Reply request(std::uint16_t port, http::verb method, const std::string& target, const std::string& body = "",
-                     const std::map<std::string, std::string>& headers = {}, int timeout_ms = 30000) {
-    asio::io_context ioc;
-    beast::tcp_stream stream(ioc);
-    stream.expires_after(std::chrono::milliseconds(timeout_ms));
-    stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
-    http::request<http::string_body> req{method, target, 11};
-    req.set(http::field::host, "127.0.0.1");
-    if (!body.empty()) req.set(http::field::content_type, "application/json");
-    for (auto& [k, v] : headers) req.set(k, v);
-    req.body() = body;
-    req.prepare_payload();
-    // Asynchronous steps, so the time-out applies (the stream's expiry does not cover blocking calls).
-    beast::flat_buffer buf;
-    http::response_parser<http::string_body> parser;
-    parser.body_limit(512ull * 1024 * 1024);
-    beast::error_code ec = asio::error::timed_out;
-    http::async_write(stream, req, [&](beast::error_code wec, std::size_t) {
-        if (wec) {
-            ec = wec;
-            return;
-        }
-        http::async_read(stream, buf, parser, [&](beast::error_code rec, std::size_t) { ec = rec; });
-    });
-    ioc.run_for(std::chrono::milliseconds(timeout_ms));
-    Reply r;
-    if (ec) return r;
-    auto res = parser.release();
-    r.status = res.result_int();
-    r.body = res.body();
-    for (auto& f : res) r.headers[cloud::lower(std::string(f.name_string()))] = std::string(f.value());
-    return r;
-}
+// The clients live in support.cpp, so the HTTP and WebSocket code is compiled once, not per test file.
+Reply request(std::uint16_t port, http::verb method, const std::string& target, const std::string& body = "",
+              const std::map<std::string, std::string>& headers = {}, int timeout_ms = 30000);
 
 // A WebSocket client that collects text messages.
 class Channel {
 public:
-    Channel(std::uint16_t port, const std::string& target, const std::string& origin = "app://localhost")
-        : ws_(ioc_) {
-        auto& sock = beast::get_lowest_layer(ws_);
-        sock.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
-        ws_.set_option(beast::websocket::stream_base::decorator([origin](beast::websocket::request_type& req) {
-            if (!origin.empty()) req.set(http::field::origin, origin);
-        }));
-        ws_.handshake("127.0.0.1", target);
-    }
+    Channel(std::uint16_t port, const std::string& target, const std::string& origin = "app://localhost");
+    ~Channel();
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
     // The next message, or nullopt on close or time-out.
-    std::optional<std::string> next(int timeout_ms = 10000) {
-        beast::flat_buffer buf;
-        std::optional<std::string> out;
-        bool done = false;
-        ws_.async_read(buf, [&](beast::error_code ec, std::size_t) {
-            if (!ec) out = beast::buffers_to_string(buf.data());
-            done = true;
-        });
-        ioc_.restart();
-        ioc_.run_for(std::chrono::milliseconds(timeout_ms));
-        if (!done) {
-            beast::get_lowest_layer(ws_).cancel();
-            ioc_.restart();
-            ioc_.run_for(std::chrono::milliseconds(500));
-            closed_ = true;
-            return std::nullopt;
-        }
-        if (!out) closed_ = true;
-        return out;
-    }
+    std::optional<std::string> next(int timeout_ms = 10000);
     bool closed() const { return closed_; }
 
 private:
-    asio::io_context ioc_;
-    beast::websocket::stream<beast::tcp_stream> ws_;
+    struct Socket;
+    std::unique_ptr<Socket> socket_;
     bool closed_ = false;
 };
 
