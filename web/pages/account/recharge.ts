@@ -89,3 +89,9 @@ export function isPaidMessage(message: unknown): boolean {
 }
 
 export const methodLabel = (method: string) => (method === 'alipay' ? '支付宝' : '微信');
+
+export type PayMethod = 'wechat' | 'alipay';
+
+/** The one method a plan is sold for, or null when it takes both. */
+export const onlyMethod = (plan: SubscriptionPlan): PayMethod | null =>
+  plan.payType === 'wechat' || plan.payType === 'alipay' ? plan.payType : null;
