@@ -11,7 +11,7 @@ import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { sleep, waitFor } from './host_harness.mjs';
 import { hostPage, pngSize, pngTexts } from './host_page.mjs';
-import { base64Of, desktopScreenshots, ffmpegPng, shownPrice, useHostRoad } from './host_road.mjs';
+import { assertRunInView, base64Of, desktopScreenshots, ffmpegPng, shownPrice, useHostRoad } from './host_road.mjs';
 
 const screenshot = desktopScreenshots({ timesEnv: 'DETAIL_HOST_TIMES' });
 
@@ -126,7 +126,12 @@ describe('super detail road in the desktop host', () => {
     const pngs = () => files().filter((n) => n.endsWith('.png'));
     const generation = shownPrice(await page.buttonText('生成详情页套图'));
     charged += generation;
+    // The screens stay drawing until the run has been seen in the window: the button with its
+    // price and the run's count stay in the 1280×800 window while it runs.
+    assert.ok((await road.control('hold', { on: true })).ok, 'hold switched on');
     await page.clickButton('生成详情页套图');
+    await assertRunInView(page, { buttons: ['生成详情页套图'], progress: /进行中 3 /, screenshot: () => screenshot('detail-4b-running.png') });
+    assert.ok((await road.control('hold', { on: false })).ok, 'hold switched off');
     // Each saved screen is merged into the manifest (with its time); once every screen has
     // finished, the run writes it whole, in screen order, with position, label, file and prompt.
     const finalManifest = () =>

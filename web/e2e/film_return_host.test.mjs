@@ -9,7 +9,7 @@ import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 
 import { join } from 'node:path';
 import { waitFor } from './host_harness.mjs';
 import { hostPage } from './host_page.mjs';
-import { SHOTS, base64Of, desktopScreenshots, ffmpegPng, priceIn, useHostRoad } from './host_road.mjs';
+import { SHOTS, assertRunInView, base64Of, desktopScreenshots, ffmpegPng, priceIn, useHostRoad } from './host_road.mjs';
 
 const screenshot = desktopScreenshots();
 
@@ -73,7 +73,8 @@ describe('studio keyframes while the seller is elsewhere, in the desktop host', 
     const price = priceIn(await pricedButton('绘制选中的关键帧'));
     await page.clickButton('绘制选中的关键帧');
     await waitFor(async () => (await held()) === 1, { timeout: 30000, what: 'the first keyframe drawing held' });
-    await screenshot('film-return-1-drawing.png');
+    // The studio's buttons with their prices and the running step stay in the 1280×800 window.
+    await assertRunInView(page, { buttons: ['绘制选中的关键帧', '生成选中视频'], progress: /正在绘制关键帧/, screenshot: () => screenshot('film-return-1-drawing.png') });
 
     // Off to the shop list while the first two keyframes finish.
     await goTo('店铺列表');

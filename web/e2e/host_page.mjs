@@ -266,6 +266,35 @@ export function hostPage(host, { onWaitFailure } = {}) {
       }
       return root;
     },
+    /** Resolves once the web view has drawn two frames since the call, so the screen shows what the page holds now. */
+    painted() {
+      return host.run('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true;');
+    },
+    /**
+     * The shown action area as the window has it now (nothing is scrolled): the size of the
+     * window, and the box and text (white space removed) of its buttons whose labels start with
+     * `labels` and of its run lines; for each button also whether the pointer would hit it at its
+     * centre, so one covered by something else counts as not seen.
+     */
+    actionView(labels) {
+      return host.run(
+        `const shown = (x) => x.offsetParent !== null;
+         const area = [...document.querySelectorAll('[data-testid="action-area"]')].find(shown);
+         if (!area) throw new Error('no action area shown');
+         const box = (el) => { const r = el.getBoundingClientRect(); return { top: r.top, bottom: r.bottom, left: r.left, right: r.right }; };
+         const flat = (el) => el.innerText.replace(/\\s/g, '');
+         const buttons = arguments[0].map((want) => {
+           const b = [...area.querySelectorAll('button')].find((x) => shown(x) && flat(x).startsWith(want));
+           if (!b) return { want, text: '', box: null, onTop: false };
+           const r = b.getBoundingClientRect();
+           const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+           return { want, text: flat(b), box: box(b), onTop: !!hit && b.contains(hit) };
+         });
+         const lines = area.querySelector('[data-testid="run-lines"]');
+         return { view: { width: innerWidth, height: innerHeight }, buttons, lines: { text: lines.innerText, box: box(lines) } };`,
+        [labels],
+      );
+    },
     cards() {
       return host.run(
         `return [...document.querySelectorAll('[data-testid="set-card"]')].map((c) => {

@@ -92,6 +92,35 @@ export function shownPrice(text, re = /（(\d+)珀币）/) {
   return n;
 }
 
+/**
+ * While a run goes on: waits for the action area's run lines to read `progress`, takes the
+ * `screenshot` (where given), then asserts that the buttons labelled `buttons` (label prefixes),
+ * each with its price, and the run lines lie inside the window as it stands, uncovered.
+ */
+export async function assertRunInView(page, { buttons, progress, screenshot }) {
+  let seen;
+  await waitFor(
+    async () => {
+      seen = await page.actionView(buttons);
+      return progress.test(seen.lines.text) && seen.buttons.every((b) => Number.isFinite(priceIn(b.text)));
+    },
+    { timeout: 30000, step: 300, what: 'the run lines reading ' + progress },
+  ).catch((e) => {
+    throw new Error(`${e.message}; the action area shows ${JSON.stringify(seen)}`);
+  });
+  await page.painted();
+  await screenshot?.();
+  const { view, buttons: shown, lines } = await page.actionView(buttons);
+  const inside = (box) => !!box && box.top >= 0 && box.left >= 0 && box.bottom <= view.height && box.right <= view.width;
+  for (const b of shown) {
+    assert.ok(inside(b.box), `${b.want} inside the ${view.width}×${view.height} window: ${JSON.stringify(b.box)}`);
+    assert.ok(b.onTop, `${b.want} not covered`);
+    shownPrice(b.text);
+  }
+  assert.match(lines.text, progress);
+  assert.ok(inside(lines.box), `the run lines inside the ${view.width}×${view.height} window: ${JSON.stringify(lines.box)}`);
+}
+
 /** The balance in a sign-in answer (a number, or the points record). */
 export const pointsOf = (login) => (typeof login.points === 'number' ? login.points : login.points.balance);
 

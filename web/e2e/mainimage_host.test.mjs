@@ -8,7 +8,7 @@ import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { sleep, waitFor } from './host_harness.mjs';
 import { hostPage, pngTexts } from './host_page.mjs';
-import { base64Of, desktopScreenshots, ffmpegPng, pngsIn, useHostRoad } from './host_road.mjs';
+import { assertRunInView, base64Of, desktopScreenshots, ffmpegPng, pngsIn, useHostRoad } from './host_road.mjs';
 
 const screenshot = desktopScreenshots();
 
@@ -89,9 +89,14 @@ describe('main image road in the desktop host', () => {
     await screenshot('mainimage-5-ready.png');
 
     const before = await balance();
+    // The drawings stay running until the run has been seen in the window.
+    assert.ok((await road.control('hold', { on: true })).ok, 'hold switched on');
     // a double click submits and charges one run
     assert.equal(await page.doubleClick({ selector: '[data-testid="generate-button"]' }), 2, 'both clicks reached the button');
     await page.waitText('已并行提交 4 个任务');
+    // The button with its price and the run's count stay in the 1280×800 window while it runs.
+    await assertRunInView(page, { buttons: ['生成'], progress: /进行中 4 /, screenshot: () => screenshot('mainimage-5b-running.png') });
+    assert.ok((await road.control('hold', { on: false })).ok, 'hold switched off');
 
     const folder = join(shopRoot, '功能图', '超能主图');
     const pngs = () => pngsIn(folder);
