@@ -14,7 +14,10 @@ import {
   stripStructuredBlock,
   type StructurePreset,
   type StyleImageMode,
+  countFilledFields,
+  parseDirectionBrief,
 } from '../../presets/poster';
+import { ANALYSIS_FALLBACK_TEXT, hasFacts, productSummaryText } from '../generation/sets';
 
 export interface AnalysisRequest {
   productImages: string[];
@@ -52,10 +55,6 @@ export interface ReadAnalysis {
   incomplete: boolean;
 }
 
-const FALLBACK_TEXT = '分析已完成，但数据格式无法解析为结构化内容。可以尝试重新分析或在提示词框中输入补充描述。';
-
-const hasFacts = (f: ProductFacts) => Object.values(f).some((v) => (Array.isArray(v) ? v.length > 0 : typeof v === 'string' && v.trim() !== ''));
-
 /** The answer read for the page: structured when it can be, else a readable text. */
 export function readAnalysisAnswer(answer: string, preset: StructurePreset): ReadAnalysis {
   const parsed = parseStructuredAnalysis(answer, preset.items);
@@ -75,20 +74,25 @@ export function readAnalysisAnswer(answer: string, preset: StructurePreset): Rea
   if (json) {
     try {
       const o = JSON.parse(json) as Record<string, unknown>;
-      const product = (o.product ?? o) as Record<string, unknown>;
-      const points = Array.isArray(product.sellingPoints) ? product.sellingPoints.map(String) : [];
-      text = [
-        product.productName ? '产品名称：' + String(product.productName) : '',
-        product.category ? '品类：' + String(product.category) : '',
-        points.length ? '核心卖点：\n' + points.map((p, i) => `${i + 1}. ${p}`).join('\n') : '',
-      ]
-        .filter(Boolean)
-        .join('\n\n');
+      text = productSummaryText((o.product ?? o) as Record<string, unknown>);
     } catch {
       text = '';
     }
   }
   if (!text || text === answer) text = stripStructuredBlock(answer);
-  if (!text) text = FALLBACK_TEXT;
+  if (!text) text = ANALYSIS_FALLBACK_TEXT;
   return { facts: null, style, briefs: null, promptText: text, incomplete: false };
+}
+
+export type DirectionEdit = { ok: true; brief: DirectionBrief } | { ok: false; debug: string };
+
+/** Reads a direction's edited brief; refuses an edit that lost most of its fields or shifted a label into a value. */
+export function applyDirectionEdit(text: string, old: DirectionBrief): DirectionEdit {
+  const next = parseDirectionBrief(text, old);
+  const before = countFilledFields(old);
+  if (before >= 3 && countFilledFields(next) < Math.ceil(before / 2)) return { ok: false, debug: '[main-poster] 方向残缺覆盖被拦截' };
+  const onlyLabel = /^[\u4e00-\u9fa5A-Za-z0-9_，、]{1,12}[:：]$/;
+  const texts = Object.values(next).filter((v): v is string => typeof v === 'string');
+  if (texts.some((v) => onlyLabel.test(v.trim()))) return { ok: false, debug: '[main-poster] 方向标签错位填充被拦截' };
+  return { ok: true, brief: next };
 }

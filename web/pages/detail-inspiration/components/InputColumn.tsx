@@ -1,22 +1,13 @@
 // The inspiration page's input column: images, models, prompt box, analysis, sizes, structure,
 // style mode, generation, advanced options, font, platform and language.
-import { Button, Checkbox, Select, Space, Tooltip } from 'antd';
-import { FONT_STRATEGY_OPTIONS, OUTPUT_LANGUAGE_OPTIONS, PLATFORM_NAMES } from '../../../presets/promptVocabulary';
+import { Button, Checkbox, Space, Tooltip } from 'antd';
 import type { AdvancedOptions } from '../../generation/advancedOptions';
 import { AdvancedOptionsPanel } from '../../generation/AdvancedOptionsPanel';
-import { ActionArea } from '../../generation/ActionArea';
-import {
-  BRIEF_PLACEHOLDER,
-  ParamSection,
-  SetImageSections,
-  SetModelSections,
-  SetPromptSection,
-  SetSizeRow,
-  SUPPLEMENT_PLACEHOLDER,
-  costText,
-  type SetColumnProps,
-} from '../../generation/sets';
+import { BRIEF_PLACEHOLDER, ParamSection, SetGenerateArea, SetInputSections, SetOutputChoices, SetSizeRow, SUPPLEMENT_PLACEHOLDER, costText } from '../../generation/sets';
+import type { SetColumnProps, SetInputLook } from '../../generation/sets';
 import { MAX_IMAGES, presetOf, type InspirationParams, type InspirationPresetId } from '../state';
+
+const INPUT_LOOK: SetInputLook = { testPrefix: 'insp', styleTitle: '风格图', max: MAX_IMAGES, activeTestId: 'insp-active-screen' };
 
 export interface InputColumnProps extends SetColumnProps<InspirationParams> {
   canGenerate: boolean;
@@ -31,23 +22,16 @@ export function InputColumn(p: InputColumnProps) {
   const preset = presetOf(p.params.structurePresetId);
   const ticked = p.params.enabledStructures;
   const active = p.hasAnalysis ? p.params.activeStructurePromptKey : '';
-  const section = (title: string, body: React.ReactNode) => <ParamSection title={title}>{body}</ParamSection>;
 
   return (
     <div data-testid="insp-inputs" style={{ display: 'flex', flexDirection: 'column' }}>
-      <SetImageSections testPrefix="insp" styleTitle="风格图" max={MAX_IMAGES} productImages={p.productImages} styleImages={p.styleImages} onImages={p.onImages} onFiles={p.onFiles} />
-      <SetModelSections testPrefix="insp" {...p} />
-      <SetPromptSection
-        hasAnalysis={p.hasAnalysis}
+      <SetInputSections
+        {...p}
+        look={INPUT_LOOK}
         activeKey={active}
         items={preset.items.filter((i) => ticked.includes(i.key)).map((i) => ({ label: i.uiLabel, value: i.key }))}
         onActive={p.onActiveScreen}
-        activeTestId="insp-active-screen"
-        promptTestId="insp-prompt"
         placeholder={active ? BRIEF_PLACEHOLDER : SUPPLEMENT_PLACEHOLDER}
-        promptText={p.promptText}
-        onPromptChange={p.onPromptChange}
-        onPromptCommit={p.onPromptCommit}
       />
       <Space style={{ marginBottom: 12 }} wrap>
         <Tooltip title={p.analysisError || undefined}>
@@ -61,8 +45,7 @@ export function InputColumn(p: InputColumnProps) {
       </Space>
       {p.analysisError && <div style={{ color: '#ff4d4f', marginBottom: 8 }} data-testid="insp-analysis-error">{p.analysisError}</div>}
       <SetSizeRow aspectRatio={p.params.aspectRatio} resolution={p.params.resolution} sizeOptions={p.sizeOptions} onChange={p.setParams} ratioTestId="insp-ratio" />
-      {section(
-        '详情页结构',
+      <ParamSection title="详情页结构">
         <>
           <Space wrap style={{ marginBottom: 6 }}>
             <Button size="small" onClick={() => p.setParams({ enabledStructures: preset.items.map((i) => i.key) })}>全选</Button>
@@ -88,32 +71,13 @@ export function InputColumn(p: InputColumnProps) {
               </Checkbox>
             ))}
           </Checkbox.Group>
-        </>,
-      )}
+        </>
+      </ParamSection>
       <div style={{ marginBottom: 12 }}>
         <AdvancedOptionsPanel value={p.advancedOptions} onChange={p.onAdvancedOptions} />
       </div>
-      {section('字体策略', <Select style={{ width: '100%' }} value={p.params.fontStrategy} options={FONT_STRATEGY_OPTIONS} onChange={(v) => p.setParams({ fontStrategy: v })} />)}
-      {section(
-        '电商平台',
-        <Select style={{ width: '100%' }} value={p.params.platform} options={PLATFORM_NAMES.map((n) => ({ label: n, value: n }))} onChange={(v) => p.setParams({ platform: v })} data-testid="insp-platform" />,
-      )}
-      {section('输出语言', <Select style={{ width: '100%' }} value={p.params.outputLanguage} options={OUTPUT_LANGUAGE_OPTIONS.poster} onChange={(v) => p.setParams({ outputLanguage: v })} />)}
-      <Button danger style={{ alignSelf: 'flex-start', marginBottom: 12 }} onClick={p.onClearAll}>清空所有</Button>
-      <ActionArea status={p.runStatus}>
-        <Button
-          type="primary"
-          size="large"
-          block
-          loading={p.generating}
-          disabled={!p.canGenerate}
-          onClick={p.onGenerate}
-          data-testid="insp-generate"
-        >
-          生成详情页（{costText(p.generationCost)} 珀币)
-        </Button>
-        {p.lastError && <div style={{ color: '#ff4d4f' }} data-testid="insp-error">{p.lastError}</div>}
-      </ActionArea>
+      <SetOutputChoices params={p.params} setParams={p.setParams} platformTestId="insp-platform" />
+      <SetGenerateArea {...p} testPrefix="insp" disabled={!p.canGenerate} label={(price) => `生成详情页（${price} 珀币)`} />
     </div>
   );
 }

@@ -1,11 +1,15 @@
 // The sections the parameter column of a set page (poster, inspiration) is built from: a titled
-// section, the two image lists, the two model choices, the prompt box and the size row.
-import { Input, Select, Space, Typography } from 'antd';
+// section, the two image lists, the two model choices, the prompt box, the size row, the font,
+// platform and language choices, and the generate button with the run's status.
+import { Button, Input, Select, Space, Typography } from 'antd';
 import type { ReactNode } from 'react';
+import { FONT_STRATEGY_OPTIONS, OUTPUT_LANGUAGE_OPTIONS, PLATFORM_NAMES } from '../../../presets/promptVocabulary';
 import type { ModelSelectOption } from '../../../services/models/modelsConfig';
+import { ActionArea, runCountsText } from '../ActionArea';
 import { ImageGrid } from '../ImageGrid';
 import type { ModelSizeOptions } from '../ModelSizeOptions';
 import type { SetImageKind } from './imageIntake';
+import { countSlots, type ResultSlot } from './types';
 
 /** The price on a button; '?' while it is not known. */
 export const costText = (n: number) => (n > 0 ? String(n) : '?');
@@ -166,4 +170,143 @@ export interface SetColumnProps<P> extends Omit<SetModelSectionsProps, 'testPref
   /** The run's counts, shown beside the main button. */
   runStatus?: string;
   onClearAll: () => void;
+}
+
+export interface SetInputLook {
+  /** Prefix of the sections' test ids, e.g. "poster" gives "poster-prompt". */
+  testPrefix: string;
+  styleTitle: string;
+  /** Images per list. */
+  max: number;
+  activeTestId?: string;
+}
+
+export interface SetInputSectionsProps<P> extends SetColumnProps<P> {
+  look: SetInputLook;
+  /** The structure item whose brief the box edits; '' for the supplement. */
+  activeKey: string;
+  items: { label: string; value: string }[];
+  onActive: (key: string) => void;
+  placeholder: string;
+}
+
+/** The top of a set page's column: both image lists, both models and the prompt box. */
+export function SetInputSections<P>({ look, ...p }: SetInputSectionsProps<P>) {
+  return (
+    <>
+      <SetImageSections {...look} productImages={p.productImages} styleImages={p.styleImages} onImages={p.onImages} onFiles={p.onFiles} />
+      <SetModelSections {...p} testPrefix={look.testPrefix} />
+      <SetPromptSection
+        hasAnalysis={p.hasAnalysis}
+        activeKey={p.activeKey}
+        items={p.items}
+        onActive={p.onActive}
+        activeTestId={look.activeTestId}
+        promptTestId={`${look.testPrefix}-prompt`}
+        placeholder={p.placeholder}
+        promptText={p.promptText}
+        onPromptChange={p.onPromptChange}
+        onPromptCommit={p.onPromptCommit}
+      />
+    </>
+  );
+}
+
+type OutputParams = { fontStrategy: string; platform: string; outputLanguage: string };
+
+export interface SetOutputChoicesProps {
+  params: OutputParams;
+  setParams: (p: Partial<OutputParams>) => void;
+  platformTestId?: string;
+  /** Shown between the platform and the language. */
+  beforeLanguage?: ReactNode;
+}
+
+/** Font, platform and output language of a set page. */
+export function SetOutputChoices(p: SetOutputChoicesProps) {
+  return (
+    <>
+      <ParamSection title="字体策略">
+        <Select style={{ width: '100%' }} value={p.params.fontStrategy} options={FONT_STRATEGY_OPTIONS} onChange={(v) => p.setParams({ fontStrategy: v })} />
+      </ParamSection>
+      <ParamSection title="电商平台">
+        <Select style={{ width: '100%' }} value={p.params.platform} options={PLATFORM_NAMES.map((n) => ({ label: n, value: n }))} onChange={(v) => p.setParams({ platform: v })} data-testid={p.platformTestId} />
+      </ParamSection>
+      {p.beforeLanguage}
+      <ParamSection title="输出语言">
+        <Select style={{ width: '100%' }} value={p.params.outputLanguage} options={OUTPUT_LANGUAGE_OPTIONS.poster} onChange={(v) => p.setParams({ outputLanguage: v })} />
+      </ParamSection>
+    </>
+  );
+}
+
+export interface SetGenerateAreaProps {
+  testPrefix: string;
+  generating: boolean;
+  disabled: boolean;
+  onGenerate: () => void;
+  lastError: string;
+  runStatus?: string;
+  onClearAll: () => void;
+  generationCost: number;
+  /** The button's text with its price shown. */
+  label: (price: string) => string;
+}
+
+/** The foot of a set page's column: clear everything, and the pinned generate button with the run's status. */
+export function SetGenerateArea(p: SetGenerateAreaProps) {
+  return (
+    <>
+      <Button danger style={{ alignSelf: 'flex-start', marginBottom: 12 }} onClick={p.onClearAll}>清空所有</Button>
+      <ActionArea status={p.runStatus}>
+        <Button type="primary" size="large" block loading={p.generating} disabled={p.disabled} onClick={p.onGenerate} data-testid={`${p.testPrefix}-generate`}>
+          {p.label(costText(p.generationCost))}
+        </Button>
+        {p.lastError && <div style={{ color: '#ff4d4f' }} data-testid={`${p.testPrefix}-error`}>{p.lastError}</div>}
+      </ActionArea>
+    </>
+  );
+}
+
+export interface SetColumnSources<P> {
+  runParams: P;
+  state: {
+    setParams: (p: Partial<P>) => void;
+    session: { productImages: string[]; styleImages: string[]; tasks: ResultSlot[] };
+    patchSession: (p: Partial<{ productImages: string[]; styleImages: string[] }>) => void;
+  };
+  intake: { takeFiles: (kind: SetImageKind, files: File[], at?: number) => Promise<void> };
+  models: Omit<SetModelSectionsProps, 'testPrefix'>;
+  box: { promptText: string; onPromptChange: (v: string) => void; onPromptCommit: () => void };
+  sizeOptions: ModelSizeOptions;
+  runs: { analyse: { busy: boolean }; generate: { busy: boolean } };
+  lastError: string;
+}
+
+/** The column's props every set page wires alike, from its set-page parts, its prices and its own handlers. */
+export function setColumnProps<P>(
+  page: SetColumnSources<P>,
+  costs: Pick<SetColumnProps<P>, 'analysisCost' | 'generationCost'>,
+  own: Pick<SetColumnProps<P>, 'hasAnalysis' | 'onAnalyze' | 'onClearAnalysis' | 'onGenerate' | 'onClearAll'>,
+): SetColumnProps<P> {
+  const { state, box } = page;
+  return {
+    ...page.models,
+    ...costs,
+    ...own,
+    params: page.runParams,
+    setParams: state.setParams,
+    productImages: state.session.productImages,
+    styleImages: state.session.styleImages,
+    onImages: (kind, list) => state.patchSession(kind === 'product' ? { productImages: list } : { styleImages: list }),
+    onFiles: (kind, files, at) => void page.intake.takeFiles(kind, files, at),
+    promptText: box.promptText,
+    onPromptChange: box.onPromptChange,
+    onPromptCommit: box.onPromptCommit,
+    analyzing: page.runs.analyse.busy,
+    generating: page.runs.generate.busy,
+    sizeOptions: page.sizeOptions,
+    runStatus: runCountsText(countSlots(state.session.tasks)),
+    lastError: page.lastError,
+  };
 }

@@ -22,6 +22,7 @@ import {
   slotsOfLoadedSet,
   submittedSlots,
   setMemberPath,
+  setPageKeys,
   writtenMemberFile,
   type ResultSlot,
 } from '.';
@@ -226,5 +227,15 @@ describe('what a set page shows of a loaded or listed set', () => {
       ['a', '', 'failed', '提交失败'],
       ['b', 42, 'queued', undefined],
     ]);
+  });
+});
+
+describe('the stored names of a set page', () => {
+  // Sessions stored before must be found again, and instances of older builds still heard.
+  it.each([
+    ['mainPoster:', 'mainPoster:tasks', 'mainPoster:params', 'mainPoster:productImages', 'mainPoster:styleImages', 'mainPoster:state-updated', 'mainPoster-set-finalized'],
+    ['inspiration:', 'inspiration:tasks', 'inspiration:params', 'inspiration:productImages', 'inspiration:styleImages', 'inspiration:state-updated', 'inspiration-set-finalized'],
+  ])('%s keeps its keys and events', (prefix, tasks, params, productImages, styleImages, stateEvent, finalizedEvent) => {
+    expect(setPageKeys(prefix)).toEqual({ prefix, tasks, params, productImages, styleImages, stateEvent, finalizedEvent });
   });
 });

@@ -1,7 +1,6 @@
 // The poster page's parameter column: images, models, prompt box, analysis, sizes, mode,
 // directions, creative controls, font, platform, language.
 import { Button, Checkbox, Collapse, Radio, Select, Space, Tag, Tooltip } from 'antd';
-import { OUTPUT_LANGUAGE_OPTIONS, FONT_STRATEGY_OPTIONS, PLATFORM_NAMES } from '../../../presets/promptVocabulary';
 import { SCALE_REFERENCES, SCALE_STRICTNESS_LEVELS } from '../../../presets/scaleReferences';
 import {
   CREATIVE_CONTROL_OPTIONS,
@@ -14,19 +13,11 @@ import {
   type CreativeControls,
 } from '../../../presets/poster';
 import { summarizeCastPlan, type CastPlan } from '../../../presets/setLayoutPlan';
-import {
-  BRIEF_PLACEHOLDER,
-  ParamSection,
-  SetImageSections,
-  SetModelSections,
-  SetPromptSection,
-  SetSizeRow,
-  SUPPLEMENT_PLACEHOLDER,
-  costText,
-  type SetColumnProps,
-} from '../../generation/sets';
+import { BRIEF_PLACEHOLDER, ParamSection, SetGenerateArea, SetInputSections, SetOutputChoices, SetSizeRow, SUPPLEMENT_PLACEHOLDER, costText } from '../../generation/sets';
+import type { SetColumnProps, SetInputLook } from '../../generation/sets';
 import { MAX_IMAGES, type PosterParams } from '../state';
-import { ActionArea } from '../../generation/ActionArea';
+
+const INPUT_LOOK: SetInputLook = { testPrefix: 'poster', styleTitle: '[可选]风格图(人物/场景)', max: MAX_IMAGES };
 
 export interface ParamColumnProps extends SetColumnProps<PosterParams> {
   onActiveDirection: (key: string) => void;
@@ -45,18 +36,13 @@ export function ParamColumn(p: ParamColumnProps) {
 
   return (
     <div data-testid="poster-params" style={{ display: 'flex', flexDirection: 'column' }}>
-      <SetImageSections testPrefix="poster" styleTitle="[可选]风格图(人物/场景)" max={MAX_IMAGES} productImages={p.productImages} styleImages={p.styleImages} onImages={p.onImages} onFiles={p.onFiles} />
-      <SetModelSections testPrefix="poster" {...p} />
-      <SetPromptSection
-        hasAnalysis={p.hasAnalysis}
+      <SetInputSections
+        {...p}
+        look={INPUT_LOOK}
         activeKey={p.params.activeStructurePromptKey}
         items={preset.items.filter((i) => selected.includes(i.key)).map((i) => ({ label: i.label, value: i.key }))}
         onActive={p.onActiveDirection}
-        promptTestId="poster-prompt"
         placeholder={p.params.activeStructurePromptKey ? BRIEF_PLACEHOLDER : p.hasAnalysis ? '' : SUPPLEMENT_PLACEHOLDER}
-        promptText={p.promptText}
-        onPromptChange={p.onPromptChange}
-        onPromptCommit={p.onPromptCommit}
       />
       <Space style={{ marginBottom: 12 }} wrap>
         <Button type="primary" loading={p.analyzing} disabled={p.productImages.length === 0} onClick={p.onAnalyze} data-testid="poster-analyze">
@@ -172,37 +158,20 @@ export function ParamColumn(p: ParamColumnProps) {
           },
         ]}
       />
-      {section('字体策略', <Select style={{ width: '100%' }} value={p.params.fontStrategy} options={FONT_STRATEGY_OPTIONS} onChange={(v) => p.setParams({ fontStrategy: v })} />)}
-      {section(
-        '电商平台',
-        <Select style={{ width: '100%' }} value={p.params.platform} options={PLATFORM_NAMES.map((n) => ({ label: n, value: n }))} onChange={(v) => p.setParams({ platform: v })} />,
-      )}
-      {p.cast?.enabled &&
-        section(
-          '群像计划',
-          <div style={{ fontSize: 12 }}>
-            {p.cast.count === 'group' ? '小群像' : p.cast.count + '人'} · {summarizeCastPlan(p.cast) || '群像未生成详细描述'}
-          </div>,
-        )}
-      {section(
-        '输出语言',
-        <Select style={{ width: '100%' }} value={p.params.outputLanguage} options={OUTPUT_LANGUAGE_OPTIONS.poster} onChange={(v) => p.setParams({ outputLanguage: v })} />,
-      )}
-      <Button danger style={{ alignSelf: 'flex-start', marginBottom: 12 }} onClick={p.onClearAll}>清空所有</Button>
-      <ActionArea status={p.runStatus}>
-        <Button
-          type="primary"
-          size="large"
-          block
-          loading={p.generating}
-          disabled={p.productImages.length === 0 || !p.hasAnalysis}
-          onClick={p.onGenerate}
-          data-testid="poster-generate"
-        >
-          生成主图海报（{costText(p.generationCost)} 珀币）
-        </Button>
-        {p.lastError && <div style={{ color: '#ff4d4f' }} data-testid="poster-error">{p.lastError}</div>}
-      </ActionArea>
+      <SetOutputChoices
+        params={p.params}
+        setParams={p.setParams}
+        beforeLanguage={
+          p.cast?.enabled &&
+          section(
+            '群像计划',
+            <div style={{ fontSize: 12 }}>
+              {p.cast.count === 'group' ? '小群像' : p.cast.count + '人'} · {summarizeCastPlan(p.cast) || '群像未生成详细描述'}
+            </div>,
+          )
+        }
+      />
+      <SetGenerateArea {...p} testPrefix="poster" disabled={p.productImages.length === 0 || !p.hasAnalysis} label={(price) => `生成主图海报（${price} 珀币）`} />
     </div>
   );
 }

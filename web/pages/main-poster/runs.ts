@@ -1,0 +1,92 @@
+// The poster page's runs as the shown page drives them: a run of the selected directions, the
+// regeneration of one direction in place, and each finished task saved into its slot.
+import { SET_GROUP_PREFIXES, updateSetManifest } from '../../services/gallery/setManifest';
+import { markShownByPage } from '../../services/tasks/pageTasks';
+import type { RunningTask } from '../../services/cloud/taskTypes';
+import { getStructurePreset } from '../../presets/poster';
+import { isInsufficientPointsMessage } from '../generation/InsufficientPointsDialog';
+import { toast } from '../generation/toast';
+import { drawingImages, editedRegenerationPrompt, failedSlotPatch, isShownSet, keepFinishedTask, reportRunFailure } from '../generation/sets';
+import { resultBlobUrl, startRegeneration, startSetRun } from '../generation/sets';
+import { submitRegeneration, submitSetRun, useSetTaskFollow, type SetPage, type TaskShop } from '../generation/sets';
+import { manifestBase, newSetTitle, planRun, posterCast, posterPromptOf, posterSubmission, resultBytes, resultImageOf } from './generation';
+import { saveResult, type PosterTaskContext } from './generation';
+import { GALLERY_DIR, POLL_PAGE, TASK_TYPE, type PosterParams, type PosterSession, type PosterSlot } from './state';
+import type { DirectionBrief } from '../../services/analysis/structuredAnalysis';
+
+export type PosterPage = SetPage<DirectionBrief, PosterParams, PosterSession, PosterSlot>;
+
+export function usePosterRuns(page: PosterPage) {
+  const { rootPath, storeName, state, view } = page;
+  const { drawingModel } = page.models;
+
+  const finish = async (task: RunningTask, ctx: PosterTaskContext, shop: TaskShop) => {
+    const root = shop.rootPath;
+    const fail = (error: string) =>
+      updateSetManifest(root, GALLERY_DIR, ctx.groupId, { positionId: ctx.positionId, status: 'failed', error }, { taskType: TASK_TYPE }).catch(() => {});
+    if (task.status === 'failed') {
+      const m = task.errorMessage || '生成失败';
+      if (!ctx.regenerate && isInsufficientPointsMessage(m)) view.setPointsDialog(true);
+      if (root && !ctx.regenerate) await fail(m);
+      if (isShownSet(state, ctx)) state.patchSlot(ctx.positionId, failedSlotPatch(ctx, m));
+      if (ctx.regenerate) toast('error', m);
+      markShownByPage(task.id);
+      return state.finalizeIfDone();
+    }
+    const image = resultImageOf(task);
+    if (!image) {
+      if (root) await fail('无结果');
+      if (isShownSet(state, ctx)) state.patchSlot(ctx.positionId, { status: 'failed', error: ctx.regenerate ? '空结果' : '无结果', regenerating: false });
+      return state.finalizeIfDone();
+    }
+    const bytes = await resultBytes(image);
+    const base = { groupId: ctx.groupId, taskType: TASK_TYPE, title: ctx.setTitle };
+    await keepFinishedTask(state, { task, ctx, root, folder: GALLERY_DIR, storeName: shop.name }, {
+      save: (stored, record) => (root ? saveResult({ ...record, root, image, bytes, base: stored ?? base }) : Promise.resolve(null)),
+      shown: () => ({ url: bytes ? resultBlobUrl(bytes) : image, unsavedText: '生成成功，但自动保存失败；远程链接可能不可达' }),
+    });
+  };
+  const follow = useSetTaskFollow<PosterTaskContext>({ pollPage: POLL_PAGE, taskType: TASK_TYPE, finish });
+
+  const generate = async () => {
+    const s = state.sessionRef.current;
+    const p = page.runParamsNow();
+    const preset = getStructurePreset(p.structurePresetId);
+    const selected = preset.items.map((i) => i.key).filter((k) => p.enabledStructures.includes(k));
+    if (selected.length === 0) return toast('error', '请至少选择一个生成方向');
+    if (s.productImages.length === 0) return toast('error', '请先上传商品图片');
+    if (!s.analysisResult && !s.structuredData) return toast('error', '请先执行灵感分析');
+    if (!rootPath) return toast('error', '请先选择项目目录');
+    const { groupId, isCurrent } = startSetRun(page, SET_GROUP_PREFIXES.poster);
+    try {
+      const title = await newSetTitle(rootPath, storeName, p, s.structuredData?.productName);
+      const contexts: PosterTaskContext[] = planRun({ params: p, session: s, groupId, selected }).map((d) => ({ groupId, setTitle: title, ...d }));
+      const images = drawingImages(s, p);
+      const base = () => manifestBase({ groupId, title, storeName, params: p, drawingModel, session: s, preset, selected });
+      await submitSetRun(page, { groupId, title, contexts, isCurrent, root: rootPath, base, follow, submission: (ctx) => posterSubmission(ctx, p, drawingModel, images) });
+      // submitting is over: the run ends and a new one may start while these results arrive
+    } catch (e) {
+      reportRunFailure(e, page, (m) => toast('error', m));
+    }
+  };
+
+  const regenerate = async (slot: PosterSlot, editedText?: string) => {
+    const start = await startRegeneration(page, slot);
+    if (!start) return;
+    const { session: s, params: p, groupId, layout } = start;
+    const people = posterCast(p, s, slot.positionId, groupId);
+    const prompt = editedText ? editedRegenerationPrompt(editedText, layout, people.cast, people.dna, slot.positionId, p.fontStrategy) : posterPromptOf(p, s, slot.positionId, people);
+    await submitRegeneration(page, start, {
+      slot,
+      prompt,
+      newTitle: () => newSetTitle(rootPath, storeName, p, s.structuredData?.productName),
+      submission: (ctx) => posterSubmission(ctx, p, drawingModel, drawingImages(s, p)),
+      follow,
+    });
+  };
+
+  return {
+    generate: () => page.runs.generate.run(generate),
+    regenerate: (slot: PosterSlot, editedText?: string) => page.runs.regenerate.run(() => regenerate(slot, editedText), slot.positionId),
+  };
+}

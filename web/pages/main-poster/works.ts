@@ -1,0 +1,77 @@
+// What the poster page keeps of a shown set: saving it to the works, and an inpainted picture
+// put in place of a direction's current one.
+import { loadSetManifest, makeSetGroupId, replaceSetManifest, SET_GROUP_PREFIXES, updateSetManifest } from '../../services/gallery/setManifest';
+import { getStructurePreset } from '../../presets/poster';
+import type { InpaintSaveResult } from '../gallery/inpaint/InpaintEditor';
+import { toast } from '../generation/toast';
+import { acceptGroupId, currentVersionOf, deleteVersionFile, replacedVersionPatch, savedSlotsToSave, worksSlotContext } from '../generation/sets';
+import { manifestBase, newSetTitle, resultBytes, saveResult } from './generation';
+import type { PosterPage } from './runs';
+import { GALLERY_DIR, TASK_TYPE, type PosterSlot } from './state';
+
+export function usePosterWorks(page: PosterPage) {
+  const { rootPath, storeName, state, view } = page;
+  const { sessionRef, patchSlot } = state;
+  const { drawingModel } = page.models;
+
+  const saveToWorks = async () => {
+    const s = sessionRef.current;
+    const successes = savedSlotsToSave(view.viewOnly, rootPath, s.tasks);
+    if (!successes) return;
+    const params = state.params;
+    const groupId = acceptGroupId(s.taskGroupId) ?? makeSetGroupId(SET_GROUP_PREFIXES.poster);
+    const stored = await loadSetManifest(rootPath, GALLERY_DIR, groupId).catch(() => null);
+    if (stored && stored.images.length > 0) {
+      await replaceSetManifest(rootPath, GALLERY_DIR, { ...stored, groupId });
+      return toast('success', `已保存 ${stored.images.filter((i) => i.status === 'success').length} 张到作品库`);
+    }
+    let n = 0;
+    const title = await newSetTitle(rootPath, storeName, params, s.structuredData?.productName);
+    const preset = getStructurePreset(params.structurePresetId);
+    const base = manifestBase({ groupId, title, storeName, params, drawingModel, session: s, preset, selected: successes.map((t) => t.positionId) });
+    for (const [i, slot] of successes.entries()) {
+      const v = currentVersionOf(slot);
+      if (!v) continue;
+      if (v.localPath) {
+        n++;
+        continue;
+      }
+      const image = view.urlOf(slot, slot.currentVersion) || v.url;
+      const bytes = await resultBytes(image);
+      const ctx = worksSlotContext(groupId, title, slot, i);
+      const saved = await saveResult({ root: rootPath, storeName, ctx, params, model: drawingModel, styleImageCount: s.styleImages.length, image, bytes, base, taskId: String(slot.taskId) });
+      if (saved) n++;
+    }
+    toast(n ? 'success' : 'error', n ? `已保存 ${n} 张到作品库` : '保存失败');
+  };
+
+  const onInpaintSaved = async (slot: PosterSlot, r: InpaintSaveResult) => {
+    const s = sessionRef.current;
+    const dropNew = () =>
+      deleteVersionFile({ url: '', localPath: r.savedPath, fileName: r.fileName, createdAt: '' }, { root: rootPath, folder: r.saveSubDir || GALLERY_DIR }).catch(() => false);
+    const old = currentVersionOf(slot);
+    if (!rootPath || !s.taskGroupId) {
+      await dropNew();
+      return toast('error', '局部重绘缺少套图上下文，已删除未登记的新图，请联系管理员');
+    }
+    try {
+      await updateSetManifest(rootPath, GALLERY_DIR, s.taskGroupId, {
+        positionId: slot.positionId,
+        fileName: r.fileName,
+        status: 'success',
+        localPath: r.savedPath,
+        updatedAt: new Date().toISOString(),
+        inpaintFrom: old?.localPath || r.originalFilePath || '',
+      }, { taskType: TASK_TYPE });
+    } catch {
+      await dropNew();
+      return toast('error', '局部重绘结果登记到套图失败，已删除未登记的新图，请重试');
+    }
+    patchSlot(slot.positionId, replacedVersionPatch({ url: '', localPath: r.savedPath, fileName: r.fileName, createdAt: new Date().toISOString(), prompt: old?.prompt }));
+    view.resetUrls();
+    view.setInpaintSlot(null);
+    toast('success', r.mode === 'auto' ? '局部重绘结果已自动保存并替换当前图位' : '局部重绘结果已替换当前图位');
+  };
+
+  return { onSave: saveToWorks, onInpaintSaved };
+}
