@@ -1,13 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { App as AntApp } from 'antd';
-import { MemoryRouter } from 'react-router-dom';
+import { act, cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
 import { fakeApi, apiClientModule, refusal } from '../../services/testing/fakeApi';
-import { createFakeHost, type FakeHost } from '../../services/testing/fakeHost';
-import { fakeHostKitModule, installFakeHost } from '../../services/testing/fakeHostKit';
+import type { FakeHost } from '../../services/testing/fakeHost';
+import { fakeHostKitModule } from '../../services/testing/fakeHostKit';
+import { endPageTest, renderPage, startPageTest } from '../../services/testing/pageTest';
 import { encodePng, solidImage } from '../../services/testing/pngFixture';
 import '../../services/testing/domShims';
-import { installObjectUrls } from '../../services/testing/objectUrl';
 
 vi.mock('../../shell/apiClient', () => apiClientModule);
 vi.mock('../generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
@@ -27,7 +25,6 @@ vi.mock('../gallery/inpaint/InpaintModal', () => ({
 }));
 
 import { useStore } from '../../shell/store';
-import { __resetProjectFolderStateForTests } from '../../services/files/ProjectFolderService';
 import { addImageMetadata } from '../../services/files/pngMetadata';
 import { EcommerceMainPoster } from './EcommerceMainPoster';
 import { PRODUCT_IMAGES_KEY, TASKS_KEY } from './state';
@@ -53,30 +50,16 @@ async function generateThree(first: number) {
   await waitFor(() => expect(manifest()?.images).toHaveLength(3), { timeout: 30000 });
 }
 
-function mount() {
-  return render(
-    <MemoryRouter>
-      <AntApp>
-        <EcommerceMainPoster />
-      </AntApp>
-    </MemoryRouter>,
-  );
-}
+const mount = () => renderPage(<EcommerceMainPoster />);
 
 beforeEach(() => {
-  installObjectUrls();
-  host = createFakeHost();
-  installFakeHost(host);
+  host = startPageTest();
   // Answer reads in this realm's typed arrays, as the bridge does (the fake's buffers come from another realm).
   host.overrides.read_file = (a) => {
     const b = host.files.get(`${a.root_path}/${DIR}/${a.file_name}`);
     if (!b) throw '读取文件失败: No such file or directory (os error 2)';
     return Uint8Array.from(b);
   };
-  __resetProjectFolderStateForTests();
-  sessionStorage.clear();
-  localStorage.clear();
-  fakeApi.calls.length = 0;
   const models = [
     { id: 11, model_name: 'draw-a', model_type: 'image', is_active: true, is_default: true, billing_mode: 'per_call', base_cost: 15 },
     { id: 12, model_name: 'llm-a', model_type: 'language', is_active: true, capabilities: ['image_analysis'], billing_mode: 'per_call', base_cost: 4 },
@@ -90,10 +73,7 @@ beforeEach(() => {
   } as never);
   vi.spyOn(console, 'warn').mockImplementation(() => {});
 });
-afterEach(() => {
-  cleanup();
-  vi.restoreAllMocks();
-});
+afterEach(endPageTest);
 
 describe('main poster page', () => {
   it('sends what the button priced and saves each result once, also after a re-render and a reload', async () => {

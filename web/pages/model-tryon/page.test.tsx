@@ -1,13 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { App as AntApp } from 'antd';
-import { MemoryRouter } from 'react-router-dom';
+import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import { fakeApi, apiClientModule } from '../../services/testing/fakeApi';
-import { createFakeHost, type FakeHost } from '../../services/testing/fakeHost';
-import { fakeHostKitModule, installFakeHost } from '../../services/testing/fakeHostKit';
+import type { FakeHost } from '../../services/testing/fakeHost';
+import { fakeHostKitModule } from '../../services/testing/fakeHostKit';
+import { endPageTest, renderPage, startPageTest } from '../../services/testing/pageTest';
 import { encodePng, solidImage } from '../../services/testing/pngFixture';
 import '../../services/testing/domShims';
-import { installObjectUrls } from '../../services/testing/objectUrl';
 
 vi.mock('../../shell/apiClient', () => apiClientModule);
 vi.mock('../generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
@@ -15,7 +13,6 @@ vi.mock('../../services/hostKit', () => fakeHostKitModule);
 
 import { useStore, TRYON_DEFAULTS } from '../../shell/store';
 import { readPngMetadata } from '../../services/files/pngMetadata';
-import { __resetProjectFolderStateForTests } from '../../services/files/ProjectFolderService';
 import { EcommerceModelTryon } from './EcommerceModelTryon';
 import { MODELS_KEY, PRODUCTS_KEY } from './state';
 import type { TryonState } from '../../shell/store';
@@ -28,25 +25,13 @@ function setup(products: number, models: number, state: Partial<TryonState>) {
   sessionStorage.setItem(PRODUCTS_KEY, JSON.stringify(Array.from({ length: products }, (_, i) => img('product', i + 1))));
   sessionStorage.setItem(MODELS_KEY, JSON.stringify(Array.from({ length: models }, (_, i) => img('model', i + 1))));
   useStore.getState().setTryonState({ ...TRYON_DEFAULTS, ...state });
-  render(
-    <MemoryRouter>
-      <AntApp>
-        <EcommerceModelTryon />
-      </AntApp>
-    </MemoryRouter>,
-  );
+  renderPage(<EcommerceModelTryon />);
 }
 
 const drawingPosts = () => fakeApi.calls.filter((c) => c.method === 'POST' && c.path.includes('/tasks/drawing'));
 
 beforeEach(() => {
-  installObjectUrls();
-  host = createFakeHost();
-  installFakeHost(host);
-  __resetProjectFolderStateForTests();
-  sessionStorage.clear();
-  localStorage.clear();
-  fakeApi.calls.length = 0;
+  host = startPageTest();
   localStorage.setItem('modelConfigs', JSON.stringify([{ id: 11, model_name: 'draw-a', model_type: 'image', is_active: true }]));
   let next = 70;
   fakeApi.handler = (method, path) => (method === 'POST' && path.includes('/tasks/drawing') ? { task_id: next++, points_consumed: 15 } : {});
@@ -57,10 +42,7 @@ beforeEach(() => {
   } as never);
   vi.spyOn(console, 'warn').mockImplementation(() => {});
 });
-afterEach(() => {
-  cleanup();
-  vi.restoreAllMocks();
-});
+afterEach(endPageTest);
 
 describe('try-on page', () => {
   it('paired 3 products with 2 models names both counts and disables analysis and generation', async () => {

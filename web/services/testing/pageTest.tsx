@@ -1,0 +1,43 @@
+// One start for a page test that runs the page against the fake host kit and the fake service:
+// a fresh fake host the kit's commands go to, object addresses, the shop folder state, both
+// storages and the recorded service calls all start empty. The test file itself still mocks
+// the kit and the client, e.g.
+//   vi.mock('<path>/services/hostKit', () => fakeHostKitModule);
+//   vi.mock('<path>/shell/apiClient', () => apiClientModule);
+import { cleanup, render } from '@testing-library/react';
+import { App as AntApp } from 'antd';
+import type { ReactElement } from 'react';
+import { vi } from 'vitest';
+import { MemoryRouter } from 'react-router-dom';
+import { __resetProjectFolderStateForTests } from '../files/ProjectFolderService';
+import { fakeApi } from './fakeApi';
+import { createFakeHost, type FakeHost } from './fakeHost';
+import { installFakeHost } from './fakeHostKit';
+import { installObjectUrls } from './objectUrl';
+
+/** Installs a fresh fake host and empties what an earlier test left; answers the host. */
+export function startPageTest(): FakeHost {
+  installObjectUrls();
+  const host = createFakeHost();
+  installFakeHost(host);
+  __resetProjectFolderStateForTests();
+  sessionStorage.clear();
+  localStorage.clear();
+  fakeApi.calls.length = 0;
+  return host;
+}
+
+/** Unmounts what the test rendered and restores every spy, e.g. `afterEach(endPageTest)`. */
+export function endPageTest(): void {
+  cleanup();
+  vi.restoreAllMocks();
+}
+
+/** Renders a page as the shell shows it: inside a router and the antd app. */
+export function renderPage(page: ReactElement) {
+  return render(
+    <MemoryRouter>
+      <AntApp>{page}</AntApp>
+    </MemoryRouter>,
+  );
+}
