@@ -51,7 +51,7 @@ describe('workflow page', () => {
       return {};
     };
     render(<MemoryRouter initialEntries={['/workflow?templateId=5']}><AntApp><Workflow /></AntApp></MemoryRouter>);
-    await screen.findByText('工作流已创建', undefined, { timeout: 4000 });
+    await screen.findByText('工作流已创建');
     const create = fakeApi.calls.filter((c) => c.path === '/workflows/from-template/5');
     expect(create).toHaveLength(1);
     expect(create[0].body).toEqual({ name: '新工作流' });
