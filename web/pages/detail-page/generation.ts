@@ -1,54 +1,35 @@
 // Submitting and following the super detail page's tasks: the analysis, one drawing task per
-// ticked screen, regeneration, the per-image video and the set manifest. No React here; the page
-// hands in what to show through `SetRunIO`.
-import type { FontConfig } from '../../presets/fontConfig';
-import { DETAIL_STRUCTURE_PRESETS } from '../../presets/detailStructurePresets';
+// ticked screen, regeneration and the per-image video. No React here; the page hands in what to
+// show through `SetRunIO`, and the set's files are written by ./setFiles.
 import { apiClient, errorDetail } from '../../shell/apiClient';
-import { downloadForDisplay } from '../../services/files/downloadFile';
-import { getCanonicalModelName } from '../../services/models/modelsConfig';
-import { saveImage } from '../../services/files/saveImage';
-import { lastSegment } from '../../services/gallery/shopFiles';
-import { getShopFiles } from '../../services/gallery/shopFiles';
-import {
-  enqueueSetManifestJob,
-  loadSetManifest,
-  setManifestFileName,
-  makeSetGroupId,
-  replaceSetManifest,
-  setFolderCategory,
-  SET_GROUP_PREFIXES,
-  updateSetManifest,
-  type SetManifestBase,
-  type SetSlot,
-} from '../../services/gallery/setManifest';
+import { makeSetGroupId, replaceSetManifest, loadSetManifest, SET_GROUP_PREFIXES } from '../../services/gallery/setManifest';
 import { resolveDrawingSize, toSubmitSize } from '../../services/tasks/drawingSubmit';
 import { pollTask, type PollResult } from '../../services/tasks/pollTask';
 import { markShownByPage } from '../../services/tasks/pageTasks';
 import { prepareImage, submitTask, type TaskSubmission } from '../../services/tasks/submitTask';
-import { buildAdvancedOptionsPrompt, buildTextFidelityBlock, buildTextFidelityInline, buildTextFidelityNegative, type AdvancedOptions } from '../generation/advancedOptions';
-import { createSetRunTracker, type ResultSlot, type SlotVersion } from '../generation/sets';
+import { createSetRunTracker, type SlotVersion } from '../generation/sets';
+import { SUPER_ANALYSIS_SYSTEM_PROMPT, buildSuperAnalysisPrompt, screenPrompt, textFidelity, type DetailParams, type ScreenContext } from './prompts';
 import {
-  SUPER_ANALYSIS_SYSTEM_PROMPT,
-  buildSuperAnalysisPrompt,
-  buildSuperScreenPrompt,
-  directionText,
-  guardAnalysisClauses,
-  type DetailParams,
-  type SuperAnalysis,
-} from './prompts';
-import { GALLERY_FOLDER, PAGE_KEY, PAGE_ROUTE, manifestParams } from './state';
+  imageOf,
+  keepResult,
+  manifestBase,
+  mergeManifestEntry,
+  nowIso,
+  saveMetadata,
+  screenPlace,
+  type ScreenPlace,
+  type SetRunIO,
+} from './setFiles';
+import { GALLERY_FOLDER, PAGE_KEY, labelOf } from './state';
 
-const SUPER = DETAIL_STRUCTURE_PRESETS.super;
+export type { ScreenContext } from './prompts';
+export type { SetRunIO } from './setFiles';
+
 export const SCREEN_POLL = { timeoutMs: 300000, intervalMs: 2500 } as const;
 export const ANALYSIS_POLL = { timeoutMs: 180000, intervalMs: 2500 } as const;
 
 /** Shared by every mount of the page: the newer run voids the older, and followed ids stay with it. */
 export const runTracker = createSetRunTracker();
-let runningBase: SetManifestBase | null = null;
-
-export function labelOf(key: string): string {
-  return SUPER.items.find((i) => i.key === key)?.uiLabel ?? key;
-}
 
 // ---------------------------------------------------------------------------------------
 // analysis
@@ -86,44 +67,6 @@ export async function runAnalysis(a: AnalysisInput): Promise<string> {
 
 // ---------------------------------------------------------------------------------------
 // screens
-
-export interface ScreenContext {
-  params: DetailParams;
-  analysis: SuperAnalysis | null;
-  analysisText: string;
-  productImages: string[];
-  brandImageUrl: string;
-  fontConfig: FontConfig;
-  advancedOptions: AdvancedOptions;
-  drawingModelLocked: boolean;
-  groupId: string;
-}
-
-export function textFidelity(ctx: ScreenContext) {
-  const on = ctx.advancedOptions.preserveText && ctx.productImages.length > 0;
-  return on
-    ? { negative: buildTextFidelityNegative(), block: buildTextFidelityBlock(), suffix: buildTextFidelityInline() }
-    : { negative: '', block: '', suffix: '' };
-}
-
-/** The checked drawing prompt of one screen; throws the guard's refusal. */
-export function screenPrompt(ctx: ScreenContext, key: string): string {
-  const fidelity = textFidelity(ctx);
-  const fallback = ctx.params.userPrompt || ctx.analysisText;
-  const prompt = buildSuperScreenPrompt({
-    editableText: ctx.analysis ? directionText(ctx.analysis, key, fallback) : fallback,
-    analysis: ctx.analysis,
-    screenKey: key,
-    params: ctx.params,
-    fontConfig: ctx.fontConfig,
-    productCount: ctx.productImages.length,
-    brandCount: ctx.brandImageUrl ? 1 : 0,
-    advancedOptionsText: buildAdvancedOptionsPrompt(ctx.advancedOptions),
-    textFidelityBlock: fidelity.block,
-    textFidelitySuffix: fidelity.suffix,
-  });
-  return guardAnalysisClauses(prompt, `超能详情/${key}`);
-}
 
 /** One screen's submission; also what the estimate prices. */
 export function screenSubmission(ctx: ScreenContext, key: string, prompt: string): TaskSubmission {
@@ -166,115 +109,6 @@ export function estimateSubmissions(ctx: ScreenContext): TaskSubmission[] {
   return out;
 }
 
-// ---------------------------------------------------------------------------------------
-// results and the manifest
-
-export interface SetRunIO {
-  root: string;
-  shopName: string;
-  /** Replaces one slot by position (the others keep theirs). */
-  updateSlot: (positionId: string, change: (slot: ResultSlot) => ResultSlot) => void;
-  replaceSlots: (slots: ResultSlot[]) => void;
-  persist: () => void;
-  reloadGallery: () => void;
-}
-
-const nowIso = () => new Date().toISOString();
-
-/** The manifest base of a set: its fields as this page writes them. */
-export function manifestBase(groupId: string, params: DetailParams, productImages: string[], brandImageUrl: string): SetManifestBase {
-  return {
-    groupId,
-    createdAt: nowIso(),
-    productTitle: params.productTitle,
-    params: manifestParams(params),
-    productImages,
-    brandImageUrl: brandImageUrl || '',
-  };
-}
-
-export function imageOf(result: PollResult): string {
-  const url = result.imageUrls?.[0];
-  if (url) return url;
-  const inline = result.base64Data?.[0];
-  return inline ? (inline.startsWith('data:') ? inline : `data:image/png;base64,${inline}`) : '';
-}
-
-export function saveMetadata(params: DetailParams, productImages: string[], brandImageUrl: string, key: string, prompt: string) {
-  return {
-    prompt,
-    // The model's name, as the other pages write it; the id only when no model row names it.
-    model: params.drawingModel ? String(getCanonicalModelName(params.drawingModel) ?? params.drawingModel) : '',
-    platform: params.platform,
-    style: params.style,
-    ratio: params.ratio,
-    resolution: params.resolution,
-    aspect_ratio: params.ratio,
-    ref_images: JSON.stringify(productImages),
-    brand_image: brandImageUrl,
-    position_id: key,
-    position_label: labelOf(key),
-    taskType: 'detail_page',
-  };
-}
-
-export interface SavedVersion {
-  version: SlotVersion;
-  fileName?: string;
-}
-
-/** Where a screen's file belongs: its set and its 1-based place in it, which its name carries. */
-export interface ScreenPlace {
-  groupId: string;
-  index: number;
-}
-
-/** A screen's place in the set: its position among the set's screens, 1-based. */
-export function screenPlace(groupId: string, keys: readonly string[], key: string): ScreenPlace {
-  const at = keys.indexOf(key);
-  return { groupId, index: at >= 0 ? at + 1 : keys.length + 1 };
-}
-
-/** The result shown and, with a shop open, saved once with its metadata. */
-export async function keepResult(io: SetRunIO, address: string, meta: ReturnType<typeof saveMetadata>, place: ScreenPlace): Promise<SavedVersion> {
-  let display = address;
-  let bytes: Uint8Array | undefined;
-  if (/^https?:\/\//i.test(address)) {
-    try {
-      const d = await downloadForDisplay(address);
-      display = d.displayUrl;
-      bytes = d.imageData;
-    } catch (e) {
-      console.warn('[DetailPage] 结果图下载失败，保留远程地址:', e);
-    }
-  }
-  const version: SlotVersion = { url: display, createdAt: nowIso(), prompt: meta.prompt };
-  if (!io.root) return { version };
-  const saved = await saveImage({
-    rootPath: io.root,
-    ...(bytes ? { imageData: bytes } : { imageUrl: address }),
-    route: PAGE_ROUTE,
-    storeName: io.shopName,
-    // Named by the set and the screen's place, so a set's files sort in screen order.
-    uniqueGroupPrefix: place.groupId,
-    pageIndex: place.index,
-    pageLabel: meta.position_label,
-    metadata: meta,
-  });
-  const fileName = lastSegment(saved);
-  version.localPath = saved;
-  version.fileName = fileName;
-  return { version, fileName };
-}
-
-/** Overlays one slot's entry in the set's manifest (queued); an unreadable manifest restarts from the base. */
-export function mergeManifestEntry(root: string, base: SetManifestBase, entry: Partial<SetSlot> & { positionId: string }): Promise<void> {
-  if (!root || !base.groupId) return Promise.resolve();
-  return updateSetManifest(root, GALLERY_FOLDER, base.groupId, entry, { ...base, images: [] }, { order: 'stored' })
-    .then(() => undefined)
-    .catch((e) => console.warn('[DetailPage] 增量保存套图元数据失败:', e));
-}
-
 export interface FinishedScreen {
   positionId: string;
   fileName: string;
@@ -302,7 +136,6 @@ export async function runGeneration(ctx: ScreenContext, io: SetRunIO, onSubmitte
   // Every prompt is checked before the first submission.
   const prompts = keys.map((k) => [k, screenPrompt(ctx, k)] as const);
   const base = manifestBase(ctx.groupId, ctx.params, ctx.productImages, ctx.brandImageUrl);
-  runningBase = base;
   const submissions = await Promise.all(
     prompts.map(async ([key, prompt]) => {
       try {
@@ -396,10 +229,6 @@ export async function runGeneration(ctx: ScreenContext, io: SetRunIO, onSubmitte
   return { submitted: accepted.length, succeeded, total: keys.length, current, message };
 }
 
-export function currentRunBase(): SetManifestBase | null {
-  return runningBase;
-}
-
 export function newGroupId(): string {
   return makeSetGroupId(SET_GROUP_PREFIXES.superDetail);
 }
@@ -448,17 +277,4 @@ export async function requestVideo(version: SlotVersion, key: string, drawingMod
     if (e instanceof Error && !(e as { response?: unknown }).response) throw e;
     throw new Error(errorDetail(e, '视频生成失败'));
   }
-}
-
-/** Deletes a slot's entry from the manifest; a manifest left empty is deleted. */
-export async function removeManifestEntry(root: string, groupId: string, positionId: string): Promise<void> {
-  if (!root || !groupId) return;
-  const stored = await loadSetManifest(root, GALLERY_FOLDER, groupId);
-  if (!stored) return;
-  const images = (stored.images ?? []).filter((s) => s?.positionId !== positionId);
-  if (images.length === 0) {
-    await enqueueSetManifestJob(root, GALLERY_FOLDER, groupId, () => getShopFiles().deleteFile(root, setFolderCategory(GALLERY_FOLDER), setManifestFileName(groupId)));
-    return;
-  }
-  await replaceSetManifest(root, GALLERY_FOLDER, { ...stored, groupId, images });
 }

@@ -1,5 +1,7 @@
-// State of the super detail page: what is kept in session storage, how it is restored, and the
-// keys a reset removes.
+// State of the super detail page: what it holds, what is kept in session storage, how it is
+// restored, and the keys a reset removes.
+import { useEffect } from 'react';
+import { DETAIL_STRUCTURE_PRESETS } from '../../presets/detailStructurePresets';
 import { clearPagePersistence, consumeNavReload, writePageJson, type PageScope } from '../../shell/pageMemory';
 import { persistableSlot, restoredSlot, type ResultSlot } from '../generation/sets';
 import { initialDetailParams, reloadDetailParams, type DetailParams, type SuperAnalysis } from './prompts';
@@ -17,6 +19,14 @@ export const PRODUCT_IMAGES_KEY = 'detail_page_product_images';
 export const BRAND_IMAGE_KEY = 'detail_page_brand_image';
 // Older keys of this page: only ever removed.
 const LEGACY_KEYS = ['detailPage:taskGroupId', 'detailPage:taskParams'];
+
+const SUPER = DETAIL_STRUCTURE_PRESETS.super;
+/** The screens of the super structure, in structure order. */
+export const SUPER_KEYS = SUPER.items.map((i) => i.key);
+
+export function labelOf(key: string): string {
+  return SUPER.items.find((i) => i.key === key)?.uiLabel ?? key;
+}
 
 export interface FullState {
   productImages: string[];
@@ -105,6 +115,68 @@ export function saveFullState(full: FullState): void {
 export function saveImageLists(productImages: string[], brandImageUrl: string): void {
   write(sessionStorage, PRODUCT_IMAGES_KEY, productImages);
   write(sessionStorage, BRAND_IMAGE_KEY, brandImageUrl);
+}
+
+/** The slots as the stored full state holds them (a run that ended stored them there). */
+export function storedSlots(): ResultSlot[] | null {
+  const raw = readJson<Partial<FullState>>(sessionStorage, FULL_STATE_KEY);
+  return raw && Array.isArray(raw.tasks) ? raw.tasks.map(restoredSlot).filter((s): s is ResultSlot => !!s) : null;
+}
+
+// ---- the page's state ----
+
+/** Everything the page shows and keeps: the parameters and the full state. */
+export interface DetailState extends FullState {
+  params: DetailParams;
+}
+
+export function stateOfStart(start: StartState): DetailState {
+  return { ...start.full, params: start.params };
+}
+
+export function fullOf({ params: _params, ...full }: DetailState): FullState {
+  return full;
+}
+
+export type StatePatch = Partial<DetailState> | ((s: DetailState) => Partial<DetailState>);
+
+/** How the page's runs and actions read and change the state. */
+export interface DetailPort {
+  get(): DetailState;
+  set(patch: StatePatch): void;
+}
+
+export function updateSlot(port: DetailPort, positionId: string, change: (slot: ResultSlot) => ResultSlot): void {
+  port.set((s) => ({ tasks: s.tasks.map((t) => (t.positionId === positionId ? change(t) : t)) }));
+}
+
+export const persistFull = (port: DetailPort) => saveFullState(fullOf(port.get()));
+
+/**
+ * The page memory: the parameters 500 ms after their last change, the full state and the image
+ * lists 2 s after theirs, and everything when the page goes away.
+ */
+export function usePageMemory(state: DetailState, port: DetailPort): void {
+  const { params, productImages, brandImageUrl, taskGroupId, tasks, selectedTemplateId, analysisText, superStructuredData, activeStructurePromptKey } = state;
+  useEffect(() => {
+    const t = setTimeout(() => saveParams(params), 500);
+    return () => clearTimeout(t);
+  }, [params]);
+  useEffect(() => {
+    const t = setTimeout(() => persistFull(port), 2000);
+    return () => clearTimeout(t);
+  }, [port, productImages, brandImageUrl, taskGroupId, tasks, selectedTemplateId, analysisText, superStructuredData, activeStructurePromptKey]);
+  useEffect(() => {
+    const t = setTimeout(() => saveImageLists(productImages, brandImageUrl), 2000);
+    return () => clearTimeout(t);
+  }, [productImages, brandImageUrl]);
+  useEffect(
+    () => () => {
+      saveParams(port.get().params);
+      persistFull(port);
+    },
+    [port],
+  );
 }
 
 /** The manifest's `params`: the parameter record's fields as a set keeps them. */

@@ -2,3 +2,4 @@ export * from './options';
 export * from './superAnalysis';
 export * from './directionBrief';
 export * from './screenPrompt';
+export * from './screenContext';

@@ -1,0 +1,313 @@
+// What the page's buttons and menus do: the analysis, a generation run, one screen's regeneration,
+// video, deletion and inpainting, saving to works, and taking up a restored task. Each reads and
+// changes the page's state through its port, so it goes on the same way whichever mount started it.
+import { looksLikeStructuredAnalysis } from '../../shell/structuredText';
+import { saveImage } from '../../services/files/saveImage';
+import { requestGalleryReload } from '../../services/gallery/galleryEvents';
+import { lastSegment } from '../../services/gallery/shopFiles';
+import type { PollResult } from '../../services/tasks/pollTask';
+import { toast } from '../generation/toast';
+import { checkInpaintFolder, currentVersionOf, deleteVersionFile, failureText, savedFolderOf, type ResultSlot } from '../generation/sets';
+import { newGroupId, regenerateScreen, requestVideo, runAnalysis, runGeneration, runTracker } from './generation';
+import { appliedFieldNames, deriveParamsFromAnalysis, parseSuperAnalysis, screenPrompt, type ScreenContext } from './prompts';
+import {
+  imageOf,
+  keepResult,
+  manifestBase,
+  mergeManifestEntry,
+  nowIso,
+  removeManifestEntry,
+  saveMetadata,
+  screenPlace,
+  slotFileVersion,
+  type SetRunIO,
+} from './setFiles';
+import { GALLERY_FOLDER, PAGE_ROUTE, labelOf, persistFull, updateSlot, type DetailPort } from './state';
+
+const DEFAULT_SUPPLEMENT = '围绕全面优化和效果提升，分析商品事实、品牌DNA和20个详情页方向。';
+
+/** What the actions need besides the state: the shop, and what the page builds from its controls. */
+export interface PageEnv {
+  port: DetailPort;
+  root: string;
+  shopName: string;
+  /** The prompt context of the screens of set `gid`, from the page's controls as they are now. */
+  screenContext: (gid: string) => ScreenContext;
+  /** The address a slot's version is shown at. */
+  urlOf: (slot: ResultSlot, index: number) => string;
+  /** A task the page follows itself, which the resume of restored slots leaves alone. */
+  markResumed: (taskId: number | string) => void;
+}
+
+export function runIO(env: PageEnv): SetRunIO {
+  const { port, root } = env;
+  return {
+    root,
+    shopName: env.shopName,
+    updateSlot: (positionId, change) => updateSlot(port, positionId, change),
+    replaceSlots: (tasks) => port.set({ tasks }),
+    persist: () => persistFull(port),
+    reloadGallery: () => root && requestGalleryReload({ rootPath: root, tab: 'gallery', category: GALLERY_FOLDER, path: '' }),
+  };
+}
+
+const slotOf = (env: PageEnv, key: string) => env.port.get().tasks.find((s) => s.positionId === key);
+const filledProducts = (env: PageEnv) => env.port.get().productImages.filter(Boolean);
+/** A screen's place in the set shown: the grid holds the set's screens in screen order. */
+const placeOf = (env: PageEnv, gid: string, key: string) => screenPlace(gid, env.port.get().tasks.map((s) => s.positionId), key);
+
+// ---- analysis and generation ----
+
+/** `template` is the chosen analysis template's text; without one the seller's own brief is sent. */
+export async function analyse(env: PageEnv, template: string, model: string): Promise<void> {
+  const { port } = env;
+  const s = port.get();
+  const products = filledProducts(env);
+  if (products.length === 0) {
+    toast('warning', '请先上传商品图');
+    return;
+  }
+  let supplement = template;
+  if (!supplement) {
+    if (s.params.userPrompt && looksLikeStructuredAnalysis(s.params.userPrompt)) toast('warning', '已忽略非用户提示词或长度超1000字的内容');
+    else supplement = s.params.userPrompt;
+  }
+  try {
+    const text = await runAnalysis({ params: s.params, productImages: products, brandImageUrl: s.brandImageUrl, model, supplement: supplement || DEFAULT_SUPPLEMENT });
+    port.set({ analysisText: text });
+    const parsed = parseSuperAnalysis(text);
+    if (!parsed) {
+      port.set((now) => ({ superStructuredData: null, params: { ...now.params, userPrompt: text } }));
+      toast('warning', 'AI 分析完成，但结构化解析失败，已写入原始文本');
+      return;
+    }
+    const derived = deriveParamsFromAnalysis(parsed);
+    port.set((now) => ({ superStructuredData: parsed, params: { ...now.params, ...derived } }));
+    const { structure } = s.params;
+    if (!structure.includes(s.activeStructurePromptKey) && structure[0]) port.set({ activeStructurePromptKey: structure[0] });
+    const names = appliedFieldNames(derived);
+    toast('success', names.length ? `AI 分析完成，已应用：${names.join('、')}` : 'AI 分析完成，已生成可编辑提示词、品牌DNA和20方向消费信息');
+  } catch (e) {
+    toast('error', failureText(e, 'AI 分析失败'));
+  }
+}
+
+/** A generation run; `submitted` ends the button's busy state once the submissions are answered. */
+export async function generate(env: PageEnv, submitted: () => void): Promise<void> {
+  const { params } = env.port.get();
+  if (params.structure.length === 0) {
+    toast('warning', '请至少选择一个详情页结构');
+    return;
+  }
+  if (filledProducts(env).length === 0) {
+    toast('warning', '请先上传商品图');
+    return;
+  }
+  const gid = newGroupId();
+  env.port.set({ taskGroupId: gid });
+  try {
+    const outcome = await runGeneration(env.screenContext(gid), runIO(env), (text) => {
+      submitted();
+      toast('success', text);
+    });
+    if (outcome.current) toast(outcome.succeeded === outcome.total ? 'success' : 'warning', outcome.message);
+  } catch (e) {
+    toast('error', failureText(e, '提交失败'));
+  }
+}
+
+// ---- one screen ----
+
+export async function regenerate(env: PageEnv, key: string, edited?: string): Promise<void> {
+  const { port } = env;
+  const { params, taskGroupId: groupId } = port.get();
+  if (!params.drawingModel && !edited) {
+    toast('warning', '请选择绘图模型');
+    return;
+  }
+  const old = slotOf(env, key);
+  if (old?.taskId) env.markResumed(old.taskId);
+  updateSlot(port, key, (s) => ({ ...s, status: 'running', regenerating: true, error: undefined }));
+  try {
+    const ctx = env.screenContext(groupId);
+    const prompt = edited || screenPrompt(ctx, key);
+    const version = await regenerateScreen(ctx, runIO(env), key, prompt, env.markResumed, placeOf(env, groupId, key));
+    updateSlot(port, key, (s) => ({ ...s, status: 'success', regenerating: false, prompt, versions: [...s.versions, version], currentVersion: s.versions.length }));
+    toast('success', '重新生成完成');
+  } catch (e) {
+    const text = failureText(e, '重新生成失败');
+    updateSlot(port, key, (s) => ({ ...s, status: 'failed', regenerating: false, error: text }));
+    toast('error', text);
+  }
+  persistFull(port);
+}
+
+export async function makeVideo(env: PageEnv, key: string): Promise<void> {
+  const slot = slotOf(env, key);
+  const version = slot && currentVersionOf(slot);
+  if (!version?.url && !version?.localPath) {
+    toast('warning', '请先生成图片');
+    return;
+  }
+  updateSlot(env.port, key, (s) => ({ ...s, generatingVideo: true }));
+  try {
+    const source = { ...version, url: slot ? env.urlOf(slot, slot.currentVersion) || version.url : version.url };
+    const videoUrl = await requestVideo(source, key, env.port.get().params.drawingModel);
+    updateSlot(env.port, key, (s) => ({ ...s, generatingVideo: false, videoUrl, isVideoMode: true }));
+    toast('success', '视频生成完成');
+  } catch (e) {
+    updateSlot(env.port, key, (s) => ({ ...s, generatingVideo: false }));
+    toast('error', failureText(e, '视频生成失败'));
+  }
+}
+
+export async function deleteSlot(env: PageEnv, key: string): Promise<void> {
+  const { root, port } = env;
+  const slot = slotOf(env, key);
+  const version = slot && currentVersionOf(slot);
+  if (version?.localPath && root) {
+    try {
+      await deleteVersionFile(version, { root, folder: GALLERY_FOLDER });
+    } catch (e) {
+      toast('error', `删除文件失败: ${failureText(e, String(e))}`);
+      return;
+    }
+  }
+  const groupId = port.get().taskGroupId;
+  if (groupId) await removeManifestEntry(root, groupId, key).catch((e) => console.warn('[DetailPage] 删除套图条目失败:', e));
+  port.set((s) => ({ tasks: s.tasks.filter((t) => t.positionId !== key) }));
+  runIO(env).reloadGallery();
+  toast('success', '已删除');
+}
+
+/** Saves every finished screen again into the set, the set file created when missing. */
+export async function saveToWorks(env: PageEnv): Promise<void> {
+  const { root, port } = env;
+  const done = port.get().tasks.filter((s) => s.status === 'success');
+  if (done.length === 0) {
+    toast('warning', '没有可保存的生成结果');
+    return;
+  }
+  const gid = port.get().taskGroupId || newGroupId();
+  if (!port.get().taskGroupId) port.set({ taskGroupId: gid });
+  const { params, brandImageUrl } = port.get();
+  const products = filledProducts(env);
+  let saved = 0;
+  for (const slot of done) {
+    const version = currentVersionOf(slot) ?? slot.versions[0];
+    if (!version || !root) continue;
+    const prompt = slot.prompt || version.prompt || params.productTitle;
+    try {
+      const path = await saveImage({
+        rootPath: root,
+        imageUrl: env.urlOf(slot, slot.currentVersion) || version.url,
+        route: PAGE_ROUTE,
+        storeName: env.shopName,
+        uniqueGroupPrefix: gid,
+        pageIndex: placeOf(env, gid, slot.positionId).index,
+        pageLabel: slot.positionLabel,
+        metadata: saveMetadata(params, products, brandImageUrl, slot.positionId, prompt),
+      });
+      await mergeManifestEntry(root, manifestBase(gid, params, products, brandImageUrl, true), {
+        positionId: slot.positionId,
+        positionLabel: slot.positionLabel,
+        fileName: lastSegment(path),
+        prompt,
+        taskId: String(slot.taskId),
+        status: 'success',
+        error: undefined,
+        updatedAt: nowIso(),
+      });
+      saved++;
+    } catch (e) {
+      console.warn('[DetailPage] 保存到作品库失败:', e);
+    }
+  }
+  runIO(env).reloadGallery();
+  if (saved > 0) toast('success', `详情页套图已保存到作品库（${saved} 张）`);
+  else toast('error', '保存到本地作品库失败，请确认项目目录存在');
+}
+
+export interface InpaintResult {
+  savedPath: string;
+  fileName: string;
+  saveSubDir: string;
+}
+
+/** Registers an inpainted picture in place of the screen's version; answers whether it was taken. */
+export async function takeInpaint(env: PageEnv, key: string, result: InpaintResult): Promise<boolean> {
+  const { root, port } = env;
+  const check = checkInpaintFolder(result.saveSubDir || savedFolderOf(result.savedPath, root), GALLERY_FOLDER);
+  if (!check.ok) {
+    toast('error', `局部重绘结果保存目录「${check.folder}」与详情页套图目录不一致，已拒绝登记（避免断链散图）`);
+    return false;
+  }
+  const { taskGroupId: groupId, params, brandImageUrl } = port.get();
+  if (!groupId || !root) {
+    toast('error', '局部重绘缺少套图任务组或项目目录，未保存到作品库（避免散图），请先打开详情页套图后再重绘保存');
+    await deleteVersionFile({ url: '', localPath: result.savedPath, fileName: result.fileName, createdAt: '' }, { root, folder: GALLERY_FOLDER }).catch(() => undefined);
+    return false;
+  }
+  const slot = slotOf(env, key);
+  const prompt = slot?.prompt ?? '';
+  const url = /^https?:\/\//.test(result.savedPath) ? result.savedPath : `file://${result.savedPath}`;
+  updateSlot(port, key, (s) => {
+    const versions = [...s.versions];
+    versions[s.currentVersion] = { ...(versions[s.currentVersion] ?? { createdAt: nowIso() }), url, localPath: result.savedPath, fileName: result.fileName, prompt };
+    return { ...s, status: 'success', versions };
+  });
+  await mergeManifestEntry(root, manifestBase(groupId, params, filledProducts(env), brandImageUrl, true), {
+    positionId: key,
+    positionLabel: labelOf(key),
+    fileName: result.fileName,
+    prompt,
+    taskId: String(slot?.taskId ?? ''),
+    status: 'success',
+    error: undefined,
+  });
+  runIO(env).reloadGallery();
+  return true;
+}
+
+// ---- restored slots ----
+
+/** The answer of a restored slot's task: its file from the set file when there is one, else saved now. */
+export async function takeRestoredResult(env: PageEnv, slot: ResultSlot, result: PollResult): Promise<void> {
+  if (runTracker.isFollowed(slot.taskId)) return;
+  const { root, port } = env;
+  const key = slot.positionId;
+  const set = (change: (s: ResultSlot) => ResultSlot) => updateSlot(port, key, change);
+  if (!result.success) {
+    set((s) => ({ ...s, status: 'failed', error: result.error || '生成失败' }));
+    return;
+  }
+  const { taskGroupId: groupId, params, brandImageUrl } = port.get();
+  const fromManifest = await slotFileVersion(root, groupId, key);
+  if (fromManifest) {
+    set((s) => ({ ...s, status: 'success', versions: [...s.versions, fromManifest], currentVersion: s.versions.length }));
+    return;
+  }
+  const address = imageOf(result);
+  if (!address) {
+    set((s) => ({ ...s, status: 'failed', error: '任务成功但未返回图片' }));
+    return;
+  }
+  try {
+    const products = filledProducts(env);
+    const io = runIO(env);
+    const { version, fileName } = await keepResult(io, address, saveMetadata(params, products, brandImageUrl, key, slot.prompt ?? ''), placeOf(env, groupId, key));
+    if (fileName && groupId) {
+      await mergeManifestEntry(root, manifestBase(groupId, params, products, brandImageUrl), {
+        positionId: key,
+        positionLabel: labelOf(key),
+        fileName,
+        prompt: slot.prompt ?? '',
+        updatedAt: nowIso(),
+      });
+      io.reloadGallery();
+    }
+    set((s) => ({ ...s, status: 'success', versions: [...s.versions, version], currentVersion: s.versions.length }));
+  } catch (e) {
+    set((s) => ({ ...s, status: 'failed', error: failureText(e, '生成失败') }));
+  }
+}

@@ -1,0 +1,157 @@
+// The set's files in the shop: a finished screen saved once with its metadata, the set file
+// (manifest) merged entry by entry, and a screen's saved file read back. No React here; the page
+// hands in what to show through `SetRunIO`.
+import { downloadForDisplay } from '../../services/files/downloadFile';
+import { getLocalFileUrl } from '../../services/files/displayUrl';
+import { saveImage } from '../../services/files/saveImage';
+import { isDesktopShell } from '../../services/hostKit';
+import { getCanonicalModelName } from '../../services/models/modelsConfig';
+import { getShopFiles, lastSegment } from '../../services/gallery/shopFiles';
+import {
+  enqueueSetManifestJob,
+  findSlotFile,
+  loadSetManifest,
+  replaceSetManifest,
+  setFolderCategory,
+  setManifestFileName,
+  updateSetManifest,
+  type SetManifestBase,
+  type SetSlot,
+} from '../../services/gallery/setManifest';
+import type { PollResult } from '../../services/tasks/pollTask';
+import { readSetFileAsBlobUrl, setMemberPath, type ResultSlot, type SlotVersion } from '../generation/sets';
+import type { DetailParams } from './prompts';
+import { GALLERY_FOLDER, PAGE_ROUTE, labelOf, manifestParams } from './state';
+
+export interface SetRunIO {
+  root: string;
+  shopName: string;
+  /** Replaces one slot by position (the others keep theirs). */
+  updateSlot: (positionId: string, change: (slot: ResultSlot) => ResultSlot) => void;
+  replaceSlots: (slots: ResultSlot[]) => void;
+  persist: () => void;
+  reloadGallery: () => void;
+}
+
+export const nowIso = () => new Date().toISOString();
+
+/**
+ * The header of a set file write: the run's fields, or (for inpainting and saving to works, which
+ * may create the set file) the whole parameter record.
+ */
+export function manifestBase(groupId: string, params: DetailParams, productImages: string[], brandImageUrl: string, whole = false): SetManifestBase {
+  if (whole) return { groupId, createdAt: nowIso(), productTitle: params.productTitle, params: { ...params } };
+  return {
+    groupId,
+    createdAt: nowIso(),
+    productTitle: params.productTitle,
+    params: manifestParams(params),
+    productImages,
+    brandImageUrl: brandImageUrl || '',
+  };
+}
+
+export function imageOf(result: PollResult): string {
+  const url = result.imageUrls?.[0];
+  if (url) return url;
+  const inline = result.base64Data?.[0];
+  return inline ? (inline.startsWith('data:') ? inline : `data:image/png;base64,${inline}`) : '';
+}
+
+export function saveMetadata(params: DetailParams, productImages: string[], brandImageUrl: string, key: string, prompt: string) {
+  return {
+    prompt,
+    // The model's name, as the other pages write it; the id only when no model row names it.
+    model: params.drawingModel ? String(getCanonicalModelName(params.drawingModel) ?? params.drawingModel) : '',
+    platform: params.platform,
+    style: params.style,
+    ratio: params.ratio,
+    resolution: params.resolution,
+    aspect_ratio: params.ratio,
+    ref_images: JSON.stringify(productImages),
+    brand_image: brandImageUrl,
+    position_id: key,
+    position_label: labelOf(key),
+    taskType: 'detail_page',
+  };
+}
+
+export interface SavedVersion {
+  version: SlotVersion;
+  fileName?: string;
+}
+
+/** Where a screen's file belongs: its set and its 1-based place in it, which its name carries. */
+export interface ScreenPlace {
+  groupId: string;
+  index: number;
+}
+
+/** A screen's place in the set: its position among the set's screens, 1-based. */
+export function screenPlace(groupId: string, keys: readonly string[], key: string): ScreenPlace {
+  const at = keys.indexOf(key);
+  return { groupId, index: at >= 0 ? at + 1 : keys.length + 1 };
+}
+
+/** The result shown and, with a shop open, saved once with its metadata. */
+export async function keepResult(io: SetRunIO, address: string, meta: ReturnType<typeof saveMetadata>, place: ScreenPlace): Promise<SavedVersion> {
+  let display = address;
+  let bytes: Uint8Array | undefined;
+  if (/^https?:\/\//i.test(address)) {
+    try {
+      const d = await downloadForDisplay(address);
+      display = d.displayUrl;
+      bytes = d.imageData;
+    } catch (e) {
+      console.warn('[DetailPage] 结果图下载失败，保留远程地址:', e);
+    }
+  }
+  const version: SlotVersion = { url: display, createdAt: nowIso(), prompt: meta.prompt };
+  if (!io.root) return { version };
+  const saved = await saveImage({
+    rootPath: io.root,
+    ...(bytes ? { imageData: bytes } : { imageUrl: address }),
+    route: PAGE_ROUTE,
+    storeName: io.shopName,
+    // Named by the set and the screen's place, so a set's files sort in screen order.
+    uniqueGroupPrefix: place.groupId,
+    pageIndex: place.index,
+    pageLabel: meta.position_label,
+    metadata: meta,
+  });
+  const fileName = lastSegment(saved);
+  version.localPath = saved;
+  version.fileName = fileName;
+  return { version, fileName };
+}
+
+/** Overlays one slot's entry in the set's manifest (queued); an unreadable manifest restarts from the base. */
+export function mergeManifestEntry(root: string, base: SetManifestBase, entry: Partial<SetSlot> & { positionId: string }): Promise<void> {
+  if (!root || !base.groupId) return Promise.resolve();
+  return updateSetManifest(root, GALLERY_FOLDER, base.groupId, entry, { ...base, images: [] }, { order: 'stored' })
+    .then(() => undefined)
+    .catch((e) => console.warn('[DetailPage] 增量保存套图元数据失败:', e));
+}
+
+/** Deletes a slot's entry from the manifest; a manifest left empty is deleted. */
+export async function removeManifestEntry(root: string, groupId: string, positionId: string): Promise<void> {
+  if (!root || !groupId) return;
+  const stored = await loadSetManifest(root, GALLERY_FOLDER, groupId);
+  if (!stored) return;
+  const images = (stored.images ?? []).filter((s) => s?.positionId !== positionId);
+  if (images.length === 0) {
+    await enqueueSetManifestJob(root, GALLERY_FOLDER, groupId, () => getShopFiles().deleteFile(root, setFolderCategory(GALLERY_FOLDER), setManifestFileName(groupId)));
+    return;
+  }
+  await replaceSetManifest(root, GALLERY_FOLDER, { ...stored, groupId, images });
+}
+
+/** The slot's file named in the set's manifest, when it can still be read; null otherwise. */
+export async function slotFileVersion(root: string, groupId: string, positionId: string): Promise<SlotVersion | null> {
+  if (!root || !groupId) return null;
+  const found = await findSlotFile(root, GALLERY_FOLDER, groupId, positionId);
+  if (!found) return null;
+  const localPath = setMemberPath(root, GALLERY_FOLDER, found.fileName);
+  const url = isDesktopShell() ? await getLocalFileUrl(localPath) : await readSetFileAsBlobUrl({ root, folder: GALLERY_FOLDER }, found.fileName);
+  return { url, localPath, fileName: found.fileName, createdAt: nowIso() };
+}
