@@ -1,14 +1,13 @@
 // 超能详情: product photos and a brand image in, an analysed, editable detail-page set of up to
 // 20 screens out, saved as one set in the shop and loadable again.
 import { Button } from 'antd';
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import { useNavigate, useSearchParams } from 'react-router-dom';
 import { DEFAULT_FONT_CONFIG, type FontConfig } from '../../presets/fontConfig';
 import { useStore } from '../../shell/store';
 import { resetPage } from '../../shell/pageMemory';
 import { formatCost } from '../../services/tasks/costEstimator';
 import { useSubmissionCost } from '../../services/tasks/pricing';
-import { useTaskResume } from '../../services/tasks/useTaskResume';
 import { ActionArea, PINNED_PANE, runCountsText } from '../generation/ActionArea';
 import { AdvancedOptionsPanel } from '../generation/AdvancedOptionsPanel';
 import { defaultAdvancedOptions, type AdvancedOptions } from '../generation/advancedOptions';
@@ -25,7 +24,7 @@ import { ParameterPanel } from './components/ParameterPanel';
 import { ResultColumn } from './components/ResultColumn';
 import { SlotDialogs, type OpenSlotDialog } from './components/SlotDialogs';
 import { StructureEditor } from './components/StructureEditor';
-import { analysisSubmission, estimateSubmissions, SCREEN_POLL } from './generation';
+import { analysisSubmission, estimateSubmissions } from './generation';
 import { DETAIL_PAGE_HELP } from './help';
 import { imageIntake } from './images';
 import { useDetailModels } from './models';
@@ -35,15 +34,11 @@ import {
   PAGE_KEY,
   PAGE_SCOPE,
   clearPageSession,
-  loadStartState,
   persistFull,
-  stateOfStart,
-  storedSlots,
   updateSlot,
   usePageMemory,
-  type DetailPort,
-  type DetailState,
 } from './state';
+import { detailPort, detailState, openDetailState, subscribeDetail } from './pageStore';
 import { TemplateDrawer } from './templates';
 import { useAnalysisTemplates } from './templates/useAnalysisTemplates';
 import { useSavedSets } from './templates/useSavedSets';
@@ -51,29 +46,17 @@ import { useSavedSets } from './templates/useSavedSets';
 export function EcommerceDetailPage() {
   const navigate = useNavigate();
   const [search, setSearch] = useSearchParams();
-  const start = useMemo(() => loadStartState(), []);
   const root = useStore((s) => s.currentProject?.rootPath ?? '');
   const shopName = useStore((s) => s.currentProject?.name ?? '');
 
-  // The state as last set, readable at once: results finish between renders, and the state that is
-  // stored (and read back when a run ends) must hold every one of them.
-  const [state, setState] = useState<DetailState>(() => stateOfStart(start));
-  const stateRef = useRef(state);
-  const port = useMemo<DetailPort>(
-    () => ({
-      get: () => stateRef.current,
-      set: (patch) => {
-        stateRef.current = { ...stateRef.current, ...(typeof patch === 'function' ? patch(stateRef.current) : patch) };
-        setState(stateRef.current);
-      },
-    }),
-    [],
-  );
+  // The state lives beside the page: what a run wrote while the seller was elsewhere is shown.
+  const [{ restored, fresh }] = useState(openDetailState);
+  const state = useSyncExternalStore(subscribeDetail, detailState);
+  const port = detailPort;
   usePageMemory(state, port);
   const { params, tasks: slots } = state;
   const patchParams = useCallback((patch: Partial<DetailParams>) => port.set((s) => ({ params: { ...s.params, ...patch } })), [port]);
 
-  const [restored] = useState(start.full.tasks.length > 0);
   const [fontConfig, setFontConfig] = useState<FontConfig>({ ...DEFAULT_FONT_CONFIG, enabled: true });
   const [advancedOptions, setAdvancedOptions] = useState<AdvancedOptions>(defaultAdvancedOptions());
   const analyseRun = useOneRun(PAGE_KEY, 'analyse');
@@ -118,16 +101,14 @@ export function EcommerceDetailPage() {
   const analysisCost = useSubmissionCost(analysisEstimate);
   const screenCost = useSubmissionCost(screenEstimates);
 
-  // ---- resuming restored tasks ----
-  // Only the slots restored at mount are resumed: the tasks of a run started here are followed by
-  // that run, and once a newer run voids it, their results must stay unseen.
-  const [restoredSlots] = useState(() => start.full.tasks as Array<ResultSlot & { [k: string]: unknown }>);
-  const { markResumed } = useTaskResume<ResultSlot & { [k: string]: unknown }>({
-    tasks: restoredSlots,
-    pollOptions: SCREEN_POLL,
-    onTaskResult: (slot, result) => actions.takeRestoredResult(env, slot, result),
-  });
-  const env: actions.PageEnv = { port, root, shopName, screenContext, urlOf, markResumed };
+  const env: actions.PageEnv = { port, root, shopName, screenContext, urlOf };
+  const envRef = useRef(env);
+  envRef.current = env;
+  // The page's tasks this window does not wait for (a reload ended their waiters) are taken back
+  // once the shop is known: their results are saved into it.
+  useEffect(() => {
+    if (root) actions.takeBackTasks(envRef.current, fresh);
+  }, [root, fresh]);
 
   // ---- loading a set from the gallery (?loadSet=<id>) ----
   // Follows the query, not only the mount: the gallery under this page loads a set into the page
@@ -150,16 +131,6 @@ export function EcommerceDetailPage() {
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [root, wanted]);
-
-  // A run that ended stored its slots: the grid shows them.
-  useEffect(() => {
-    const reload = () => {
-      const back = storedSlots();
-      if (back) port.set({ tasks: back });
-    };
-    window.addEventListener('detail-page-set-finalized', reload);
-    return () => window.removeEventListener('detail-page-set-finalized', reload);
-  }, [port]);
 
   // ---- actions ----
   const images = imageIntake(port, root);

@@ -1,27 +1,17 @@
 // What the page's buttons and menus do: the analysis, a generation run, one screen's regeneration,
-// video, deletion and inpainting, saving to works, and taking up a restored task. Each reads and
-// changes the page's state through its port, so it goes on the same way whichever mount started it.
+// video, deletion and inpainting, saving to works, and taking the page's tasks back after a reload.
+// Each reads and changes the page's state through its port, so it goes on the same way whichever
+// mount started it.
 import { looksLikeStructuredAnalysis } from '../../shell/structuredText';
 import { saveImage } from '../../services/files/saveImage';
 import { requestGalleryReload } from '../../services/gallery/galleryEvents';
 import { lastSegment } from '../../services/gallery/shopFiles';
-import type { PollResult } from '../../services/tasks/pollTask';
 import { toast } from '../generation/toast';
 import { checkInpaintFolder, currentVersionOf, deleteVersionFile, failureText, savedFolderOf, type ResultSlot } from '../generation/sets';
 import { newGroupId, regenerateScreen, requestVideo, runAnalysis, runGeneration, runTracker } from './generation';
 import { appliedFieldNames, deriveParamsFromAnalysis, parseSuperAnalysis, screenPrompt, type ScreenContext } from './prompts';
-import {
-  imageOf,
-  keepResult,
-  manifestBase,
-  mergeManifestEntry,
-  nowIso,
-  removeManifestEntry,
-  saveMetadata,
-  screenPlace,
-  slotFileVersion,
-  type SetRunIO,
-} from './setFiles';
+import { rebindScreenTasks, recordRestoredSlots, type ScreenEnd } from './screenTasks';
+import { manifestBase, mergeManifestEntry, nowIso, removeManifestEntry, saveMetadata, screenPlace, type SetRunIO } from './setFiles';
 import { GALLERY_FOLDER, PAGE_ROUTE, labelOf, persistFull, updateSlot, type DetailPort } from './state';
 
 const DEFAULT_SUPPLEMENT = '围绕全面优化和效果提升，分析商品事实、品牌DNA和20个详情页方向。';
@@ -35,8 +25,6 @@ export interface PageEnv {
   screenContext: (gid: string) => ScreenContext;
   /** The address a slot's version is shown at. */
   urlOf: (slot: ResultSlot, index: number) => string;
-  /** A task the page follows itself, which the resume of restored slots leaves alone. */
-  markResumed: (taskId: number | string) => void;
 }
 
 export function runIO(env: PageEnv): SetRunIO {
@@ -48,7 +36,25 @@ export function runIO(env: PageEnv): SetRunIO {
     replaceSlots: (tasks) => port.set({ tasks }),
     persist: () => persistFull(port),
     reloadGallery: () => root && requestGalleryReload({ rootPath: root, tab: 'gallery', category: GALLERY_FOLDER, path: '' }),
+    showing: (groupId) => port.get().taskGroupId === groupId,
   };
+}
+
+/**
+ * After a reload: the page's tasks still open are taken back, saved once and shown in their slots.
+ * On a fresh start the restored slots' tasks are taken back too, should their records be gone.
+ */
+export function takeBackTasks(env: PageEnv, fresh: boolean): void {
+  const s = env.port.get();
+  if (fresh) recordRestoredSlots(s.taskGroupId, s.tasks);
+  const run = runTracker.current();
+  rebindScreenTasks(runIO(env), {
+    save: { params: s.params, productImages: filledProducts(env), brandImageUrl: s.brandImageUrl },
+    wanted: () => runTracker.isCurrent(run),
+    isFollowed: (id) => runTracker.isFollowed(id),
+    follow: (id) => runTracker.follow(id),
+    unfollow: (id) => runTracker.unfollow(id),
+  });
 }
 
 const slotOf = (env: PageEnv, key: string) => env.port.get().tasks.find((s) => s.positionId === key);
@@ -125,20 +131,17 @@ export async function regenerate(env: PageEnv, key: string, edited?: string): Pr
     toast('warning', '请选择绘图模型');
     return;
   }
-  const old = slotOf(env, key);
-  if (old?.taskId) env.markResumed(old.taskId);
   updateSlot(port, key, (s) => ({ ...s, status: 'running', regenerating: true, error: undefined }));
+  let end: ScreenEnd;
   try {
     const ctx = env.screenContext(groupId);
-    const prompt = edited || screenPrompt(ctx, key);
-    const version = await regenerateScreen(ctx, runIO(env), key, prompt, env.markResumed, placeOf(env, groupId, key));
-    updateSlot(port, key, (s) => ({ ...s, status: 'success', regenerating: false, prompt, versions: [...s.versions, version], currentVersion: s.versions.length }));
-    toast('success', '重新生成完成');
+    end = await regenerateScreen(ctx, runIO(env), key, edited || screenPrompt(ctx, key), placeOf(env, groupId, key).index);
   } catch (e) {
-    const text = failureText(e, '重新生成失败');
-    updateSlot(port, key, (s) => ({ ...s, status: 'failed', regenerating: false, error: text }));
-    toast('error', text);
+    end = { status: 'failed', error: failureText(e, '重新生成失败') };
+    updateSlot(port, key, (s) => ({ ...s, status: 'failed', regenerating: false, error: end.error }));
   }
+  if (end.status === 'success') toast('success', '重新生成完成');
+  else toast('error', end.error || '重新生成失败');
   persistFull(port);
 }
 
@@ -267,47 +270,4 @@ export async function takeInpaint(env: PageEnv, key: string, result: InpaintResu
   });
   runIO(env).reloadGallery();
   return true;
-}
-
-// ---- restored slots ----
-
-/** The answer of a restored slot's task: its file from the set file when there is one, else saved now. */
-export async function takeRestoredResult(env: PageEnv, slot: ResultSlot, result: PollResult): Promise<void> {
-  if (runTracker.isFollowed(slot.taskId)) return;
-  const { root, port } = env;
-  const key = slot.positionId;
-  const set = (change: (s: ResultSlot) => ResultSlot) => updateSlot(port, key, change);
-  if (!result.success) {
-    set((s) => ({ ...s, status: 'failed', error: result.error || '生成失败' }));
-    return;
-  }
-  const { taskGroupId: groupId, params, brandImageUrl } = port.get();
-  const fromManifest = await slotFileVersion(root, groupId, key);
-  if (fromManifest) {
-    set((s) => ({ ...s, status: 'success', versions: [...s.versions, fromManifest], currentVersion: s.versions.length }));
-    return;
-  }
-  const address = imageOf(result);
-  if (!address) {
-    set((s) => ({ ...s, status: 'failed', error: '任务成功但未返回图片' }));
-    return;
-  }
-  try {
-    const products = filledProducts(env);
-    const io = runIO(env);
-    const { version, fileName } = await keepResult(io, address, saveMetadata(params, products, brandImageUrl, key, slot.prompt ?? ''), placeOf(env, groupId, key));
-    if (fileName && groupId) {
-      await mergeManifestEntry(root, manifestBase(groupId, params, products, brandImageUrl), {
-        positionId: key,
-        positionLabel: labelOf(key),
-        fileName,
-        prompt: slot.prompt ?? '',
-        updatedAt: nowIso(),
-      });
-      io.reloadGallery();
-    }
-    set((s) => ({ ...s, status: 'success', versions: [...s.versions, version], currentVersion: s.versions.length }));
-  } catch (e) {
-    set((s) => ({ ...s, status: 'failed', error: failureText(e, '生成失败') }));
-  }
 }

@@ -1,31 +1,20 @@
-// Submitting and following the super detail page's tasks: the analysis, one drawing task per
-// ticked screen, regeneration and the per-image video. No React here; the page hands in what to
-// show through `SetRunIO`, and the set's files are written by ./setFiles.
+// Submitting the super detail page's tasks: the analysis, one drawing task per ticked screen,
+// regeneration and the per-image video. No React here; the page hands in what to show through
+// `SetRunIO`, and each screen's task is followed to its end by ./screenTasks.
 import { apiClient, errorDetail } from '../../shell/apiClient';
-import { makeSetGroupId, replaceSetManifest, loadSetManifest, SET_GROUP_PREFIXES } from '../../services/gallery/setManifest';
+import { makeSetGroupId, SET_GROUP_PREFIXES } from '../../services/gallery/setManifest';
 import { resolveDrawingSize, toSubmitSize } from '../../services/tasks/drawingSubmit';
-import { pollTask, type PollResult } from '../../services/tasks/pollTask';
-import { markShownByPage } from '../../services/tasks/pageTasks';
+import { pollTask } from '../../services/tasks/pollTask';
 import { prepareImage, submitTask, type TaskSubmission } from '../../services/tasks/submitTask';
 import { createSetRunTracker, type SlotVersion } from '../generation/sets';
 import { SUPER_ANALYSIS_SYSTEM_PROMPT, buildSuperAnalysisPrompt, screenPrompt, textFidelity, type DetailParams, type ScreenContext } from './prompts';
-import {
-  imageOf,
-  keepResult,
-  manifestBase,
-  mergeManifestEntry,
-  nowIso,
-  saveMetadata,
-  screenPlace,
-  type ScreenPlace,
-  type SetRunIO,
-} from './setFiles';
-import { GALLERY_FOLDER, PAGE_KEY, labelOf } from './state';
+import { endScreenTask, finishSetFile, voidScreenTasks, type ScreenEnd, type ScreenTaskContext } from './screenTasks';
+import type { SetRunIO } from './setFiles';
+import { PAGE_KEY, labelOf } from './state';
 
 export type { ScreenContext } from './prompts';
 export type { SetRunIO } from './setFiles';
 
-export const SCREEN_POLL = { timeoutMs: 300000, intervalMs: 2500 } as const;
 export const ANALYSIS_POLL = { timeoutMs: 180000, intervalMs: 2500 } as const;
 
 /** Shared by every mount of the page: the newer run voids the older, and followed ids stay with it. */
@@ -69,7 +58,7 @@ export async function runAnalysis(a: AnalysisInput): Promise<string> {
 // screens
 
 /** One screen's submission; also what the estimate prices. */
-export function screenSubmission(ctx: ScreenContext, key: string, prompt: string): TaskSubmission {
+export function screenSubmission(ctx: ScreenContext, key: string, prompt: string, task: Partial<ScreenTaskContext> = {}): TaskSubmission {
   const p = ctx.params;
   const sizeValue = { ratio: p.ratio, resolution: p.resolution };
   const size = toSubmitSize(sizeValue, resolveDrawingSize(p.drawingModel, sizeValue));
@@ -82,7 +71,8 @@ export function screenSubmission(ctx: ScreenContext, key: string, prompt: string
     ...(size.width && size.height ? { width: size.width, height: size.height } : {}),
     sizeValue,
     page: PAGE_KEY,
-    pageContext: { groupId: ctx.groupId, positionId: key },
+    // The slot the task belongs to: a mount after a reload takes the task back by it.
+    pageContext: { groupId: ctx.groupId, positionId: key, ...task },
     extra: {
       image_url: ctx.productImages[0],
       aspect_ratio: size.aspectRatio ?? p.ratio,
@@ -109,12 +99,6 @@ export function estimateSubmissions(ctx: ScreenContext): TaskSubmission[] {
   return out;
 }
 
-export interface FinishedScreen {
-  positionId: string;
-  fileName: string;
-  prompt: string;
-}
-
 // ---------------------------------------------------------------------------------------
 // the generation run
 
@@ -129,17 +113,20 @@ export interface RunOutcome {
 /**
  * Submits every ticked screen, then waits for all of them. `onSubmitted` fires once the grid
  * holds one slot per ticked screen. Throws the guard's refusal before anything is submitted.
+ * Starting a run voids the runs still going: their late results change nothing, now or after a reload.
  */
 export async function runGeneration(ctx: ScreenContext, io: SetRunIO, onSubmitted: (text: string) => void): Promise<RunOutcome> {
   const keys = ctx.params.structure;
-  const run = runTracker.start();
   // Every prompt is checked before the first submission.
   const prompts = keys.map((k) => [k, screenPrompt(ctx, k)] as const);
-  const base = manifestBase(ctx.groupId, ctx.params, ctx.productImages, ctx.brandImageUrl);
+  voidScreenTasks(runTracker.followedIds());
+  const run = runTracker.start();
+  const wanted = () => runTracker.isCurrent(run);
   const submissions = await Promise.all(
-    prompts.map(async ([key, prompt]) => {
+    prompts.map(async ([key, prompt], i) => {
       try {
-        const { taskId } = await submitTask(screenSubmission(ctx, key, prompt));
+        const { taskId } = await submitTask(screenSubmission(ctx, key, prompt, { index: i + 1 }));
+        runTracker.follow(taskId);
         return { key, prompt, taskId, error: '' };
       } catch (e) {
         console.warn(`[handleGenerate] ${key} 提交失败:`, e);
@@ -148,78 +135,38 @@ export async function runGeneration(ctx: ScreenContext, io: SetRunIO, onSubmitte
     }),
   );
   const accepted = submissions.filter((s) => !s.error);
-  if (!runTracker.isCurrent(run)) return { submitted: accepted.length, succeeded: 0, total: keys.length, current: false, message: '' };
-  io.replaceSlots(
-    submissions.map((s) => ({
-      positionId: s.key,
-      positionLabel: labelOf(s.key),
-      taskId: s.taskId,
-      status: s.error ? 'failed' : 'queued',
-      versions: [],
-      currentVersion: 0,
-      prompt: s.prompt,
-      ...(s.error ? { error: s.error } : {}),
-    })),
-  );
-  for (const s of accepted) runTracker.follow(s.taskId);
-  io.persist();
-  onSubmitted(`已提交 ${accepted.length} 个位置，结果到达后自动显示`);
+  // A newer run started while this one was submitting.
+  if (!wanted()) voidScreenTasks(accepted.map((s) => String(s.taskId)));
+  else {
+    io.replaceSlots(
+      submissions.map((s) => ({
+        positionId: s.key,
+        positionLabel: labelOf(s.key),
+        taskId: s.taskId,
+        status: s.error ? 'failed' : 'queued',
+        versions: [],
+        currentVersion: 0,
+        prompt: s.prompt,
+        ...(s.error ? { error: s.error } : {}),
+      })),
+    );
+    io.persist();
+    onSubmitted(`已提交 ${accepted.length} 个位置，结果到达后自动显示`);
+  }
 
-  const finished: FinishedScreen[] = [];
-  let succeeded = 0;
-  await Promise.all(
-    accepted.map(async (s) => {
-      // Dealt with, shown or dropped: no later mount takes this task up again.
-      try {
-        let result: PollResult;
-        try {
-          result = await pollTask(s.taskId, SCREEN_POLL);
-        } catch (e) {
-          if (runTracker.isCurrent(run)) io.updateSlot(s.key, (slot) => ({ ...slot, status: 'failed', error: e instanceof Error ? e.message : String(e) }));
-          return;
-        }
-        // A newer run has started: this run's late results change nothing.
-        if (!runTracker.isCurrent(run)) return;
-        try {
-          if (!result.success) {
-            io.updateSlot(s.key, (slot) => ({ ...slot, status: 'failed', error: result.error || '生成失败' }));
-            return;
-          }
-          const address = imageOf(result);
-          if (!address) {
-            io.updateSlot(s.key, (slot) => ({ ...slot, status: 'failed', error: '无结果' }));
-            return;
-          }
-          const meta = saveMetadata(ctx.params, ctx.productImages, ctx.brandImageUrl, s.key, s.prompt);
-          const { version, fileName } = await keepResult(io, address, meta, screenPlace(ctx.groupId, keys, s.key));
-          if (!runTracker.isCurrent(run)) return;
-          if (fileName) {
-            finished.push({ positionId: s.key, fileName, prompt: s.prompt });
-            await mergeManifestEntry(io.root, base, { positionId: s.key, positionLabel: labelOf(s.key), fileName, prompt: s.prompt, updatedAt: nowIso() });
-            io.reloadGallery();
-          }
-          succeeded++;
-          io.updateSlot(s.key, (slot) => ({ ...slot, status: 'success', error: undefined, versions: [version], currentVersion: 0 }));
-          io.persist();
-        } catch (e) {
-          io.updateSlot(s.key, (slot) => ({ ...slot, status: 'failed', error: e instanceof Error ? e.message : String(e) }));
-        }
-      } finally {
-        markShownByPage(s.taskId);
-      }
-    }),
+  const save = { params: ctx.params, productImages: ctx.productImages, brandImageUrl: ctx.brandImageUrl };
+  const ends = await Promise.all(
+    accepted.map((s) => endScreenTask(io, s.taskId, { groupId: ctx.groupId, positionId: s.key, index: keys.indexOf(s.key) + 1 }, save, s.prompt, wanted)),
   );
-
   for (const s of accepted) runTracker.unfollow(s.taskId);
+  const succeeded = ends.filter((e) => e.status === 'success').length;
+  const current = wanted();
+  if (!current) return { submitted: accepted.length, succeeded, total: keys.length, current, message: '' };
   io.persist();
-  window.dispatchEvent(new Event('detail-page-set-finalized'));
-  const current = runTracker.isCurrent(run);
-  if (current && io.root && finished.length > 0) {
+  if (io.root && ends.some((e) => e.fileName)) {
     try {
       // The set file lists the screens in screen order, whatever order they finished in.
-      const inOrder = [...finished].sort((a, b) => keys.indexOf(a.positionId) - keys.indexOf(b.positionId));
-      const images = inOrder.map((f) => ({ positionId: f.positionId, positionLabel: labelOf(f.positionId), fileName: f.fileName, prompt: f.prompt }));
-      await replaceSetManifest(io.root, GALLERY_FOLDER, { ...base, groupId: ctx.groupId, images });
+      await finishSetFile(io.root, ctx.groupId);
       io.reloadGallery();
     } catch (e) {
       console.warn('[handleGenerate] 本地套图元数据保存失败:', e);
@@ -236,28 +183,12 @@ export function newGroupId(): string {
 // ---------------------------------------------------------------------------------------
 // one slot
 
-/** Regenerates one screen; answers the new version. `place` is the screen's place in its set. */
-export async function regenerateScreen(
-  ctx: ScreenContext,
-  io: SetRunIO,
-  key: string,
-  prompt: string,
-  markResumed: (id: number | string) => void,
-  place: ScreenPlace,
-): Promise<SlotVersion> {
-  const { taskId } = await submitTask(screenSubmission(ctx, key, prompt));
-  markResumed(taskId);
-  const result = await pollTask(taskId, SCREEN_POLL);
-  const address = result.success ? imageOf(result) : '';
-  if (!address) throw new Error(result.error || '重新生成失败');
-  const { version, fileName } = await keepResult(io, address, saveMetadata(ctx.params, ctx.productImages, ctx.brandImageUrl, key, prompt), place);
-  if (fileName && ctx.groupId && io.root) {
-    const stored = await loadSetManifest(io.root, GALLERY_FOLDER, ctx.groupId);
-    if (stored) await mergeManifestEntry(io.root, { ...stored, groupId: ctx.groupId }, { positionId: key, positionLabel: labelOf(key), fileName, prompt, updatedAt: nowIso() });
-    else console.warn('[DetailPage] 套图元数据不可读，跳过更新', ctx.groupId);
-    io.reloadGallery();
-  }
-  return version;
+/** Regenerates one screen at its place `index` in the set; the new version is shown in its slot. */
+export async function regenerateScreen(ctx: ScreenContext, io: SetRunIO, key: string, prompt: string, index: number): Promise<ScreenEnd> {
+  const task = { groupId: ctx.groupId, positionId: key, index, regenerate: true };
+  const { taskId } = await submitTask(screenSubmission(ctx, key, prompt, task));
+  const save = { params: ctx.params, productImages: ctx.productImages, brandImageUrl: ctx.brandImageUrl };
+  return endScreenTask(io, taskId, task, save, prompt, () => true);
 }
 
 /** The version's picture as an address the service can read: uploaded through the task road. */

@@ -31,6 +31,8 @@ export interface SetRunIO {
   replaceSlots: (slots: ResultSlot[]) => void;
   persist: () => void;
   reloadGallery: () => void;
+  /** Whether the page shows the set `groupId` now; a set no longer shown is saved but not shown. */
+  showing?: (groupId: string) => boolean;
 }
 
 export const nowIso = () => new Date().toISOString();
@@ -58,8 +60,10 @@ export function imageOf(result: PollResult): string {
   return inline ? (inline.startsWith('data:') ? inline : `data:image/png;base64,${inline}`) : '';
 }
 
-export function saveMetadata(params: DetailParams, productImages: string[], brandImageUrl: string, key: string, prompt: string) {
+export function saveMetadata(params: DetailParams, productImages: string[], brandImageUrl: string, key: string, prompt: string, groupId = '') {
   return {
+    // The set and screen a file belongs to: a save cut short by a reload is recognised by them.
+    ...(groupId ? { group_id: groupId } : {}),
     prompt,
     // The model's name, as the other pages write it; the id only when no model row names it.
     model: params.drawingModel ? String(getCanonicalModelName(params.drawingModel) ?? params.drawingModel) : '',

@@ -117,12 +117,6 @@ export function saveImageLists(productImages: string[], brandImageUrl: string): 
   write(sessionStorage, BRAND_IMAGE_KEY, brandImageUrl);
 }
 
-/** The slots as the stored full state holds them (a run that ended stored them there). */
-export function storedSlots(): ResultSlot[] | null {
-  const raw = readJson<Partial<FullState>>(sessionStorage, FULL_STATE_KEY);
-  return raw && Array.isArray(raw.tasks) ? raw.tasks.map(restoredSlot).filter((s): s is ResultSlot => !!s) : null;
-}
-
 // ---- the page's state ----
 
 /** Everything the page shows and keeps: the parameters and the full state. */

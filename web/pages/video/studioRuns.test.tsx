@@ -6,7 +6,8 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-libra
 import { App as AntApp } from 'antd';
 import { MemoryRouter } from 'react-router-dom';
 import { fakeApi, apiClientModule } from '../../services/testing/fakeApi';
-import { createFakeHost, type FakeHost } from '../../services/testing/fakeHost';
+import { answerReadsHere, createFakeHost, type FakeHost } from '../../services/testing/fakeHost';
+import { fakeTaskService } from '../../services/testing/fakeTaskService';
 import { fakeHostKitModule, installFakeHost } from '../../services/testing/fakeHostKit';
 import { encodePng, solidImage } from '../../services/testing/pngFixture';
 import '../../services/testing/domShims';
@@ -37,43 +38,8 @@ const ROOT = '/shops/s1';
 const DIR = '功能图/MASS-半成品';
 let host: FakeHost;
 
-/**
- * The service's tasks: submits get ids, polls of a task wait until the test finishes it. A
- * reload ends the page's waiters with it, so polls asked before `reload` are never answered.
- */
-function fakeService() {
-  let next = 500;
-  let epoch = 0;
-  const submitted: Array<{ id: number; path: string; body: Record<string, unknown> }> = [];
-  const answers = new Map<number, unknown>();
-  const waiting: Array<{ epoch: number; id: number; answer: (v: unknown) => void }> = [];
-  fakeApi.handler = (method, path, body) => {
-    const poll = /^\/tasks\/(\d+)\/poll$/.exec(path);
-    if (method === 'POST' && poll) {
-      const id = Number(poll[1]);
-      if (answers.has(id)) return answers.get(id);
-      return new Promise((answer) => waiting.push({ epoch, id, answer }));
-    }
-    if (method === 'POST' && typeof (body as { prompt?: unknown })?.prompt === 'string') {
-      const id = next++;
-      submitted.push({ id, path, body: body as Record<string, unknown> });
-      return { task_id: id, points_consumed: 20 };
-    }
-    if (method === 'POST' && path === '/materials/upload-base64') return { url: `https://cdn.test/up-${fakeApi.calls.length}.png` };
-    return {};
-  };
-  return {
-    submitted,
-    finish(id: number, base64: string) {
-      const answer = { task_id: id, status: 'success', base64Data: [base64] };
-      answers.set(id, answer);
-      for (const w of waiting) if (w.id === id && w.epoch === epoch) w.answer(answer);
-    },
-    reload() {
-      epoch += 1;
-    },
-  };
-}
+const fakeService = () =>
+  fakeTaskService({ other: (method, path) => (method === 'POST' && path === '/materials/upload-base64' ? { url: `https://cdn.test/up-${fakeApi.calls.length}.png` } : {}) });
 
 const picture = (shade: number) => Buffer.from(encodePng(solidImage(2, 2, [shade, 40, 40, 255]))).toString('base64');
 const clipBytes = (n: number) => Buffer.from(`clip-${n}`).toString('base64').padEnd(24, 'A');
@@ -131,11 +97,7 @@ beforeEach(async () => {
   installObjectUrls();
   host = createFakeHost();
   installFakeHost(host);
-  host.overrides.read_file = (a) => {
-    const b = host.files.get(`${a.root_path}/${DIR}/${a.file_name}`);
-    if (!b) throw '读取文件失败: No such file or directory (os error 2)';
-    return Uint8Array.from(b);
-  };
+  answerReadsHere(host);
   __resetProjectFolderStateForTests();
   __resetStudioStateForTests();
   __resetStudioBusyForTests();

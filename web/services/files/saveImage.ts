@@ -3,12 +3,15 @@
 import { requestGalleryReload } from '../gallery/galleryEvents';
 import { isDesktopShell } from '../hostKit';
 import { downloadFile } from './downloadFile';
-import { GALLERY_DIR_TO_LABEL, ROUTE_TO_LABEL_MAP, getGalleryDirByRoute, normalizeCategory } from './functionRegistry';
+import { getGalleryDirByRoute } from './functionRegistry';
 import { saveGate } from './gate';
 import { galleryMetadataKey, saveImageMetadata } from './metadataStore';
 import { type PngImageMetadata, addImageMetadata, isPng } from './pngMetadata';
 import { convertToPng } from './pngConvert';
 import { ProjectFolderService, serialSuffix, splitName } from './ProjectFolderService';
+import { FORBIDDEN_RUNS, cleanNamePart, groupMemberFileName, labelFor } from './memberFileName';
+
+export { cleanNamePart, cleanPageLabel } from './memberFileName';
 
 export interface SaveImageOptions {
   rootPath: string;
@@ -40,25 +43,6 @@ export function mediaTypeOf(name: string): 'image' | 'video' | 'audio' {
   return 'image';
 }
 
-/** Name part: forbidden characters to "-", no white space, single "-", at most 40 characters. */
-export function cleanNamePart(text: string | undefined | null, fallback = '未命名'): string {
-  const out = String(text ?? '')
-    .replace(/[\\/:*?"<>|]/g, '-')
-    .replace(/\s+/g, '')
-    .replace(/-+/g, '-')
-    .replace(/^-+|-+$/g, '');
-  return (out || fallback).slice(0, 40);
-}
-
-export function cleanPageLabel(label: string | undefined | null, pageIndex?: number): string {
-  let out = String(label ?? '').replace(/第\d+页\s*/g, '');
-  const cut = out.search(/[｜|]/);
-  if (cut >= 0) out = out.slice(0, cut);
-  out = out.replace(/[^A-Za-z0-9\u4e00-\u9fff_-]/g, '');
-  if (!out && pageIndex !== undefined && pageIndex !== null) out = `page${pageIndex}`;
-  return out.slice(0, 20);
-}
-
 const randomBase36 = (n: number) => {
   let s = '';
   while (s.length < n) s += Math.random().toString(36).slice(2);
@@ -66,17 +50,6 @@ const randomBase36 = (n: number) => {
 };
 
 let serialCounter = 1;
-
-function labelFor(route: string | undefined, subDir: string | undefined): string {
-  if (route && ROUTE_TO_LABEL_MAP[route]) return ROUTE_TO_LABEL_MAP[route];
-  if (subDir) {
-    const first = normalizeCategory(subDir).replace(/^gallery\//, '').split('/')[0];
-    if (GALLERY_DIR_TO_LABEL[first]) return GALLERY_DIR_TO_LABEL[first];
-  }
-  return '其他';
-}
-
-const FORBIDDEN_RUNS = /[\\/:*?"<>|\r\n]+/g;
 
 /** First free name among name, base-001 ... base-9999, then base-<ms>. */
 export function freeNameAmong(name: string, taken: Set<string>): string {
@@ -100,17 +73,8 @@ async function chooseFileName(opts: SaveImageOptions, folder: string, ext: strin
   const label = labelFor(opts.route, opts.subDir);
   // A member name chosen before the bytes were known takes the extension of what is written.
   if (opts.fileName) return withExtension(opts.fileName, ext);
-  if (opts.storeName && opts.uniqueGroupPrefix) {
-    const group = opts.uniqueGroupPrefix.replace(/[^A-Za-z0-9_-]/g, '').slice(0, 16);
-    let page = '';
-    if (opts.pageIndex !== undefined && opts.pageIndex !== null) {
-      page = '-p' + String(opts.pageIndex).padStart(2, '0');
-      // An unlabelled page still gets its "page<n>" part, so set members stay told apart by name.
-      const pl = cleanPageLabel(opts.pageLabel, opts.pageIndex);
-      if (pl) page += '-' + pl;
-    }
-    return `${cleanNamePart(label)}-${group}${page}-${cleanNamePart(opts.storeName)}${ext}`;
-  }
+  const member = groupMemberFileName(opts, ext);
+  if (member) return member;
   if (opts.storeName) {
     const head = cleanNamePart(label, '功能');
     const tail = cleanNamePart(opts.storeName, '店铺');

@@ -75,3 +75,12 @@ export function createFakeHost(): FakeHost {
   };
   return host;
 }
+
+/** Reads answered in this realm's typed arrays, as the bridge does (the fake's buffers come from another realm). */
+export function answerReadsHere(host: FakeHost): void {
+  host.overrides.read_file = (a) => {
+    const b = host.files.get(key(String(a.root_path), String(a.category), String(a.file_name)));
+    if (!b) throw '读取文件失败: No such file or directory (os error 2)';
+    return Uint8Array.from(b);
+  };
+}

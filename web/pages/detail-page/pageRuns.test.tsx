@@ -1,0 +1,172 @@
+// The super detail page on the fake host and service: a run goes on while the seller is on another
+// page and its screens are in the grid when the page comes back; after a reload the screens still
+// drawing are taken back and each is saved once, a file the reload caught before its record
+// included, and nothing is submitted (charged) again.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { App as AntApp } from 'antd';
+import { MemoryRouter } from 'react-router-dom';
+import { fakeApi, apiClientModule } from '../../services/testing/fakeApi';
+import { answerReadsHere, createFakeHost, type FakeHost } from '../../services/testing/fakeHost';
+import { fakeTaskService, type FakeTaskService } from '../../services/testing/fakeTaskService';
+import { fakeHostKitModule, installFakeHost } from '../../services/testing/fakeHostKit';
+import { encodePng, solidImage } from '../../services/testing/pngFixture';
+import '../../services/testing/domShims';
+import { installObjectUrls } from '../../services/testing/objectUrl';
+
+vi.mock('../../shell/apiClient', () => apiClientModule);
+vi.mock('../generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
+vi.mock('../../services/hostKit', () => fakeHostKitModule);
+
+import { useStore } from '../../shell/store';
+import { __resetProjectFolderStateForTests } from '../../services/files/ProjectFolderService';
+import { addImageMetadata } from '../../services/files/pngMetadata';
+import { __resetClaimsForTests } from '../../services/tasks/resultSaveClaims';
+import { tasksToRebind } from '../../services/tasks/pageTasks';
+import type { RunningTask } from '../../services/cloud/taskTypes';
+import { EcommerceDetailPage } from './EcommerceDetailPage';
+import { runTracker } from './generation';
+import { __resetDetailStateForTests } from './pageStore';
+import { __resetScreenTasksForTests } from './screenTasks';
+import { FULL_STATE_KEY, PARAMS_KEY } from './state';
+
+const ROOT = '/shops/s1';
+const DIR = '功能图/超能详情';
+const CATEGORY = 'gallery/xiangqingye-chaoneng';
+let host: FakeHost;
+
+const picture = (shade: number) => Buffer.from(encodePng(solidImage(2, 2, [shade, 40, 40, 255]))).toString('base64');
+
+/** What a reload leaves: the running-task store, the session and the shop, nothing of the page's live state. */
+function reload(service: { reload(): void }) {
+  service.reload();
+  cleanup();
+  __resetDetailStateForTests();
+  __resetScreenTasksForTests();
+  __resetClaimsForTests();
+  runTracker.clearFollowed();
+}
+
+const pngs = () => host.names(ROOT, CATEGORY).filter((n) => n.endsWith('.png'));
+const pngSaves = () => host.calls.filter((c) => c.command === 'save_file' && String((c.args as { req: { file_name: string } }).req.file_name).endsWith('.png'));
+const manifest = () => {
+  const name = host.names(ROOT, CATEGORY).find((n) => n.startsWith('_set_'));
+  return name ? JSON.parse(new TextDecoder().decode(host.files.get(`${ROOT}/${DIR}/${name}`)!)) : null;
+};
+const cardStatuses = () => [...document.querySelectorAll('[data-testid="set-card"]')].map((c) => c.getAttribute('data-status'));
+const records = () => useStore.getState().runningTasks.filter((t) => t.page === 'detail-page') as RunningTask[];
+
+function mount() {
+  return render(
+    <MemoryRouter initialEntries={['/ecommerce/detail-page']}>
+      <AntApp>
+        <EcommerceDetailPage />
+      </AntApp>
+    </MemoryRouter>,
+  );
+}
+
+async function startRun(service: FakeTaskService) {
+  mount();
+  const button = await screen.findByTestId('generate', undefined, { timeout: 20000 });
+  await waitFor(() => expect((button as HTMLButtonElement).disabled).toBe(false), { timeout: 20000 });
+  fireEvent.click(button);
+  await waitFor(() => expect(cardStatuses()).toEqual(['queued', 'queued', 'queued']), { timeout: 20000 });
+  expect(service.submitted.map((t) => t.id)).toEqual([500, 501, 502]);
+}
+
+beforeEach(() => {
+  installObjectUrls();
+  host = createFakeHost();
+  installFakeHost(host);
+  answerReadsHere(host);
+  __resetProjectFolderStateForTests();
+  __resetDetailStateForTests();
+  __resetScreenTasksForTests();
+  __resetClaimsForTests();
+  sessionStorage.clear();
+  localStorage.clear();
+  fakeApi.calls.length = 0;
+  const models = [{ id: 11, model_name: 'draw-a', model_type: 'image', is_active: true, is_default: true, billing_mode: 'per_call', base_cost: 20 }];
+  localStorage.setItem('modelConfigs', JSON.stringify(models));
+  sessionStorage.setItem(PARAMS_KEY, JSON.stringify({ structure: ['kv', 'scene', 'params'], drawingModel: '11', ratio: '3:4', resolution: '2K' }));
+  sessionStorage.setItem(
+    FULL_STATE_KEY,
+    JSON.stringify({ productImages: ['https://cdn.test/sofa.png'], analysisText: '{"product":{"productName":"沙发"}}', superStructuredData: { product: { productName: '沙发' }, directions: {} }, tasks: [] }),
+  );
+  useStore.setState({ runningTasks: [], currentProject: { rootPath: ROOT, name: '我的店' }, modelConfigs: models, taskTypeConfigs: [] } as never);
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
+  vi.spyOn(console, 'log').mockImplementation(() => {});
+});
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+});
+
+describe('super detail runs that outlive the page', () => {
+  it('screens of a run go on while the seller is away and show in the grid on return as they finish, each saved once', async () => {
+    const service = fakeTaskService();
+    await startRun(service);
+
+    // The seller goes to another page while the screens draw; one finishes meanwhile.
+    cleanup();
+    service.finish(500, picture(10));
+    await waitFor(() => expect(pngs()).toHaveLength(1), { timeout: 20000 });
+
+    // Back while two still draw: each shows as it finishes, not only when the run ends.
+    mount();
+    await waitFor(() => expect(cardStatuses()).toEqual(['success', 'queued', 'queued']), { timeout: 20000 });
+    service.finish(501, picture(20));
+    await waitFor(() => expect(cardStatuses()).toEqual(['success', 'success', 'queued']), { timeout: 20000 });
+    service.finish(502, picture(30));
+    await waitFor(() => expect(cardStatuses()).toEqual(['success', 'success', 'success']), { timeout: 20000 });
+    await waitFor(() => expect(manifest()?.images.every((e: object) => !('updatedAt' in e))).toBe(true), { timeout: 20000 });
+
+    expect(pngSaves()).toHaveLength(3);
+    expect(manifest().images.map((e: { positionId: string; fileName: string }) => [e.positionId, e.fileName])).toEqual(
+      pngs().sort().map((name, i) => [['kv', 'scene', 'params'][i], name]),
+    );
+    expect(service.submitted).toHaveLength(3);
+    expect(records().every((t) => t.shownByPage)).toBe(true);
+  }, 90000);
+
+  it('a reload while screens draw takes them back: each saved once, a half-saved file taken over, nothing charged again', async () => {
+    const service = fakeTaskService();
+    await startRun(service);
+    service.finish(500, picture(10));
+    await waitFor(() => expect(pngs()).toHaveLength(1), { timeout: 20000 });
+    await waitFor(() => expect(cardStatuses()[0]).toBe('success'));
+    const groupId = String(records()[0].pageContext?.groupId);
+
+    // The second screen's file is written, then the window reloads before its record is made;
+    // the third finishes while the page is gone.
+    const second = pngs()[0].replace('-p01-首屏KV-', '-p02-场景A-');
+    host.files.set(`${ROOT}/${DIR}/${second}`, addImageMetadata(encodePng(solidImage(2, 2)), { group_id: groupId, position_id: 'scene' }));
+    reload(service);
+    service.finish(501, picture(20));
+    service.finish(502, picture(30));
+
+    // Right after a reload the shop comes back a moment after the page: its results wait for it.
+    useStore.setState({ currentProject: null } as never);
+    mount();
+    await screen.findByTestId('generate', undefined, { timeout: 20000 });
+    act(() => useStore.setState({ currentProject: { rootPath: ROOT, name: '我的店' } } as never));
+    await waitFor(() => expect(cardStatuses()).toEqual(['success', 'success', 'success']), { timeout: 30000 });
+    await waitFor(() => expect(manifest()?.images.map((e: { positionId: string }) => e.positionId)).toEqual(['kv', 'scene', 'params']), { timeout: 20000 });
+    expect(pngs()).toHaveLength(3);
+    expect(pngs().filter((n) => /-\d{3}\.png$/.test(n))).toEqual([]);
+    expect(manifest().images[1].fileName).toBe(second);
+    // Saved by the page: the first screen before the reload, the third after it; the second was taken over.
+    expect(pngSaves()).toHaveLength(2);
+    expect(service.submitted).toHaveLength(3);
+    expect(records().every((t) => t.shownByPage && t.resultData?.savedPaths?.length === 1)).toBe(true);
+
+    // Another reload finds everything shown and saved.
+    reload(service);
+    mount();
+    await waitFor(() => expect(cardStatuses()).toEqual(['success', 'success', 'success']), { timeout: 20000 });
+    expect(tasksToRebind('detail-page')).toEqual([]);
+    expect(pngSaves()).toHaveLength(2);
+    expect(service.submitted).toHaveLength(3);
+  }, 90000);
+});

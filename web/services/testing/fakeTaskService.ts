@@ -1,0 +1,45 @@
+// The service's drawing tasks for page tests, behind the fake API client: a submit (a POST with a
+// prompt) gets the next id, and the polls of a task wait until the test finishes it. A reload ends
+// the page's waiters with it, so polls asked before `reload` are never answered.
+import { fakeApi, type Handler } from './fakeApi';
+
+export interface FakeTaskService {
+  submitted: Array<{ id: number; path: string; body: Record<string, unknown> }>;
+  /** The task succeeds with this inline picture. */
+  finish(id: number, base64: string): void;
+  reload(): void;
+}
+
+/** Installs the service as the fake API's handler; `other` answers every other request. */
+export function fakeTaskService({ first = 500, points = 20, other = () => ({}) }: { first?: number; points?: number; other?: Handler } = {}): FakeTaskService {
+  let next = first;
+  let epoch = 0;
+  const submitted: FakeTaskService['submitted'] = [];
+  const answers = new Map<number, unknown>();
+  const waiting: Array<{ epoch: number; id: number; answer: (v: unknown) => void }> = [];
+  fakeApi.handler = (method, path, body, params) => {
+    const poll = /^\/tasks\/(\d+)\/poll$/.exec(path);
+    if (method === 'POST' && poll) {
+      const id = Number(poll[1]);
+      if (answers.has(id)) return answers.get(id);
+      return new Promise((answer) => waiting.push({ epoch, id, answer }));
+    }
+    if (method === 'POST' && typeof (body as { prompt?: unknown })?.prompt === 'string') {
+      const id = next++;
+      submitted.push({ id, path, body: body as Record<string, unknown> });
+      return { task_id: id, points_consumed: points };
+    }
+    return other(method, path, body, params);
+  };
+  return {
+    submitted,
+    finish(id, base64) {
+      const answer = { task_id: id, status: 'success', base64Data: [base64] };
+      answers.set(id, answer);
+      for (const w of waiting) if (w.id === id && w.epoch === epoch) w.answer(answer);
+    },
+    reload() {
+      epoch += 1;
+    },
+  };
+}
