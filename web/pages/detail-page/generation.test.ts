@@ -76,6 +76,9 @@ describe('super detail generation', () => {
     try {
       const ctx = context({ params: { ...context().params, drawingModel: '1001' } });
       const shop: SetRunIO = { ...io, root: '/shop', shopName: '详情店' };
+      let finalized = 0;
+      const onFinalized = () => (finalized += 1);
+      window.addEventListener('detail-page-set-finalized', onFinalized);
       const run = runGeneration(ctx, shop, () => {});
       await vi.waitFor(() => expect(finish.size).toBe(3));
       // The last screen finishes first, the first last.
@@ -84,6 +87,8 @@ describe('super detail generation', () => {
         await vi.waitFor(() => expect(saves).toHaveLength(4 - id));
       }
       expect((await run).succeeded).toBe(3);
+      window.removeEventListener('detail-page-set-finalized', onFinalized);
+      expect(finalized).toBe(1);
       expect(saves.map((o) => [o.pageIndex, o.pageLabel, o.metadata.position_id])).toEqual([
         [3, '参数页', 'params'],
         [2, '场景A', 'scene'],

@@ -12,6 +12,9 @@ import { endScreenTask, finishSetFile, voidScreenTasks, type ScreenEnd, type Scr
 import type { SetRunIO } from './setFiles';
 import { PAGE_KEY, labelOf } from './state';
 
+/** The window event sent when a set run of this page ends. */
+export const SET_FINALIZED_EVENT = 'detail-page-set-finalized';
+
 export type { ScreenContext } from './prompts';
 export type { SetRunIO } from './setFiles';
 
@@ -163,6 +166,8 @@ export async function runGeneration(ctx: ScreenContext, io: SetRunIO, onSubmitte
   const current = wanted();
   if (!current) return { submitted: accepted.length, succeeded, total: keys.length, current, message: '' };
   io.persist();
+  // Other listeners of the window learn that the set run ended (the page itself keeps its state beside it).
+  window.dispatchEvent(new Event(SET_FINALIZED_EVENT));
   if (io.root && ends.some((e) => e.fileName)) {
     try {
       // The set file lists the screens in screen order, whatever order they finished in.
