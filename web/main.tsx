@@ -5,7 +5,7 @@ import './shell/store';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { BrowserRouter } from 'react-router-dom';
-import { pageReset } from './shell/pageMemory';
+import { resetAfterReload } from './shell/pageMemory';
 import { App } from './shell/App';
 import logoUrl from './shell/assets/logo.png';
 import './shell/global.css';
@@ -17,11 +17,11 @@ if (window.location.pathname === '/index.html') {
   window.history.replaceState(window.history.state, '', '/' + window.location.search + window.location.hash);
 }
 
-// A reload (F5) starts every page empty; the stores keep what they restored in memory.
+// A reload (F5) starts every page empty; the stores keep what they restored in memory. A reload
+// a page's own reset asked for has cleared that page only.
 try {
   const entry = performance.getEntriesByType('navigation')[0] as PerformanceNavigationTiming | undefined;
-  if (entry && entry.type === 'reload') {
-    pageReset();
+  if (entry && entry.type === 'reload' && resetAfterReload() === 'all') {
     console.log('[App] F5 检测，已清除所有页面持久化（统一 pageReset）');
   }
 } catch {

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render } from '@testing-library/react';
 import { useEffect, useState } from 'react';
-import { clearPagePersistence, consumeNavReload, isNavReload, pageReset, pmKey, resetPage, usePageMemory, writePageJson } from './pageMemory';
+import { clearPagePersistence, consumeNavReload, isNavReload, pageReset, pmKey, resetAfterReload, resetPage, resetPageAndReload, usePageMemory, writePageJson } from './pageMemory';
 import { useStore } from './store';
 
 beforeEach(() => {
@@ -158,5 +158,47 @@ describe('one page reset', () => {
     } finally {
       vi.useRealTimers();
     }
+  });
+});
+
+describe('a reload a page reset asks for', () => {
+  beforeEach(() => {
+    sessionStorage.setItem('pm_image-to-video', '{}');
+    sessionStorage.setItem('imageToVideo:productImages', '[]');
+    sessionStorage.setItem('pm_crop', '{"x":1}');
+    localStorage.setItem('main_image_tpl_ab_ctr', 'mine');
+  });
+
+  it('clears the page, and the start-up after it leaves every other page as it was', () => {
+    const reload = vi.fn();
+    resetPageAndReload({ pageKeys: ['image-to-video'], sessionPrefixes: ['imageToVideo:'] }, reload);
+    expect(reload).toHaveBeenCalledTimes(1);
+    expect(sessionStorage.getItem('pm_image-to-video')).toBeNull();
+    expect(sessionStorage.getItem('imageToVideo:productImages')).toBeNull();
+    expect(resetAfterReload()).toBe('one page');
+    expect(sessionStorage.getItem('pm_crop')).toBe('{"x":1}');
+    expect(localStorage.getItem('main_image_tpl_ab_ctr')).toBe('mine');
+    // the mark is used up: the seller's own F5 afterwards clears every page
+    expect(resetAfterReload()).toBe('all');
+    expect(sessionStorage.getItem('pm_crop')).toBeNull();
+  });
+
+  it('an F5 long after a reload that never came clears every page', () => {
+    const at = Date.now();
+    resetPageAndReload({ pageKeys: ['image-to-video'] }, () => {});
+    expect(resetAfterReload(at + 60000)).toBe('all');
+    expect(sessionStorage.getItem('pm_crop')).toBeNull();
+    expect(isNavReload()).toBe(true);
+  });
+
+  it('a page scope names local keys by their beginning', () => {
+    localStorage.setItem('main_image_active_analysis_key', 'k');
+    localStorage.setItem('other_image_tpl', 'x');
+    resetPage({ localPrefixes: ['main_image_'] });
+    expect(localStorage.getItem('main_image_tpl_ab_ctr')).toBeNull();
+    expect(localStorage.getItem('main_image_active_analysis_key')).toBeNull();
+    expect(localStorage.getItem('other_image_tpl')).toBe('x');
+    writePageJson('main_image_tpl_ab_ctr', 'old', localStorage);
+    expect(localStorage.getItem('main_image_tpl_ab_ctr')).toBeNull();
   });
 });

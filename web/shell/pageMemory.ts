@@ -119,6 +119,8 @@ export interface PageScope {
   sessionPrefixes?: string[];
   sessionKeys?: string[];
   localKeys?: string[];
+  /** Local-storage keys of the page by their beginning (a page's own template library). */
+  localPrefixes?: string[];
 }
 
 // Scopes reset since the seller last touched the window: a timed save, a queued state updater or a
@@ -131,8 +133,23 @@ function inScope(scope: PageScope, key: string): boolean {
     (scope.sessionKeys ?? []).includes(key) ||
     (scope.localKeys ?? []).includes(key) ||
     (scope.pageKeys ?? []).some((k) => pmKey(k) === key) ||
-    (scope.sessionPrefixes ?? []).some((p) => p !== '' && key.startsWith(p))
+    [...(scope.sessionPrefixes ?? []), ...(scope.localPrefixes ?? [])].some((p) => p !== '' && key.startsWith(p))
   );
+}
+
+function removeLocalByPrefix(prefixes: string[]): void {
+  const wanted = prefixes.filter((p) => p !== '');
+  if (!wanted.length) return;
+  try {
+    const names: string[] = [];
+    for (let i = 0; i < localStorage.length; i += 1) {
+      const name = localStorage.key(i);
+      if (name != null && wanted.some((p) => name.startsWith(p))) names.push(name);
+    }
+    for (const name of names) localStorage.removeItem(name);
+  } catch {
+    /* storage unavailable */
+  }
 }
 
 function liftQuiet(): void {
@@ -163,6 +180,7 @@ export function writePageJson(key: string, value: unknown, storage: Storage = se
  */
 export function resetPage(scope: PageScope, keep: Record<string, unknown> = {}): void {
   clearPagePersistence({ ...scope, global: false });
+  removeLocalByPrefix(scope.localPrefixes ?? []);
   const scoped: PageScope = { ...scope, sessionKeys: [...(scope.sessionKeys ?? []), ...Object.keys(keep)] };
   try {
     for (const [key, value] of Object.entries(keep)) sessionStorage.setItem(key, JSON.stringify(value));
@@ -171,6 +189,39 @@ export function resetPage(scope: PageScope, keep: Record<string, unknown> = {}):
   }
   if (quietScopes.length === 0) for (const type of SELLER_INPUT) window.addEventListener(type, liftQuiet, true);
   quietScopes.push(scoped);
+}
+
+// A reload a page's reset asked for: the start-up then leaves every other page as it was. The
+// mark holds the time it was set, so an F5 long after a reload that never happened clears all.
+const ONE_PAGE_RELOAD_FLAG = '__one_page_reload__';
+const ONE_PAGE_RELOAD_MS = 10000;
+
+/** Resets one page and reloads the window for it (the page's runs live in the window). */
+export function resetPageAndReload(scope: PageScope, reload: () => void = () => window.location.reload()): void {
+  resetPage(scope);
+  try {
+    sessionStorage.setItem(ONE_PAGE_RELOAD_FLAG, String(Date.now()));
+  } catch {
+    /* without the mark the reload clears every page, as an F5 does */
+  }
+  reload();
+}
+
+/**
+ * The start-up's part of a reload: every page's state is cleared (an F5), unless the reload is
+ * the one a page's reset asked for just before, which has cleared that page itself.
+ */
+export function resetAfterReload(now: number = Date.now()): 'all' | 'one page' {
+  let asked = NaN;
+  try {
+    asked = Number(sessionStorage.getItem(ONE_PAGE_RELOAD_FLAG));
+    sessionStorage.removeItem(ONE_PAGE_RELOAD_FLAG);
+  } catch {
+    /* unreadable: an F5 */
+  }
+  if (now - asked >= 0 && now - asked < ONE_PAGE_RELOAD_MS) return 'one page';
+  pageReset();
+  return 'all';
 }
 
 // ---- the hook ---------------------------------------------------------------------------------

@@ -174,6 +174,8 @@ export interface RunningTask {
   pageContext?: Record<string, unknown>;
   /** The page has put the result on screen; a reload does not bring it back. */
   shownByPage?: boolean;
+  /** The page's reset took the task off its screen: the result is saved, never shown there. */
+  leftPage?: boolean;
 }
 
 /** Ids match by value and type: 12 and "12" are different tasks. */

@@ -8,7 +8,7 @@ vi.mock('../files/saveImage', () => ({ batchSaveImages: (o: unknown) => saves.fn
 import { useStore } from '../../shell/store';
 import type { RunningTask } from '../cloud/taskTypes';
 import { __resetPollerForTests, runPollCycle } from './TaskPoller';
-import { markShownByPage, savePageResultOnce, tasksToRebind } from './pageTasks';
+import { leavePage, markShownByPage, saveLeftTasks, savePageResultOnce, tasksToRebind } from './pageTasks';
 import { __resetClaimsForTests, claimResultSave, markSavedByPage, releaseResultSave } from './resultSaveClaims';
 
 const task = (over: Partial<RunningTask>): RunningTask => ({
@@ -53,6 +53,17 @@ describe('saving a result exactly once', () => {
     const save = vi.fn(async () => ['/shop/b.png']);
     expect(await savePageResultOnce(record(7), save)).toEqual(['/shop/a.png']);
     expect(save).not.toHaveBeenCalled();
+  });
+
+  it('two saves of one task at the same time (its row and its reset) write one file', async () => {
+    useStore.setState({ runningTasks: [task({ id: 13, status: 'success', resultData: { imageUrls: ['u'] } })] });
+    let finish!: () => void;
+    const save = vi.fn(() => new Promise<string[]>((r) => (finish = () => r(['/shop/e.png']))));
+    const first = savePageResultOnce(record(13), save);
+    const second = savePageResultOnce(record(13), save);
+    finish();
+    expect(await Promise.all([first, second])).toEqual([['/shop/e.png'], ['/shop/e.png']]);
+    expect(save).toHaveBeenCalledTimes(1);
   });
 
   it('saves and records when nobody holds the save, once for two reports', async () => {
@@ -100,5 +111,52 @@ describe('saving a result exactly once', () => {
     expect(saves.fn).toHaveBeenCalledTimes(1);
     expect(saves.fn.mock.calls[0][0]).toMatchObject({ inputs: ['http://m/s.png'], route: '/text2img' });
     expect(record(11).resultData?.saved).toBeUndefined();
+  });
+});
+
+describe('tasks a reset took off the page', () => {
+  const flush = () => new Promise((r) => setTimeout(r, 0));
+
+  it('are saved once when they end, never re-bound; failures are closed; other pages and kept tasks stay', async () => {
+    useStore.setState({
+      runningTasks: [task({ id: 21, page: 'reset-a' }), task({ id: 22, page: 'reset-a' }), task({ id: 23, page: 'reset-a' }), task({ id: 24, page: 'reset-b' })],
+    });
+    const save = vi.fn(async (t: RunningTask) => savePageResultOnce(t, async () => [`/shop/${String(t.id)}.png`]));
+    saveLeftTasks('reset-a', save);
+    leavePage([21, 22, 24, undefined]);
+    expect(tasksToRebind('reset-a').map((t) => t.id)).toEqual([23]);
+
+    useStore.getState().updateRunningTask(21, { status: 'success', resultData: { imageUrls: ['u'] } });
+    useStore.getState().updateRunningTask(22, { status: 'failed', errorMessage: '失败' });
+    useStore.getState().updateRunningTask(23, { status: 'success', resultData: { imageUrls: ['u'] } });
+    useStore.getState().updateRunningTask(24, { status: 'success', resultData: { imageUrls: ['u'] } });
+    await flush();
+    expect(save.mock.calls.map(([t]) => t.id)).toEqual([21]);
+    expect(record(21)).toMatchObject({ shownByPage: true, resultData: { savedPaths: ['/shop/21.png'] } });
+    expect(record(22).shownByPage).toBe(true);
+    expect(record(23).shownByPage).toBeFalsy();
+    expect(record(24).shownByPage).toBeFalsy();
+
+    // later changes of the list and the page opened again save nothing more
+    useStore.getState().updateRunningTask(23, { taskNo: 'T-23' });
+    saveLeftTasks('reset-a', save);
+    await flush();
+    expect(save).toHaveBeenCalledTimes(1);
+  });
+
+  it('a save that came back empty (no shop) is tried again when the page is opened next', async () => {
+    useStore.setState({ runningTasks: [task({ id: 31, page: 'reset-c', leftPage: true, status: 'success', resultData: { imageUrls: ['u'] } })] });
+    const save = vi.fn(async () => [] as string[]);
+    saveLeftTasks('reset-c', save);
+    await flush();
+    useStore.getState().updateRunningTask(31, { taskNo: 'T-31' });
+    await flush();
+    expect(save).toHaveBeenCalledTimes(1);
+    expect(record(31).shownByPage).toBeFalsy();
+    const saved = vi.fn(async () => ['/shop/31.png']);
+    saveLeftTasks('reset-c', saved);
+    await flush();
+    expect(saved).toHaveBeenCalledTimes(1);
+    expect(record(31).shownByPage).toBe(true);
   });
 });

@@ -18,6 +18,11 @@ export interface FollowRowsOptions<R> {
   onFail: (row: R, task: RunningTask) => void;
 }
 
+/** The task ids of the rows still waiting for their tasks. */
+export function openTaskIds(rows: ReadonlyArray<PendingRow>): Array<number | string> {
+  return rows.filter((r) => (r.status === 'queued' || r.status === 'running') && r.taskId !== undefined && r.taskId !== '').map((r) => r.taskId!);
+}
+
 type Bind = ReturnType<typeof useGlobalTaskSync>['bind'];
 
 export function useFollowPendingRows<R extends PendingRow>(rows: R[], bind: Bind, options: FollowRowsOptions<R>): void {
