@@ -2,8 +2,8 @@
 import { QuestionCircleOutlined, ReloadOutlined } from '@ant-design/icons';
 import { Button, Dropdown, Empty, Input, InputNumber, Select, Space, Spin } from 'antd';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { useStore } from '../../shell/store';
-import { pageReset } from '../../shell/pageMemory';
+import { BUYER_SHOW_KEY, useStore } from '../../shell/store';
+import { resetPage, writePageJson, type PageScope } from '../../shell/pageMemory';
 import { looksLikeStructuredAnalysis } from '../../shell/structuredText';
 import { uploadReferenceImage } from '../../services/files/uploadReferenceImage';
 import { normalizeToPersistableUrl } from '../../services/files/stagingImageStore';
@@ -14,8 +14,8 @@ import { getCanonicalModelName } from '../../services/models/modelsConfig';
 import { submitDrawing, resolveDrawingSize } from '../../services/tasks/drawingSubmit';
 import { useSubmissionCost } from '../../services/tasks/pricing';
 import { useGlobalTaskSync } from '../../services/tasks/useGlobalTaskSync';
-import { useFollowPendingRows } from '../../services/tasks/useFollowPendingRows';
-import { markShownByPage, savePageResultOnce, tasksToRebind } from '../../services/tasks/pageTasks';
+import { openTaskIds, useFollowPendingRows } from '../../services/tasks/useFollowPendingRows';
+import { leavePage, markShownByPage, saveLeftTasks, savePageResultOnce, submittedMetadata, tasksToRebind } from '../../services/tasks/pageTasks';
 import { refusalText } from '../../services/tasks/submitTask';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import {
@@ -37,6 +37,7 @@ import { defaultAdvancedOptions } from '../generation/advancedOptions';
 import { useModelSizeOptions } from '../generation/ModelSizeOptions';
 import { toast } from '../generation/toast';
 import { useOneRun } from '../generation/useOneRun';
+import { sameRound, startOver } from '../generation/resetRounds';
 import { RegeneratePromptModal, ResultPreviewModal } from '../generation/resultModals';
 import styles from '../generation/ModelLibrary.module.css';
 import {
@@ -53,6 +54,7 @@ import {
   newCards,
   submitSummary,
   saveBuyerResult,
+  saveLeftBuyerTask,
   type BuyerCard,
   type BuyerSettings,
 } from './generation';
@@ -69,13 +71,9 @@ const readList = (key: string): string[] => {
     return [];
   }
 };
-const writeList = (key: string, list: string[]) => {
-  try {
-    sessionStorage.setItem(key, JSON.stringify(list));
-  } catch {
-    /* storage full */
-  }
-};
+const writeList = (key: string, list: string[]) => writePageJson(key, list);
+/** Everything the page keeps: its images, its memory and its cards. */
+const PAGE_SCOPE: PageScope = { pageKeys: [BUYER_PAGE], sessionPrefixes: ['buyerShow:'], localKeys: [BUYER_SHOW_KEY] };
 
 const defaults = (): BuyerSettings => ({
   selections: { ...DEFAULT_BUYER_SELECTIONS },
@@ -206,6 +204,7 @@ export function EcommerceFeatureImage() {
   const analyseNow = async () => {
     if (products.length === 0) return toast('error', '请先上传商品图');
     if (looksLikeStructuredAnalysis(settings.analysisText)) toast('warning', '已忽略非用户提示词或长度超1000字的内容');
+    const stillShown = sameRound(BUYER_PAGE);
     try {
       const result = await runImageAnalysis({
         images: [...products, ...references],
@@ -213,6 +212,7 @@ export function EcommerceFeatureImage() {
         prompt: buyerShowAnalysisRequest(products.length, references.length),
         systemPrompt: BUYER_SHOW_ANALYSIS_SYSTEM_PROMPT,
       });
+      if (!stillShown()) return;
       const text = buyerAnalysisText(result);
       setAnalysisDraft(text);
       patch({ analysisText: text });
@@ -229,7 +229,8 @@ export function EcommerceFeatureImage() {
   const onSuccess = useRef<(card: BuyerCard, task: RunningTask) => Promise<void>>(async () => {});
   onSuccess.current = async (card, task) => {
     const now = (useStore.getState().buyerShowState.tasks as BuyerCard[]).find((c) => c.id === card.id);
-    if (now?.localPath) return;
+    // a card a reset took away is saved with the other left tasks
+    if (!now || now.localPath) return;
     const image = buyerResultImage(task);
     if (!image) return patchCard(card.id, { status: 'failed', error: '任务成功但未返回图片' });
     let bytes: Uint8Array | null = null;
@@ -251,16 +252,8 @@ export function EcommerceFeatureImage() {
     let error: string | undefined;
     if (root) {
       try {
-        const s = settingsRef.current;
-        const paths = await savePageResultOnce(task, async () => [
-          await saveBuyerResult({
-            root,
-            storeName: shop,
-            image,
-            bytes,
-            metadata: buyerMetadata(card, s, String(getCanonicalModelName(drawingModel) ?? drawingModel), products.length, references.length, `${dims.width}x${dims.height}`),
-          }),
-        ]);
+        const metadata = { ...(submittedMetadata(task) ?? metadataOf(card)), created_at: new Date().toISOString() };
+        const paths = await savePageResultOnce(task, async () => [await saveBuyerResult({ root, storeName: shop, image, bytes, metadata })]);
         saved = paths[0] ?? '';
       } catch (e) {
         toast('warning', '已生成，但自动保存失败：' + (e instanceof Error ? e.message : String(e)));
@@ -289,8 +282,12 @@ export function EcommerceFeatureImage() {
   });
   // tasks of this page that a reload left unshown keep their cards: nothing else to do here
   useEffect(() => void tasksToRebind(BUYER_PAGE), []);
+  // Results of cards a reset took off the page are saved all the same.
+  useEffect(() => saveLeftTasks(BUYER_PAGE, saveLeftBuyerTask), []);
 
-  const submitCard = async (card: BuyerCard) => {
+  const metadataOf = (card: BuyerCard) =>
+    buyerMetadata(card, settingsRef.current, String(getCanonicalModelName(drawingModel) ?? drawingModel), products.length, references.length, `${dims.width}x${dims.height}`);
+  const submitCard = async (card: BuyerCard, stillShown: () => boolean) => {
     try {
       const [id] = await submitDrawing(
         card.prompt,
@@ -302,9 +299,14 @@ export function EcommerceFeatureImage() {
           primaryImageMode: 'first_asset',
           taskType: 'feature_image',
           page: BUYER_PAGE,
+          pageContext: { metadata: metadataOf(card) },
         },
         1,
       );
+      if (!stillShown()) {
+        leavePage([id]);
+        return false;
+      }
       if (id === undefined || id === null || id === '') {
         patchCard(card.id, { status: 'failed', error: '任务提交失败，未返回任务ID' });
         return false;
@@ -321,10 +323,16 @@ export function EcommerceFeatureImage() {
   const generateNow = async () => {
     const refusal = generateRefusal(products.length, drawingModel, settings.count, MAX_BUYER_SHOW_COUNT);
     if (refusal) return toast('error', refusal);
+    const stillShown = sameRound(BUYER_PAGE);
     const next = newCards(buyerPrompts(settings, products.length, references.length));
+    leavePage(openTaskIds(cards));
     setCards(next);
     let ok = 0;
-    for (const card of next) if (await submitCard(card)) ok++;
+    // One after another: a reset in between submits no more cards.
+    for (const card of next) {
+      if (!stillShown()) return;
+      if (await submitCard(card, stillShown)) ok++;
+    }
     toast(ok === 0 ? 'error' : 'success', submitSummary(ok));
   };
 
@@ -333,16 +341,21 @@ export function EcommerceFeatureImage() {
     // the saved path goes first, or the new result would count as already saved
     const fresh = { ...card, prompt, status: 'queued' as const, localPath: undefined, savedAt: undefined, imageUrl: undefined, error: undefined, taskId: undefined };
     patchCard(card.id, fresh);
-    if (!(await submitCard(fresh))) toast('error', '生成失败');
+    if (!(await submitCard(fresh, sameRound(BUYER_PAGE)))) toast('error', '生成失败');
   };
 
+  // Only this page starts over; its cards' running tasks are still saved.
   const reset = () => {
-    updateProducts([]);
-    updateReferences([]);
+    startOver(BUYER_PAGE);
+    clearTimeout(analysisTimer.current);
+    leavePage(openTaskIds(cards));
+    setProducts([]);
+    setReferences([]);
     setSettings(defaults());
     setAnalysisDraft('');
-    setCards([]);
-    pageReset({ pageKeys: ['buyer-show'] });
+    useStore.getState().clearBuyerShowTasks();
+    setDisplay({});
+    resetPage(PAGE_SCOPE);
   };
 
   const menuFor = (card: BuyerCard) => ({

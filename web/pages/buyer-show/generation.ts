@@ -13,7 +13,9 @@ import { balancedObjectFrom, isPlainObject, tryParse } from '../../services/anal
 import { normalizeList } from '../../services/analysis/analysisParser';
 import type { ImageAnalyzeResult } from '../../services/analysis/imageAnalyzeResult';
 import { batchSaveImages } from '../../services/files/saveImage';
-import { base64ToBytes } from '../../services/files/downloadFile';
+import { base64ToBytes, downloadForDisplay } from '../../services/files/downloadFile';
+import { savePageResultOnce, submittedMetadata } from '../../services/tasks/pageTasks';
+import { useStore } from '../../shell/store';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 
 export const BUYER_ROUTE = '/ecommerce/feature-image';
@@ -174,4 +176,19 @@ export async function saveBuyerResult(args: {
   });
   if (!path) throw new Error('保存函数未返回本地路径');
   return path;
+}
+
+/** Saves the result of a card a reset took off the page, with the metadata it was submitted with. */
+export async function saveLeftBuyerTask(task: RunningTask): Promise<string[]> {
+  const image = buyerResultImage(task);
+  const project = useStore.getState().currentProject;
+  if (!image || !project?.rootPath) return [];
+  let bytes: Uint8Array | null = null;
+  if (!image.startsWith('data:')) {
+    const d = await downloadForDisplay(image).catch(() => null);
+    bytes = d?.imageData ?? null;
+    if (d?.displayUrl.startsWith('blob:')) URL.revokeObjectURL?.(d.displayUrl);
+  }
+  const metadata = { ...(submittedMetadata(task) ?? { taskType: 'feature_image', prompt: task.prompt }), created_at: new Date().toISOString() };
+  return savePageResultOnce(task, async () => [await saveBuyerResult({ root: project.rootPath, storeName: String(project.name ?? ''), image, bytes, metadata })]);
 }

@@ -15,7 +15,9 @@ import { submitAll } from '../../services/tasks/submitAll';
 import { useSubmissionCost } from '../../services/tasks/pricing';
 import { useGlobalTaskSync } from '../../services/tasks/useGlobalTaskSync';
 import { markSavedByPage } from '../../services/tasks/resultSaveClaims';
-import { savePageResultOnce } from '../../services/tasks/pageTasks';
+import { leavePage, saveLeftTasks } from '../../services/tasks/pageTasks';
+import { openTaskIds } from '../../services/tasks/useFollowPendingRows';
+import { sameRound, startOver } from '../generation/resetRounds';
 import type { RunningTask, RunningTaskId } from '../../services/cloud/taskTypes';
 import { analysisModelOptions, chooseAnalysisModel, chooseDrawingModel, setDrawingModelOptions } from '../../services/models/pageModels';
 import { ModelSelect } from '../../services/models/ModelSelect';
@@ -30,6 +32,7 @@ import { upsertFusionSetManifest } from './fusionSetManifest';
 import { SECTIONS, sectionText, writeSectionBack } from './sections';
 import {
   FALLBACK_SAVE_ROOT,
+  FUSION_PAGE,
   FUSION_GALLERY_DIR,
   FUSION_MODES,
   FUSION_STAGING_KEY,
@@ -53,15 +56,18 @@ import {
 import {
   analysisSupplement,
   analysisTextFor,
-  fetchResult,
   fusionHistory,
   fusionImages,
   fusionPromptOf,
   fusionSubmission,
+  fusionTaskOf,
   newFusionGroupId,
   planSlots,
   resultImageOf,
   saveFusionImage,
+  saveFusionResult,
+  saveLeftFusionTask,
+  savedSlotEntry,
   setRecord,
   setTitleFor,
   slotCount,
@@ -91,6 +97,8 @@ const keptList = (list: string[]) => list.map(keptAddress).filter(Boolean);
 
 function startPage() {
   if (consumeNavReload()) {
+    // The slots go, the tasks they were waiting for are still saved.
+    leavePage(openTaskIds(useStore.getState().productFusionState.tasks as FusionSlot[]));
     useStore.getState().clearProductFusionTasks();
     clearStoredPage();
   }
@@ -326,37 +334,28 @@ export function EcommerceFusion() {
     );
   };
 
+  const saveContext = (slot: Pick<FusionSlot, 'groupId'>, prompt: string) => {
+    const run = slot.groupId ? runs.current.get(slot.groupId) : undefined;
+    return { root: run?.saveRoot || useStore.getState().currentProject?.rootPath || FALLBACK_SAVE_ROOT, storeName, prompt, model: drawingModel, params };
+  };
+
   const onSlotSuccess = useRef<(positionId: string, task: RunningTask) => Promise<void>>(async () => {});
   onSlotSuccess.current = async (positionId, task) => {
     const slot = slotsRef.current.find((s) => s.positionId === positionId);
     if (!slot || String(slot.taskId) !== String(task.id)) return;
     if (slot.status === 'success' && slot.versions.length && slot.versions[slot.versions.length - 1].localPath && slot.versions[slot.versions.length - 1].prompt === slot.prompt) return;
-    const address = resultImageOf(task);
-    if (!address) return void patchSlot(positionId, () => ({ status: 'failed', error: '无结果' }));
-    let shown: { displayUrl: string; bytes?: Uint8Array } = { displayUrl: address };
-    try {
-      shown = await fetchResult(address);
-    } catch (e) {
-      console.warn('[融合] 结果下载失败:', e);
-    }
-    const run = slot.groupId ? runs.current.get(slot.groupId) : undefined;
-    const root = run?.saveRoot || useStore.getState().currentProject?.rootPath || FALLBACK_SAVE_ROOT;
-    let localPath = '';
-    try {
-      [localPath = ''] = await savePageResultOnce(task, async () => [
-        await saveFusionImage({ root, bytes: shown.bytes, url: address, storeName, prompt: slot.prompt, model: drawingModel, params }),
-      ]);
-    } catch (e) {
-      console.error('[融合] 自动保存失败:', e);
-    }
+    if (!resultImageOf(task)) return void patchSlot(positionId, () => ({ status: 'failed', error: '无结果' }));
+    const { displayUrl, localPath } = await saveFusionResult(task, saveContext(slot, slot.prompt));
     patchSlot(positionId, (s) => ({
       status: 'success',
       error: undefined,
-      versions: [...s.versions, { url: shown.displayUrl, localPath: localPath || undefined, prompt: s.prompt }],
+      versions: [...s.versions, { url: displayUrl, localPath: localPath || undefined, prompt: s.prompt }],
       currentVersion: s.versions.length,
     }));
-    if (localPath) manifest(slot, { taskId: String(task.id), status: 'success', fileName: localPath.split(/[\\/]/).pop(), localPath, error: undefined });
+    if (localPath) manifest(slot, savedSlotEntry(task.id, localPath));
   };
+  // Results of slots a reset took off the screen are saved into their sets all the same.
+  useEffect(() => saveLeftTasks(FUSION_PAGE, saveLeftFusionTask), []);
 
   const bound = useRef(new Set<string>());
   useEffect(() => {
@@ -381,7 +380,9 @@ export function EcommerceFusion() {
     if (products.length === 0) return void message.warning('请先上传商品图片');
     if (!work.analysisResult && !work.structuredData) return void message.warning('请先执行商品融合分析');
     if (params.mode !== 'pure_ai' && backgrounds.length === 0) return void message.warning(`模式「${modeLabel(params.mode)}」需要至少 1 张背景图,或切换到「纯AI场景」`);
+    const stillShown = sameRound(FUSION_PAGE);
     const groupId = newFusionGroupId();
+    leavePage(openTaskIds(slotsRef.current));
     setSlots([]);
     const i = inputs();
     const prompt = fusionPromptOf(i);
@@ -390,11 +391,13 @@ export function EcommerceFusion() {
     const planned = planSlots(params.mode, slotCount(params.mode, backgrounds.length, params.quantity), groupId, title, prompt);
     const record = setRecord({ groupId, title, storeName, params, drawingModel, products: products.length, backgrounds: backgrounds.length, controls: work.fusionControls });
     runs.current.set(groupId, { groupId, title, record, saveRoot: root || FALLBACK_SAVE_ROOT });
-    const outcome = await submitAll(planned, (slot) => fusionSubmission(i, slot, prompt));
+    const outcome = await submitAll(planned, (slot) => fusionTaskOf(fusionSubmission(i, slot, prompt), { ...slot, imageSeq: seqOf(slot.positionId) }, saveContext(slot, prompt)));
     const ids = new Map(outcome.accepted.map((a) => [a.item.positionId, a.taskId]));
     for (const id of ids.values()) markSavedByPage(id);
     const submitted = planned.map((s) => (ids.has(s.positionId) ? { ...s, taskId: ids.get(s.positionId), status: 'running' as const } : { ...s, status: 'failed' as const, error: '提交失败' }));
-    setSlots(submitted);
+    // A reset while submitting leaves the emptied page as it is; the results go into the set.
+    if (stillShown()) setSlots(submitted);
+    else leavePage([...ids.values()]);
     if (outcome.refused.length) message.error(outcome.message);
     message.success(`已提交 ${outcome.accepted.length} 张,结果到达后自动显示`);
     if (root) {
@@ -418,9 +421,11 @@ export function EcommerceFusion() {
   const resubmit = (slot: FusionSlot, prompt: string, negative: boolean, failText: string) =>
     regenerateRun.run(() => resubmitNow(slot, prompt, negative, failText), slot.positionId);
   const resubmitNow = async (slot: FusionSlot, prompt: string, negative: boolean, failText: string) => {
+    const stillShown = sameRound(FUSION_PAGE);
     try {
-      const { taskId } = await submitTask(fusionSubmission(inputs(), slot, prompt, negative));
+      const { taskId } = await submitTask(fusionTaskOf(fusionSubmission(inputs(), slot, prompt, negative), { ...slot, imageSeq: seqOf(slot.positionId) }, saveContext(slot, prompt)));
       markSavedByPage(taskId);
+      if (!stillShown()) return leavePage([taskId]);
       patchSlot(slot.positionId, () => ({ status: 'running', taskId, prompt, error: undefined }));
     } catch (e) {
       message.error(messageOf(e, failText));
@@ -477,6 +482,7 @@ export function EcommerceFusion() {
     try {
       const m = row.manifest;
       const loaded = slotsOfManifest(m);
+      leavePage(openTaskIds(slotsRef.current));
       setSlots(loaded);
       const mode = (FUSION_MODES.some((x) => x.value === m.mode) ? m.mode : 'reuse') as FusionMode;
       setParams({
@@ -497,6 +503,8 @@ export function EcommerceFusion() {
   // Only this page starts over; the timed saves and queued list updates it leaves find their
   // keys closed by `resetPage`.
   const reset = () => {
+    startOver(FUSION_PAGE);
+    leavePage(openTaskIds(slotsRef.current));
     setSectionDraft(null);
     setProductsState([]);
     setBackgroundsState([]);

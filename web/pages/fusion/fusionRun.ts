@@ -5,12 +5,15 @@ import { buildFusionPrompt, type FusionControls, type FusionMode } from '../../p
 import { resolveDrawingSize } from '../../services/tasks/drawingSubmit';
 import type { TaskSubmission } from '../../services/tasks/submitTask';
 import { saveImage } from '../../services/files/saveImage';
+import { savePageResultOnce } from '../../services/tasks/pageTasks';
 import { base64ToBytes, downloadForDisplay } from '../../services/files/downloadFile';
 import { buildSetBaseName, nextSetSerial, formatSerial } from '../../services/gallery/galleryNaming';
 import { listSetHistory, makeSetGroupId, SET_GROUP_PREFIXES, type SetManifest, type SetSlot } from '../../services/gallery/setManifest';
 import type { RunningTask } from '../../services/cloud/taskTypes';
+import { useStore } from '../../shell/store';
 import { proseOfAnswer } from './analysisReader';
-import { FUSION_CATEGORY, FUSION_GALLERY_DIR, FUSION_ROUTE, MAX_SUPPLEMENT, modeLabel, type FusionParams, type FusionSlot } from './fusionState';
+import { upsertFusionSetManifest } from './fusionSetManifest';
+import { FALLBACK_SAVE_ROOT, FUSION_CATEGORY, FUSION_GALLERY_DIR, FUSION_PAGE, FUSION_ROUTE, MAX_SUPPLEMENT, modeLabel, type FusionParams, type FusionSlot } from './fusionState';
 
 export const FUSION_NEGATIVE =
   'floating object, bad compositing, fake shadow, wrong perspective, cutout edges, sticker look, low realism, incorrect lighting, poor blending, oversaturated product, warped logo, deformed structure, AI artifacts';
@@ -83,6 +86,77 @@ export function fusionSubmission(i: FusionInputs, slot: Pick<FusionSlot, 'positi
       position_label: slot.positionLabel,
     },
   };
+}
+
+/** How a slot's result is saved: where, under which shop, with which prompt and settings. */
+export interface FusionSaveContext {
+  root: string;
+  storeName: string;
+  prompt: string;
+  model: string;
+  params: Pick<FusionParams, 'mode' | 'aspectRatio' | 'resolution'>;
+}
+
+/** What a slot's task carries to be saved into its set when the slot has left the screen. */
+export interface FusionTaskContext extends FusionSaveContext {
+  groupId?: string;
+  positionId: string;
+  positionLabel: string;
+  setTitle?: string;
+  imageSeq: number;
+}
+
+/** A slot's submission as a task of this page, with what saving it needs. */
+export function fusionTaskOf(
+  sub: TaskSubmission,
+  slot: Pick<FusionSlot, 'positionId' | 'positionLabel' | 'groupId' | 'setTitle'> & { imageSeq: number },
+  save: FusionSaveContext,
+): TaskSubmission {
+  const { mode, aspectRatio, resolution } = save.params;
+  const { positionId, positionLabel, groupId, setTitle, imageSeq } = slot;
+  const context: FusionTaskContext = { ...save, params: { mode, aspectRatio, resolution }, positionId, positionLabel, groupId, setTitle, imageSeq };
+  return { ...sub, page: FUSION_PAGE, pageContext: { ...context } };
+}
+
+/**
+ * Fetches a finished task's picture and saves it once. Answers the address to show it by and
+ * the saved path ('' when the save failed, which is logged).
+ */
+export async function saveFusionResult(task: RunningTask, ctx: FusionSaveContext): Promise<{ displayUrl: string; localPath: string }> {
+  const address = resultImageOf(task);
+  let shown: { displayUrl: string; bytes?: Uint8Array } = { displayUrl: address };
+  try {
+    shown = await fetchResult(address);
+  } catch (e) {
+    console.warn('[融合] 结果下载失败:', e);
+  }
+  let localPath = '';
+  try {
+    [localPath = ''] = await savePageResultOnce(task, async () => [
+      await saveFusionImage({ root: ctx.root, bytes: shown.bytes, url: address, storeName: ctx.storeName, prompt: ctx.prompt, model: ctx.model, params: ctx.params as FusionParams }),
+    ]);
+  } catch (e) {
+    console.error('[融合] 自动保存失败:', e);
+  }
+  return { displayUrl: shown.displayUrl, localPath };
+}
+
+/** The manifest entry of a saved slot result. */
+export const savedSlotEntry = (taskId: RunningTask['id'], localPath: string) => ({ taskId: String(taskId), status: 'success', fileName: localPath.split(/[\\/]/).pop(), localPath, error: undefined });
+
+/** Saves the result of a slot a reset took off the screen into its set; answers the saved paths. */
+export async function saveLeftFusionTask(task: RunningTask): Promise<string[]> {
+  const ctx = task.pageContext as FusionTaskContext | undefined;
+  if (!ctx?.positionId || !resultImageOf(task)) return [];
+  const root = ctx.root || useStore.getState().currentProject?.rootPath || FALLBACK_SAVE_ROOT;
+  const { displayUrl, localPath } = await saveFusionResult(task, { ...ctx, root });
+  if (displayUrl.startsWith('blob:')) URL.revokeObjectURL?.(displayUrl);
+  if (!localPath) return [];
+  if (ctx.groupId) {
+    const slot = { positionId: ctx.positionId, positionLabel: ctx.positionLabel, imageSeq: ctx.imageSeq, setTitle: ctx.setTitle, ...savedSlotEntry(task.id, localPath) };
+    await upsertFusionSetManifest(root, FUSION_GALLERY_DIR, ctx.groupId, slot, null).catch((e) => console.warn('[融合] 更新套图槽位失败:', e));
+  }
+  return [localPath];
 }
 
 /** The box text goes along with the analysis only before a record exists and within 200 characters. */

@@ -5,6 +5,8 @@ import type { TaskTypeConfig } from '../../services/cloud/taskTypes';
 import { clearPagePersistence, type PageScope } from '../../shell/pageMemory';
 
 export const FUSION_ROUTE = '/ecommerce/change-bg';
+/** The page the fusion tasks belong to in the task store. */
+export const FUSION_PAGE = 'fusion';
 export const FUSION_GALLERY_DIR = 'rongru-beijing';
 export const FUSION_CATEGORY = `gallery/${FUSION_GALLERY_DIR}`;
 export const FUSION_STAGING_KEY = 'ecommerce-fusion';

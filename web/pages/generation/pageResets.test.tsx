@@ -2,7 +2,7 @@
 // session storage (timed saves and queued updates included) and no other page lost a key.
 import '../../services/testing/domShims';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { act, cleanup, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { App as AntApp } from 'antd';
 import { MemoryRouter } from 'react-router-dom';
 import type { ReactElement } from 'react';
@@ -25,6 +25,15 @@ import { PostProcess } from '../postprocess/PostProcess';
 import { ModelLibrary } from '../model-library/ModelLibrary';
 import { DEFAULT_MODEL_SETTINGS } from '../model-library/modelPrompt';
 import { EcommerceInpaint } from '../inpaint/EcommerceInpaint';
+import { EcommerceFeatureImage } from '../buyer-show/EcommerceFeatureImage';
+import { WhiteBgPage } from '../white-background/WhiteBgPage';
+import { ImageToVideo } from '../video/ImageToVideo';
+import { TextToImage } from '../simulated/TextToImage';
+import { ImageToImage } from '../simulated/ImageToImage';
+import { EcommerceCrop } from '../simulated/EcommerceCrop';
+import { EcommerceColorAdjust } from '../simulated/EcommerceColorAdjust';
+import { EcommerceModelTryon } from '../model-tryon/EcommerceModelTryon';
+import { EcommerceMainImage } from '../main-image/EcommerceMainImage';
 
 configure({ asyncUtilTimeout: 20000 });
 
@@ -49,6 +58,25 @@ const STORED: Record<string, string> = {
   'pm_model-system': JSON.stringify({ extraPrompt: '白色衬衫', perAgeCount: 3 }),
   'pm_model-system:referenceImages': JSON.stringify(['https://cdn.test/face.png']),
   'inpaint:lastImage': JSON.stringify({ url: 'https://cdn.test/bag.png' }),
+  'buyerShow:productImages': JSON.stringify(['https://cdn.test/mug.png']),
+  'buyerShow:referenceImages': JSON.stringify(['https://cdn.test/girl.png']),
+  'pm_white-bg:sourceImages': JSON.stringify(['https://cdn.test/kettle.png']),
+  'pm_white-bg:prompt': JSON.stringify('提取水壶'),
+  'pm_white-bg:sourceNames': JSON.stringify({ 'https://cdn.test/kettle.png': 'kettle.png' }),
+  'pm_image-to-video': JSON.stringify({ duration: '5', productAnalysisText: '保温杯' }),
+  'imageToVideo:productImages': JSON.stringify(['https://cdn.test/cup.png']),
+  'imageToVideo:supplementalHint': JSON.stringify('户外露营'),
+  'pm_text-to-image': JSON.stringify({ prompt: '雪山下的帐篷', style: '油画质感' }),
+  'text-to-image:images': JSON.stringify({ referenceImages: [], resultImage: 'https://cdn.test/tent.png' }),
+  'pm_image-to-image': JSON.stringify({ enhanceType: 'style', styleStrength: 80 }),
+  'image-to-image:images': JSON.stringify({ originalImage: 'https://cdn.test/lamp.png', referenceImages: [] }),
+  pm_crop: JSON.stringify({ aspectRatio: '3:4' }),
+  'crop:originalImage': JSON.stringify('https://cdn.test/shirt.png'),
+  'pm_color-adjust': JSON.stringify({ brightness: 120, selectedPreset: 'warm' }),
+  'color-adjust:resultImage': JSON.stringify('https://cdn.test/dress.png'),
+  'modelTryon:productImages': JSON.stringify([{ id: 'p1', url: 'https://cdn.test/coat.png', name: 'coat.png', role: 'product' }]),
+  'modelTryon:modelImages': JSON.stringify([{ id: 'm1', url: 'https://cdn.test/model.png', name: 'model.png', role: 'model' }]),
+  'mainImage:externalProductImage': JSON.stringify('https://cdn.test/bottle.png'),
 };
 
 // The pages that keep their rows in local storage, with the rows the store holds for them.
@@ -58,8 +86,14 @@ const STORED_LOCAL: Record<string, string> = {
   qz_product_fusion_tasks: JSON.stringify({ tasks: [FUSION_SLOT] }),
   qz_model_system_state: JSON.stringify({ tasks: [MODEL_ROW] }),
   qz_main_image_state: JSON.stringify({ product: { sellingPoints: ['保温'] } }),
+  qz_analysis_cost: '3',
+  main_image_tpl_ab_ctr: 'mine',
+  qz_buyer_show_tasks: JSON.stringify({ tasks: [{ id: 'b1', title: '买家秀', prompt: 'p', status: 'success', imageUrl: 'https://cdn.test/b1.png' }] }),
+  qz_white_bg_tasks: JSON.stringify({ tasks: [{ id: 'w1', sourceUrl: 'https://cdn.test/kettle.png', sourceName: 'kettle.png', prompt: '', status: 'success', imageUrl: 'https://cdn.test/w1.png' }] }),
+  qz_tryon_page_state: JSON.stringify({ prompt: '通勤风', tasks: [] }),
   qz_running_tasks: JSON.stringify([]),
 };
+const MAIN_IMAGE_LOCAL = ['qz_main_image_state', 'qz_analysis_cost', 'main_image_tpl_ab_ctr'];
 
 interface PageReset {
   page: string;
@@ -155,6 +189,94 @@ const PAGES: PageReset[] = [
     reset: () => screen.getByLabelText('刷新页面（F5）'),
     kept: {},
   },
+  {
+    page: 'buyer show "刷新页面（F5）"',
+    ui: () => <EcommerceFeatureImage />,
+    ownKey: (k) => k.startsWith('buyerShow:') || k === 'pm_buyer-show',
+    edit: () => fireEvent.change(screen.getByPlaceholderText(/点击分析商品后自动填入/), { target: { value: '陶瓷马克杯，哑光釉面' } }),
+    reset: () => screen.getByText('刷新页面（F5）').closest('button')!,
+    kept: {},
+    ownLocal: ['qz_buyer_show_tasks'],
+    cleared: () => {
+      expect((screen.getByPlaceholderText(/点击分析商品后自动填入/) as HTMLTextAreaElement).value).toBe('');
+      expect(useStore.getState().buyerShowState.tasks).toEqual([]);
+    },
+  },
+  {
+    page: 'white background "刷新页面"',
+    ui: () => <WhiteBgPage />,
+    ownKey: (k) => k.startsWith('pm_white-bg'),
+    edit: () => fireEvent.change(screen.getByPlaceholderText(/可留空：按模板生成白底图/), { target: { value: '保持红色' } }),
+    reset: () => screen.getByLabelText('刷新页面'),
+    kept: {},
+    ownLocal: ['qz_white_bg_tasks'],
+    cleared: () => {
+      expect((screen.getByPlaceholderText(/可留空：按模板生成白底图/) as HTMLTextAreaElement).value).toBe('');
+      expect(useStore.getState().whiteBgState.tasks).toEqual([]);
+    },
+  },
+  {
+    page: 'image to video "刷新页面"',
+    ui: () => <ImageToVideo />,
+    ownKey: (k) => k.startsWith('imageToVideo:') || k === 'pm_image-to-video',
+    reset: () => screen.getByText('刷新页面').closest('button')!,
+    kept: {},
+    // The reload it asks for clears this page only.
+    cleared: () => expect(sessionStorage.getItem('__one_page_reload__')).toMatch(/^\d+$/),
+  },
+  {
+    page: 'text-to-image "刷新页面"',
+    ui: () => <TextToImage />,
+    ownKey: (k) => k === 'pm_text-to-image' || k.startsWith('text-to-image:'),
+    edit: () => fireEvent.change(screen.getByLabelText('提示词'), { target: { value: '海边的木屋' } }),
+    reset: () => screen.getByLabelText('刷新页面'),
+    kept: {},
+    cleared: () => expect((screen.getByLabelText('提示词') as HTMLTextAreaElement).value).toBe(''),
+  },
+  {
+    page: 'image-to-image "刷新页面"',
+    ui: () => <ImageToImage />,
+    ownKey: (k) => k === 'pm_image-to-image' || k.startsWith('image-to-image:'),
+    reset: () => screen.getByLabelText('刷新页面'),
+    kept: {},
+    cleared: () => expect(screen.queryByAltText('原图')).toBeNull(),
+  },
+  {
+    page: 'crop "刷新页面"',
+    ui: () => <EcommerceCrop />,
+    ownKey: (k) => k === 'pm_crop' || k.startsWith('crop:'),
+    reset: () => screen.getByLabelText('刷新页面'),
+    kept: {},
+  },
+  {
+    page: 'colour adjust "刷新页面"',
+    ui: () => <EcommerceColorAdjust />,
+    ownKey: (k) => k === 'pm_color-adjust' || k.startsWith('color-adjust:'),
+    reset: () => screen.getByLabelText('刷新页面'),
+    kept: {},
+  },
+  {
+    page: 'model try-on "重置页面"',
+    ui: () => <EcommerceModelTryon />,
+    ownKey: (k) => k.startsWith('modelTryon:') || k === 'pm_model-tryon',
+    reset: () => screen.getByTestId('tryon-reset'),
+    kept: {},
+    ownLocal: ['qz_tryon_page_state'],
+    cleared: () => expect(useStore.getState().tryonState.prompt).toBe(''),
+  },
+  {
+    page: 'main image "刷新"',
+    ui: () => <EcommerceMainImage />,
+    ownKey: (k) => k.startsWith('mainImage:') || k.startsWith('main_image_'),
+    edit: () => fireEvent.change(within(screen.getByTestId('card-editor')).getByRole('textbox'), { target: { value: '改过的方向分析' } }),
+    reset: () => screen.getByText('刷新').closest('button')!,
+    kept: {},
+    ownLocal: MAIN_IMAGE_LOCAL,
+    cleared: () => {
+      expect((within(screen.getByTestId('card-editor')).getByRole('textbox') as HTMLTextAreaElement).value).not.toBe('改过的方向分析');
+      expect(screen.queryByText('保温')).toBeNull();
+    },
+  },
 ];
 
 beforeEach(() => {
@@ -171,7 +293,11 @@ beforeEach(() => {
     currentProject: { rootPath: '/shops/s1', name: '我的店' },
     productFusionState: { tasks: [FUSION_SLOT] },
     modelSystemState: { tasks: [MODEL_ROW] },
+    buyerShowState: { tasks: JSON.parse(STORED_LOCAL.qz_buyer_show_tasks).tasks },
+    whiteBgState: { tasks: JSON.parse(STORED_LOCAL.qz_white_bg_tasks).tasks },
   } as never);
+  useStore.getState().setTryonState({ prompt: '通勤风' });
+  localStorage.setItem('qz_tryon_page_state', STORED_LOCAL.qz_tryon_page_state);
   vi.spyOn(console, 'warn').mockImplementation(() => {});
   vi.spyOn(console, 'log').mockImplementation(() => {});
 });

@@ -4,6 +4,7 @@ import { ReloadOutlined, SettingOutlined } from '@ant-design/icons';
 import { Button, Space, Tooltip, Typography } from 'antd';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useReferenceImageStore, useStore } from '../../shell/store';
+import { pageWriteAllowed } from '../../shell/pageMemory';
 import { useImageAnalyze } from '../../services/analysis/useImageAnalyze';
 import { uploadReferenceImage } from '../../services/files/uploadReferenceImage';
 import { normalizeToPersistableUrl } from '../../services/files/stagingImageStore';
@@ -15,10 +16,12 @@ import { useSubmissionCost } from '../../services/tasks/pricing';
 import { useGlobalTaskSync } from '../../services/tasks/useGlobalTaskSync';
 import { clearPollGroup, getPollGroupsByPage, registerPollGroup } from '../../services/tasks/pollPersistence';
 import { markSavedByPage } from '../../services/tasks/resultSaveClaims';
-import { markShownByPage, tasksToRebind } from '../../services/tasks/pageTasks';
+import { leavePage, markShownByPage, saveLeftTasks, tasksToRebind } from '../../services/tasks/pageTasks';
+import { openTaskIds } from '../../services/tasks/useFollowPendingRows';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import { applyFontPreset } from '../../presets/fontConfig';
 import { useOneRun } from '../generation/useOneRun';
+import { sameRound, startOver } from '../generation/resetRounds';
 import { FontTemplateSelector } from '../generation/FontTemplateSelector';
 import { GalleryBrowser } from '../generation/gallerySlot';
 import { pinnedPane } from '../generation/ActionArea';
@@ -48,6 +51,7 @@ import {
   runPriceSubmissions,
   runRatios,
   runningEntry,
+  saveLeftMainImageTask,
   submitPlan,
   unsavedByPrompt,
   type SaveContext,
@@ -168,6 +172,7 @@ export function EcommerceMainImage() {
   );
   const generationCost = useSubmissionCost(runSubmissions);
   useEffect(() => {
+    if (!pageWriteAllowed(ANALYSIS_COST_KEY)) return;
     try {
       localStorage.setItem(ANALYSIS_COST_KEY, String(analysisCost.total));
     } catch {
@@ -193,17 +198,22 @@ export function EcommerceMainImage() {
   const saving = useRef(new Set<string>());
   useEffect(() => () => bound.current.clear(), []);
 
-  const saveContext = (s: MainImageState): SaveContext => ({
-    rootPath: useStore.getState().currentProject?.rootPath ?? null,
+  const saveSettings = (s: MainImageState) => ({
     drawingModel: getCanonicalModelName(s.product.drawingModel) ?? s.product.drawingModel,
     customNegative: s.customNegative,
     fontConfig: s.fontConfig,
   });
+  const saveContext = (s: MainImageState): SaveContext => ({ rootPath: useStore.getState().currentProject?.rootPath ?? null, ...saveSettings(s) });
+
+  // A task the reset took off the screen is saved with the other left tasks, never shown here.
+  const leftPage = (task: RunningTask) => Boolean(useStore.getState().runningTasks.find((t) => t.id === task.id)?.leftPage);
+  useEffect(() => saveLeftTasks(POLL_PAGE, (task) => saveLeftMainImageTask(task, useStore.getState().currentProject?.rootPath ?? null)), []);
 
   const onTaskSuccess = useRef<(task: RunningTask) => Promise<void>>(async () => {});
   onTaskSuccess.current = async (task: RunningTask) => {
     const key = String(task.id);
-    if (saving.current.has(key)) return;
+    if (saving.current.has(key) || leftPage(task)) return;
+    const stillShown = sameRound(POLL_PAGE);
     saving.current.add(key);
     try {
       const s = stateRef.current;
@@ -213,6 +223,7 @@ export function EcommerceMainImage() {
         setState((cur) => ({ ...cur, results: adoptTaskId(cur.results, task) }));
       }
       const next = await materializeTaskResult(task, adopted, saveContext(s));
+      if (!stillShown()) return;
       if (!next) {
         markShownByPage(task.id);
         return;
@@ -230,6 +241,7 @@ export function EcommerceMainImage() {
   };
   const onTaskFail = useRef<(task: RunningTask) => void>(() => {});
   onTaskFail.current = (task: RunningTask) => {
+    if (leftPage(task)) return;
     markShownByPage(task.id);
     setState((cur) => ({
       ...cur,
@@ -278,6 +290,7 @@ export function EcommerceMainImage() {
       toast('error', '请选择图片文件');
       return;
     }
+    const stillShown = sameRound(POLL_PAGE);
     setProcessing(true);
     try {
       const intake = await uploadReferenceImage(file, 'product');
@@ -290,6 +303,7 @@ export function EcommerceMainImage() {
       } catch (e) {
         console.warn('[MainImage] 商品图暂存失败，使用原图数据:', e);
       }
+      if (!stillShown()) return;
       takeProductUrl(url, intake.image.id);
       toast('success', '商品图已载入');
     } catch (e) {
@@ -338,8 +352,10 @@ export function EcommerceMainImage() {
     }
     setProduct({ sellingPoints: [] });
     const prompt = buildMainImageAnalysisPrompt(s.output.userPrompt, storedAnalysisTemplate());
+    const stillShown = sameRound(POLL_PAGE);
     try {
       const result = await analyze({ imageUrl: s.product.image.url, model: s.product.analysisModel || undefined, prompt });
+      if (!stillShown()) return;
       const points = [...new Set(result.sellingPoints)].slice(0, MAX_SELLING_POINTS);
       const brand = pickBrandStyle(result);
       const fontPreset = pickFontPreset(result.category);
@@ -377,8 +393,10 @@ export function EcommerceMainImage() {
   // --- copywriting ------------------------------------------------------------------------
   const generateCopy = () => copyRun.run(writeCopy);
   const writeCopy = async () => {
+    const stillShown = sameRound(POLL_PAGE);
     try {
       const copy = await requestCopywriting(stateRef.current);
+      if (!stillShown()) return;
       setStrategy({ copy });
       toast('success', '文案已由语言模型生成');
     } catch (e) {
@@ -415,7 +433,14 @@ export function EcommerceMainImage() {
       toast('error', messageOf(e, '提交失败'));
       return;
     }
-    const outcome = await submitPlan(plan, s.product.drawingModel, s.product.image.url);
+    const stillShown = sameRound(POLL_PAGE);
+    const outcome = await submitPlan(plan, s.product.drawingModel, s.product.image.url, saveSettings(s));
+    if (!stillShown()) {
+      // reset while submitting: the page stays empty, the results are saved all the same
+      for (const a of outcome.accepted) markSavedByPage(a.taskId);
+      leavePage(outcome.accepted.map((a) => a.taskId));
+      return;
+    }
     if (outcome.accepted.length === 0) {
       toast('error', outcome.message || '提交失败：没有任务成功创建');
       return;
@@ -511,12 +536,24 @@ export function EcommerceMainImage() {
     });
 
   // --- reset ----------------------------------------------------------------------------
+  // The page starts over in place, as a fresh load of it would: reloading the window would
+  // clear every other page and end their runs. Its running tasks are still saved.
+  const [round, setRound] = useState(0);
   const reset = () => {
+    startOver(POLL_PAGE);
+    leavePage(openTaskIds(stateRef.current.results));
     clearAllPageStorage();
+    useReferenceImageStore.setState({ currentReferences: [] });
     setAdvanced(defaultAdvancedOptions());
     setState(defaultState());
-    window.location.reload();
+    setUserMappingsState(readUserMappings());
+    setTemplatesVersion((v) => v + 1);
+    setManagerOpen(false);
+    setProcessing(false);
+    setRound((n) => n + 1);
   };
+  // An edit still waiting in the card editor when the page starts over is dropped with it.
+  const cardEditsShown = sameRound(POLL_PAGE);
 
   // --- previews -------------------------------------------------------------------------
   const firstKey = output.abKeys[0];
@@ -537,7 +574,7 @@ export function EcommerceMainImage() {
   };
 
   return (
-    <div data-testid="main-image-page" style={{ display: 'flex', flexDirection: 'column', gap: 12 }}>
+    <div key={round} data-testid="main-image-page" style={{ display: 'flex', flexDirection: 'column', gap: 12 }}>
       <Space style={{ justifyContent: 'space-between', width: '100%' }}>
         <Space>
           <Typography.Title level={4} style={{ margin: 0 }}>
@@ -586,7 +623,7 @@ export function EcommerceMainImage() {
             onCopy={(patch) => setState((s) => ({ ...s, strategy: { ...s.strategy, copy: { ...s.strategy.copy, ...patch } } }))}
             onAbKeys={setAbKeys}
             onPosterMode={setPosterMode}
-            onCardText={setCardText}
+            onCardText={(key, text) => cardEditsShown() && setCardText(key, text)}
             onRefreshCard={refreshCard}
             onGenerateCopy={() => void generateCopy()}
           />

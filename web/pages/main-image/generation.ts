@@ -80,8 +80,11 @@ export interface SubmittedTask {
   taskId: RunningTaskId;
 }
 
+/** What a task's result is saved with besides the shop: carried by the task for a later save. */
+export type SaveSettings = Omit<SaveContext, 'rootPath'>;
+
 /** The submission of one planned task; its estimate and its request read the same fields. */
-export function mainImageSubmission(task: PlannedTask, drawingModel: string, productUrl: string): TaskSubmission {
+export function mainImageSubmission(task: PlannedTask, drawingModel: string, productUrl: string, save?: SaveSettings): TaskSubmission {
   const { width, height } = task.request as { width?: number; height?: number };
   return {
     taskType: 'main_image',
@@ -95,7 +98,7 @@ export function mainImageSubmission(task: PlannedTask, drawingModel: string, pro
     sizeValue: { ratio: task.request.aspect_ratio as string | undefined, resolution: task.request.resolution as string | undefined },
     extra: { negative_prompt: task.request.negative_prompt, image_url: task.request.image_url },
     page: POLL_PAGE,
-    pageContext: { label: task.label, ...(width && height ? { size: `${width}x${height}` } : {}) },
+    pageContext: { label: task.label, ...(width && height ? { size: `${width}x${height}` } : {}), ...(save ? { save } : {}) },
   };
 }
 
@@ -117,8 +120,8 @@ export function runPriceSubmissions(abKeys: string[], ratios: string[], drawingM
 }
 
 /** Submits all tasks at once; a submit whose answer was lost is kept under its placeholder id. */
-export async function submitPlan(plan: PlannedTask[], drawingModel: string, productUrl: string): Promise<BatchOutcome<PlannedTask>> {
-  return submitAll(plan, (task) => mainImageSubmission(task, drawingModel, productUrl));
+export async function submitPlan(plan: PlannedTask[], drawingModel: string, productUrl: string, save?: SaveSettings): Promise<BatchOutcome<PlannedTask>> {
+  return submitAll(plan, (task) => mainImageSubmission(task, drawingModel, productUrl, save));
 }
 
 export function runningEntry(s: SubmittedTask): ResultEntry {
@@ -226,6 +229,17 @@ export async function materializeTaskResult(
     errorMessage: '',
     size: template?.size,
   }));
+}
+
+/**
+ * Saves the result of a task the page's reset took off the screen, with the settings it was
+ * submitted with; answers the saved paths.
+ */
+export async function saveLeftMainImageTask(task: RunningTask, rootPath: string | null, save: typeof batchSaveImages = batchSaveImages): Promise<string[]> {
+  const settings = task.pageContext?.save as SaveSettings | undefined;
+  if (!rootPath || !settings) return [];
+  const entries = await materializeTaskResult(task, [entryOfTask(task)], { ...settings, rootPath }, save);
+  return (entries ?? []).map((e) => e.localPath).filter((p) => p !== '');
 }
 
 /** Entries of a placeholder take the id of the service task it was reconciled to. */

@@ -2,7 +2,7 @@
 // every change, read section by section so an older or damaged record still loads.
 
 import { DEFAULT_FONT_CONFIG, type FontConfig } from '../../presets/fontConfig';
-import { consumeNavReload } from '../../shell/pageMemory';
+import { consumeNavReload, pageWriteAllowed, resetPage, type PageScope } from '../../shell/pageMemory';
 import type { ProductState, StrategySettings } from './prompts/types';
 import { DEFAULT_AB_KEYS, DEFAULT_DIRECTOR, DEFAULT_MAIN_IMAGE_LANGUAGE, DEFAULT_MAIN_IMAGE_TYPE } from './prompts/vocabulary';
 
@@ -149,6 +149,7 @@ export function loadState(): MainImageState {
 }
 
 export function saveState(state: MainImageState): void {
+  if (!pageWriteAllowed(STATE_KEY)) return;
   try {
     localStorage.setItem(STATE_KEY, JSON.stringify(state));
   } catch {
@@ -171,16 +172,14 @@ export function clearOnNavigationReload(): boolean {
   return true;
 }
 
-/** The page's own reset button: every stored trace of the page, templates included. */
+/** Every stored trace of the page, templates included. */
+export const PAGE_SCOPE: PageScope = {
+  sessionPrefixes: ['mainImage:', TEMPLATE_KEY_PREFIX],
+  localKeys: [STATE_KEY, ANALYSIS_COST_KEY, REFERENCE_IMAGES_KEY],
+  localPrefixes: [TEMPLATE_KEY_PREFIX],
+};
+
+/** The page's own reset button: only this page's keys go, and stay gone until the seller acts. */
 export function clearAllPageStorage(): void {
-  const keys: string[] = [];
-  try {
-    for (let i = 0; i < localStorage.length; i++) {
-      const k = localStorage.key(i);
-      if (k && k.startsWith(TEMPLATE_KEY_PREFIX)) keys.push(k);
-    }
-  } catch {
-    /* ignored */
-  }
-  for (const k of [...keys, STATE_KEY, ANALYSIS_COST_KEY, REFERENCE_IMAGES_KEY]) removeLocal(k);
+  resetPage(PAGE_SCOPE);
 }

@@ -6,7 +6,6 @@ import { useStore } from '../../shell/store';
 import { pageWriteAllowed, resetPage, usePageMemory, type FieldPair } from '../../shell/pageMemory';
 import { uploadReferenceImage } from '../../services/files/uploadReferenceImage';
 import { normalizeToPersistableUrl } from '../../services/files/stagingImageStore';
-import { downloadForDisplay, base64ToBytes } from '../../services/files/downloadFile';
 import { getLocalFileUrl } from '../../services/files/displayUrl';
 import { isDesktopShell } from '../../services/hostKit';
 import { chooseDrawingModel, drawingModelOptions } from '../../services/models/pageModels';
@@ -15,8 +14,8 @@ import { resolveDrawingSize } from '../../services/tasks/drawingSubmit';
 import { refusalText } from '../../services/tasks/submitTask';
 import { useSubmissionCost } from '../../services/tasks/pricing';
 import { useGlobalTaskSync } from '../../services/tasks/useGlobalTaskSync';
-import { useFollowPendingRows } from '../../services/tasks/useFollowPendingRows';
-import { markShownByPage, savePageResultOnce } from '../../services/tasks/pageTasks';
+import { openTaskIds, useFollowPendingRows } from '../../services/tasks/useFollowPendingRows';
+import { leavePage, markShownByPage, saveLeftTasks, savePageResultOnce, submittedMetadata } from '../../services/tasks/pageTasks';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import { MODEL_ATTRIBUTE_TABLES, type AttributeTable } from '../../presets/modelAttributes';
 import { countRuns, runCountsText } from '../generation/ActionArea';
@@ -28,10 +27,24 @@ import { useModelSizeOptions } from '../generation/ModelSizeOptions';
 import { resultItemMenu } from '../generation/resultItemMenu';
 import { toast } from '../generation/toast';
 import { useOneRun } from '../generation/useOneRun';
+import { sameRound, startOver } from '../generation/resetRounds';
 import { RegeneratePromptModal, ResultPreviewModal } from '../generation/resultModals';
 import styles from '../generation/ModelLibrary.module.css';
 import { DEFAULT_MODEL_SETTINGS, MAX_MODEL_PICTURES, MAX_MODEL_REFERENCES, RECOMMENDED_FIELDS, applyRecommendation, type ModelSettings } from './modelPrompt';
-import { MODEL_DIR, MODEL_PAGE, generateRefusal, modelMetadata, modelResultImage, pictureCount, planItems, saveModelResult, submitModelItem, type ModelItem } from './generation';
+import {
+  MODEL_DIR,
+  MODEL_PAGE,
+  generateRefusal,
+  modelMetadata,
+  modelResultImage,
+  modelResultInput,
+  pictureCount,
+  planItems,
+  saveLeftModelTask,
+  saveModelResult,
+  submitModelItem,
+  type ModelItem,
+} from './generation';
 import { MODEL_HELP } from './help';
 
 const REFERENCES_KEY = 'pm_model-system:referenceImages';
@@ -166,24 +179,14 @@ export function ModelLibrary() {
       patchItem(item.id, { status: 'failed', error: '任务成功但未返回图片' });
       return markShownByPage(task.id);
     }
-    let input: Uint8Array | string = image.startsWith('data:') ? base64ToBytes(image.slice(image.indexOf(',') + 1)) : image;
-    let shown = image;
-    if (/^https?:/i.test(image)) {
-      try {
-        const d = await downloadForDisplay(image);
-        input = d.imageData;
-        shown = d.displayUrl;
-      } catch (e) {
-        console.warn('[模特系统] 结果图预下载失败，回退原始URL:', e);
-      }
-    }
+    const { input, shown } = await modelResultInput(image);
     setDisplay((m) => ({ ...m, [item.id]: shown }));
     const root = useStore.getState().currentProject?.rootPath ?? '';
     const shop = useStore.getState().currentProject?.name ?? '';
     let saved = '';
     if (root) {
       try {
-        const meta = modelMetadata(now, settingsRef.current, String(getCanonicalModelName(drawingModel) ?? drawingModel), references.length, resolution);
+        const meta = { ...(submittedMetadata(task) ?? metadataOf(now)), created_at: new Date().toISOString() };
         saved = (await savePageResultOnce(task, async () => [await saveModelResult(root, shop, input, meta)]))[0] ?? '';
       } catch (e) {
         toast('warning', '已生成，但自动保存失败：' + (e instanceof Error ? e.message : String(e)));
@@ -207,6 +210,8 @@ export function ModelLibrary() {
       markShownByPage(t.id);
     },
   });
+  // Results of rows a reset took off the page are saved all the same.
+  useEffect(() => saveLeftTasks(MODEL_PAGE, saveLeftModelTask), []);
   // a saved file shows through the local file server on the desktop
   useEffect(() => {
     if (!isDesktopShell()) return;
@@ -217,9 +222,11 @@ export function ModelLibrary() {
   }, [items, display]);
   const urlOf = (item: ModelItem) => display[item.id] || item.imageUrl || '';
 
-  const submitItem = async (item: ModelItem): Promise<boolean> => {
+  const metadataOf = (item: ModelItem) => modelMetadata(item, settingsRef.current, String(getCanonicalModelName(drawingModel) ?? drawingModel), references.length, resolution);
+  const submitItem = async (item: ModelItem, stillShown: () => boolean): Promise<boolean> => {
     try {
-      const id = await submitModelItem(item.prompt, settingsRef.current, { modelId: drawingModel, resolution }, references);
+      const id = await submitModelItem(item.prompt, settingsRef.current, { modelId: drawingModel, resolution }, references, metadataOf(item));
+      if (!stillShown()) leavePage([id]);
       patchItem(item.id, { taskId: id, status: 'running' });
       return true;
     } catch (e) {
@@ -234,9 +241,11 @@ export function ModelLibrary() {
   const generateNow = async () => {
     const refusal = generateRefusal(s, drawingModel, references.length);
     if (refusal) return toast('error', refusal);
+    const stillShown = sameRound(MODEL_PAGE);
     const next = planItems(s, references.length);
+    leavePage(openTaskIds(items));
     setItems(next);
-    const outcomes = await Promise.all(next.map(submitItem));
+    const outcomes = await Promise.all(next.map((item) => submitItem(item, stillShown)));
     toast('success', `已提交 ${outcomes.filter(Boolean).length} 个任务，结果生成后自动显示`);
   };
 
@@ -245,10 +254,12 @@ export function ModelLibrary() {
     const cleared = { ...item, prompt, status: 'queued' as const, imageUrl: undefined, localPath: undefined, savedAt: undefined, error: undefined, taskId: undefined };
     patchItem(item.id, cleared);
     setDisplay((m) => ({ ...m, [item.id]: '' }));
-    await submitItem(cleared);
+    await submitItem(cleared, sameRound(MODEL_PAGE));
   };
 
   const reset = () => {
+    startOver(MODEL_PAGE);
+    leavePage(openTaskIds(items));
     setS(fresh());
     setReferencesState([]);
     useStore.getState().clearModelSystemTasks();

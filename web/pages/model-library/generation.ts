@@ -3,6 +3,8 @@
 import { attributeLabel } from '../../presets/modelAttributes';
 import { submitDrawing } from '../../services/tasks/drawingSubmit';
 import { batchSaveImages } from '../../services/files/saveImage';
+import { base64ToBytes, downloadForDisplay } from '../../services/files/downloadFile';
+import { savePageResultOnce, submittedMetadata } from '../../services/tasks/pageTasks';
 import { useStore } from '../../shell/store';
 import type { RunningTask, RunningTaskId } from '../../services/cloud/taskTypes';
 import { MAX_MODEL_PICTURES, buildModelPrompt, modelNegative, type ModelSettings } from './modelPrompt';
@@ -51,8 +53,17 @@ export function planItems(s: ModelSettings, references: number, now = Date.now()
 
 export const referenceAssets = (references: string[]) => references.map((url, i) => ({ id: `model-ref-${i}`, url, name: `参考图${i + 1}`, type: 'style' }));
 
-/** Submits one item; answers its task id (rejects with the service's refusal). */
-export async function submitModelItem(prompt: string, s: ModelSettings, drawing: { modelId: string; resolution: string }, references: string[]): Promise<RunningTaskId> {
+/**
+ * Submits one item; answers its task id (rejects with the service's refusal). The task carries
+ * the metadata its result is saved with, also when its row has left the page.
+ */
+export async function submitModelItem(
+  prompt: string,
+  s: ModelSettings,
+  drawing: { modelId: string; resolution: string },
+  references: string[],
+  metadata: Record<string, string>,
+): Promise<RunningTaskId> {
   const [id] = await submitDrawing(
     prompt,
     {
@@ -62,6 +73,7 @@ export async function submitModelItem(prompt: string, s: ModelSettings, drawing:
       negativePrompt: modelNegative(s.referenceMode),
       taskType: 'model_library',
       page: MODEL_PAGE,
+      pageContext: { metadata },
     },
     1,
   );
@@ -104,6 +116,30 @@ export function modelMetadata(item: ModelItem, s: ModelSettings, model: string, 
     depth: attributeLabel('depth', s.depth),
     referenceMode: attributeLabel('referenceMode', s.referenceMode),
   };
+}
+
+/** What a result is saved from (its bytes where they can be had) and the address to show it by. */
+export async function modelResultInput(image: string): Promise<{ input: Uint8Array | string; shown: string }> {
+  if (image.startsWith('data:')) return { input: base64ToBytes(image.slice(image.indexOf(',') + 1)), shown: image };
+  if (!/^https?:/i.test(image)) return { input: image, shown: image };
+  try {
+    const d = await downloadForDisplay(image);
+    return { input: d.imageData, shown: d.displayUrl };
+  } catch (e) {
+    console.warn('[模特系统] 结果图预下载失败，回退原始URL:', e);
+    return { input: image, shown: image };
+  }
+}
+
+/** Saves the result of a row a reset took off the page, with the metadata it was submitted with. */
+export async function saveLeftModelTask(task: RunningTask): Promise<string[]> {
+  const image = modelResultImage(task);
+  const project = useStore.getState().currentProject;
+  if (!image || !project?.rootPath) return [];
+  const { input, shown } = await modelResultInput(image);
+  if (shown.startsWith('blob:')) URL.revokeObjectURL?.(shown);
+  const metadata = { ...(submittedMetadata(task) ?? { taskType: 'model_library', prompt: task.prompt }), created_at: new Date().toISOString() };
+  return savePageResultOnce(task, async () => [await saveModelResult(project.rootPath, String(project.name ?? ''), input, metadata)]);
 }
 
 export async function saveModelResult(root: string, storeName: string, input: Uint8Array | string, metadata: Record<string, string>): Promise<string> {

@@ -4,7 +4,7 @@ import { FolderOpenOutlined, QuestionCircleOutlined, ReloadOutlined } from '@ant
 import { Button, Input, Modal, Progress, Radio, Select, Space, Switch, Tooltip, Typography } from 'antd';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useStore, TRYON_STATE_KEY, type TryonState } from '../../shell/store';
-import { pageReset } from '../../shell/pageMemory';
+import { resetPage } from '../../shell/pageMemory';
 import { uploadReferenceImage } from '../../services/files/uploadReferenceImage';
 import { normalizeToPersistableUrl } from '../../services/files/stagingImageStore';
 import { savedFileUrl } from '../../services/files/displayUrl';
@@ -16,10 +16,10 @@ import { resolveDrawingSize } from '../../services/tasks/drawingSubmit';
 import { submitTask, refusalText } from '../../services/tasks/submitTask';
 import { useSubmissionCost } from '../../services/tasks/pricing';
 import { useGlobalTaskSync } from '../../services/tasks/useGlobalTaskSync';
-import { useFollowPendingRows } from '../../services/tasks/useFollowPendingRows';
+import { openTaskIds, useFollowPendingRows } from '../../services/tasks/useFollowPendingRows';
 import { useTaskResultDisplay } from '../../services/tasks/useTaskResultDisplay';
 import { useTaskCancelledEvent } from '../../services/tasks/taskCancelled';
-import { markShownByPage, savePageResultOnce } from '../../services/tasks/pageTasks';
+import { leavePage, markShownByPage, saveLeftTasks, savePageResultOnce, submittedMetadata } from '../../services/tasks/pageTasks';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import { DISPLAY_MODES, TRYON_MODES, displayModeLabel, pairingModeOf } from '../../presets/tryon/displayModes';
 import { displayBaseText } from '../../presets/tryon/baseText';
@@ -31,6 +31,7 @@ import { HelpDialog } from '../generation/HelpDialog';
 import { useModelSizeOptions } from '../generation/ModelSizeOptions';
 import { toast } from '../generation/toast';
 import { useOneRun } from '../generation/useOneRun';
+import { sameRound, startOver } from '../generation/resetRounds';
 import { RegeneratePromptModal, ResultPreviewModal } from '../generation/resultModals';
 import styles from '../generation/ModelLibrary.module.css';
 import { renderTryonAnswer, sceneStrategyCount, supplementOf, tryonAnalysisRequest } from './prompts';
@@ -55,7 +56,7 @@ import {
   type TryonImage,
   type TryonTask,
 } from './state';
-import { saveTryonResult, submitSummary, submitTryonPicture, tryonMetadata, tryonResultBytes, tryonResultImage } from './generation';
+import { saveLeftTryonTask, saveTryonResult, submitSummary, submitTryonPicture, tryonResultBytes, tryonResultImage, tryonRowMetadata } from './generation';
 import { applyScan, cancelBatch, clearBatch, previewRows, runFolderBatch, setBatchEnabled, setFolderPath, setScanning, setSwitch, useTryonBatch } from './folderBatch';
 import { browseBrowserFolder, browseDesktopFolder, scanFolderPath, scanMessage, submitUrlOf } from './folderScan';
 import { progressLine } from './batchRunner';
@@ -189,9 +190,11 @@ export function EcommerceModelTryon() {
   const { bind } = useGlobalTaskSync();
   const finishAnalysis = useRef<(t: RunningTask) => void>(() => {});
   finishAnalysis.current = (t) => {
+    markShownByPage(t.id);
+    // an analysis the page's reset let go of does not fill the emptied page
+    if (analysisTaskId === null || (String(analysisTaskId) !== String(t.id) && t.reconciledFrom !== String(analysisTaskId))) return;
     analysisTaskId = null;
     const answer = t.resultData?.analysis || (t.resultData as { text?: string } | undefined)?.text || t.resultData?.imageUrls?.[0] || t.resultUrl || '';
-    markShownByPage(t.id);
     if (!answer) {
       patch({ analyzing: false });
       return toast('error', '图片分析未返回文本');
@@ -262,6 +265,7 @@ export function EcommerceModelTryon() {
       pairingMode: s.pairingMode,
     });
     patch({ analyzing: true });
+    const stillShown = sameRound(TRYON_PAGE);
     try {
       const { taskId } = await submitTask({
         taskType: 'image_analysis',
@@ -271,8 +275,9 @@ export function EcommerceModelTryon() {
         extra: { output_language: 'zh', business_scene: 'ecommerce_model_tryon' },
         page: TRYON_PAGE,
       });
-      analysisTaskId = taskId;
       useStore.getState().updateRunningTask(taskId, { taskNo: `ANA-${taskId}` });
+      if (!stillShown()) return;
+      analysisTaskId = taskId;
       bindAnalysis(taskId);
     } catch (e) {
       analysisTaskId = null;
@@ -309,7 +314,7 @@ export function EcommerceModelTryon() {
     else if (!bytes) toast('warning', `${row.title} 生成成功，但图片下载失败，无法自动保存`);
     else {
       try {
-        const meta = tryonMetadata(now, { state: useStore.getState().tryonState, model: String(getCanonicalModelName(drawingModel) ?? drawingModel), size: dims, products });
+        const meta = submittedMetadata(task) ?? tryonRowMetadata(now, useStore.getState().tryonState, drawing, products);
         const paths = await savePageResultOnce(task, async () => {
           const p = await saveTryonResult(root, shop, bytes, meta);
           return p ? [p] : [];
@@ -324,6 +329,8 @@ export function EcommerceModelTryon() {
     useStore.getState().updateRunningTask(task.id, { status: 'success', resultData: { ...task.resultData, saved: Boolean(saved) }, resultUrl: image.startsWith('data:') ? task.resultUrl : image });
     markShownByPage(task.id);
   };
+  // Results of rows a reset took off the page are saved all the same.
+  useEffect(() => saveLeftTasks(TRYON_PAGE, saveLeftTryonTask), []);
   useFollowPendingRows(tasks, bind, {
     taskType: 'model_tryon',
     taskNo: (t) => `TRY-${t.taskId}`,
@@ -356,13 +363,18 @@ export function EcommerceModelTryon() {
     if (s.modelSource === 'ai_reference' && !s.analysisText.trim()) return toast('error', '参考模特需要先点击图片分析，生成时只使用分析出的模特特征，不上传模特图');
     if (validation) return toast('error', validation);
     if (!drawingModel) return toast('error', '请选择绘图模型');
+    const stillShown = sameRound(TRYON_PAGE);
     const list = planPictures(s, products, models, M);
+    leavePage(openTaskIds(tasks));
     patch({ tasks: list });
     let ok = 0;
+    // One after another: a reset in between submits no more pictures.
     for (const row of list) {
+      if (!stillShown()) return;
       patchTask(row.id, { status: 'running' });
       try {
-        const id = await submitTryonPicture(row.prompt, assetsFor(row, s, products), drawing);
+        const id = await submitTryonPicture(row.prompt, assetsFor(row, s, products), drawing, tryonRowMetadata(row, s, drawing, products));
+        if (!stillShown()) return leavePage([id]);
         ok += 1;
         patchTask(row.id, { taskId: id });
       } catch (e) {
@@ -393,7 +405,9 @@ export function EcommerceModelTryon() {
       const image = row.batch ? batchImages.find((img) => img.name === row.productName) : undefined;
       const productUrl = row.batch ? await submitUrlOf(image ?? { url: row.productUrl ?? '' }) : undefined;
       const assets = assetsFor({ ...row, productUrl }, s, products);
-      const id = await submitTryonPicture(prompt, assets, drawing);
+      const stillShown = sameRound(TRYON_PAGE);
+      const id = await submitTryonPicture(prompt, assets, drawing, tryonRowMetadata({ ...row, prompt }, s, drawing, products));
+      if (!stillShown()) return leavePage([id]);
       patchTask(row.id, { taskId: id, status: 'running' });
     } catch (e) {
       const msg = errorText(e, '生成失败');
@@ -471,15 +485,16 @@ export function EcommerceModelTryon() {
   };
 
   // ------------------------------------------------------------ reset and hand-offs
+  // Only this page starts over; the running tasks of its rows are still saved.
   const reset = () => {
+    startOver(TRYON_PAGE);
     clearBatch();
+    leavePage(openTaskIds(tasksNow()));
     analysisTaskId = null;
-    updateProducts([]);
-    updateModels([]);
-    sessionStorage.removeItem(PRODUCTS_KEY);
-    sessionStorage.removeItem(MODELS_KEY);
+    setProducts([]);
+    setModels([]);
     useStore.getState().clearTryonState();
-    pageReset({ pageKeys: [TRYON_PAGE], localKeys: [TRYON_STATE_KEY] });
+    resetPage({ pageKeys: [TRYON_PAGE], sessionPrefixes: ['modelTryon:'], localKeys: [TRYON_STATE_KEY] });
     toast('success', '页面已重置');
   };
 

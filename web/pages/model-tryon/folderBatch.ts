@@ -9,7 +9,8 @@ import { buildTryonPrompt } from './prompts/tryonPrompt';
 import { promptSettings, syntheticModel, type TryonImage, type TryonTask } from './state';
 import { submitUrlOf, type FolderScanResult } from './folderScan';
 import { FolderBatchRunner, batchResultLine, batchSummary, type BatchOutcome, type BatchProgress } from './batchRunner';
-import { submitTryonPicture, type DrawingChoice } from './generation';
+import { submitTryonPicture, tryonRowMetadata, type DrawingChoice } from './generation';
+import { leavePage } from '../../services/tasks/pageTasks';
 
 export interface TryonBatchState {
   enabled: boolean;
@@ -240,10 +241,12 @@ export async function runFolderBatch(ctx: BatchRunContext): Promise<BatchOutcome
         const row = rows.find((r) => r.id === runIds[i])!;
         const url = await submitUrlOf(images.get(item.name) ?? { url: item.productUrl });
         const assets = [{ url, type: 'product' }, ...(withPixels ? [{ url: modelUrl, type: 'style' }] : [])];
-        return submitTryonPicture(row.prompt, assets, ctx.drawing);
+        return submitTryonPicture(row.prompt, assets, ctx.drawing, tryonRowMetadata(row, s, ctx.drawing, []));
       },
       onSubmitted: (i, id) => {
         ctx.watch?.(id);
+        // submitted as the page's reset cancelled the run: its result is still saved
+        if (!tasksNow().some((t) => t.id === runIds[i])) leavePage([id]);
         patchTasks((t) => (t.id === runIds[i] ? { ...t, taskId: id } : t));
       },
       onProgress: (p) => {

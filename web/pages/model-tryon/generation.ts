@@ -1,7 +1,9 @@
 // Submitting try-on pictures and saving their results.
 import { useStore, type TryonState } from '../../shell/store';
 import { displayModeLabel } from '../../presets/tryon/displayModes';
-import { submitDrawing } from '../../services/tasks/drawingSubmit';
+import { resolveDrawingSize, submitDrawing } from '../../services/tasks/drawingSubmit';
+import { savePageResultOnce, submittedMetadata } from '../../services/tasks/pageTasks';
+import { getCanonicalModelName } from '../../services/models/modelsConfig';
 import { batchSaveImages } from '../../services/files/saveImage';
 import { base64ToBytes, downloadFile } from '../../services/files/downloadFile';
 import type { RunningTask, RunningTaskId } from '../../services/cloud/taskTypes';
@@ -21,8 +23,16 @@ export function recordTryonTask(id: RunningTaskId, prompt: string) {
   else store.addRunningTask({ id, ...fields, status: 'queued', submittedAt: Date.now(), page: TRYON_PAGE });
 }
 
-/** Submits one picture; answers its task id. Rejects with the service's refusal. */
-export async function submitTryonPicture(prompt: string, assets: Array<{ url: string; type: string }>, d: DrawingChoice): Promise<RunningTaskId> {
+/**
+ * Submits one picture; answers its task id. Rejects with the service's refusal. The task carries
+ * the metadata its result is saved with, also when its row has left the page.
+ */
+export async function submitTryonPicture(
+  prompt: string,
+  assets: Array<{ url: string; type: string }>,
+  d: DrawingChoice,
+  metadata: Record<string, string>,
+): Promise<RunningTaskId> {
   const ids = await submitDrawing(
     prompt,
     {
@@ -33,6 +43,7 @@ export async function submitTryonPicture(prompt: string, assets: Array<{ url: st
       primaryImageMode: 'none',
       taskType: 'model_tryon',
       page: TRYON_PAGE,
+      pageContext: { metadata },
     },
     1,
   );
@@ -95,6 +106,26 @@ export function tryonMetadata(task: TryonTask, c: MetadataContext): Record<strin
   };
   if (task.productName) meta.product_name = task.productName;
   return meta;
+}
+
+/** The metadata of a row's picture drawn with the given choice, as the page saves it. */
+export function tryonRowMetadata(row: TryonTask, state: TryonState, d: DrawingChoice, products: TryonImage[]): Record<string, string> {
+  const size = resolveDrawingSize(d.modelId, { ratio: d.ratio, resolution: d.resolution });
+  return tryonMetadata(row, { state, model: String(getCanonicalModelName(d.modelId) ?? d.modelId), size, products });
+}
+
+/** Saves the result of a row a reset took off the page, with the metadata it was submitted with. */
+export async function saveLeftTryonTask(task: RunningTask): Promise<string[]> {
+  const image = tryonResultImage(task);
+  const project = useStore.getState().currentProject;
+  if (!image || !project?.rootPath) return [];
+  const bytes = await tryonResultBytes(image);
+  if (!bytes) return [];
+  const metadata = submittedMetadata(task) ?? { prompt: task.prompt, taskType: 'model_tryon' };
+  return savePageResultOnce(task, async () => {
+    const path = await saveTryonResult(project.rootPath, String(project.name ?? ''), bytes, metadata);
+    return path ? [path] : [];
+  });
 }
 
 export async function saveTryonResult(root: string, storeName: string, bytes: Uint8Array, metadata: Record<string, string>): Promise<string> {

@@ -1,6 +1,7 @@
 // Try-on page state apart from the component: image lists, result rows, the validation ladder and
 // the plan of pictures a run makes.
 import type { TryonState } from '../../shell/store';
+import { pageWriteAllowed } from '../../shell/pageMemory';
 import { TRYON_LIMITS } from '../../presets/tryon/options';
 import { scenePresetLabel } from '../../presets/tryon/scenePresets';
 import { buildTryonPrompt, type TryonPromptSettings } from './prompts/tryonPrompt';
@@ -59,6 +60,7 @@ export function readImages(key: string): TryonImage[] {
 }
 
 export function writeImages(key: string, list: TryonImage[]) {
+  if (!pageWriteAllowed(key)) return;
   try {
     sessionStorage.setItem(key, JSON.stringify(list));
   } catch (e) {

@@ -1,7 +1,8 @@
 // 图生图: an original, optional style references and a kind of enhancement.
 import { Button, Image, Radio, Select, Slider, Space, Typography } from 'antd';
 import { useRef, useState } from 'react';
-import { pageReset, usePageMemory } from '../../shell/pageMemory';
+import { resetPage, usePageMemory } from '../../shell/pageMemory';
+import { sameRound, startOver } from '../generation/resetRounds';
 import { uploadReferenceImage } from '../../services/files/uploadReferenceImage';
 import { toast } from '../generation/toast';
 import { IMAGE_TO_IMAGE_HELP } from './helpTexts';
@@ -88,15 +89,18 @@ export function ImageToImage() {
       toast('warning', '请先上传原图');
       return;
     }
+    const stillShown = sameRound(PAGE_KEY);
     setGenerating(true);
     await simulatedWait(3000);
+    // a reset meanwhile has emptied the page: the run shows nothing there
+    if (!stillShown()) return;
     setResultImage(refs.find((r) => r.id === selectedReference)?.url ?? original);
     setGenerating(false);
     toast('success', '图片强化成功！');
   };
 
   const reset = () => {
-    pageReset({ pageKeys: [PAGE_KEY], sessionKeys: [IMAGES_KEY] });
+    startOver(PAGE_KEY);
     setOriginalState('');
     setRefsState([]);
     setSelectedReference(null);
@@ -105,6 +109,7 @@ export function ImageToImage() {
     setPresetStyle('none');
     setResultImage('');
     setGenerating(false);
+    resetPage({ pageKeys: [PAGE_KEY], sessionKeys: [IMAGES_KEY] });
   };
 
   const operation = (

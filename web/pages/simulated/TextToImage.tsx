@@ -1,7 +1,8 @@
 // 文生图: prompt, style, size and up to ten typed references.
 import { Button, Image, Input, Select, Slider, Space, Typography } from 'antd';
 import { useRef, useState } from 'react';
-import { pageReset, usePageMemory } from '../../shell/pageMemory';
+import { resetPage, usePageMemory } from '../../shell/pageMemory';
+import { sameRound, startOver } from '../generation/resetRounds';
 import { uploadReferenceImage } from '../../services/files/uploadReferenceImage';
 import { toast } from '../generation/toast';
 import { TEXT_TO_IMAGE_HELP } from './helpTexts';
@@ -93,15 +94,18 @@ export function TextToImage() {
       toast('warning', '请输入提示词或添加参考图');
       return;
     }
+    const stillShown = sameRound(PAGE_KEY);
     setGenerating(true);
     await simulatedWait(3000);
+    // a reset meanwhile has emptied the page: the run shows nothing there
+    if (!stillShown()) return;
     setResult(refs[0]?.url ?? PLACEHOLDER_IMAGE);
     setGenerating(false);
     toast('success', '图片生成成功！');
   };
 
   const reset = () => {
-    pageReset({ pageKeys: [PAGE_KEY], sessionKeys: [IMAGES_KEY] });
+    startOver(PAGE_KEY);
     setPrompt('');
     setNegativePrompt('');
     setStyle('realistic');
@@ -110,6 +114,7 @@ export function TextToImage() {
     setRefsState([]);
     setResultState('');
     setGenerating(false);
+    resetPage({ pageKeys: [PAGE_KEY], sessionKeys: [IMAGES_KEY] });
   };
 
   const operation = (

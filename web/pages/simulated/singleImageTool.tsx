@@ -2,7 +2,8 @@
 // run, the picture shown as the result; both kept in the page's session keys.
 import { Button, Image, Typography } from 'antd';
 import { useRef, useState } from 'react';
-import { pageReset } from '../../shell/pageMemory';
+import { resetPage } from '../../shell/pageMemory';
+import { sameRound, startOver } from '../generation/resetRounds';
 import { toast } from '../generation/toast';
 import { simulatedWait } from './shared';
 import { useImageIntake, useSessionImage } from './useStagedImages';
@@ -43,18 +44,22 @@ export function useSingleImageTool(o: SingleImageToolOptions) {
       toast('warning', '请先上传图片');
       return;
     }
+    const stillShown = sameRound(o.pageKey);
     setGenerating(true);
     await simulatedWait(o.runMs);
+    // a reset meanwhile has emptied the page: the run shows nothing there
+    if (!stillShown()) return;
     setResult(original);
     setGenerating(false);
     toast('success', o.doneText);
   };
   /** Forgets the picture, the result and the page's remembered settings; the page resets its own controls. */
   const resetImages = () => {
-    pageReset({ pageKeys: [o.pageKey], sessionKeys: [originalKey, resultKey] });
+    startOver(o.pageKey);
     setOriginal('');
     setResult('');
     setGenerating(false);
+    resetPage({ pageKeys: [o.pageKey], sessionKeys: [originalKey, resultKey] });
   };
   return { original, result, generating, take, takeFromGallery, run, resetImages };
 }

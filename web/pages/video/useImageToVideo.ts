@@ -4,7 +4,7 @@
 // the same here as on the memory port of the tests.
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import { useStore } from '../../shell/store';
-import { consumeNavReload, isNavReload, pageReset, pmKey } from '../../shell/pageMemory';
+import { consumeNavReload, isNavReload, pageWriteAllowed, pmKey, resetPageAndReload } from '../../shell/pageMemory';
 import { findModelConfig, getModelOptionsByType, hasCapability, type ModelSelectOption } from '../../services/models/modelsConfig';
 import { analysisModelOptions, drawingModelOptions } from '../../services/models/pageModels';
 import { capabilityNames, taskConfigLlmModelId, taskConfigTaskId } from '../../services/cloud/taskTypes';
@@ -70,6 +70,7 @@ function readSession<T>(key: string, fallback: T): T {
 }
 
 function writeSession(key: string, value: unknown): void {
+  if (!pageWriteAllowed(key)) return;
   try {
     const empty = value === '' || (Array.isArray(value) && value.length === 0);
     if (empty) sessionStorage.removeItem(key);
@@ -95,6 +96,7 @@ function readMemory(): Partial<StudioState> {
 function writeMemory(s: StudioState): void {
   const out: Record<string, unknown> = {};
   for (const k of MEMORY_FIELDS) out[k] = s[k];
+  if (!pageWriteAllowed(pmKey(PAGE_KEY))) return;
   try {
     sessionStorage.setItem(pmKey(PAGE_KEY), JSON.stringify(out));
   } catch {
@@ -319,11 +321,9 @@ export function useImageToVideo() {
     [port],
   );
 
-  const handleReset = useCallback(() => {
-    for (const k of [SESSION_KEYS.productImages, SESSION_KEYS.refImages, SESSION_KEYS.referenceVideos]) sessionStorage.removeItem(k);
-    pageReset({ pageKeys: [PAGE_KEY] });
-    window.location.reload();
-  }, []);
+  // The studio's runs live in the window, so only a reload ends them; the reload clears this page
+  // only, and the tasks it leaves running are saved into their sets after it.
+  const handleReset = useCallback(() => resetPageAndReload({ pageKeys: [PAGE_KEY], sessionPrefixes: ['imageToVideo:'] }), []);
 
   const videoOptions = options.video;
   return {

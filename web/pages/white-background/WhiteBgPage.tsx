@@ -4,13 +4,15 @@
 import { QuestionCircleOutlined, ReloadOutlined } from '@ant-design/icons';
 import { App as AntApp, Button, Col, Input, Modal, Row, Space, Tag, Tooltip, Typography } from 'antd';
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { useStore } from '../../shell/store';
-import { pageReset } from '../../shell/pageMemory';
+import { WHITE_BG_KEY, useStore } from '../../shell/store';
+import { resetPage, writePageJson } from '../../shell/pageMemory';
 import { uploadReferenceImage } from '../../services/files/uploadReferenceImage';
 import { normalizeToPersistableUrl } from '../../services/files/stagingImageStore';
 import { formatCostShort } from '../../services/tasks/costEstimator';
 import { useSubmissionCost } from '../../services/tasks/pricing';
 import { useGlobalTaskSync } from '../../services/tasks/useGlobalTaskSync';
+import { leavePage, saveLeftTasks } from '../../services/tasks/pageTasks';
+import { openTaskIds } from '../../services/tasks/useFollowPendingRows';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import { getDefaultTemplateContent, listFeatureTemplates, type FeatureTemplate } from '../../services/templates/featureTemplateStore';
 import { TemplatePromptEditor } from '../../services/templates/TemplatePromptEditor';
@@ -20,6 +22,7 @@ import { ImageGrid } from '../generation/ImageGrid';
 import { HelpDialog } from '../generation/HelpDialog';
 import { GalleryBrowser } from '../generation/gallerySlot';
 import { useOneRun } from '../generation/useOneRun';
+import { sameRound, startOver } from '../generation/resetRounds';
 import { buildWhiteBgPrompt } from './whiteBgPrompt';
 import {
   MAX_SOURCES,
@@ -28,9 +31,12 @@ import {
   SOURCES_KEY,
   WHITE_BG_FEATURE_KEY,
   WHITE_BG_GALLERY_DIR,
+  WHITE_BG_MEMORY_KEY,
+  WHITE_BG_PAGE,
   WHITE_BG_STAGING_KEY,
   makeItems,
   pricedSubmission,
+  saveLeftWhiteBgTask,
   settleResult,
   submitItem,
   type WhiteBgItem,
@@ -46,13 +52,7 @@ function readSession<T>(key: string, fallback: T): T {
     return fallback;
   }
 }
-const writeSession = (key: string, value: unknown) => {
-  try {
-    sessionStorage.setItem(key, JSON.stringify(value));
-  } catch {
-    /* full storage: the page keeps working from memory */
-  }
-};
+const writeSession = (key: string, value: unknown) => writePageJson(key, value);
 
 /** Custom first; the remembered default content, else the one marked default, else the first. */
 function pickTemplate(list: FeatureTemplate[]): FeatureTemplate | undefined {
@@ -74,8 +74,8 @@ export function WhiteBgPage() {
   const [content, setContent] = useState('');
   const [helpOpen, setHelpOpen] = useState(false);
   const [editing, setEditing] = useState<{ id: string; text: string } | null>(null);
-  const generateRun = useOneRun('white-background', 'generate');
-  const regenerateRun = useOneRun('white-background', 'regenerate');
+  const generateRun = useOneRun(WHITE_BG_PAGE, 'generate');
+  const regenerateRun = useOneRun(WHITE_BG_PAGE, 'regenerate');
 
   const setSources = (next: string[]) => {
     setSourcesState(next);
@@ -156,10 +156,14 @@ export function WhiteBgPage() {
     }
   }, [items, bind, patchItem]);
 
-  const submitOne = async (item: WhiteBgItem, index: number): Promise<boolean> => {
+  // Results of items a reset took off the page are saved into the materials all the same.
+  useEffect(() => saveLeftTasks(WHITE_BG_PAGE, saveLeftWhiteBgTask), []);
+
+  const submitOne = async (item: WhiteBgItem, index: number, stillShown: () => boolean): Promise<boolean> => {
     patchItem(item.id, { status: 'queued', imageUrl: undefined, localPath: undefined, error: undefined, taskId: undefined, prompt: item.prompt });
     try {
       const { taskId } = await submitItem(item, index);
+      if (!stillShown()) leavePage([taskId]);
       if (taskId === undefined || taskId === null) {
         patchItem(item.id, { status: 'failed', error: '任务提交失败，未返回任务ID' });
         return false;
@@ -180,15 +184,17 @@ export function WhiteBgPage() {
       message.warning('请至少添加一张待处理商品图');
       return;
     }
+    const stillShown = sameRound(WHITE_BG_PAGE);
     const next = makeItems(sources, currentPrompt(), Date.now(), sourceNames);
+    leavePage(openTaskIds(itemsRef.current));
     setItems(next);
-    await Promise.allSettled(next.map((it, i) => submitOne(it, i)));
+    await Promise.allSettled(next.map((it, i) => submitOne(it, i, stillShown)));
     message.success(`已提交 ${next.length} 个任务，结果生成后自动显示`);
   };
 
   const regenerate = (item: WhiteBgItem, prompt: string) => {
     const index = itemsRef.current.findIndex((it) => it.id === item.id);
-    void regenerateRun.run(() => submitOne({ ...item, prompt }, Math.max(0, index)), item.id);
+    void regenerateRun.run(() => submitOne({ ...item, prompt }, Math.max(0, index), sameRound(WHITE_BG_PAGE)), item.id);
   };
 
   // --- sources -----------------------------------------------------------------------------
@@ -240,20 +246,16 @@ export function WhiteBgPage() {
     message.success('已添加到生成结果区');
   };
 
+  // Only this page starts over; its items' running tasks are still saved.
   const reset = () => {
-    try {
-      sessionStorage.removeItem(SOURCES_KEY);
-      sessionStorage.removeItem(PROMPT_KEY);
-      sessionStorage.removeItem(SOURCE_NAMES_KEY);
-    } catch {
-      /* ignored */
-    }
+    startOver(WHITE_BG_PAGE);
+    leavePage(openTaskIds(itemsRef.current));
     setSourcesState([]);
     setSourceNamesState({});
     setInputState('');
     setContent('');
     useStore.getState().clearWhiteBgTasks();
-    pageReset({ pageKeys: ['white-bg'] });
+    resetPage({ pageKeys: [WHITE_BG_MEMORY_KEY], sessionKeys: [SOURCES_KEY, PROMPT_KEY, SOURCE_NAMES_KEY], localKeys: [WHITE_BG_KEY] });
   };
 
   const success = items.filter((i) => i.status === 'success').length;

@@ -5,9 +5,13 @@ import { saveToMaterial } from '../../services/files/saveImage';
 import { downloadForDisplay } from '../../services/files/downloadFile';
 import { savePageResultOnce } from '../../services/tasks/pageTasks';
 import type { RunningTask } from '../../services/cloud/taskTypes';
+import { useStore } from '../../shell/store';
 import { submitWhiteBg, whiteBgSubmission, type SubmittedWhiteBg } from '../gallery/tools/whiteBackground';
 
 export const WHITE_BG_FEATURE_KEY = 'generate_white_bg';
+/** The page its tasks belong to in the task store, and its memory's page key. */
+export const WHITE_BG_PAGE = 'white-background';
+export const WHITE_BG_MEMORY_KEY = 'white-bg';
 export const WHITE_BG_STAGING_KEY = 'white-bg';
 export const WHITE_BG_GALLERY_DIR = 'baidi-tu';
 export const WHITE_BG_MATERIAL_CATEGORY = '白底图';
@@ -67,7 +71,7 @@ export function pricedSubmission() {
 
 /** One item's task: the source re-uploaded under its own name, no model (the task type's default). */
 export function submitItem(item: Pick<WhiteBgItem, 'sourceUrl' | 'sourceName' | 'prompt'>, index: number): Promise<SubmittedWhiteBg> {
-  return submitWhiteBg(item.sourceUrl, item.prompt, index, { logTag: '[白底图]', fileName: item.sourceName || 'image.png' });
+  return submitWhiteBg(item.sourceUrl, item.prompt, index, { logTag: '[白底图]', fileName: item.sourceName || 'image.png', page: WHITE_BG_PAGE });
 }
 
 export function resultAddressOf(task: Pick<RunningTask, 'resultData'>): string {
@@ -103,15 +107,26 @@ export async function settleResult(task: RunningTask, root: string | null, notif
     return { imageUrl, localPath: '', error: '生成成功，未自动保存' };
   }
   try {
-    const [path] = await savePageResultOnce(task, async () => {
-      const saved = await saveToMaterial(root, address, WHITE_BG_MATERIAL_CATEGORY);
-      if (!saved) throw new Error('保存函数未返回本地路径');
-      return [saved];
-    });
+    const [path] = await saveWhiteBgOnce(task, root, address);
     if (!path) throw new Error('保存函数未返回本地路径');
     return { imageUrl, localPath: path };
   } catch (e) {
     notify('error', `已生成，但自动保存失败：${e instanceof Error ? e.message : String(e)}`);
     return { imageUrl, localPath: '', error: '生成成功，未自动保存' };
   }
+}
+
+function saveWhiteBgOnce(task: RunningTask, root: string, address: string): Promise<string[]> {
+  return savePageResultOnce(task, async () => {
+    const saved = await saveToMaterial(root, address, WHITE_BG_MATERIAL_CATEGORY);
+    if (!saved) throw new Error('保存函数未返回本地路径');
+    return [saved];
+  });
+}
+
+/** Saves the result of an item a reset took off the page into the materials. */
+export async function saveLeftWhiteBgTask(task: RunningTask): Promise<string[]> {
+  const address = resultAddressOf(task);
+  const root = useStore.getState().currentProject?.rootPath;
+  return address && root ? saveWhiteBgOnce(task, root, address) : [];
 }

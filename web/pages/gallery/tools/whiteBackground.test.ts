@@ -36,16 +36,16 @@ beforeEach(() => {
 });
 afterEach(() => vi.restoreAllMocks());
 
-// The two callers of one road: the page names the upload after the source and sends no model;
-// the gallery tool keeps its own file name and the drawing model its price label shows.
+// The two callers of one road: the page names the upload after the source, sends no model and
+// owns its tasks; the gallery tool keeps its own file name and the drawing model its price label shows.
 const callers = [
-  ['the white-background page', SOURCE, () => submitItem({ sourceUrl: SOURCE, sourceName: '保温杯.jpg', prompt: 'P' }, 0), '[白底图]', '保温杯.jpg', 'image/jpeg', undefined],
-  ['the page, a source without a name', PNG_SOURCE, () => submitItem({ sourceUrl: PNG_SOURCE, sourceName: '', prompt: 'P' }, 0), '[白底图]', 'image.png', 'image/png', undefined],
-  ['the gallery tool', SOURCE, () => submitWhiteBg(SOURCE, 'P', 0), '[WhiteBg]', 'source.jpeg', 'image/jpeg', 'draw-b'],
+  ['the white-background page', SOURCE, () => submitItem({ sourceUrl: SOURCE, sourceName: '保温杯.jpg', prompt: 'P' }, 0), '[白底图]', '保温杯.jpg', 'image/jpeg', undefined, 'white-background'],
+  ['the page, a source without a name', PNG_SOURCE, () => submitItem({ sourceUrl: PNG_SOURCE, sourceName: '', prompt: 'P' }, 0), '[白底图]', 'image.png', 'image/png', undefined, 'white-background'],
+  ['the gallery tool', SOURCE, () => submitWhiteBg(SOURCE, 'P', 0), '[WhiteBg]', 'source.jpeg', 'image/jpeg', 'draw-b', undefined],
 ] as const;
 
 describe('one white-background task', () => {
-  it.each(callers)('%s uploads the source and submits its body', async (_who, _source, run, _tag, fileName, type, model) => {
+  it.each(callers)('%s uploads the source and submits its body', async (_who, _source, run, _tag, fileName, type, model, page) => {
     const r = await run();
     expect(uploads.map((f) => [f.name, f.type])).toEqual([[fileName, type]]);
     expect(submissions).toEqual([
@@ -55,6 +55,7 @@ describe('one white-background task', () => {
         ...(model ? { model } : {}),
         sizeValue: { ratio: 'auto' },
         extra: { image_url: 'data:image/png;base64,UP', quality: 'high' },
+        ...(page ? { page } : {}),
       },
     ]);
     expect(r).toEqual({ taskId: 71, points: 6 });

@@ -24,6 +24,8 @@ export interface WhiteBgCaller {
   fileName?: string;
   /** The drawing model; none lets the service use the task type's default. */
   model?: string | number | null;
+  /** The page whose task it is in the task store. */
+  page?: string;
 }
 
 /** The gallery tool: its own tag, and the drawing model its cost label prices. */
@@ -64,7 +66,7 @@ export function whiteBgSubmission(prompt: string, imageUrl: string, model: strin
 
 export async function submitWhiteBg(displayUrl: string, prompt: string, index: number, caller: WhiteBgCaller = galleryWhiteBgCaller()): Promise<SubmittedWhiteBg> {
   const imageUrl = await productImageUrl(displayUrl, caller);
-  const r = await submitTask(whiteBgSubmission(prompt, imageUrl, caller.model));
+  const r = await submitTask({ ...whiteBgSubmission(prompt, imageUrl, caller.model), ...(caller.page ? { page: caller.page } : {}) });
   // The result is saved by this tool, never by the poller.
   markSavedByPage(r.taskId);
   const taskNo = `WBG-${Date.now()}-${index}`;
