@@ -5,7 +5,7 @@
 // short Chinese select value is cut; and the English words each page shows are listed (and must be
 // texts the pages quote on purpose; pages that list the service's records are only reported). A
 // screenshot of every page goes to the shots folder. Then states the tour does not reach: the
-// video studio with a storyboard, and the drawing engine's crop with a selection.
+// video studio with a storyboard, and the drawing engine's captions and its crop with a selection.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -178,8 +178,13 @@ describe('states the tour does not open', () => {
     assert.deepEqual(page.pageErrors, []);
   });
 
-  it("the drawing engine's crop with a selection: the size caption stays on one line", async () => {
+  it("the drawing engine: its captions stay with their controls, and the crop's selection size on one line", async () => {
     const page = await openAs(await stack.login(stack.admin()), '/drawing-engine', 'engine-status');
+    await settled(page);
+    await page.screenshot({ path: join(SHOTS, 'admin-drawing-engine-captions.png') });
+    const captions = await page.evaluate(stateFindings, { labels: ['输出:', '数量', '风格', '场景'] });
+    assert.deepEqual(captions.apart, [], 'captions apart from their controls');
+
     await page.locator('#dpp-local-file').setInputFiles(png('large.png', '0x2e8b57', '1200x900'));
     await page.getByRole('tab', { name: '裁切' }).click();
     const canvas = page.getByTestId('crop-canvas');

@@ -4,6 +4,7 @@
 
 import { Alert, Button, Card, Checkbox, InputNumber, Select, Space, Switch } from 'antd';
 import { GlobalSizeSelector } from '../../generation/GlobalSizeSelector';
+import { Labelled } from '../../generation/Labelled';
 import { MentionPrompt } from '../../all-power-drawing/components/MentionPrompt';
 import { BATCH_SIZE_PRESETS, type EngineReference } from '../engineModel';
 import { MAX_REFS, type EngineMemory, type MemorySetter } from '../state';
@@ -41,10 +42,12 @@ function DecoratorRow({ decorator }: { decorator: Decorator }) {
   return (
     <Space wrap>
       <Switch checked={decor.on} onChange={decorator.toggle} aria-label="自动润饰" /> 自动润饰
-      <span>风格</span>
-      <Select style={{ width: 90 }} disabled={!decor.on} value={decor.style} options={DECORATOR_STYLES.map((s) => ({ value: s.label, label: s.label }))} onChange={decorator.chooseStyle} />
-      <span>场景</span>
-      <Select style={{ width: 90 }} disabled={!decor.on} value={decor.scene} options={SCENE_ORDER.map((s) => ({ value: s, label: s }))} onChange={decorator.chooseScene} />
+      <Labelled label="风格">
+        <Select style={{ width: 90 }} disabled={!decor.on} value={decor.style} options={DECORATOR_STYLES.map((s) => ({ value: s.label, label: s.label }))} onChange={decorator.chooseStyle} />
+      </Labelled>
+      <Labelled label="场景">
+        <Select style={{ width: 90 }} disabled={!decor.on} value={decor.scene} options={SCENE_ORDER.map((s) => ({ value: s, label: s }))} onChange={decorator.chooseScene} />
+      </Labelled>
     </Space>
   );
 }
@@ -79,14 +82,15 @@ export function PromptColumn({ memory, set, refs, onRemoveRef, onAddFiles, decor
       {forbidden.length > 0 && <Alert type="warning" showIcon message={`检测到违规词：${forbidden.join('、')}`} />}
       <Space wrap>
         {!batchMode && <GlobalSizeSelector modelId={memory.selectedModel} onSizeChange={(v) => set('sizeValue', v)} defaultRatio={memory.sizeValue.ratio} />}
-        <span>数量</span>
-        <InputNumber
-          aria-label="数量"
-          min={1}
-          max={MAX_QUANTITY}
-          value={advancedParams.quantity}
-          onChange={(v) => set('advancedParams', { ...advancedParams, quantity: Math.min(MAX_QUANTITY, Math.max(1, Number(v) || 1)) })}
-        />
+        <Labelled label="数量">
+          <InputNumber
+            aria-label="数量"
+            min={1}
+            max={MAX_QUANTITY}
+            value={advancedParams.quantity}
+            onChange={(v) => set('advancedParams', { ...advancedParams, quantity: Math.min(MAX_QUANTITY, Math.max(1, Number(v) || 1)) })}
+          />
+        </Labelled>
         <Switch checkedChildren="批" unCheckedChildren="单" checked={batchMode} onChange={(on) => set('batchMode', on)} aria-label="批量模式" />
         <Button loading={creative.busy} disabled={!prompt.trim()} onClick={creative.run}>
           创意拓展 ({creative.cost}珀币)

@@ -5,6 +5,7 @@ import { Button, Card, Checkbox, Collapse, Input, InputNumber, Select, Slider, S
 import { useStore } from '../../../shell/store';
 import { ENGINE_REFINE_KEYS, REFINE_FIELDS, VIEW_SWITCHES } from '../../../presets/drawing';
 import { ModelSelect } from '../../../services/models/ModelSelect';
+import { Labelled } from '../../generation/Labelled';
 import { toast } from '../../generation/toast';
 import { MODE_BUTTONS, SAMPLERS, modeAllowed, type Outpaint } from '../engineModel';
 import type { EngineMemory, MemorySetter } from '../state';
@@ -44,8 +45,9 @@ function ModelCard({ memory, set, models }: Omit<Props, 'finalSize'>) {
             </Button>
           </Tooltip>
         ))}
-        <span>输出:</span>
-        <Switch checkedChildren="中文" unCheckedChildren="English" checked={outputLanguage !== 'en'} onChange={(zh) => setOutputLanguage(zh ? 'zh' : 'en')} />
+        <Labelled label="输出:">
+          <Switch checkedChildren="中文" unCheckedChildren="English" checked={outputLanguage !== 'en'} onChange={(zh) => setOutputLanguage(zh ? 'zh' : 'en')} />
+        </Labelled>
       </Space>
     </Card>
   );

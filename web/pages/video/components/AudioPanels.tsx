@@ -2,7 +2,7 @@
 import { Button, Card, Input, InputNumber, Select, Space, Switch, Typography } from 'antd';
 import { TTS_EMOTIONS, TTS_VOICES } from '../../../presets/videoStudio';
 import { CompactAudioPlayer } from './CompactAudioPlayer';
-import { Labelled } from './Labelled';
+import { Labelled } from '../../generation/Labelled';
 import type { Direction } from '../studio/types';
 
 export interface AudioPanelsProps {
