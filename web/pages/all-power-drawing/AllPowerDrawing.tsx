@@ -21,6 +21,7 @@ import {
 import { DEFAULT_FONT_CONFIG, buildFontPrompt, type FontConfig } from '../../presets';
 import { uploadReferenceImage } from '../../services/files/uploadReferenceImage';
 import { normalizeToPersistableUrl } from '../../services/files/stagingImageStore';
+import { useShownItemsAgain } from '../../services/files/useShownAgain';
 import { ModelSelect } from '../../services/models/ModelSelect';
 import { analysisModelOptions, drawingModelOptions } from '../../services/models/pageModels';
 import { taskConfigLlmModelId, taskConfigTaskId, type RunningTask } from '../../services/cloud/taskTypes';
@@ -87,6 +88,7 @@ export function AllPowerDrawing() {
   });
 
   const [assets, setAssetsState] = useState<DrawingAsset[]>(readAssets);
+  useShownItemsAgain(assets, rootPath, setAssetsState);
   const [uploading, setUploading] = useState(false);
   const [designType, setDesignType] = useState(GENERAL_DESIGN_TYPE);
   const [switches, setSwitches] = useState<string[]>([]);

@@ -2,6 +2,7 @@
 
 import { REFINE_SETTINGS, type RefineSettings } from '../../presets/drawing';
 import type { SizeValue } from '../../services/tasks/submitTask';
+import { keptAddress, outlivesPage } from '../../services/files/keptAddress';
 import { pageWriteAllowed } from '../../shell/pageMemory';
 import type { DrawingAsset } from './prompts/drawingPrompt';
 
@@ -65,16 +66,18 @@ export function readAssets(): DrawingAsset[] {
   try {
     const raw = sessionStorage.getItem(ASSETS_KEY);
     const v = raw ? JSON.parse(raw) : [];
-    return Array.isArray(v) ? v.filter((a) => a && typeof a.url === 'string' && !a.url.startsWith('blob:')).slice(0, MAX_ASSETS) : [];
+    return Array.isArray(v) ? v.filter((a) => a && outlivesPage(a.url)).slice(0, MAX_ASSETS) : [];
   } catch {
     return [];
   }
 }
 
+/** Stored by the staged files' paths: an object address dies with the page. */
 export function writeAssets(assets: readonly DrawingAsset[]): void {
   if (!pageWriteAllowed(ASSETS_KEY)) return;
+  const kept = assets.map((a) => ({ ...a, url: keptAddress(a.url) })).filter((a) => a.url);
   try {
-    sessionStorage.setItem(ASSETS_KEY, JSON.stringify(assets.filter((a) => !a.url.startsWith('blob:'))));
+    sessionStorage.setItem(ASSETS_KEY, JSON.stringify(kept));
   } catch (e) {
     console.warn('[AllPowerDrawing] assets 持久化失败:', e);
   }

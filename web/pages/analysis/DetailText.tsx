@@ -6,6 +6,8 @@ import { useStore } from '../../shell/store';
 import { consumeNavReload } from '../../shell/pageMemory';
 import { fileToPngDataUrl } from '../../services/files/imageExif';
 import { normalizeToPersistableUrl } from '../../services/files/stagingImageStore';
+import { keptAddress, outlivesPage } from '../../services/files/keptAddress';
+import { useShownAgain } from '../../services/files/useShownAgain';
 import { ProjectFolderService } from '../../services/files/ProjectFolderService';
 import { EcommerceLayout } from '../generation/EcommerceLayout';
 import { GalleryBrowser } from '../generation/gallerySlot';
@@ -23,8 +25,11 @@ export function DetailText() {
       sessionStorage.removeItem(IMAGE_KEY);
       return '';
     }
-    return sessionStorage.getItem(IMAGE_KEY) ?? '';
+    const stored = sessionStorage.getItem(IMAGE_KEY);
+    return outlivesPage(stored) ? stored : '';
   });
+  // Stored by the staged file's path (an object address dies with the page), read again on a new load.
+  useShownAgain([image], rootPath, (shownOf) => setImage((cur) => shownOf(cur) ?? ''));
   const [file, setFile] = useState<File | null>(null);
   const [textContent, setTextContent] = useState('');
   const [supplementaryMode, setSupplementaryMode] = useState(true);
@@ -35,7 +40,8 @@ export function DetailText() {
   const picker = useRef<HTMLInputElement>(null);
 
   useEffect(() => {
-    if (image) sessionStorage.setItem(IMAGE_KEY, image);
+    const kept = keptAddress(image);
+    if (kept) sessionStorage.setItem(IMAGE_KEY, kept);
     else sessionStorage.removeItem(IMAGE_KEY);
   }, [image]);
 

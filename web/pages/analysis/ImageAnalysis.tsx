@@ -8,6 +8,8 @@ import { useStore } from '../../shell/store';
 import { refreshAccount } from '../../shell/layout/accountRefresh';
 import { ProjectFolderService } from '../../services/files/ProjectFolderService';
 import { normalizeToPersistableUrl } from '../../services/files/stagingImageStore';
+import { keptAddress, outlivesPage } from '../../services/files/keptAddress';
+import { useShownAgain } from '../../services/files/useShownAgain';
 import { dataUrlToPngDataUrl, fileToPngDataUrl } from '../../services/files/imageExif';
 import { blobToDataUrl } from '../../services/files/canvasCodec';
 import { analysisModelOptions } from '../../services/models/pageModels';
@@ -66,7 +68,12 @@ export function ImageAnalysis() {
   const modelConfigs = useStore((s) => s.modelConfigs);
   const taskTypeConfigs = useStore((s) => s.taskTypeConfigs);
   const storeModel = useStore((s) => s.selectedLanguageModel);
-  const [image, setImage] = useState<string>(() => readSession(IMAGE_KEY, ''));
+  const [image, setImage] = useState<string>(() => {
+    const stored = readSession<unknown>(IMAGE_KEY, '');
+    return outlivesPage(stored) ? stored : '';
+  });
+  // A staged picture is stored by its file's path and read again from the shop folder.
+  useShownAgain([image], rootPath, (shownOf) => setImage((cur) => shownOf(cur) ?? ''));
   const [file, setFile] = useState<File | null>(null);
   const [prompt, setPrompt] = useState('');
   const [model, setModel] = useState('');
@@ -129,9 +136,9 @@ export function ImageAnalysis() {
     const objectUrl = URL.createObjectURL(use);
     setImage(objectUrl);
     let persistable = await normalizeToPersistableUrl(objectUrl, use, rootPath, 'image-analysis');
-    if (persistable.startsWith('blob:')) persistable = await fileToPngDataUrl(use, 2048);
+    if (!keptAddress(persistable)) persistable = await fileToPngDataUrl(use, 2048);
     setImage(persistable);
-    writeSession(IMAGE_KEY, persistable.startsWith('blob:') ? null : persistable);
+    writeSession(IMAGE_KEY, keptAddress(persistable) || null);
   };
   const fromGallery = async (url: string) => {
     try {

@@ -7,6 +7,8 @@ import { resetPage, writePageJson, type PageScope } from '../../shell/pageMemory
 import { looksLikeStructuredAnalysis } from '../../shell/structuredText';
 import { uploadReferenceImage } from '../../services/files/uploadReferenceImage';
 import { normalizeToPersistableUrl } from '../../services/files/stagingImageStore';
+import { keptList, outlivesPage } from '../../services/files/keptAddress';
+import { useShownListAgain } from '../../services/files/useShownAgain';
 import { downloadForDisplay } from '../../services/files/downloadFile';
 import { runImageAnalysis } from '../../services/analysis/useImageAnalyze';
 import { analysisModelOptions, chooseAnalysisModel, chooseDrawingModel, drawingModelOptions } from '../../services/models/pageModels';
@@ -63,15 +65,16 @@ import { buyerCardMenu } from './cardMenu';
 
 const PRODUCTS_KEY = 'buyerShow:productImages';
 const REFERENCES_KEY = 'buyerShow:referenceImages';
+// The lists are stored by the staged files' paths; an object address dies with the page.
 const readList = (key: string): string[] => {
   try {
     const v = JSON.parse(sessionStorage.getItem(key) || '[]');
-    return Array.isArray(v) ? v.filter((u) => typeof u === 'string') : [];
+    return Array.isArray(v) ? v.filter(outlivesPage) : [];
   } catch {
     return [];
   }
 };
-const writeList = (key: string, list: string[]) => writePageJson(key, list);
+const writeList = (key: string, list: string[]) => writePageJson(key, keptList(list));
 /** Everything the page keeps: its images, its memory and its cards. */
 const PAGE_SCOPE: PageScope = { pageKeys: [BUYER_PAGE], sessionPrefixes: ['buyerShow:'], localKeys: [BUYER_SHOW_KEY] };
 
@@ -114,6 +117,8 @@ export function EcommerceFeatureImage() {
   const storeLanguage = useStore((s) => s.selectedLanguageModel);
   const [products, setProducts] = useState<string[]>(() => readList(PRODUCTS_KEY));
   const [references, setReferences] = useState<string[]>(() => readList(REFERENCES_KEY));
+  useShownListAgain(products, rootPath, setProducts);
+  useShownListAgain(references, rootPath, setReferences);
   const [settings, setSettings] = useState<BuyerSettings>(defaults);
   const [analysisDraft, setAnalysisDraft] = useState('');
   const analyseRun = useOneRun(BUYER_PAGE, 'analyse');

@@ -7,6 +7,8 @@ import { useStore } from '../../shell/store';
 import { usePageMemory } from '../../shell/pageMemory';
 import { normalizeReferenceImageWithExif } from '../../services/files/imageExif';
 import { normalizeToPersistableUrl } from '../../services/files/stagingImageStore';
+import { keptAddress, needsReading } from '../../services/files/keptAddress';
+import { useShownAgain } from '../../services/files/useShownAgain';
 import { downloadForDisplay } from '../../services/files/downloadFile';
 import { loadImageSize } from '../../services/files/canvasImage';
 import { formatCost } from '../../services/tasks/costEstimator';
@@ -93,19 +95,24 @@ export function EcommerceExpand() {
     { clearOnReset: 'all' },
   );
 
-  const setImage = (next: ExpandImageState) => {
-    setImageState(next);
-    writeImageState(next);
-  };
+  const setImage = (update: (cur: ExpandImageState) => ExpandImageState) =>
+    setImageState((cur) => {
+      const next = update(cur);
+      writeImageState(next);
+      return next;
+    });
 
-  // A stored image without its size: read it again.
+  // The picture is stored by its staged file's path and read again from the shop folder.
+  useShownAgain([image.imageUrl], rootPath, (shownOf) => setImageState((cur) => ({ ...cur, imageUrl: shownOf(cur.imageUrl) ?? '' })));
+
+  // A stored image without its size: read it again once it can be shown.
   useEffect(() => {
-    if (!image.imageUrl || image.originalSize) return;
+    if (!image.imageUrl || image.originalSize || needsReading(image.imageUrl)) return;
     loadImageSize(image.imageUrl)
-      .then((size) => size && setImage({ ...readImageState(), originalSize: size }))
+      .then((size) => size && setImage((cur) => ({ ...cur, originalSize: size })))
       .catch((e) => console.warn('[智能拓图] 恢复图片尺寸失败', e));
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+  }, [image.imageUrl]);
 
   const settings = { mode, directions, expandRatio, targetWidth, targetHeight, presetKey, fixedSize };
   const plan: OutpaintPlan | null = useMemo(() => {
@@ -134,7 +141,7 @@ export function EcommerceExpand() {
       const size = await loadImageSize(url);
       if (!size) throw new Error('size');
       setShownResult('');
-      setImage({ imageUrl: url, originalFilePath, originalSize: size, resultImage: null });
+      setImage(() => ({ imageUrl: url, originalFilePath, originalSize: size, resultImage: null }));
     } catch {
       message.error('图片尺寸读取失败');
     }
@@ -159,7 +166,8 @@ export function EcommerceExpand() {
     let url = dataUrl;
     try {
       const staged = await normalizeToPersistableUrl(dataUrl, file, useStore.getState().currentProject?.rootPath ?? '', EXPAND_STAGING_KEY);
-      if (staged && !staged.startsWith('blob:')) url = staged;
+      // the shop's own address of the staged file, which the page stores by the file's path
+      if (keptAddress(staged)) url = staged;
     } catch (e) {
       console.warn('[智能拓图] 图片落盘失败，用 data url 兜底:', e);
     }
@@ -207,7 +215,7 @@ export function EcommerceExpand() {
       console.warn('[智能拓图] 结果预下载失败:', e);
     }
     setShownResult(shown);
-    setImage({ ...readImageState(), resultImage: address });
+    setImage((cur) => ({ ...cur, resultImage: address }));
     if (submitSize) message.success(`智能拓图完成！画布 ${submitSize}`);
     try {
       const full = useStore.getState().runningTasks.find((t) => t.id === task.id) ?? (task as RunningTask);

@@ -2,6 +2,7 @@
 // canvas it sends), the remembered image state and the save of the result, unchanged, once.
 import type { TaskSubmission } from '../../services/tasks/submitTask';
 import { downloadFile } from '../../services/files/downloadFile';
+import { keptAddress, outlivesPage } from '../../services/files/keptAddress';
 import { requestGalleryReload } from '../../services/gallery/galleryEvents';
 import { getGalleryFiles, lastName, type GalleryFiles } from '../gallery/galleryFiles';
 import { alignOutpaintSize, joinDirections, type AlignedOutpaintSize, type OutpaintPlan, type OutpaintSettings } from './outpaintPlan';
@@ -28,7 +29,7 @@ export function readImageState(storage: Storage = sessionStorage): ExpandImageSt
     if (!raw || typeof raw !== 'object') return EMPTY_IMAGE_STATE;
     const size = raw.originalSize;
     return {
-      imageUrl: typeof raw.imageUrl === 'string' ? raw.imageUrl : '',
+      imageUrl: outlivesPage(raw.imageUrl) ? raw.imageUrl : '',
       originalFilePath: typeof raw.originalFilePath === 'string' ? raw.originalFilePath : '',
       originalSize: size && size.width > 0 && size.height > 0 ? { width: size.width, height: size.height } : null,
       resultImage: typeof raw.resultImage === 'string' ? raw.resultImage : null,
@@ -40,10 +41,10 @@ export function readImageState(storage: Storage = sessionStorage): ExpandImageSt
 
 const notBlob = (url: string | null) => (url && !url.startsWith('blob:') ? url : '');
 
-/** Blob addresses die with the page, so they are never stored. */
+/** Object addresses die with the page: the picture is stored by its staged file's path, a result not at all. */
 export function writeImageState(state: ExpandImageState, storage: Storage = sessionStorage): void {
   const stored = {
-    imageUrl: notBlob(state.imageUrl),
+    imageUrl: keptAddress(state.imageUrl),
     originalFilePath: state.originalFilePath,
     originalSize: state.originalSize,
     resultImage: notBlob(state.resultImage) || null,

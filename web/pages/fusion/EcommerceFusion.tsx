@@ -9,7 +9,8 @@ import { consumeNavReload, resetPage, writePageJson } from '../../shell/pageMemo
 import { FUSION_ANALYSIS_SYSTEM_PROMPT, FUSION_CONTROL_KEYS, FUSION_MODE_DEFAULTS, FUSION_SCENE_THEMES, buildImageOrderProtocol, type FusionControls, type FusionMode } from '../../presets/fusion';
 import { fileToPngDataUrl } from '../../services/files/imageExif';
 import { normalizeToPersistableUrl } from '../../services/files/stagingImageStore';
-import { keptAddress, needsReading, shownAddress } from '../../services/files/keptAddress';
+import { keptList } from '../../services/files/keptAddress';
+import { useShownListAgain } from '../../services/files/useShownAgain';
 import { submitTask } from '../../services/tasks/submitTask';
 import { submitAll } from '../../services/tasks/submitAll';
 import { useSubmissionCost } from '../../services/tasks/pricing';
@@ -92,8 +93,6 @@ interface RunContext {
 
 const messageOf = (e: unknown, fallback: string) => (e instanceof Error && e.message) || (typeof e === 'string' && e) || fallback;
 const seqOf = (positionId: string) => Number(positionId.replace(/^\D+_?/, '')) || 0;
-/** The stored form of an input list: shop files by their path, no object address that dies with the page. */
-const keptList = (list: string[]) => list.map(keptAddress).filter(Boolean);
 
 function startPage() {
   if (consumeNavReload()) {
@@ -162,17 +161,8 @@ export function EcommerceFusion() {
   useEffect(persistWork, [slots]); // eslint-disable-line react-hooks/exhaustive-deps
 
   // --- start-up: stored pictures shown again, old memory, the estimate's task type ----------
-  useEffect(() => {
-    const showAgain = (list: string[], set: typeof setProductsState) => {
-      if (!list.some(needsReading)) return;
-      void Promise.all(list.map((kept) => shownAddress(kept, rootPath))).then((shown) =>
-        // a list changed in the meantime is the seller's and stays
-        set((cur) => (cur === list ? shown.filter(Boolean) : cur)),
-      );
-    };
-    showAgain(initial.products, setProductsState);
-    showAgain(initial.backgrounds, setBackgroundsState);
-  }, []); // eslint-disable-line react-hooks/exhaustive-deps
+  useShownListAgain(initial.products, rootPath, setProductsState);
+  useShownListAgain(initial.backgrounds, rootPath, setBackgroundsState);
   useEffect(() => {
     const legacy = takeOverLegacyMemory(initial);
     if (legacy) {

@@ -2,6 +2,7 @@
 // take-over of the older page memory and the task-type row the estimate needs.
 import { FUSION_MODE_DEFAULTS, type FusionControls, type FusionMode } from '../../presets/fusion';
 import type { TaskTypeConfig } from '../../services/cloud/taskTypes';
+import { outlivesPage } from '../../services/files/keptAddress';
 import { clearPagePersistence, type PageScope } from '../../shell/pageMemory';
 
 export const FUSION_ROUTE = '/ecommerce/change-bg';
@@ -95,8 +96,7 @@ function read<T>(key: string): T | undefined {
   }
 }
 
-// An object address read back from storage is one of an earlier page and shows nothing.
-const urls = (v: unknown, max: number) => (Array.isArray(v) ? v.filter((u): u is string => typeof u === 'string' && u !== '' && !u.startsWith('blob:')).slice(0, max) : []);
+const urls = (v: unknown, max: number) => (Array.isArray(v) ? v.filter(outlivesPage).slice(0, max) : []);
 
 export interface StoredPage {
   products: string[];

@@ -6,6 +6,9 @@ import { useStore } from '../../shell/store';
 import { pageWriteAllowed, resetPage, usePageMemory, type FieldPair } from '../../shell/pageMemory';
 import { uploadReferenceImage } from '../../services/files/uploadReferenceImage';
 import { normalizeToPersistableUrl } from '../../services/files/stagingImageStore';
+import { keptList, outlivesPage } from '../../services/files/keptAddress';
+import { useShownListAgain } from '../../services/files/useShownAgain';
+import { downloadForDisplay, base64ToBytes } from '../../services/files/downloadFile';
 import { getLocalFileUrl } from '../../services/files/displayUrl';
 import { isDesktopShell } from '../../services/hostKit';
 import { chooseDrawingModel, drawingModelOptions } from '../../services/models/pageModels';
@@ -47,11 +50,12 @@ import {
 } from './generation';
 import { MODEL_HELP } from './help';
 
+// Stored by the staged files' paths: an object address dies with the page.
 const REFERENCES_KEY = 'pm_model-system:referenceImages';
 const readReferences = (): string[] => {
   try {
     const v = JSON.parse(sessionStorage.getItem(REFERENCES_KEY) || '[]');
-    return Array.isArray(v) ? v.filter((u) => typeof u === 'string').slice(0, MAX_MODEL_REFERENCES) : [];
+    return Array.isArray(v) ? v.filter(outlivesPage).slice(0, MAX_MODEL_REFERENCES) : [];
   } catch {
     return [];
   }
@@ -76,6 +80,7 @@ export function ModelLibrary() {
   const setItems = useStore((st) => st.setModelSystemTasks);
   const [s, setS] = useState<ModelSettings>(fresh);
   const [references, setReferencesState] = useState<string[]>(readReferences);
+  useShownListAgain(references, rootPath, setReferencesState);
   const [display, setDisplay] = useState<Record<string, string>>({});
   const [preview, setPreview] = useState<ModelItem | null>(null);
   const [editing, setEditing] = useState<ModelItem | null>(null);
@@ -96,7 +101,7 @@ export function ModelLibrary() {
     setReferencesState(next);
     if (!pageWriteAllowed(REFERENCES_KEY)) return;
     try {
-      sessionStorage.setItem(REFERENCES_KEY, JSON.stringify(next));
+      sessionStorage.setItem(REFERENCES_KEY, JSON.stringify(keptList(next)));
     } catch (e) {
       console.warn('[模特系统] 参考图写入会话存储失败:', e);
     }

@@ -7,6 +7,7 @@ import { useStore, TRYON_STATE_KEY, type TryonState } from '../../shell/store';
 import { resetPage } from '../../shell/pageMemory';
 import { uploadReferenceImage } from '../../services/files/uploadReferenceImage';
 import { normalizeToPersistableUrl } from '../../services/files/stagingImageStore';
+import { useShownItemsAgain } from '../../services/files/useShownAgain';
 import { savedFileUrl } from '../../services/files/displayUrl';
 import { isDesktopShell } from '../../services/hostKit';
 import { rejectionText } from '../../services/rejectionText';
@@ -86,6 +87,8 @@ export function EcommerceModelTryon() {
 
   const [products, setProducts] = useState<TryonImage[]>(() => readImages(PRODUCTS_KEY));
   const [models, setModels] = useState<TryonImage[]>(() => readImages(MODELS_KEY));
+  useShownItemsAgain(products, rootPath, setProducts);
+  useShownItemsAgain(models, rootPath, setModels);
   const [preview, setPreview] = useState<TryonTask | null>(null);
   const [editing, setEditing] = useState<TryonTask | null>(null);
   const [editText, setEditText] = useState('');

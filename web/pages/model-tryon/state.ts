@@ -2,6 +2,7 @@
 // the plan of pictures a run makes.
 import type { TryonState } from '../../shell/store';
 import { pageWriteAllowed } from '../../shell/pageMemory';
+import { keptAddress, outlivesPage } from '../../services/files/keptAddress';
 import { TRYON_LIMITS } from '../../presets/tryon/options';
 import { scenePresetLabel } from '../../presets/tryon/scenePresets';
 import { buildTryonPrompt, type TryonPromptSettings } from './prompts/tryonPrompt';
@@ -53,16 +54,18 @@ export const syntheticModel = (now = Date.now()): TryonImage => ({ id: `syntheti
 export function readImages(key: string): TryonImage[] {
   try {
     const v = JSON.parse(sessionStorage.getItem(key) || '[]');
-    return Array.isArray(v) ? v.filter((x) => x && typeof x.url === 'string' && typeof x.id === 'string') : [];
+    return Array.isArray(v) ? v.filter((x) => x && outlivesPage(x.url) && typeof x.id === 'string') : [];
   } catch {
     return [];
   }
 }
 
+/** Stored by the staged files' paths: an object address dies with the page. */
 export function writeImages(key: string, list: TryonImage[]) {
   if (!pageWriteAllowed(key)) return;
+  const kept = list.map((im) => ({ ...im, url: keptAddress(im.url) })).filter((im) => im.url);
   try {
-    sessionStorage.setItem(key, JSON.stringify(list));
+    sessionStorage.setItem(key, JSON.stringify(kept));
   } catch (e) {
     console.warn('[换装展示] 图片列表写入会话存储失败:', e);
   }

@@ -9,6 +9,8 @@ import { findModelConfig, getModelOptionsByType, hasCapability, type ModelSelect
 import { analysisModelOptions, drawingModelOptions } from '../../services/models/pageModels';
 import { capabilityNames, taskConfigLlmModelId, taskConfigTaskId } from '../../services/cloud/taskTypes';
 import { normalizeToPersistableUrl } from '../../services/files/stagingImageStore';
+import { keptList, outlivesPage } from '../../services/files/keptAddress';
+import { useShownListAgain } from '../../services/files/useShownAgain';
 import type { GalleryEntry } from '../../services/gallery/listImages';
 import { initialStudioState } from './studio/port';
 import { resetStudioState, studioOpened, studioPort, studioState, subscribeStudio } from './studio/studioStore';
@@ -80,6 +82,9 @@ function writeSession(key: string, value: unknown): void {
   }
 }
 
+/** Pictures are stored by the staged files' paths: an object address dies with the page. */
+const storePictures = (key: string, list: string[]) => writeSession(key, keptList(list));
+
 function readMemory(): Partial<StudioState> {
   try {
     const raw = sessionStorage.getItem(pmKey(PAGE_KEY));
@@ -108,8 +113,8 @@ function storedState(withMemory: boolean): StudioState {
   return {
     ...initialStudioState(),
     ...(withMemory ? readMemory() : {}),
-    productImages: readSession(SESSION_KEYS.productImages, [] as string[]),
-    refImages: readSession(SESSION_KEYS.refImages, [] as string[]),
+    productImages: readSession(SESSION_KEYS.productImages, [] as string[]).filter(outlivesPage),
+    refImages: readSession(SESSION_KEYS.refImages, [] as string[]).filter(outlivesPage),
     referenceVideos: readSession(SESSION_KEYS.referenceVideos, [] as string[]),
     supplementalHint: readSession(SESSION_KEYS.supplementalHint, ''),
   };
@@ -243,21 +248,24 @@ export function useImageToVideo() {
   }, [options, taskTypeConfigs, port]);
 
   // ---- memory ----
+  // The pictures are read again from the shop folder on a new load.
+  useShownListAgain(state.productImages, project?.rootPath ?? '', (update) => port.set((s) => ({ productImages: update(s.productImages) })));
+  useShownListAgain(state.refImages, project?.rootPath ?? '', (update) => port.set((s) => ({ refImages: update(s.refImages) })));
   useEffect(() => writeMemory(state), [state]);
   useEffect(() => writeSession(SESSION_KEYS.referenceVideos, state.referenceVideos), [state.referenceVideos]);
   useEffect(() => writeSession(SESSION_KEYS.supplementalHint, state.supplementalHint), [state.supplementalHint]);
   useEffect(() => {
-    const t = setTimeout(() => writeSession(SESSION_KEYS.productImages, state.productImages), 2000);
+    const t = setTimeout(() => storePictures(SESSION_KEYS.productImages, state.productImages), 2000);
     return () => clearTimeout(t);
   }, [state.productImages]);
   useEffect(() => {
-    const t = setTimeout(() => writeSession(SESSION_KEYS.refImages, state.refImages), 2000);
+    const t = setTimeout(() => storePictures(SESSION_KEYS.refImages, state.refImages), 2000);
     return () => clearTimeout(t);
   }, [state.refImages]);
   useEffect(
     () => () => {
-      writeSession(SESSION_KEYS.productImages, stateRef.current.productImages);
-      writeSession(SESSION_KEYS.refImages, stateRef.current.refImages);
+      storePictures(SESSION_KEYS.productImages, stateRef.current.productImages);
+      storePictures(SESSION_KEYS.refImages, stateRef.current.refImages);
     },
     [],
   );

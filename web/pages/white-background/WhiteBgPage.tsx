@@ -8,6 +8,8 @@ import { WHITE_BG_KEY, useStore } from '../../shell/store';
 import { resetPage, writePageJson } from '../../shell/pageMemory';
 import { uploadReferenceImage } from '../../services/files/uploadReferenceImage';
 import { normalizeToPersistableUrl } from '../../services/files/stagingImageStore';
+import { keptAddress, keptList, outlivesPage } from '../../services/files/keptAddress';
+import { useShownListAgain } from '../../services/files/useShownAgain';
 import { formatCostShort } from '../../services/tasks/costEstimator';
 import { useSubmissionCost } from '../../services/tasks/pricing';
 import { useGlobalTaskSync } from '../../services/tasks/useGlobalTaskSync';
@@ -54,6 +56,9 @@ function readSession<T>(key: string, fallback: T): T {
 }
 const writeSession = (key: string, value: unknown) => writePageJson(key, value);
 
+/** The seller's names of the sources are kept by the sources' stored form. */
+const nameKey = (url: string) => keptAddress(url) || url;
+
 /** Custom first; the remembered default content, else the one marked default, else the first. */
 function pickTemplate(list: FeatureTemplate[]): FeatureTemplate | undefined {
   const remembered = getDefaultTemplateContent(WHITE_BG_FEATURE_KEY, list.filter((t) => t.source === 'system'));
@@ -65,7 +70,7 @@ export function WhiteBgPage() {
   const rootPath = useStore((s) => s.currentProject?.rootPath ?? '');
   const items = useStore((s) => s.whiteBgState.tasks as WhiteBgItem[]);
   const setItems = useStore((s) => s.setWhiteBgTasks);
-  const [sources, setSourcesState] = useState<string[]>(() => readSession<string[]>(SOURCES_KEY, []).filter((u) => typeof u === 'string').slice(0, MAX_SOURCES));
+  const [sources, setSourcesState] = useState<string[]>(() => readSession<unknown[]>(SOURCES_KEY, []).filter(outlivesPage).slice(0, MAX_SOURCES));
   const [sourceNames, setSourceNamesState] = useState<Record<string, string>>(() => readSession<Record<string, string>>(SOURCE_NAMES_KEY, {}) ?? {});
   const [input, setInputState] = useState<string>(() => String(readSession<string>(PROMPT_KEY, '') ?? ''));
   const [templates, setTemplates] = useState<FeatureTemplate[]>([]);
@@ -77,13 +82,15 @@ export function WhiteBgPage() {
   const generateRun = useOneRun(WHITE_BG_PAGE, 'generate');
   const regenerateRun = useOneRun(WHITE_BG_PAGE, 'regenerate');
 
+  // Stored by the staged files' paths, which outlive the page's own addresses; the names too.
+  useShownListAgain(sources, rootPath, setSourcesState);
   const setSources = (next: string[]) => {
     setSourcesState(next);
-    writeSession(SOURCES_KEY, next);
+    writeSession(SOURCES_KEY, keptList(next));
   };
   const nameSource = (url: string, name: string) =>
     setSourceNamesState((cur) => {
-      const next = { ...cur, [url]: name };
+      const next = { ...cur, [nameKey(url)]: name };
       writeSession(SOURCE_NAMES_KEY, next);
       return next;
     });
@@ -185,7 +192,7 @@ export function WhiteBgPage() {
       return;
     }
     const stillShown = sameRound(WHITE_BG_PAGE);
-    const next = makeItems(sources, currentPrompt(), Date.now(), sourceNames);
+    const next = makeItems(sources, currentPrompt(), Date.now(), Object.fromEntries(sources.map((u) => [u, sourceNames[nameKey(u)] ?? ''])));
     leavePage(openTaskIds(itemsRef.current));
     setItems(next);
     await Promise.allSettled(next.map((it, i) => submitOne(it, i, stillShown)));
@@ -223,7 +230,7 @@ export function WhiteBgPage() {
     if (file.name) nameSource(url, file.name);
     setSourcesState((cur) => {
       const list = replaceAt !== undefined ? cur.map((u, i) => (i === replaceAt ? url : u)) : [...cur, url].slice(0, MAX_SOURCES);
-      writeSession(SOURCES_KEY, list);
+      writeSession(SOURCES_KEY, keptList(list));
       return list;
     });
   };

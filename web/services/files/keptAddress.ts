@@ -12,6 +12,12 @@ export function keptAddress(url: string): string {
   return url.startsWith('blob:') ? (ProjectFolderService.browserFileOf(url) ?? '') : url;
 }
 
+/** The stored form of a list of shown addresses: object addresses of nothing kept are left out. */
+export const keptList = (list: readonly string[]) => list.map(keptAddress).filter(Boolean);
+
+/** Whether an address read back from storage can still show its picture: an object address is one of an earlier page. */
+export const outlivesPage = (stored: unknown): stored is string => typeof stored === 'string' && stored !== '' && !stored.startsWith('blob:');
+
 /** A stored address made showable again: a shop file's path becomes its display address ("" when it cannot be read). */
 export async function shownAddress(kept: string, rootPath: string): Promise<string> {
   if (!kept || ADDRESS.test(kept)) return kept;
