@@ -45,6 +45,7 @@ import { AllPowerDrawing } from '../all-power-drawing/AllPowerDrawing';
 import { DetailText } from '../analysis/DetailText';
 import { ImageAnalysis } from '../analysis/ImageAnalysis';
 import { EcommerceExpand } from '../expand/EcommerceExpand';
+import { EcommerceDetailReplica } from '../detail-transform/EcommerceDetailReplica';
 
 configure({ asyncUtilTimeout: 10000 });
 
@@ -86,6 +87,16 @@ const PAGES: StoringPage[] = [
   { name: '全能绘图', ui: AllPowerDrawing, folder: 'all-power-drawing', scope: 'asset-strip', key: 'allpower:assets', stored: items, storedAs: asItems('style') },
   { name: '详情页文字', ui: DetailText, folder: 'detail-text', scope: 'detail-text-panel', key: 'detailText:productImage', stored: (v) => [String(v)], storedAs: (urls) => urls[0], single: true },
   { name: '图片分析', ui: ImageAnalysis, folder: 'image-analysis', scope: 'analysis-drop', dropOn: 'analysis-drop', key: 'pm_image-analysis_image', stored: (v) => [String(v)], storedAs: (urls) => JSON.stringify(urls[0]), single: true },
+  {
+    name: '详情页-复刻',
+    ui: EcommerceDetailReplica,
+    folder: 'detail-set-transform',
+    scope: 'product-images',
+    input: 'product-images-input',
+    key: 'detailReplica:tasks',
+    stored: (v) => (v as { productImages: string[] }).productImages,
+    storedAs: (urls) => JSON.stringify({ productImages: urls }),
+  },
   {
     name: '智能拓图',
     ui: EcommerceExpand,

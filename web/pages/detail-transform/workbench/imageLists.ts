@@ -2,6 +2,7 @@
 // over from the gallery, and a whole set sent in its order.
 import { fileToPngDataUrl } from '../../../services/files/imageExif';
 import { normalizeToPersistableUrl } from '../../../services/files/stagingImageStore';
+import { keptAddress } from '../../../services/files/keptAddress';
 import { toast } from '../../generation/toast';
 import { failureText } from '../../generation/sets';
 import { MAX_PRODUCT_IMAGES, MAX_REFERENCE_IMAGES } from './submissions';
@@ -11,11 +12,11 @@ const STAGING_PAGE_KEY = 'detail-set-transform';
 
 export type ImageListKind = 'product' | 'reference';
 
-/** A staged address when the shop keeps one, else the PNG data itself (a blob would not survive). */
+/** The staged file's address when the shop keeps one (stored by its path), else the PNG data itself. */
 async function toPageImage(file: File, root: string): Promise<string> {
   const dataUrl = await fileToPngDataUrl(file);
   const staged = await normalizeToPersistableUrl(dataUrl, await (await fetch(dataUrl)).blob(), root, STAGING_PAGE_KEY);
-  return staged.startsWith('blob:') ? dataUrl : staged;
+  return keptAddress(staged) ? staged : dataUrl;
 }
 
 export function imageListActions(s: WorkbenchState) {

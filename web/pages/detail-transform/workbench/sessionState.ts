@@ -1,6 +1,7 @@
 // What the workbench keeps in session storage: the work record under the mode's task key and
 // the settings under its parameter key. A page reset starts both empty.
 import type { JsonObject } from '../../../services/analysis/jsonScan';
+import { keptList, outlivesPage } from '../../../services/files/keptAddress';
 import { isNavReload } from '../../../shell/pageMemory';
 import type { TransformModeConfig } from '../modes';
 import { persistTransformSlot, restoreTransformSlots, type TransformSlot } from './slots';
@@ -44,7 +45,7 @@ function read(key: string): Record<string, unknown> | null {
   }
 }
 
-const texts = (v: unknown) => (Array.isArray(v) ? v.filter((u): u is string => typeof u === 'string' && u !== '') : []);
+const pictures = (v: unknown) => (Array.isArray(v) ? v.filter(outlivesPage) : []);
 const text = (v: unknown, fallback: string) => (typeof v === 'string' ? v : fallback);
 
 export interface StartState {
@@ -63,8 +64,8 @@ export function loadStart(config: TransformModeConfig): StartState {
   const w = read(config.sessionTaskKey) ?? {};
   const p = read(config.sessionParamKey) ?? {};
   const work: WorkRecord = {
-    productImages: texts(w.productImages),
-    referenceImages: texts(w.referenceImages),
+    productImages: pictures(w.productImages),
+    referenceImages: pictures(w.referenceImages),
     analysisResult: text(w.analysisResult, ''),
     analysisRaw: text(w.analysisRaw, ''),
     analysisJson: w.analysisJson && typeof w.analysisJson === 'object' && !Array.isArray(w.analysisJson) ? (w.analysisJson as JsonObject) : null,
@@ -93,8 +94,10 @@ function write(key: string, value: unknown): void {
   }
 }
 
+/** The pictures go by the staged files' paths: an object address dies with the page. */
 export function saveWork(config: TransformModeConfig, work: WorkRecord): void {
-  write(config.sessionTaskKey, { ...work, tasks: work.tasks.map(persistTransformSlot) });
+  const kept = { productImages: keptList(work.productImages), referenceImages: keptList(work.referenceImages) };
+  write(config.sessionTaskKey, { ...work, ...kept, tasks: work.tasks.map(persistTransformSlot) });
 }
 
 export function saveParams(config: TransformModeConfig, params: ParamRecord): void {

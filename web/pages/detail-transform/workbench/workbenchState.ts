@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { JsonObject } from '../../../services/analysis/jsonScan';
 import { loadImageSize } from '../../../services/files/canvasImage';
+import { useShownListAgain } from '../../../services/files/useShownAgain';
 import { usePageMemory } from '../../../shell/pageMemory';
 import { useStore } from '../../../shell/store';
 import { toast } from '../../generation/toast';
@@ -25,6 +26,8 @@ export function useWorkbenchState(config: TransformModeConfig) {
 
   const [productImages, setProductImages] = useState<string[]>(start.work.productImages);
   const [referenceImages, setReferenceImages] = useState<string[]>(start.work.referenceImages);
+  useShownListAgain(productImages, root, setProductImages);
+  useShownListAgain(referenceImages, root, setReferenceImages);
   const [referenceSizes, setReferenceSizes] = useState<Array<ReferenceSize | null>>([]);
   const [analysisResult, setAnalysisResult] = useState(start.work.analysisResult);
   const [analysisRaw, setAnalysisRaw] = useState(start.work.analysisRaw);
