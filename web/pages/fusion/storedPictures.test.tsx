@@ -7,8 +7,7 @@ import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } f
 import { App as AntApp } from 'antd';
 import { MemoryRouter } from 'react-router-dom';
 import { apiClientModule } from '../../services/testing/fakeApi';
-import { FakeDir } from '../../services/testing/fakeDirHandle';
-import { installObjectUrls } from '../../services/testing/objectUrl';
+import { openBrowserShop, type BrowserShop } from '../../services/testing/browserShop';
 
 vi.mock('../../shell/apiClient', () => apiClientModule);
 vi.mock('../generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
@@ -22,19 +21,16 @@ vi.mock('../../services/files/imageExif', () => ({
 }));
 
 import { useStore } from '../../shell/store';
-import { __resetProjectFolderStateForTests } from '../../services/files/ProjectFolderService';
 import { EcommerceFusion } from './EcommerceFusion';
 
 configure({ asyncUtilTimeout: 10000 });
 
 const STAGED = '用户数据/staging/ecommerce-fusion';
-let shop: FakeDir;
-let urls: ReturnType<typeof installObjectUrls>;
+let browser: BrowserShop;
 
 const picture = (name: string, ...bytes: number[]) => new File([new Uint8Array([137, 80, 78, 71, ...bytes])], name, { type: 'image/png' });
 const tiles = (grid: string) => within(screen.getByTestId(grid)).queryAllByTestId('image-grid-tile').map((t) => t.querySelector('img')!.getAttribute('src') ?? '');
 const stored = (key: string): string[] => JSON.parse(sessionStorage.getItem(key) ?? 'null');
-const bytesShown = async (url: string) => [...new Uint8Array(await urls.blobs.get(url)!.arrayBuffer())];
 
 function mount() {
   render(
@@ -52,20 +48,8 @@ async function drop(grid: string, file: File) {
   });
 }
 
-/** A new load of the app: the page is gone with its object addresses and the folder caches. */
-function reopenLater() {
-  cleanup();
-  for (const url of [...urls.blobs.keys()]) URL.revokeObjectURL(url);
-  __resetProjectFolderStateForTests(shop);
-}
-
 beforeEach(() => {
-  sessionStorage.clear();
-  localStorage.clear();
-  urls = installObjectUrls();
-  shop = new FakeDir('shop');
-  __resetProjectFolderStateForTests(shop);
-  useStore.setState({ currentProject: { id: 's', rootPath: 'shop', name: '店' } } as never);
+  browser = openBrowserShop();
   useStore.getState().clearProductFusionTasks?.();
   vi.spyOn(console, 'warn').mockImplementation(() => {});
 });
@@ -87,18 +71,18 @@ describe('fusion pictures in a browser', { timeout: 60000 }, () => {
     expect(kept).toHaveLength(2);
     for (const path of kept) {
       expect(path.startsWith(STAGED + '/')).toBe(true);
-      expect(shop.at(path)).toBeTruthy();
+      expect(browser.shop.at(path)).toBeTruthy();
     }
     await waitFor(() => expect(JSON.parse(sessionStorage.getItem('productFusion:tasks') ?? '{}').productImages).toEqual(stored('productFusion:productImages')));
 
-    reopenLater();
+    browser.reopenLater();
     mount();
     await waitFor(() => expect(tiles('fusion-products')[0]).toMatch(/^blob:/));
     await waitFor(() => expect(tiles('fusion-backgrounds')[0]).toMatch(/^blob:/));
     const [shownProduct, shownBackground] = [tiles('fusion-products')[0], tiles('fusion-backgrounds')[0]];
     expect(shownProduct).not.toBe(product);
-    expect(await bytesShown(shownProduct)).toEqual([137, 80, 78, 71, 1]);
-    expect(await bytesShown(shownBackground)).toEqual([137, 80, 78, 71, 2]);
+    expect(await browser.bytesShown(shownProduct)).toEqual([137, 80, 78, 71, 1]);
+    expect(await browser.bytesShown(shownBackground)).toEqual([137, 80, 78, 71, 2]);
     expect(screen.getByText('商品图（1/8）')).toBeTruthy();
     // what the page stores stays the paths
     expect(stored('productFusion:productImages')).toEqual([kept[0]]);

@@ -8,8 +8,7 @@ import { App as AntApp } from 'antd';
 import { MemoryRouter } from 'react-router-dom';
 import type { ComponentType } from 'react';
 import { apiClientModule } from '../../services/testing/fakeApi';
-import { FakeDir } from '../../services/testing/fakeDirHandle';
-import { installObjectUrls } from '../../services/testing/objectUrl';
+import { openBrowserShop, type BrowserShop } from '../../services/testing/browserShop';
 
 vi.mock('../../shell/apiClient', () => apiClientModule);
 vi.mock('./gallerySlot', () => ({ GalleryBrowser: () => null }));
@@ -33,8 +32,6 @@ vi.mock('../../services/files/imageExif', async (importOriginal) => {
   };
 });
 
-import { useStore } from '../../shell/store';
-import { __resetProjectFolderStateForTests } from '../../services/files/ProjectFolderService';
 import { __resetStudioStateForTests } from '../video/studio/studioStore';
 import { WhiteBgPage } from '../white-background/WhiteBgPage';
 import { EcommerceFeatureImage } from '../buyer-show/EcommerceFeatureImage';
@@ -110,12 +107,10 @@ const PAGES: StoringPage[] = [
   },
 ];
 
-let shop: FakeDir;
-let urls: ReturnType<typeof installObjectUrls>;
+let browser: BrowserShop;
 
 const picture = (...bytes: number[]) => new File([new Uint8Array([137, 80, 78, 71, ...bytes])], 'cup.png', { type: 'image/png' });
 const shown = (p: StoringPage) => [...new Set([...screen.getByTestId(p.scope).querySelectorAll('img')].map((img) => img.getAttribute('src') ?? ''))];
-const bytesShown = async (url: string) => [...new Uint8Array(await urls.blobs.get(url)!.arrayBuffer())];
 
 function storedOf(p: StoringPage): string[] {
   const raw = sessionStorage.getItem(p.key);
@@ -153,22 +148,15 @@ async function upload(p: StoringPage, file: File) {
   });
 }
 
-/** A new load of the app: the page is gone with its object addresses, the folder caches and the studio's live state. */
+/** A new load of the app, which also forgets the studio's live state. */
 function reopenLater() {
-  cleanup();
-  for (const url of [...urls.blobs.keys()]) URL.revokeObjectURL(url);
-  __resetProjectFolderStateForTests(shop);
+  browser.reopenLater();
   __resetStudioStateForTests();
 }
 
 beforeEach(() => {
-  sessionStorage.clear();
-  localStorage.clear();
-  urls = installObjectUrls();
-  shop = new FakeDir('shop');
-  __resetProjectFolderStateForTests(shop);
+  browser = openBrowserShop();
   __resetStudioStateForTests();
-  useStore.setState({ currentProject: { id: 's', rootPath: 'shop', name: '店' } } as never);
   vi.spyOn(console, 'warn').mockImplementation(() => {});
   vi.spyOn(console, 'log').mockImplementation(() => {});
 });
@@ -188,14 +176,14 @@ describe.each(PAGES)('$name: uploaded pictures in a browser', (p) => {
     await waitFor(() => expect(storedOf(p)).toHaveLength(1), { timeout: 5000 });
     const [path] = storedOf(p);
     expect(path.startsWith(`用户数据/staging/${p.folder}/`)).toBe(true);
-    expect(shop.at(path)).toBeTruthy();
+    expect(browser.shop.at(path)).toBeTruthy();
 
     reopenLater();
     mount(p);
     await waitFor(() => expect(shown(p)[0]).toMatch(/^blob:/));
     const [again] = shown(p);
     expect(again).not.toBe(live);
-    expect(await bytesShown(again)).toEqual([137, 80, 78, 71, 7]);
+    expect(await browser.bytesShown(again)).toEqual([137, 80, 78, 71, 7]);
     expect(shown(p)).toHaveLength(1);
     expect(storedOf(p)).toEqual([path]);
   });
