@@ -9,6 +9,9 @@ import { batchSaveImages } from '../../services/files/saveImage';
 import { base64ToBytes } from '../../services/files/downloadFile';
 import type { RunningTask, RunningTaskId } from '../../services/cloud/taskTypes';
 import type { FontConfig } from '../../presets/fontConfig';
+import { getCanonicalModelName } from '../../services/models/modelsConfig';
+import { useStore } from '../../shell/store';
+import { rejectionText } from '../../services/rejectionText';
 import {
   buildMainImageNegative,
   buildStrategyCard,
@@ -18,7 +21,7 @@ import {
   type MainImagePromptContext,
 } from './prompts/mainImagePrompt';
 import { getAbStrategy } from './prompts/vocabulary';
-import { PAGE_ROUTE, POLL_PAGE, type ResultEntry } from './state';
+import { PAGE_ROUTE, POLL_PAGE, type MainImageState, type ResultEntry } from './state';
 
 export interface PlannedTask {
   strategyKey: string;
@@ -38,6 +41,17 @@ export function cardTextFor(ctx: MainImagePromptContext, key: string, edited: Re
   const own = edited[key];
   if (typeof own === 'string' && own.trim() !== '') return own;
   return formatStrategyCard(buildStrategyCard(ctx.product, ctx.strategy, key, ctx.posterMode));
+}
+
+/** The prompt of the first selected strategy as a run would send it, or why it would be refused. */
+export function promptPreviewOf(ctx: MainImagePromptContext, abKeys: string[], edited: Record<string, string>): { text: string; error: string } {
+  const first = abKeys[0];
+  if (!first) return { text: '', error: '' };
+  try {
+    return { text: composeMainImagePrompt(ctx, first, cardTextFor(ctx, first, edited)), error: '' };
+  } catch (e) {
+    return { text: '', error: rejectionText(e) };
+  }
 }
 
 export function negativeFor(ctx: MainImagePromptContext, customNegative: string): string {
@@ -169,6 +183,18 @@ export interface SaveContext {
   customNegative: string;
   fontConfig: FontConfig;
 }
+
+/** The shop open now, if any. */
+export const openShopRoot = () => useStore.getState().currentProject?.rootPath ?? null;
+
+export const saveSettingsOf = (s: MainImageState): SaveSettings => ({
+  drawingModel: getCanonicalModelName(s.product.drawingModel) ?? s.product.drawingModel,
+  customNegative: s.customNegative,
+  fontConfig: s.fontConfig,
+});
+
+/** What a result shown now is saved with: the open shop and the page's settings. */
+export const saveContextOf = (s: MainImageState): SaveContext => ({ rootPath: openShopRoot(), ...saveSettingsOf(s) });
 
 export function resultMetadata(prompt: string, size: string | undefined, ctx: SaveContext): Record<string, string> {
   const meta: Record<string, string> = { prompt, model: ctx.drawingModel };

@@ -1,9 +1,15 @@
 // The main-image page's stored state: one record under "qz_main_image_state", rewritten on
 // every change, read section by section so an older or damaged record still loads.
 
+import { useCallback, useEffect, useRef, useState, type Dispatch, type MutableRefObject, type SetStateAction } from 'react';
 import { DEFAULT_FONT_CONFIG, type FontConfig } from '../../presets/fontConfig';
 import { consumeNavReload, pageWriteAllowed, resetPage, type PageScope } from '../../shell/pageMemory';
+import { useReferenceImageStore } from '../../shell/store';
+import { leavePage } from '../../services/tasks/pageTasks';
+import { openTaskIds } from '../../services/tasks/useFollowPendingRows';
+import { startOver } from '../generation/resetRounds';
 import type { ProductState, StrategySettings } from './prompts/types';
+import { withMissingCards } from './edits';
 import { DEFAULT_AB_KEYS, DEFAULT_DIRECTOR, DEFAULT_MAIN_IMAGE_LANGUAGE, DEFAULT_MAIN_IMAGE_TYPE } from './prompts/vocabulary';
 
 export const STATE_KEY = 'qz_main_image_state';
@@ -183,3 +189,43 @@ export const PAGE_SCOPE: PageScope = {
 export function clearAllPageStorage(): void {
   resetPage(PAGE_SCOPE);
 }
+
+/**
+ * The page's memory when it starts over in place: what is still on its way is dropped, its open
+ * tasks leave the screen (their results are still saved), its storage and references go.
+ */
+export function startPageOver(results: ResultEntry[]): void {
+  startOver(POLL_PAGE);
+  leavePage(openTaskIds(results));
+  clearAllPageStorage();
+  useReferenceImageStore.setState({ currentReferences: [] });
+}
+
+export type SetMainImageState = Dispatch<SetStateAction<MainImageState>>;
+
+export interface MainImageMemory {
+  state: MainImageState;
+  /** The state as last rendered or adopted: what a run started now reads. */
+  stateRef: MutableRefObject<MainImageState>;
+  setState: SetMainImageState;
+  setProduct: (patch: Partial<ProductState>) => void;
+  setStrategy: (patch: Partial<StrategySettings>) => void;
+}
+
+/** The page's state, loaded once (fresh after a navigation reload), stored on every change. */
+export function useMainImageState(): MainImageMemory {
+  const [state, setState] = useState<MainImageState>(() => {
+    clearOnNavigationReload();
+    return loadState();
+  });
+  const stateRef = useRef(state);
+  stateRef.current = state;
+  useEffect(() => saveState(state), [state]);
+  // cards for strategies restored without one (the same state when none lacks one)
+  useEffect(() => setState(withMissingCards), []);
+
+  const setProduct = useCallback((patch: Partial<ProductState>) => setState((s) => ({ ...s, product: { ...s.product, ...patch } })), []);
+  const setStrategy = useCallback((patch: Partial<StrategySettings>) => setState((s) => ({ ...s, strategy: { ...s.strategy, ...patch } })), []);
+  return { state, stateRef, setState, setProduct, setStrategy };
+}
+
