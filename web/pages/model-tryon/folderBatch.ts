@@ -6,7 +6,7 @@ import { scenePresetLabel } from '../../presets/tryon/scenePresets';
 import { prepareImage, submitTask } from '../../services/tasks/submitTask';
 import { pollTask } from '../../services/tasks/pollTask';
 import { buildTryonPrompt } from './prompts/tryonPrompt';
-import { promptSettings, syntheticModel, type TryonImage, type TryonTask } from './state';
+import { promptSettings, setTryonTasks, syntheticModel, tryonTasksNow, type TryonImage, type TryonTask } from './state';
 import { submitUrlOf, type FolderScanResult } from './folderScan';
 import { FolderBatchRunner, batchResultLine, batchSummary, type BatchOutcome, type BatchProgress } from './batchRunner';
 import { submitTryonPicture, tryonRowMetadata, type DrawingChoice } from './generation';
@@ -30,9 +30,7 @@ export const useTryonBatch = create<TryonBatchState>()(() => ({ ...INITIAL }));
 
 const setBatch = (p: Partial<TryonBatchState>) => useTryonBatch.setState(p);
 
-const tasksNow = () => (useStore.getState().tryonState.tasks ?? []) as TryonTask[];
-const setTasks = (tasks: TryonTask[]) => useStore.getState().setTryonState({ tasks });
-const patchTasks = (fn: (t: TryonTask) => TryonTask) => setTasks(tasksNow().map(fn));
+const patchTasks = (fn: (t: TryonTask) => TryonTask) => setTryonTasks(tryonTasksNow().map(fn));
 
 const revokeScan = (scan: FolderScanResult | null) => {
   for (const img of scan?.images ?? []) if (img.url.startsWith('blob:')) URL.revokeObjectURL?.(img.url);
@@ -45,7 +43,7 @@ export function applyScan(scan: FolderScanResult | null) {
   const switches: Record<string, boolean> = {};
   for (const img of scan?.images ?? []) switches[img.name] = true;
   setBatch({ scan, switches, ...(scan ? { folderPath: scan.folderLabel } : {}) });
-  setTasks(tasksNow().filter((t) => !(t.batch && (t.taskId === undefined || t.taskId === ''))));
+  setTryonTasks(tryonTasksNow().filter((t) => !(t.batch && (t.taskId === undefined || t.taskId === ''))));
 }
 
 export function setBatchEnabled(on: boolean) {
@@ -227,7 +225,7 @@ export async function runFolderBatch(ctx: BatchRunContext): Promise<BatchOutcome
   }
   const rows = runRows(s, scan, switches, model);
   const runIds = rows.filter((r) => r.status === 'queued').map((r) => r.id);
-  setTasks(rows);
+  setTryonTasks(rows);
   const runner = new FolderBatchRunner();
   setBatch({ runner, resultLine: '', progress: { done: 0, total: runIds.length, ok: 0, failed: 0, currentName: '', phase: 'submit' } });
   const images = new Map(scan.images.map((img) => [img.name, img]));
@@ -246,7 +244,7 @@ export async function runFolderBatch(ctx: BatchRunContext): Promise<BatchOutcome
       onSubmitted: (i, id) => {
         ctx.watch?.(id);
         // submitted as the page's reset cancelled the run: its result is still saved
-        if (!tasksNow().some((t) => t.id === runIds[i])) leavePage([id]);
+        if (!tryonTasksNow().some((t) => t.id === runIds[i])) leavePage([id]);
         patchTasks((t) => (t.id === runIds[i] ? { ...t, taskId: id } : t));
       },
       onProgress: (p) => {
@@ -258,7 +256,7 @@ export async function runFolderBatch(ctx: BatchRunContext): Promise<BatchOutcome
       },
     },
   );
-  setTasks(closeRows(tasksNow(), runIds, outcome));
+  setTryonTasks(closeRows(tryonTasksNow(), runIds, outcome));
   setBatch({ runner: null, progress: null, resultLine: batchResultLine(outcome, runIds.length) });
   const summary = batchSummary(outcome);
   ctx.notify(summary.kind, summary.text);

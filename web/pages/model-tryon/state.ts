@@ -1,6 +1,6 @@
 // Try-on page state apart from the component: image lists, result rows, the validation ladder and
 // the plan of pictures a run makes.
-import type { TryonState } from '../../shell/store';
+import { useStore, type TryonState } from '../../shell/store';
 import { pageWriteAllowed } from '../../shell/pageMemory';
 import { keptAddress, outlivesPage } from '../../services/files/keptAddress';
 import { TRYON_LIMITS } from '../../presets/tryon/options';
@@ -44,6 +44,11 @@ export interface TryonTask {
   batch?: boolean;
   batchEnabled?: boolean;
 }
+
+/** The rows as stored now: a handler that ran after an await must not patch an older list. */
+export const tryonTasksNow = () => (useStore.getState().tryonState.tasks ?? []) as TryonTask[];
+export const setTryonTasks = (tasks: TryonTask[]) => useStore.getState().setTryonState({ tasks });
+export const patchTryonTask = (id: string, p: Partial<TryonTask>) => setTryonTasks(tryonTasksNow().map((t) => (t.id === id ? { ...t, ...p } : t)));
 
 const rand = (n: number) => Math.random().toString(36).slice(2, 2 + n).padEnd(n, '0');
 
@@ -189,4 +194,23 @@ export function resultsSummary(s: Pick<TryonState, 'pairingMode' | 'modelSource'
   if (s.pairingMode === 'paired') return `${products} 对商品-模特配对 × ${M} 情景`;
   if (s.modelSource === 'none') return `AI 自动生成人物，生成 ${M} 个创意情景`;
   return `每张模特图生成 ${M} 个创意情景`;
+}
+
+/** A gallery picture taken into the results as a finished row. */
+export function galleryImportRow(url: string, savedPath: string | undefined, model: TryonImage | undefined, mode: string, now = Date.now()): TryonTask {
+  return {
+    id: `import-${now}-${rand(4)}`,
+    title: '图库导入',
+    modelImage: model ?? syntheticModel(now),
+    mode,
+    status: 'success',
+    prompt: '',
+    resultUrl: url,
+    savedPath,
+    modelIndex: 0,
+    productIndex: -1,
+    sceneIndex: 0,
+    sceneCount: 1,
+    sceneVariantLabel: '',
+  };
 }
