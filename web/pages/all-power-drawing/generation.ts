@@ -1,14 +1,108 @@
-// A free drawing run: its set naming, and the saving of each finished task's pictures as
-// numbered members of the run's set, exactly once per task.
+// A free drawing run: what a click costs, the prompt it sends and its submission, its set
+// naming, and the saving of each finished task's pictures as numbered members of the run's set,
+// exactly once per task.
 
+import { useMemo } from 'react';
+import { buildFontPrompt, type FontConfig } from '../../presets';
+import type { RefineSettings } from '../../presets/drawing';
+import { drawingSubmissions, resolveDrawingSize, submitDrawing, type DrawingOptions } from '../../services/tasks/drawingSubmit';
+import { useSubmissionCost } from '../../services/tasks/pricing';
+import type { SizeValue, TaskSubmission } from '../../services/tasks/submitTask';
+import { optimizePrompt } from '../../services/templates/prompts';
+import { toast } from '../generation/toast';
+import { buildBasePrompt, buildRefineRequest, resolveAssetReferences, type DrawingAsset } from './prompts/drawingPrompt';
 import { buildSetBaseName, buildSetFileName, nextFileSerial } from '../../services/gallery/galleryNaming';
 import { saveImage, type SaveImageOptions } from '../../services/files/saveImage';
 import { base64ToBytes, downloadForDisplay } from '../../services/files/downloadFile';
 import { getDisplayUrl } from '../../services/files/displayUrl';
 import { savePageResultOnce } from '../../services/tasks/pageTasks';
 import { savedPathsOf } from '../../services/tasks/resultSaveClaims';
-import type { RunningTask } from '../../services/cloud/taskTypes';
-import { FALLBACK_ROOT, GALLERY_DIR, PAGE_ROUTE, type GenCtx } from './state';
+import type { RunningTask, RunningTaskId } from '../../services/cloud/taskTypes';
+import { FALLBACK_ROOT, GALLERY_DIR, PAGE_KEY, PAGE_ROUTE, type GenCtx } from './state';
+
+const TASK_TYPE = 'all_power_drawing';
+
+/** The drawing options of the model, size and references, as priced and as submitted. */
+const drawingOptions = (drawingModel: string, sizeValue: SizeValue, assets: DrawingAsset[]): DrawingOptions => ({
+  modelId: drawingModel,
+  sizeValue,
+  assets,
+  billing_task_id: TASK_TYPE,
+  taskType: TASK_TYPE,
+});
+
+/** "<w>x<h>" of the size the request names, or "auto". */
+export function sizeStringOf(model: string, sv: SizeValue): string {
+  if (sv.ratio === 'auto') return 'auto';
+  const s = resolveDrawingSize(model, sv);
+  return `${s.width}x${s.height}`;
+}
+
+/** What the submit button and the creative expansion cost, priced as they are sent. */
+export function useDrawingCosts(p: { drawingModel: string; languageModel: string; sizeValue: SizeValue; assets: DrawingAsset[]; count: number; prompt: string }) {
+  const { drawingModel, languageModel, sizeValue, assets, count, prompt } = p;
+  // The estimate is the price of exactly the submissions the button sends.
+  const plannedSubs: TaskSubmission[] = useMemo(
+    () => (drawingModel ? drawingSubmissions(prompt || ' ', drawingOptions(drawingModel, sizeValue, assets), count) : []),
+    [drawingModel, sizeValue, assets, count, prompt],
+  );
+  const drawCost = useSubmissionCost(plannedSubs.length ? plannedSubs : null);
+  const creativeSub: TaskSubmission | null = languageModel ? { taskType: 'creative', model: languageModel, width: 1024, height: 1024, count: 1 } : null;
+  const creativeCost = useSubmissionCost(creativeSub);
+  return { drawCost, creativeCost };
+}
+
+export interface FreeDrawingRequest {
+  prompt: string;
+  assets: DrawingAsset[];
+  designType: string;
+  switches: string[];
+  /** The refinement asked of the language model; null when it is off. */
+  refine: RefineSettings | null;
+  font: FontConfig;
+  outputLanguage: string;
+  languageName: string;
+  rootPath: string;
+  storeName: string;
+  /** The drawing model's option value, and the model id the set is named after. */
+  drawingModel: string;
+  modelName: string;
+  sizeValue: SizeValue;
+  count: number;
+}
+
+/**
+ * The prompt a click sends: the references resolved (one without an asset warns), the layout and
+ * view lines, refined when asked (a failed refinement keeps the unrefined text), then the font block.
+ */
+async function composePrompt(r: FreeDrawingRequest): Promise<{ base: string; final: string }> {
+  const { text, warnings } = resolveAssetReferences(r.prompt, r.assets);
+  if (warnings.length) toast('warning', warnings.join('；'));
+  const base = buildBasePrompt(text, r.designType, r.switches);
+  let final = base;
+  if (r.refine) {
+    try {
+      const answer = await optimizePrompt({ prompt: buildRefineRequest(base, r.refine), output_language: r.outputLanguage, model: r.languageName });
+      if (answer?.optimized_prompt?.trim()) {
+        final = answer.optimized_prompt.trim();
+        console.log('[AllPowerDrawing] 提示词增强完成');
+      }
+    } catch (e) {
+      console.warn('[AllPowerDrawing] 润饰增强失败，使用原始提示词:', e);
+    }
+  }
+  const fontBlock = buildFontPrompt(r.font);
+  if (fontBlock) final += `\n${fontBlock}`;
+  return { base, final };
+}
+
+/** Names the run and submits its parallel drawings; the tasks carry the run for a restart. */
+export async function submitFreeDrawing(r: FreeDrawingRequest): Promise<{ ctx: GenCtx; ids: RunningTaskId[] }> {
+  const { base, final } = await composePrompt(r);
+  const ctx = await startRun({ rootPath: r.rootPath, storeName: r.storeName, model: r.modelName, sizeString: sizeStringOf(r.drawingModel, r.sizeValue), basePrompt: base, taskIds: [] });
+  const ids = await submitDrawing(final, { ...drawingOptions(r.drawingModel, r.sizeValue, r.assets), page: PAGE_KEY, pageContext: { genCtx: ctx } }, r.count);
+  return { ctx, ids };
+}
 
 const base36 = (n: number) => n.toString(36);
 const randomTail = () => Array.from({ length: 4 }, () => base36(Math.floor(Math.random() * 36))).join('');

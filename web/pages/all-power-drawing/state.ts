@@ -1,9 +1,13 @@
-// The free drawing page's keys, defaults and the parts of its session record it writes itself.
+// The free drawing page's keys, defaults, its remembered fields and settings, and the parts of
+// its session record it writes itself.
 
-import { REFINE_SETTINGS, type RefineSettings } from '../../presets/drawing';
+import { useState } from 'react';
+import { GENERAL_DESIGN_TYPE, REFINE_SETTINGS, type RefineSettings } from '../../presets/drawing';
+import { DEFAULT_FONT_CONFIG, type FontConfig } from '../../presets';
 import type { SizeValue } from '../../services/tasks/submitTask';
 import { keptAddress, outlivesPage } from '../../services/files/keptAddress';
-import { pageWriteAllowed } from '../../shell/pageMemory';
+import { useShownItemsAgain } from '../../services/files/useShownAgain';
+import { pageWriteAllowed, usePageMemory } from '../../shell/pageMemory';
 import type { DrawingAsset } from './prompts/drawingPrompt';
 
 export const PAGE_KEY = 'all-power-drawing';
@@ -82,3 +86,89 @@ export function writeAssets(assets: readonly DrawingAsset[]): void {
     console.warn('[AllPowerDrawing] assets 持久化失败:', e);
   }
 }
+
+/** The fields kept in page memory, and the references kept in their own session key (read again from `rootPath`). */
+export function useDrawingMemory(rootPath: string) {
+  const [prompt, setPrompt] = useState('');
+  const [sizeValue, setSizeValue] = useState<SizeValue>(DEFAULT_SIZE);
+  const [resultImages, setResultImages] = useState<string[]>([]);
+  const [previewImageUrl, setPreviewImageUrl] = useState('');
+  const [generationError, setGenerationError] = useState('');
+  usePageMemory(PAGE_KEY, {
+    prompt: [prompt, setPrompt],
+    sizeValue: [sizeValue, setSizeValue],
+    resultImages: [resultImages, setResultImages],
+    previewImageUrl: [previewImageUrl, setPreviewImageUrl],
+    generationError: [generationError, setGenerationError],
+  });
+
+  const [assets, setAssetsState] = useState<DrawingAsset[]>(readAssets);
+  useShownItemsAgain(assets, rootPath, setAssetsState);
+  const setAssets = (next: DrawingAsset[]) => {
+    setAssetsState(next);
+    writeAssets(next);
+  };
+  /** The reset's part: the prompt, size and references on screen (the reset clears their keys itself). */
+  const resetMemory = () => {
+    setPrompt('');
+    setSizeValue(DEFAULT_SIZE);
+    setAssetsState([]);
+  };
+
+  return {
+    prompt,
+    setPrompt,
+    sizeValue,
+    setSizeValue,
+    resultImages,
+    setResultImages,
+    previewImageUrl,
+    setPreviewImageUrl,
+    generationError,
+    setGenerationError,
+    assets,
+    setAssets,
+    resetMemory,
+  };
+}
+
+export type DrawingMemory = ReturnType<typeof useDrawingMemory>;
+
+/** The settings of the left column, which the page does not remember. */
+export function useDrawingSettings() {
+  const [designType, setDesignType] = useState(GENERAL_DESIGN_TYPE);
+  const [switches, setSwitches] = useState<string[]>([]);
+  const [refineOn, setRefineOn] = useState(false);
+  const [refine, setRefine] = useState<RefineSettings>(defaultRefine);
+  const [font, setFont] = useState<FontConfig>(DEFAULT_FONT_CONFIG);
+  const [creativeStyle, setCreativeStyle] = useState('none');
+  const [count, setCount] = useState(1);
+  const resetSettings = () => {
+    setDesignType(GENERAL_DESIGN_TYPE);
+    setSwitches([]);
+    setRefineOn(false);
+    setRefine(defaultRefine());
+    setFont(DEFAULT_FONT_CONFIG);
+    setCreativeStyle('none');
+    setCount(1);
+  };
+  return {
+    designType,
+    setDesignType,
+    switches,
+    setSwitches,
+    refineOn,
+    setRefineOn,
+    refine,
+    setRefine,
+    font,
+    setFont,
+    creativeStyle,
+    setCreativeStyle,
+    count,
+    setCount,
+    resetSettings,
+  };
+}
+
+export type DrawingSettings = ReturnType<typeof useDrawingSettings>;

@@ -4,17 +4,17 @@
 import { ReloadOutlined } from '@ant-design/icons';
 import { Alert, Button, Col, Row, Space, Tag, Tooltip, Typography } from 'antd';
 import { useRef, useState } from 'react';
-import { apiClient } from '../../shell/apiClient';
 import { pageReset } from '../../shell/pageMemory';
 import { useStore } from '../../shell/store';
 import { findModelConfig } from '../../services/models/modelsConfig';
 import { useSubmissionCost } from '../../services/tasks/pricing';
-import { refusalText } from '../../services/tasks/submitTask';
-import { checkForbiddenWords, optimizePrompt } from '../../services/templates/prompts';
+import { checkForbiddenWords } from '../../services/templates/prompts';
 import { ActionArea, PINNED_PANE } from '../generation/ActionArea';
+import { expandPrompt } from '../generation/creativeExpansion';
 import { EcommerceLayout } from '../generation/EcommerceLayout';
 import { GalleryBrowser } from '../generation/gallerySlot';
 import { usePlatformRuleGate } from '../generation/PlatformRuleGate';
+import { failureText } from '../generation/sets/failureText';
 import { toast } from '../generation/toast';
 import { useOneRun } from '../generation/useOneRun';
 import type { EngineReference } from './engineModel';
@@ -29,8 +29,6 @@ import { PromptColumn } from './components/PromptColumn';
 import { ResultColumn } from './components/ResultColumn';
 import { SettingsColumn } from './components/SettingsColumn';
 import { useDecorator } from './tools/useDecorator';
-
-const messageOf = (e: unknown, fallback: string) => refusalText(e) || (e instanceof Error && e.message) || fallback;
 
 export function DrawingEngine() {
   const rootPath = useStore((s) => s.currentProject?.rootPath ?? '');
@@ -91,7 +89,7 @@ export function DrawingEngine() {
       }
       toast('success', message);
     } catch (e) {
-      const text = messageOf(e, '提交失败');
+      const text = failureText(e, '提交失败');
       setError(text);
       toast('error', text);
     }
@@ -104,21 +102,18 @@ export function DrawingEngine() {
     await gate({ width: first.width, height: first.height, rule_type: 'main_image' }, () => void submitRun.run(sendNow));
   };
 
-  const expandNow = async () => {
-    if (!prompt.trim()) return toast('error', '请先输入提示词');
-    if (balance < creativeCost.total) return toast('error', `珀币不足：需要 ${creativeCost.total} 珀币，当前余额 ${balance}`);
-    try {
-      const answer = await optimizePrompt({ prompt, output_language: outputLanguage, model: models.languageName });
-      if (!answer?.optimized_prompt) throw new Error('创意润饰失败');
-      setPrompt(answer.optimized_prompt);
-      set('creativeResult', answer.optimized_prompt);
-      toast('success', `创意润饰完成，消耗 ${Number(answer.points_consumed ?? creativeCost.total)} 珀币`);
-      const me = await apiClient.get<{ points?: unknown }>('/auth/me').catch(() => null);
-      if (me) useStore.getState().setPointsDetail((me.points as never) ?? ({ balance: 0 } as never));
-    } catch (e) {
-      toast('error', messageOf(e, '创意润饰失败'));
-    }
-  };
+  const expandNow = () =>
+    expandPrompt({
+      prompt,
+      balance,
+      cost: creativeCost.total,
+      outputLanguage,
+      model: models.languageName,
+      onExpanded: (text) => {
+        setPrompt(text);
+        set('creativeResult', text);
+      },
+    });
 
   const saveEdit = async () => {
     if (!editImage) return;
