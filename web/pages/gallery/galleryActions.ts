@@ -9,7 +9,8 @@ import { type FileRef, type GalleryFiles, getGalleryFiles, lastName, sameFolder,
 import { quoted } from './galleryConstants';
 import { GALLERY_DIR_TO_LABEL } from '../../services/files/functionRegistry';
 
-const errText = (e: unknown) => (e instanceof Error ? e.message : typeof e === 'string' ? e : String(e));
+/** The words of a failure as the panel reports it. */
+export const errText = (e: unknown) => (e instanceof Error ? e.message : typeof e === 'string' ? e : String(e));
 
 /** An entry as the panel handles it; members of a set preview know their set. */
 export type PanelEntry = GalleryEntry & { memberOf?: { set: GalleryEntry; positionId?: string } };
