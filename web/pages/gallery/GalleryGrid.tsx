@@ -35,6 +35,14 @@ export interface GalleryGridProps {
 let dragging: GalleryEntry | null = null;
 export const currentDrag = () => dragging;
 
+/** The selection with the entry added, or taken out when it was in. */
+export function toggledSelection(selected: ReadonlySet<string>, entry: GalleryEntry): Set<string> {
+  const next = new Set(selected);
+  if (next.has(entry.id)) next.delete(entry.id);
+  else next.add(entry.id);
+  return next;
+}
+
 export function isVideoLikeSet(entry: GalleryEntry): boolean {
   return (entry.setImages ?? []).some((m) => m.mediaType === 'video') || entry.name.includes('完整成片');
 }

@@ -15,6 +15,7 @@ import {
   writeExtraPaths,
   type PanelTab,
 } from '../galleryConstants';
+import { toggledSelection } from '../GalleryGrid';
 import { getGalleryFiles } from '../galleryFiles';
 import { useGalleryImages } from '../useGalleryImages';
 
@@ -112,13 +113,7 @@ export function usePanelView(props: PanelViewProps, root: string) {
     setSelected(new Set());
   };
 
-  const toggle = (e: GalleryEntry) =>
-    setSelected((old) => {
-      const next = new Set(old);
-      if (next.has(e.id)) next.delete(e.id);
-      else next.add(e.id);
-      return next;
-    });
+  const toggle = (e: GalleryEntry) => setSelected((old) => toggledSelection(old, e));
   const selectAll = () => setSelected(new Set(visible.filter((e) => !e.isDir).map((e) => e.id)));
   const invertSelection = () => setSelected((old) => new Set(visible.filter((e) => !e.isDir && !old.has(e.id)).map((e) => e.id)));
 

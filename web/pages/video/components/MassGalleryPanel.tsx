@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { rejectionText } from '../../../services/rejectionText';
 import { App as AntApp, Select } from 'antd';
-import { GalleryGrid } from '../../gallery/GalleryGrid';
+import { GalleryGrid, toggledSelection } from '../../gallery/GalleryGrid';
 import { useFloatingMenu } from '../../gallery/floatingMenu';
 import { MediaPreview } from '../../gallery/MediaPreview';
 import { SetPreviewModal } from '../../gallery/SetPreviewModal';
@@ -75,13 +75,7 @@ export function MassGalleryPanel(p: MassGalleryPanelProps) {
 
   const selectedEntries = useMemo(() => entries.filter((e) => selected.has(e.id)), [entries, selected]);
 
-  const toggle = (e: GalleryEntry) =>
-    setSelected((old) => {
-      const next = new Set(old);
-      if (next.has(e.id)) next.delete(e.id);
-      else next.add(e.id);
-      return next;
-    });
+  const toggle = (e: GalleryEntry) => setSelected((old) => toggledSelection(old, e));
 
   const move = async (targets: GalleryEntry[], target: string) => {
     const label = folderLabel(target);
