@@ -1,0 +1,65 @@
+// The result column: one card per image of the run, in the run's ratio, with the card's right-click
+// menu; a finished card opens its large view on a click.
+import { Dropdown, Empty, Spin } from 'antd';
+import styles from '../../generation/ModelLibrary.module.css';
+import { toast } from '../../generation/toast';
+import { buyerCardMenu } from '../cardMenu';
+import type { BuyerCard } from '../generation';
+
+interface Props {
+  cards: BuyerCard[];
+  ratio: string;
+  root: string;
+  shownUrl: (card: BuyerCard) => string;
+  onView: (card: BuyerCard) => void;
+  onEditPrompt: (card: BuyerCard) => void;
+  onDelete: (card: BuyerCard) => void;
+  onRegenerate: (card: BuyerCard) => void;
+}
+
+const copyPrompt = (prompt: string) =>
+  void navigator.clipboard
+    ?.writeText(prompt)
+    .then(() => toast('success', '已复制提示词'))
+    .catch((e) => toast('error', `复制失败: ${e instanceof Error ? e.message : String(e)}`));
+
+export function ResultGrid({ cards, ratio, root, shownUrl, onView, onEditPrompt, onDelete, onRegenerate }: Props) {
+  const menuFor = (card: BuyerCard) => ({
+    items: buyerCardMenu(card, {
+      root,
+      imageUrl: shownUrl(card),
+      onView: () => onView(card),
+      onEditPrompt: () => onEditPrompt(card),
+      onDelete: () => onDelete(card),
+      onRegenerate: () => onRegenerate(card),
+      onCopyPrompt: () => copyPrompt(card.prompt),
+      notify: toast,
+    }),
+  });
+
+  return (
+    <div data-testid="buyer-show-results">
+      <div style={{ fontWeight: 600, marginBottom: 8 }}>生成结果</div>
+      {cards.length === 0 ? (
+        <Empty description="上传商品图后点击生成，结果会逐张显示在这里" />
+      ) : (
+        <div className={styles.resultGrid}>
+          {cards.map((card) => (
+            <Dropdown key={card.id} trigger={['contextMenu']} menu={menuFor(card)}>
+              <div className={styles.resultCard} style={{ aspectRatio: ratio.replace(':', ' / ') }} data-testid="buyer-card" data-status={card.status}>
+                {card.status === 'success' && shownUrl(card) ? (
+                  <img className={styles.resultImage} src={shownUrl(card)} alt={card.title} onClick={() => onView(card)} />
+                ) : (
+                  <div className={styles.resultOverlay}>
+                    {card.status === 'failed' ? <span style={{ color: '#ff4d4f' }} title={card.error}>生成失败</span> : <><Spin /><span>{card.status === 'queued' ? '排队中' : '生成中'}</span></>}
+                  </div>
+                )}
+                <span className={styles.resultTitle}>{card.title}</span>
+              </div>
+            </Dropdown>
+          ))}
+        </div>
+      )}
+    </div>
+  );
+}
