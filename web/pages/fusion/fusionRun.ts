@@ -13,7 +13,7 @@ import type { RunningTask } from '../../services/cloud/taskTypes';
 import { useStore } from '../../shell/store';
 import { proseOfAnswer } from './analysisReader';
 import { upsertFusionSetManifest } from './fusionSetManifest';
-import { FALLBACK_SAVE_ROOT, FUSION_CATEGORY, FUSION_GALLERY_DIR, FUSION_PAGE, FUSION_ROUTE, MAX_SUPPLEMENT, modeLabel, type FusionParams, type FusionSlot } from './fusionState';
+import { FALLBACK_SAVE_ROOT, FUSION_CATEGORY, FUSION_GALLERY_DIR, FUSION_PAGE, FUSION_ROUTE, MAX_SUPPLEMENT, modeLabel, type FusionParams, type FusionSlot, type FusionWork } from './fusionState';
 
 export const FUSION_NEGATIVE =
   'floating object, bad compositing, fake shadow, wrong perspective, cutout edges, sticker look, low realism, incorrect lighting, poor blending, oversaturated product, warped logo, deformed structure, AI artifacts';
@@ -47,6 +47,20 @@ export interface FusionInputs {
   analysisText: string;
   drawingModel: string;
 }
+
+/** What a run is built from: the page's inputs, with the analysis as the prompt reads it. */
+export function fusionInputsOf(
+  page: { params: FusionParams; products: string[]; backgrounds: string[]; work: Pick<FusionWork, 'fusionControls' | 'prompt' | 'analysisResult'> },
+  drawingModel: string,
+): FusionInputs {
+  const { params, products, backgrounds, work } = page;
+  return { params, products, backgrounds, controls: work.fusionControls, analysisText: analysisTextFor(work.prompt, work.analysisResult), drawingModel };
+}
+
+/** A slot's place in its set, from its position id ("reuse_3" is 3). */
+export const slotSeq = (positionId: string) => Number(positionId.replace(/^\D+_?/, '')) || 0;
+
+export const messageOf = (e: unknown, fallback: string) => (e instanceof Error && e.message) || (typeof e === 'string' && e) || fallback;
 
 /** Images in the order the prompt names them: products, then backgrounds (none in pure_ai). */
 export function fusionImages(i: Pick<FusionInputs, 'params' | 'products' | 'backgrounds'>): string[] {
