@@ -1,28 +1,16 @@
 // The page's two models and what follows from them: the size choices of the drawing model, the
 // pixel size asked for, and the prices shown on the two buttons.
-import { useEffect, useMemo, useState } from 'react';
-import { useStore } from '../../shell/store';
-import { analysisModelOptions, chooseAnalysisModel, chooseDrawingModel, drawingModelOptions } from '../../services/models/pageModels';
+import { useMemo } from 'react';
 import { resolveDrawingSize } from '../../services/tasks/drawingSubmit';
 import { useSubmissionCost } from '../../services/tasks/pricing';
 import { MAX_BUYER_SHOW_COUNT } from '../../presets/buyerShow';
 import { useModelSizeOptions } from '../generation/ModelSizeOptions';
+import { usePageModelChoice } from '../generation/pageModelChoice';
 import type { BuyerSettings } from './generation';
 
 export function useBuyerModels(settings: BuyerSettings) {
-  const modelConfigs = useStore((s) => s.modelConfigs);
-  const storeDrawing = useStore((s) => s.selectedDrawingModel);
-  const storeLanguage = useStore((s) => s.selectedLanguageModel);
-  const drawingModels = useMemo(() => drawingModelOptions(), [modelConfigs]); // eslint-disable-line react-hooks/exhaustive-deps
-  const languageModels = useMemo(() => analysisModelOptions(), [modelConfigs]); // eslint-disable-line react-hooks/exhaustive-deps
-  const [drawingModel, setDrawingModel] = useState('');
-  const [languageModel, setLanguageModel] = useState('');
-  useEffect(() => {
-    if (!drawingModels.some((o) => o.value === drawingModel)) setDrawingModel(chooseDrawingModel('', drawingModels, storeDrawing));
-  }, [drawingModels, drawingModel, storeDrawing]);
-  useEffect(() => {
-    setLanguageModel((cur) => chooseAnalysisModel(cur, languageModels, storeLanguage));
-  }, [languageModels, storeLanguage]);
+  const choice = usePageModelChoice('all');
+  const { drawingModel, languageModel } = choice;
 
   const sizes = useModelSizeOptions(drawingModel, undefined, 'upper');
   const size = sizes.forcedResolution ?? settings.size;
@@ -43,7 +31,7 @@ export function useBuyerModels(settings: BuyerSettings) {
     ),
   );
 
-  return { drawingModels, languageModels, drawingModel, setDrawingModel, languageModel, setLanguageModel, sizes, size, dims, analysisCost, generateCost };
+  return { ...choice, sizes, size, dims, analysisCost, generateCost };
 }
 
 export type BuyerModels = ReturnType<typeof useBuyerModels>;

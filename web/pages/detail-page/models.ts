@@ -1,9 +1,9 @@
 // The page's two models: the option lists, whether an entry switch locks them, and an empty choice
 // filled from the task type's configured model, else the first option.
-import { useCallback, useEffect, useMemo } from 'react';
+import { useCallback, useEffect } from 'react';
 import { useStore } from '../../shell/store';
 import { taskConfigLlmModelId, taskConfigTaskId } from '../../services/cloud/taskTypes';
-import { analysisModelOptions, drawingModelOptions } from '../../services/models/pageModels';
+import { usePageModelOptions } from '../generation/pageModelChoice';
 import type { DetailParams } from './prompts';
 
 const DRAWING_TASK = 'detail_page_generate';
@@ -15,13 +15,11 @@ function entryAllowsSelect(entries: unknown[], key: string): boolean {
 }
 
 export function useDetailModels(params: DetailParams, patchParams: (patch: Partial<DetailParams>) => void) {
-  const modelConfigs = useStore((s) => s.modelConfigs);
   const taskTypeConfigs = useStore((s) => s.taskTypeConfigs);
   const functionEntries = useStore((s) => s.functionEntries);
   const setSelectedDrawingModel = useStore((s) => s.setSelectedDrawingModel);
 
-  const languageOptions = useMemo(() => analysisModelOptions(), [modelConfigs]); // eslint-disable-line react-hooks/exhaustive-deps
-  const drawingOptions = useMemo(() => drawingModelOptions(), [modelConfigs]); // eslint-disable-line react-hooks/exhaustive-deps
+  const { languageModels: languageOptions, drawingModels: drawingOptions } = usePageModelOptions('all');
   const drawingLocked = !entryAllowsSelect(functionEntries, DRAWING_TASK);
   const languageLocked = !entryAllowsSelect(functionEntries, ANALYSIS_TASK);
   const configuredModel = useCallback(

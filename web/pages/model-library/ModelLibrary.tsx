@@ -11,7 +11,6 @@ import { useShownListAgain } from '../../services/files/useShownAgain';
 import { downloadForDisplay, base64ToBytes } from '../../services/files/downloadFile';
 import { getLocalFileUrl } from '../../services/files/displayUrl';
 import { isDesktopShell } from '../../services/hostKit';
-import { chooseDrawingModel, drawingModelOptions } from '../../services/models/pageModels';
 import { getCanonicalModelName } from '../../services/models/modelsConfig';
 import { resolveDrawingSize } from '../../services/tasks/drawingSubmit';
 import { refusalText } from '../../services/tasks/submitTask';
@@ -27,6 +26,7 @@ import { GalleryBrowser } from '../generation/gallerySlot';
 import { ImageGrid } from '../generation/ImageGrid';
 import { HelpDialog } from '../generation/HelpDialog';
 import { useModelSizeOptions } from '../generation/ModelSizeOptions';
+import { usePageModelChoice } from '../generation/pageModelChoice';
 import { resultItemMenu } from '../generation/resultItemMenu';
 import { toast } from '../generation/toast';
 import { useOneRun } from '../generation/useOneRun';
@@ -74,8 +74,6 @@ const MULTI = new Set<AttributeTable>(['faceFeatures', 'temperaments', 'identiti
 
 export function ModelLibrary() {
   const rootPath = useStore((st) => st.currentProject?.rootPath ?? '');
-  const modelConfigs = useStore((st) => st.modelConfigs);
-  const storeDrawing = useStore((st) => st.selectedDrawingModel);
   const items = useStore((st) => st.modelSystemState.tasks as ModelItem[]);
   const setItems = useStore((st) => st.setModelSystemTasks);
   const [s, setS] = useState<ModelSettings>(fresh);
@@ -107,11 +105,7 @@ export function ModelLibrary() {
     }
   };
 
-  const drawingModels = useMemo(() => drawingModelOptions(), [modelConfigs]); // eslint-disable-line react-hooks/exhaustive-deps
-  const [drawingModel, setDrawingModel] = useState('');
-  useEffect(() => {
-    if (!drawingModels.some((o) => o.value === drawingModel)) setDrawingModel(chooseDrawingModel('', drawingModels, storeDrawing));
-  }, [drawingModels, drawingModel, storeDrawing]);
+  const { drawingModels, drawingModel, setDrawingModel } = usePageModelChoice('all');
   const sizes = useModelSizeOptions(drawingModel, undefined, 'upper');
   const resolution = sizes.forcedResolution ?? s.size;
   const dims = resolveDrawingSize(drawingModel, { ratio: s.aspectRatio, resolution });

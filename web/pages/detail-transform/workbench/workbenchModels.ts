@@ -1,22 +1,20 @@
 // The two model choices of the workbench: an unknown choice becomes the model the task type is
 // configured with, else the first; the drawing choice is shared with the store.
-import { useCallback, useEffect, useMemo } from 'react';
+import { useCallback, useEffect } from 'react';
 import { taskConfigLlmModelId, taskConfigTaskId } from '../../../services/cloud/taskTypes';
 import { isOneKOnlyModel } from '../../../services/models/modelsConfig';
-import { analysisModelOptions, setDrawingModelOptions } from '../../../services/models/pageModels';
 import { useStore } from '../../../shell/store';
 import { useModelSizeOptions } from '../../generation/ModelSizeOptions';
+import { usePageModelOptions } from '../../generation/pageModelChoice';
 import type { WorkbenchState } from './workbenchState';
 
 export function useWorkbenchModels(s: WorkbenchState) {
   const { config, languageModel, setLanguageModel, drawingModel, setDrawingModel, resolution, setResolution } = s;
-  const modelConfigs = useStore((x) => x.modelConfigs);
   const taskTypeConfigs = useStore((x) => x.taskTypeConfigs);
   const storeDrawing = useStore((x) => x.selectedDrawingModel);
   const setStoreDrawing = useStore((x) => x.setSelectedDrawingModel);
 
-  const languageOptions = useMemo(() => analysisModelOptions(), [modelConfigs]); // eslint-disable-line react-hooks/exhaustive-deps
-  const drawingOptions = useMemo(() => setDrawingModelOptions(), [modelConfigs]); // eslint-disable-line react-hooks/exhaustive-deps
+  const { languageModels: languageOptions, drawingModels: drawingOptions } = usePageModelOptions('set');
   const configured = useCallback(
     (taskId: string) => {
       const id = taskConfigLlmModelId(taskTypeConfigs.find((c) => taskConfigTaskId(c) === taskId));

@@ -1,10 +1,11 @@
 // The language and drawing model of a set page: the store's pick while it is offered, else the
 // model the page's task type names, else the first offered one. The drawing pick goes back to
 // the store, so that other pages open on it.
-import { useEffect, useMemo } from 'react';
+import { useEffect } from 'react';
 import { useStore } from '../../../shell/store';
 import type { ModelSelectOption } from '../../../services/models/modelsConfig';
-import { analysisModelOptions, chooseAnalysisModel, chooseDrawingModel, setDrawingModelOptions } from '../../../services/models/pageModels';
+import { chooseAnalysisModel, chooseDrawingModel } from '../../../services/models/pageModels';
+import { usePageModelOptions } from '../pageModelChoice';
 
 /** The model a task type names, when it is offered. */
 function taskTypeModel(taskId: string | undefined, offered: ModelSelectOption[]): string {
@@ -24,15 +25,13 @@ export interface SetModelOptions {
 }
 
 export function useSetModels(o: SetModelOptions = {}) {
-  const modelConfigs = useStore((s) => s.modelConfigs);
   const taskTypeConfigs = useStore((s) => s.taskTypeConfigs);
   const storeLanguageModel = useStore((s) => s.selectedLanguageModel);
   const storeDrawingModel = useStore((s) => s.selectedDrawingModel);
   const onDrawingModel = useStore((s) => s.setSelectedDrawingModel);
   const onLanguageModel = useStore((s) => s.setSelectedLanguageModel);
 
-  const languageModels = useMemo(() => analysisModelOptions(), [modelConfigs]); // eslint-disable-line react-hooks/exhaustive-deps
-  const drawingModels = useMemo(() => setDrawingModelOptions(), [modelConfigs]); // eslint-disable-line react-hooks/exhaustive-deps
+  const { languageModels, drawingModels } = usePageModelOptions('set');
   const languageModel = languageModels.some((m) => m.value === storeLanguageModel)
     ? storeLanguageModel
     : taskTypeModel(o.analysisTaskType, languageModels) || chooseAnalysisModel('', languageModels, storeLanguageModel);
