@@ -26,7 +26,7 @@ import { SlotDialogs, type OpenSlotDialog } from './components/SlotDialogs';
 import { StructureEditor } from './components/StructureEditor';
 import { analysisSubmission, estimateSubmissions } from './generation';
 import { DETAIL_PAGE_HELP } from './help';
-import { imageIntake } from './images';
+import { imageIntake, useImagesShownAgain } from './images';
 import { useDetailModels } from './models';
 import type { DetailParams, ScreenContext } from './prompts';
 import {
@@ -54,6 +54,7 @@ export function EcommerceDetailPage() {
   const state = useSyncExternalStore(subscribeDetail, detailState);
   const port = detailPort;
   usePageMemory(state, port);
+  useImagesShownAgain(state, port, root);
   const { params, tasks: slots } = state;
   const patchParams = useCallback((patch: Partial<DetailParams>) => port.set((s) => ({ params: { ...s.params, ...patch } })), [port]);
 

@@ -1,15 +1,25 @@
 // The page's product and brand images: picked, dropped or sent from the gallery, each turned into
-// a PNG and staged under the shop.
+// a PNG and staged under the shop; kept by the staged files' paths, they are read again on a new load.
 import { fileToPngDataUrl } from '../../services/files/imageExif';
 import { normalizeToPersistableUrl } from '../../services/files/stagingImageStore';
+import { useShownAgain } from '../../services/files/useShownAgain';
 import { toast } from '../generation/toast';
 import { failureText } from '../generation/sets';
-import { MAX_PRODUCT_IMAGES, PAGE_KEY, normalizeProductImages, type DetailPort } from './state';
+import { MAX_PRODUCT_IMAGES, PAGE_KEY, normalizeProductImages, type DetailPort, type DetailState } from './state';
 
 async function toPageImage(file: File, root: string): Promise<string> {
   const dataUrl = await fileToPngDataUrl(file);
-  const staged = await normalizeToPersistableUrl(dataUrl, await (await fetch(dataUrl)).blob(), root, PAGE_KEY);
-  return staged.startsWith('blob:') ? dataUrl : staged;
+  return normalizeToPersistableUrl(dataUrl, await (await fetch(dataUrl)).blob(), root, PAGE_KEY);
+}
+
+/** As the page opens: the stored pictures that are shop files are shown again; those whose files are gone are left out. */
+export function useImagesShownAgain(state: Pick<DetailState, 'productImages' | 'brandImageUrl'>, port: DetailPort, root: string): void {
+  useShownAgain([...state.productImages, state.brandImageUrl], root, (shownOf) =>
+    port.set((s) => ({
+      productImages: normalizeProductImages(s.productImages.map(shownOf).filter((u): u is string => u !== null)),
+      brandImageUrl: shownOf(s.brandImageUrl) ?? '',
+    })),
+  );
 }
 
 const readFailed = (e: unknown) => toast('error', failureText(e, '图片读取失败'));

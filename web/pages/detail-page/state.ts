@@ -3,6 +3,7 @@
 import { useEffect } from 'react';
 import { DETAIL_STRUCTURE_PRESETS } from '../../presets/detailStructurePresets';
 import { clearPagePersistence, consumeNavReload, writePageJson, type PageScope } from '../../shell/pageMemory';
+import { keptAddress, keptList, outlivesPage } from '../../services/files/keptAddress';
 import { persistableSlot, restoredSlot, type ResultSlot } from '../generation/sets';
 import { initialDetailParams, reloadDetailParams, type DetailParams, type SuperAnalysis } from './prompts';
 import { TEMPLATE_ID_KEY } from './templates';
@@ -94,9 +95,10 @@ export function loadStartState(): StartState {
   const full: FullState = { ...emptyFullState(), ...stored };
   full.tasks = Array.isArray(stored.tasks) ? stored.tasks.map(restoredSlot).filter((s): s is ResultSlot => !!s) : [];
   const images = readJson<string[]>(sessionStorage, PRODUCT_IMAGES_KEY);
-  full.productImages = normalizeProductImages(Array.isArray(images) ? images : Array.isArray(stored.productImages) ? stored.productImages : []);
-  const brand = readJson<string>(sessionStorage, BRAND_IMAGE_KEY);
-  if (typeof brand === 'string') full.brandImageUrl = brand;
+  const storedImages = Array.isArray(images) ? images : Array.isArray(stored.productImages) ? stored.productImages : [];
+  full.productImages = normalizeProductImages(storedImages.filter(outlivesPage));
+  const brand = readJson<string>(sessionStorage, BRAND_IMAGE_KEY) ?? full.brandImageUrl;
+  full.brandImageUrl = outlivesPage(brand) ? brand : '';
   if (full.selectedTemplateId) {
     localStorage.setItem(TEMPLATE_ID_KEY, full.selectedTemplateId);
     sessionStorage.setItem(SESSION_TEMPLATE_ID_KEY, full.selectedTemplateId);
@@ -108,13 +110,14 @@ export function saveParams(params: DetailParams): void {
   write(sessionStorage, PARAMS_KEY, params);
 }
 
+// The pictures are stored by the staged files' paths: an object address dies with the page.
 export function saveFullState(full: FullState): void {
-  write(sessionStorage, FULL_STATE_KEY, { ...full, tasks: full.tasks.map(persistableSlot) });
+  write(sessionStorage, FULL_STATE_KEY, { ...full, productImages: keptList(full.productImages), brandImageUrl: keptAddress(full.brandImageUrl), tasks: full.tasks.map(persistableSlot) });
 }
 
 export function saveImageLists(productImages: string[], brandImageUrl: string): void {
-  write(sessionStorage, PRODUCT_IMAGES_KEY, productImages);
-  write(sessionStorage, BRAND_IMAGE_KEY, brandImageUrl);
+  write(sessionStorage, PRODUCT_IMAGES_KEY, keptList(productImages));
+  write(sessionStorage, BRAND_IMAGE_KEY, keptAddress(brandImageUrl));
 }
 
 // ---- the page's state ----

@@ -43,6 +43,11 @@ import { DetailText } from '../analysis/DetailText';
 import { ImageAnalysis } from '../analysis/ImageAnalysis';
 import { EcommerceExpand } from '../expand/EcommerceExpand';
 import { EcommerceDetailReplica } from '../detail-transform/EcommerceDetailReplica';
+import { EcommerceMainImage } from '../main-image/EcommerceMainImage';
+import { EcommerceMainPoster } from '../main-poster/EcommerceMainPoster';
+import { EcommerceDetailInspiration } from '../detail-inspiration/EcommerceDetailInspiration';
+import { EcommerceDetailPage } from '../detail-page/EcommerceDetailPage';
+import { __resetDetailStateForTests } from '../detail-page/pageStore';
 
 configure({ asyncUtilTimeout: 10000 });
 
@@ -67,6 +72,8 @@ interface StoringPage {
   storedAs: (urls: string[]) => string;
   /** The page keeps one picture, not a list. */
   single?: boolean;
+  /** The page keeps its memory in the browser's lasting storage, not the tab's. */
+  lasting?: boolean;
 }
 
 const GRID_ADD = 'image-grid-add';
@@ -105,15 +112,30 @@ const PAGES: StoringPage[] = [
     storedAs: (urls) => JSON.stringify({ imageUrl: urls[0], originalFilePath: 'cup.png', originalSize: { width: 40, height: 30 }, resultImage: null }),
     single: true,
   },
+  { name: '主图海报', ui: EcommerceMainPoster, folder: 'main-poster', scope: 'poster-product-grid', dropOn: GRID_ADD, key: 'mainPoster:productImages', stored: list, storedAs: asList },
+  { name: '灵感与创意', ui: EcommerceDetailInspiration, folder: 'detail-inspiration', scope: 'insp-product-grid', dropOn: GRID_ADD, key: 'inspiration:productImages', stored: list, storedAs: asList },
+  { name: '超能详情', ui: EcommerceDetailPage, folder: 'detail-page', scope: 'product-slot-0', key: 'detail_page_product_images', stored: list, storedAs: asList },
+  {
+    name: '超能主图',
+    ui: EcommerceMainImage,
+    folder: 'ecommerce-main-image',
+    scope: 'product-column',
+    key: 'qz_main_image_state',
+    stored: (v) => [(v as { product: { image: { url: string } | null } }).product.image?.url ?? ''],
+    storedAs: (urls) => JSON.stringify({ product: { image: { id: 'p', url: urls[0], type: 'product', weight: 1 } } }),
+    single: true,
+    lasting: true,
+  },
 ];
 
 let browser: BrowserShop;
 
 const picture = (...bytes: number[]) => new File([new Uint8Array([137, 80, 78, 71, ...bytes])], 'cup.png', { type: 'image/png' });
+const storageOf = (p: StoringPage) => (p.lasting ? localStorage : sessionStorage);
 const shown = (p: StoringPage) => [...new Set([...screen.getByTestId(p.scope).querySelectorAll('img')].map((img) => img.getAttribute('src') ?? ''))];
 
 function storedOf(p: StoringPage): string[] {
-  const raw = sessionStorage.getItem(p.key);
+  const raw = storageOf(p).getItem(p.key);
   if (raw === null) return [];
   let value: unknown = raw;
   try {
@@ -148,15 +170,17 @@ async function upload(p: StoringPage, file: File) {
   });
 }
 
-/** A new load of the app, which also forgets the studio's live state. */
+/** A new load of the app, which also forgets the pages' live state. */
 function reopenLater() {
   browser.reopenLater();
   __resetStudioStateForTests();
+  __resetDetailStateForTests();
 }
 
 beforeEach(() => {
   browser = openBrowserShop();
   __resetStudioStateForTests();
+  __resetDetailStateForTests();
   vi.spyOn(console, 'warn').mockImplementation(() => {});
   vi.spyOn(console, 'log').mockImplementation(() => {});
 });
@@ -191,7 +215,7 @@ describe.each(PAGES)('$name: uploaded pictures in a browser', (p) => {
   it('leaves out a staged picture whose file is gone and an object address of an earlier page', { timeout: 60000 }, async () => {
     const seeds = [`用户数据/staging/${p.folder}/gone-000000.png`, KEPT, DEAD];
     for (const stored of p.single ? seeds.map((s) => [s]) : [seeds]) {
-      sessionStorage.setItem(p.key, p.storedAs(stored));
+      storageOf(p).setItem(p.key, p.storedAs(stored));
       mount(p);
       const expected = stored.includes(KEPT) ? [KEPT] : [];
       await waitFor(() => expect(shown(p)).toEqual(expected));

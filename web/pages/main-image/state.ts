@@ -4,7 +4,9 @@
 import { useCallback, useEffect, useRef, useState, type Dispatch, type MutableRefObject, type SetStateAction } from 'react';
 import { DEFAULT_FONT_CONFIG, type FontConfig } from '../../presets/fontConfig';
 import { consumeNavReload, pageWriteAllowed, resetPage, type PageScope } from '../../shell/pageMemory';
-import { useReferenceImageStore } from '../../shell/store';
+import { useReferenceImageStore, useStore } from '../../shell/store';
+import { keptAddress, outlivesPage } from '../../services/files/keptAddress';
+import { useShownAgain, type ShownOf } from '../../services/files/useShownAgain';
 import { leavePage } from '../../services/tasks/pageTasks';
 import { openTaskIds } from '../../services/tasks/useFollowPendingRows';
 import { startOver } from '../generation/resetRounds';
@@ -142,8 +144,9 @@ export function loadState(): MainImageState {
     raw = null;
   }
   const s = isRecord(raw) ? raw : {};
+  const product = loadSection(d.product, s.product);
   return {
-    product: loadSection(d.product, s.product),
+    product: outlivesPage(product.image?.url) ? product : { ...product, image: null },
     strategy: loadSection(d.strategy, s.strategy),
     output: loadSection(d.output, s.output),
     results: loadSection(d.results, s.results),
@@ -154,10 +157,18 @@ export function loadState(): MainImageState {
   };
 }
 
+/** The product picture with another address; none when `url` is null or empty. */
+const withImageUrl = (s: MainImageState, url: string | null): MainImageState => {
+  const image = s.product.image;
+  if (!image || url === image.url) return s;
+  return { ...s, product: { ...s.product, image: url ? { ...image, url } : null } };
+};
+
+/** Stored with the product picture by its staged file's path: an object address dies with the page. */
 export function saveState(state: MainImageState): void {
   if (!pageWriteAllowed(STATE_KEY)) return;
   try {
-    localStorage.setItem(STATE_KEY, JSON.stringify(state));
+    localStorage.setItem(STATE_KEY, JSON.stringify(withImageUrl(state, keptAddress(state.product.image?.url ?? ''))));
   } catch {
     /* full storage: the page keeps working from memory */
   }
@@ -221,6 +232,8 @@ export function useMainImageState(): MainImageMemory {
   const stateRef = useRef(state);
   stateRef.current = state;
   useEffect(() => saveState(state), [state]);
+  const rootPath = useStore((s) => s.currentProject?.rootPath ?? '');
+  useShownAgain([state.product.image?.url ?? ''], rootPath, (shownOf: ShownOf) => setState((s) => withImageUrl(s, s.product.image && shownOf(s.product.image.url))));
   // cards for strategies restored without one (the same state when none lacks one)
   useEffect(() => setState(withMissingCards), []);
 

@@ -4,6 +4,7 @@ import type { ProductFacts, StyleDNA } from '../../../services/analysis/structur
 import type { CastPlan, LayoutPlan, ModelDna } from '../../../presets/setLayoutPlan';
 import type { StyleImageMode } from '../../../presets/poster/analysisPrompt';
 import { consumeNavReload, writePageJson } from '../../../shell/pageMemory';
+import { keptList, outlivesPage } from '../../../services/files/keptAddress';
 import { restoredSlot, type ResultSlot, type SlotVersion } from './types';
 
 /** A result slot of a set page: the shared slot plus its planned layout. */
@@ -95,7 +96,7 @@ export const readPageJson = (key: string): unknown => {
 };
 
 const urlList = (v: unknown, max?: number) => {
-  const list = Array.isArray(v) ? v.filter((u): u is string => typeof u === 'string' && u !== '') : [];
+  const list = Array.isArray(v) ? v.filter(outlivesPage) : [];
   return max === undefined ? list : list.slice(0, max);
 };
 
@@ -149,11 +150,12 @@ export function loadSetSession<B, T extends ResultSlot>(keys: SetSessionKeys, o:
   return s;
 }
 
-/** Writes the record with its slots in their stored form, and both image lists. */
+/** Writes the record with its slots in their stored form, and both image lists by the staged files' paths (an object address dies with the page). */
 export function saveSetSession<B, T extends ResultSlot>(keys: SetSessionKeys, s: SetSession<B, T>, storedSlots: unknown[]): void {
-  writePageJson(keys.tasks, { ...s, tasks: storedSlots });
-  writePageJson(keys.productImages, s.productImages);
-  writePageJson(keys.styleImages, s.styleImages);
+  const images = { productImages: keptList(s.productImages), styleImages: keptList(s.styleImages) };
+  writePageJson(keys.tasks, { ...s, ...images, tasks: storedSlots });
+  writePageJson(keys.productImages, images.productImages);
+  writePageJson(keys.styleImages, images.styleImages);
 }
 
 /** Tells the page's other instances which slots this one just stored. */

@@ -3,9 +3,10 @@
 // the three one-run buttons, the last error, and the image lists' intake.
 import { useMemo, useState } from 'react';
 import { useStore } from '../../../shell/store';
+import { useShownListAgain } from '../../../services/files/useShownAgain';
 import { useModelSizeOptions } from '../ModelSizeOptions';
 import { useOneRun } from '../useOneRun';
-import { setImageIntake } from './imageIntake';
+import { setImageIntake, type SetImageLists } from './imageIntake';
 import type { SetPageFolder } from './setRun';
 import type { LayoutSlot, SetPageStore, SetParams, SetSession } from './setState';
 import { useSetModels, type SetModelOptions } from './useSetModels';
@@ -31,6 +32,10 @@ export function useSetPage<B, P extends SetParams, S extends SetSession<B, T>, T
   const rootPath = useStore((s) => s.currentProject?.rootPath ?? '');
   const storeName = useStore((s) => s.currentProject?.name ?? '');
   const state = useSetSession(setup.store);
+  // The image lists come back by the staged files' paths: their pictures are read again.
+  const patchList = (key: keyof SetImageLists) => (update: (cur: string[]) => string[]) => state.patchSession((s) => ({ [key]: update(s[key]) }) as Partial<S>);
+  useShownListAgain(state.session.productImages, rootPath, patchList('productImages'));
+  useShownListAgain(state.session.styleImages, rootPath, patchList('styleImages'));
   const view = useSetView<T>(rootPath, setup.folder.dir, setup.historyFolders, state.session.tasks);
   const models = useSetModels(setup.models);
   const box = useSetPromptBox<B, P, S>(state, setup.promptBox);
