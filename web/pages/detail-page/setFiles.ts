@@ -3,6 +3,7 @@
 // hands in what to show through `SetRunIO`.
 import { downloadForDisplay } from '../../services/files/downloadFile';
 import { getLocalFileUrl } from '../../services/files/displayUrl';
+import { keptAddress, keptList } from '../../services/files/keptAddress';
 import { saveImage } from '../../services/files/saveImage';
 import { isDesktopShell } from '../../services/hostKit';
 import { getCanonicalModelName } from '../../services/models/modelsConfig';
@@ -48,8 +49,9 @@ export function manifestBase(groupId: string, params: DetailParams, productImage
     createdAt: nowIso(),
     productTitle: params.productTitle,
     params: manifestParams(params),
-    productImages,
-    brandImageUrl: brandImageUrl || '',
+    // The set file names the photos by what outlives the page (a shop path for a staged picture in a browser).
+    productImages: keptList(productImages),
+    brandImageUrl: brandImageUrl ? keptAddress(brandImageUrl) : '',
   };
 }
 
@@ -72,8 +74,8 @@ export function saveMetadata(params: DetailParams, productImages: string[], bran
     ratio: params.ratio,
     resolution: params.resolution,
     aspect_ratio: params.ratio,
-    ref_images: JSON.stringify(productImages),
-    brand_image: brandImageUrl,
+    ref_images: JSON.stringify(keptList(productImages)),
+    brand_image: brandImageUrl ? keptAddress(brandImageUrl) : '',
     position_id: key,
     position_label: labelOf(key),
     taskType: 'detail_page',
