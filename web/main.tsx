@@ -9,6 +9,7 @@ import { resetAfterReload } from './shell/pageMemory';
 import { App } from './shell/App';
 import logoUrl from './shell/assets/logo.png';
 import './shell/global.css';
+import { rejectionText } from './services/rejectionText';
 
 export { looksLikeStructuredAnalysis } from './shell/structuredText';
 
@@ -32,7 +33,7 @@ try {
 const printError = console.error.bind(console);
 console.error = (...args: unknown[]) => {
   const noisy = args.some((a) => {
-    const text = typeof a === 'string' ? a : a instanceof Error ? a.message : String(a);
+    const text = rejectionText(a, String(a));
     return text.includes('findDOMNode') || text.includes('DomWrapper') || text.includes('Static function can not consume context');
   });
   if (!noisy) printError(...args);

@@ -12,6 +12,8 @@ describe('rejectionText', () => {
     ['an Error without a message', new Error(''), '设置失败'],
     ['an object whose message is not text', { message: 42 }, '设置失败'],
     ['an object without a message', { detail: 'x' }, '设置失败'],
+    ['a white-space-only string', ' \n', '设置失败'],
+    ['an Error made in another frame', Object.assign(Object.create(null), { name: 'Error', message: '跨窗口' }), '跨窗口'],
     ['undefined', undefined, '设置失败'],
     ['null', null, '设置失败'],
     ['a number', 404, '设置失败'],

@@ -8,7 +8,7 @@ import {
   DashboardOutlined,
   ExclamationCircleOutlined,
 } from '@ant-design/icons';
-import { apiClient } from './apiClient';
+import { apiClient, detailText } from './apiClient';
 import { useStore } from './store';
 
 import { getSystemStatus, type CheckStatus, type StatusCheck, type SystemStatusAnswer } from '../services/system/systemStatus';
@@ -102,13 +102,6 @@ const CLEAR_TEXTS: Record<string, { ok: string; fail: string; refetchMs: number 
   garbage: { ok: '清理完成', fail: '清理失败', refetchMs: 3000 },
   'cos-garbage': { ok: 'COS 垃圾清理完成', fail: 'COS 垃圾清理失败', refetchMs: 3000 },
 };
-
-function failureText(error: unknown): string {
-  const detail = (error as { response?: { data?: { detail?: unknown } } })?.response?.data?.detail;
-  if (typeof detail === 'string' && detail) return detail;
-  if (error instanceof Error && error.message) return error.message;
-  return '请求失败';
-}
 
 function statusIcon(status: unknown, color: string): ReactNode {
   if (status === 'ok') return <CheckCircleOutlined style={{ color }} />;
@@ -223,7 +216,7 @@ export function SystemStatusBadge() {
       }
     } catch (e) {
       const title = kind === 'restart' ? (target === 'all' ? '重启失败' : `${label} 重启失败`) : CLEAR_TEXTS[target].fail;
-      modal.error({ title, content: failureText(e), okText: '关闭' });
+      modal.error({ title, content: detailText(e, '请求失败'), okText: '关闭' });
       refetchLater(target === 'all' ? 15000 : kind === 'clear' ? CLEAR_TEXTS[target].refetchMs : 2000);
     } finally {
       if (mounted.current) setBusyAction(null);

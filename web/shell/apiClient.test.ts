@@ -102,6 +102,17 @@ describe('apiClient', () => {
     const { errorDetail } = await import('./apiClient');
     expect(errorDetail({ response: { data } }, '默认')).toBe(text);
   });
+
+  it.each([
+    ['a refusal whose detail is text', Object.assign(new Error('Request failed with status code 400'), { response: { data: { detail: '图片过大' } } }), '图片过大'],
+    ['a refusal whose detail is a list', Object.assign(new Error('Request failed with status code 422'), { response: { data: { detail: [{ msg: 'x' }] } } }), 'Request failed with status code 422'],
+    ['a host command rejecting with a string', '文件不存在', '文件不存在'],
+    ['an Error without a response', new Error('网络中断'), '网络中断'],
+    ['nothing to show', { response: { data: null } }, '默认'],
+  ])('detailText of %s', async (_, error, text) => {
+    const { detailText } = await import('./apiClient');
+    expect(detailText(error, '默认')).toBe(text);
+  });
 });
 
 describe('base address', () => {

@@ -3,6 +3,7 @@
 import axios, { AxiosError, type AxiosInstance, type AxiosRequestConfig } from 'axios';
 import { getDesktopApiBase } from './settings';
 import { readStoredToken } from './session';
+import { rejectionText } from '../services/rejectionText';
 
 export { readUserInfo, saveUserInfo, clearUserInfo } from './session';
 export { getDesktopApiBase } from './settings';
@@ -167,6 +168,12 @@ export function errorDetail(error: unknown, fallback: string): string {
 /** The `detail` of a failed request's body as sent, of any type; undefined when there is none. */
 export function responseDetail(error: unknown): unknown {
   return ((error as ApiError)?.response?.data as { detail?: unknown } | null | undefined)?.detail;
+}
+
+/** A refused request's `detail` when it is text, else the words the rejection carries, else `fallback`. */
+export function detailText(error: unknown, fallback: string): string {
+  const detail = responseDetail(error);
+  return (typeof detail === 'string' && detail) || rejectionText(error, fallback);
 }
 
 export function httpStatus(error: unknown): number | undefined {

@@ -1,9 +1,10 @@
 // Obtaining the service's configuration after sign-in: the system initialisation, the reload the
 // header offers, and the start-up load of task types and models (with the five-minute caches).
-import { apiClient } from './apiClient';
+import { apiClient, detailText } from './apiClient';
 import { readCache, writeCache } from './configCache';
 import { DEFAULT_CAPABILITY_MATRIX, DEFAULT_MODEL_CONFIGS, DEFAULT_SYSTEM_CONFIG, type SystemConfig } from './defaultConfig';
 import type { ModelConfig, TaskTypeConfig } from '../services/cloud/taskTypes';
+import { rejectionText } from '../services/rejectionText';
 
 /** The parts of the store the initialisation reads and writes. */
 export interface InitStoreApi {
@@ -30,11 +31,6 @@ export function stripModelSecrets<T>(list: T): T {
     const { api_key: _k, api_headers: _h, apiKey: _k2, apiHeaders: _h2, ...rest } = item as Record<string, unknown>;
     return rest;
   }) as unknown as T;
-}
-
-function errorText(error: unknown): string {
-  if (error instanceof Error) return error.message;
-  return String(error);
 }
 
 function isNumber(value: unknown): value is number {
@@ -121,7 +117,7 @@ export async function runFullSystemInit(api: () => InitStoreApi): Promise<boolea
   try {
     answer = (await apiClient.get<InitAnswer>('/admin/models/system/init')) ?? {};
   } catch (error) {
-    api().setInitError('系统初始化失败: ' + errorText(error));
+    api().setInitError('系统初始化失败: ' + rejectionText(error, String(error)));
     console.warn('[SystemInit] 失败:', error);
     const models = readCache<unknown[]>('systemModelConfigs');
     const matrix = readCache<Record<string, string[]>>('capabilityMatrix');
@@ -192,13 +188,6 @@ interface ListAnswer<T> {
   items?: T[];
 }
 
-function answerDetail(error: unknown): string {
-  const detail = (error as { response?: { data?: { detail?: unknown } } })?.response?.data?.detail;
-  if (typeof detail === 'string' && detail) return detail;
-  if (error instanceof Error && error.message) return error.message;
-  return String(error);
-}
-
 export async function runReloadTaskTypeConfigs(api: () => InitStoreApi): Promise<boolean> {
   if (!api().token) {
     api().setInitError('未登录，无法重新加载任务类型配置');
@@ -232,7 +221,7 @@ export async function runReloadTaskTypeConfigs(api: () => InitStoreApi): Promise
     api().setInitError('云端任务类型/模型配置拉取失败，请检查网络或后端状态');
     return false;
   } catch (error) {
-    api().setInitError('重新加载任务类型配置失败: ' + answerDetail(error));
+    api().setInitError('重新加载任务类型配置失败: ' + detailText(error, String(error)));
     console.warn('[reloadTaskTypeConfigs] 失败:', error);
     return false;
   }

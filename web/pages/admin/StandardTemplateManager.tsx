@@ -6,6 +6,7 @@ import { CheckOutlined, FileTextOutlined, PlusOutlined } from '@ant-design/icons
 import { adminPromptTemplateApi as api } from '../../services/templates/promptTemplates';
 import { listOf, refusalText } from './adminApi';
 import { ENTRY_LOCATIONS, NEW_BLOCK, NEW_TEMPLATE, SCOPES, scopeLabel, templateFormValues, templatePayload } from './promptTemplateForm';
+import { rejectionText } from '../../services/rejectionText';
 
 type Block = Record<string, any> & { id: number | string };
 type Template = Record<string, any> & { id: number | string };
@@ -15,7 +16,7 @@ const SCOPE_COLORS: Record<string, string> = { drawing: '#1677ff', image_edit: '
 function saveRefusal(e: unknown): string {
   const res = (e as { response?: { status?: number; data?: unknown } })?.response;
   if (res) return `保存失败 (${res.status}): ${JSON.stringify(res.data)}`;
-  return `保存失败: ${e instanceof Error ? e.message : String(e)}`;
+  return `保存失败: ${rejectionText(e, String(e))}`;
 }
 
 function validationRefusal(e: unknown): string | null {
@@ -125,7 +126,7 @@ export function StandardTemplateManager() {
     try {
       body = templatePayload(v);
     } catch (e) {
-      message.error((e as Error).message);
+      message.error(rejectionText(e, String(e)));
       return;
     }
     try {

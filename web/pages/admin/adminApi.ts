@@ -1,6 +1,7 @@
 // The administrator API: every configuration and administration request, over the shared client.
 // The service refuses all of these (except the reads every user needs) to non-administrators.
 import { apiClient } from '../../shell/apiClient';
+import { rejectionText } from '../../services/rejectionText';
 
 type Params = Record<string, unknown> | undefined;
 type Body = Record<string, unknown>;
@@ -136,8 +137,7 @@ export function listOf<T = any>(answer: unknown, field = 'items'): T[] {
 
 /** The service's reason of a refusal: `detail` text or its `msg` items joined by "; "; "" without one. */
 export function serviceDetail(error: unknown): string {
-  const data = (error as { response?: { data?: { detail?: unknown } } } | null)?.response?.data;
-  const detail = data?.detail;
+  const detail = (error as { response?: { data?: { detail?: unknown } } } | null)?.response?.data?.detail;
   if (typeof detail === 'string' && detail) return detail;
   if (Array.isArray(detail)) {
     const msgs = detail.map((d) => (d as { msg?: unknown })?.msg).filter((m): m is string => typeof m === 'string' && !!m);
@@ -148,10 +148,5 @@ export function serviceDetail(error: unknown): string {
 
 /** `detail`, else the error's own text, else the fallback. */
 export function refusalText(error: unknown, fallback: string): string {
-  const detail = serviceDetail(error);
-  if (detail) return detail;
-  const message = (error as { message?: unknown } | null)?.message;
-  if (typeof message === 'string' && message) return message;
-  if (typeof error === 'string' && error) return error;
-  return fallback;
+  return serviceDetail(error) || rejectionText(error, fallback);
 }

@@ -14,6 +14,7 @@ import { GalleryBrowser } from '../generation/gallerySlot';
 import { toast } from '../generation/toast';
 import { useOneRun } from '../generation/useOneRun';
 import { detailTextFileName, generateDetailText } from './detailText';
+import { rejectionText } from '../../services/rejectionText';
 
 const IMAGE_KEY = 'detailText:productImage';
 
@@ -72,7 +73,7 @@ export function DetailText() {
       await ProjectFolderService.saveFile(rootPath, 'works/其它', detailTextFileName(), new TextEncoder().encode(generated), { neverOverwrite: true });
       toast('success', '已保存到作品库');
     } catch (e) {
-      toast('error', '保存失败: ' + (e instanceof Error ? e.message : String(e)));
+      toast('error', '保存失败: ' + rejectionText(e, String(e)));
     }
   };
 

@@ -14,7 +14,7 @@ import { dataUrlToPngDataUrl, fileToPngDataUrl } from '../../services/files/imag
 import { blobToDataUrl } from '../../services/files/canvasCodec';
 import { analysisModelOptions } from '../../services/models/pageModels';
 import { getModelOptionsByType } from '../../services/models/modelsConfig';
-import { submitTask, refusalText } from '../../services/tasks/submitTask';
+import { submitTask } from '../../services/tasks/submitTask';
 import { useSubmissionCost } from '../../services/tasks/pricing';
 import { listFeatureTemplates, setDefaultFeatureTemplate, type FeatureTemplate } from '../../services/templates/featureTemplateStore';
 import { ActionArea, PINNED_PANE } from '../generation/ActionArea';
@@ -44,6 +44,7 @@ import {
   type Conversation,
 } from './imageAnalysis';
 import { TemplateManager } from './TemplateManager';
+import { failureText } from '../generation/sets/failureText';
 
 const readSession = <T,>(key: string, fallback: T): T => {
   try {
@@ -264,7 +265,7 @@ export function ImageAnalysis() {
       writeSession(TASK_KEY, id);
     } catch (e) {
       setLoading(false);
-      toast('error', refusalText(e) || (e instanceof Error ? e.message : '') || '分析失败');
+      toast('error', failureText(e, '分析失败'));
     }
   };
 

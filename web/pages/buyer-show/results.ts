@@ -11,6 +11,7 @@ import type { RunningTask } from '../../services/cloud/taskTypes';
 import { toast } from '../generation/toast';
 import { BUYER_PAGE, buyerResultImage, saveBuyerResult, saveLeftBuyerTask, type BuyerCard } from './generation';
 import type { BuyerCards } from './state';
+import { rejectionText } from '../../services/rejectionText';
 
 export function useBuyerResults({ cards, patchCard }: Pick<BuyerCards, 'cards' | 'patchCard'>, metadataOf: (card: BuyerCard) => Record<string, string>) {
   const [display, setDisplay] = useState<Record<string, string>>({});
@@ -45,7 +46,7 @@ export function useBuyerResults({ cards, patchCard }: Pick<BuyerCards, 'cards' |
         const paths = await savePageResultOnce(task, async () => [await saveBuyerResult({ root, storeName: shop, image, bytes, metadata })]);
         saved = paths[0] ?? '';
       } catch (e) {
-        toast('warning', '已生成，但自动保存失败：' + (e instanceof Error ? e.message : String(e)));
+        toast('warning', '已生成，但自动保存失败：' + rejectionText(e, String(e)));
       }
     } else {
       toast('warning', '已生成，但未选择店铺目录，未自动保存到图库');

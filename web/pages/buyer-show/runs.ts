@@ -10,7 +10,6 @@ import { getCanonicalModelName } from '../../services/models/modelsConfig';
 import { submitDrawing } from '../../services/tasks/drawingSubmit';
 import { openTaskIds } from '../../services/tasks/useFollowPendingRows';
 import { leavePage } from '../../services/tasks/pageTasks';
-import { refusalText } from '../../services/tasks/submitTask';
 import { BUYER_SHOW_ANALYSIS_SYSTEM_PROMPT, MAX_BUYER_SHOW_COUNT, buyerShowAnalysisRequest } from '../../presets/buyerShow';
 import { toast } from '../generation/toast';
 import { useOneRun } from '../generation/useOneRun';
@@ -29,6 +28,7 @@ import {
 } from './generation';
 import { PAGE_SCOPE, type BuyerCards, type BuyerInputs } from './state';
 import type { BuyerModels } from './models';
+import { failureText } from '../generation/sets/failureText';
 
 /** The metadata a card is submitted and saved with: the settings as they are now. */
 export function useCardMetadata(inputs: BuyerInputs, models: BuyerModels) {
@@ -93,7 +93,7 @@ export function useBuyerRuns(inputs: BuyerInputs, models: BuyerModels, { cards, 
       patchCard(card.id, { status: 'running', taskId: id });
       return true;
     } catch (e) {
-      patchCard(card.id, { status: 'failed', error: refusalText(e) || (e instanceof Error ? e.message : '') || '提交失败' });
+      patchCard(card.id, { status: 'failed', error: failureText(e, '提交失败') });
       return false;
     }
   };

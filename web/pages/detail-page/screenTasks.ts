@@ -13,6 +13,7 @@ import { isValidGroupId, saveMemberOnce, setMemberPath, writtenMemberFile, type 
 import type { DetailParams } from './prompts';
 import { imageOf, keepResult, manifestBase, mergeManifestEntry, nowIso, saveMetadata, type SetRunIO } from './setFiles';
 import { GALLERY_FOLDER, PAGE_KEY, PAGE_ROUTE, SUPER_KEYS, labelOf } from './state';
+import { rejectionText } from '../../services/rejectionText';
 
 const SCREEN_POLL = { timeoutMs: 300000, intervalMs: 2500 } as const;
 
@@ -139,7 +140,7 @@ export async function endScreenTask(io: SetRunIO, taskId: RunningTaskId, ctx: Sc
 
 async function waitAndSave(io: SetRunIO, taskId: RunningTaskId, ctx: ScreenTaskContext, save: ScreenSave, prompt: string, wanted: () => boolean): Promise<ScreenEnd> {
   const words = failureWords(ctx);
-  const failed = (e: unknown): ScreenEnd => ({ status: 'failed', error: e instanceof Error ? e.message : String(e) });
+  const failed = (e: unknown): ScreenEnd => ({ status: 'failed', error: rejectionText(e, String(e)) });
   let result: PollResult;
   try {
     result = await pollTask(taskId, SCREEN_POLL);

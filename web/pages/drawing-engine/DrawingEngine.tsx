@@ -29,6 +29,7 @@ import { PromptColumn } from './components/PromptColumn';
 import { ResultColumn } from './components/ResultColumn';
 import { SettingsColumn } from './components/SettingsColumn';
 import { useDecorator } from './tools/useDecorator';
+import { rejectionText } from '../../services/rejectionText';
 
 export function DrawingEngine() {
   const rootPath = useStore((s) => s.currentProject?.rootPath ?? '');
@@ -120,7 +121,7 @@ export function DrawingEngine() {
     try {
       toast('success', `已保存: ${await saveEditedCopy(editImage, rootPath || FALLBACK_ROOT)}`);
     } catch (e) {
-      toast('error', `保存失败: ${e instanceof Error ? e.message : String(e)}`);
+      toast('error', `保存失败: ${rejectionText(e, String(e))}`);
     }
   };
   const storeResult = async (url: string, choice: string) => {

@@ -41,6 +41,7 @@ import {
 } from './outpaintRun';
 import { OutpaintPreview } from './components/OutpaintPreview';
 import { EXPAND_HELP } from './help';
+import { rejectionText } from '../../services/rejectionText';
 
 const PAGE = 'expand';
 const DIRECTION_LABELS: Record<OutpaintDirection, { button: string; tag: string }> = {
@@ -54,7 +55,6 @@ const MODES: Array<{ value: OutpaintMode; label: string }> = [
   { value: 'targetSize', label: '按尺寸' },
   { value: 'preset', label: '预设' },
 ];
-const messageOf = (e: unknown, fallback: string) => (e instanceof Error && e.message) || fallback;
 
 function resultAddress(r: { imageUrls?: string[]; base64Data?: string[] }): string {
   if (r.imageUrls?.[0]) return r.imageUrls[0];
@@ -202,7 +202,7 @@ export function EcommerceExpand() {
     try {
       await saveUrl(url);
     } catch (e) {
-      message.error(`保存失败: ${messageOf(e, '未知错误')}`);
+      message.error(`保存失败: ${rejectionText(e, '未知错误')}`);
     }
   };
 
@@ -273,7 +273,7 @@ export function EcommerceExpand() {
       runStep.to('正在保存拓图结果');
       await finish({ id: taskId }, address, `${run.size.submitWidth}×${run.size.submitHeight}`);
     } catch (e) {
-      message.error(`智能拓图异常: ${messageOf(e, '未知错误')}`);
+      message.error(`智能拓图异常: ${rejectionText(e, '未知错误')}`);
     } finally {
       runStep.end();
     }

@@ -60,8 +60,6 @@ export function fusionInputsOf(
 /** A slot's place in its set, from its position id ("reuse_3" is 3). */
 export const slotSeq = (positionId: string) => Number(positionId.replace(/^\D+_?/, '')) || 0;
 
-export const messageOf = (e: unknown, fallback: string) => (e instanceof Error && e.message) || (typeof e === 'string' && e) || fallback;
-
 /** Images in the order the prompt names them: products, then backgrounds (none in pure_ai). */
 export function fusionImages(i: Pick<FusionInputs, 'params' | 'products' | 'backgrounds'>): string[] {
   return i.params.mode === 'pure_ai' ? [...i.products] : [...i.products, ...i.backgrounds];

@@ -11,8 +11,9 @@ import { useOneRun } from '../generation/useOneRun';
 import { readFusionAnswer, proseOfAnswer } from './analysisReader';
 import { sectionText, writeSectionBack } from './sections';
 import { FUSION_MODES, FUSION_PAGE, defaultWork, modeLabel, type FusionSection } from './fusionState';
-import { analysisSupplement, messageOf } from './fusionRun';
+import { analysisSupplement } from './fusionRun';
 import type { FusionMemory } from './useFusionMemory';
+import { rejectionText } from '../../services/rejectionText';
 
 // The running analysis outlives the page (leaving and coming back rebinds it).
 let pendingAnalysis: RunningTaskId | null = null;
@@ -83,7 +84,7 @@ export function useFusionAnalysis(page: FusionMemory, languageModel: string) {
     } catch (e) {
       setAnalyzing(false);
       setError('分析异常');
-      message.error(messageOf(e, '分析异常'));
+      message.error(rejectionText(e, '分析异常'));
     }
   };
 

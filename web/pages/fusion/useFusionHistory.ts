@@ -5,9 +5,10 @@ import { useState } from 'react';
 import { useStore } from '../../shell/store';
 import { FUSION_MODE_DEFAULTS, type FusionControls, type FusionMode } from '../../presets/fusion';
 import { DEFAULT_PARAMS, FUSION_MODES } from './fusionState';
-import { fusionHistory, messageOf, slotsOfManifest, type HistoryRow } from './fusionRun';
+import { fusionHistory, slotsOfManifest, type HistoryRow } from './fusionRun';
 import type { FusionMemory } from './useFusionMemory';
 import type { FusionSlots } from './useFusionSlots';
+import { rejectionText } from '../../services/rejectionText';
 
 export function useFusionHistory(page: Pick<FusionMemory, 'setParams' | 'setWork'>, results: Pick<FusionSlots, 'setSlots' | 'leaveSlots'>) {
   const { message } = AntApp.useApp();
@@ -19,7 +20,7 @@ export function useFusionHistory(page: Pick<FusionMemory, 'setParams' | 'setWork
     try {
       setRows(await fusionHistory(root));
     } catch (e) {
-      message.error(`加载历史套图失败: ${messageOf(e, '')}`);
+      message.error(`加载历史套图失败: ${rejectionText(e)}`);
     }
   };
   const load = (row: HistoryRow) => {
@@ -40,7 +41,7 @@ export function useFusionHistory(page: Pick<FusionMemory, 'setParams' | 'setWork
       setRows(null);
       message.success(`已加载 ${loaded.length} 张历史图`);
     } catch (e) {
-      message.error(`加载失败: ${messageOf(e, '')}`);
+      message.error(`加载失败: ${rejectionText(e)}`);
     }
   };
 

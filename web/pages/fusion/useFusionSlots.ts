@@ -21,7 +21,6 @@ import {
   fusionPromptOf,
   fusionSubmission,
   fusionTaskOf,
-  messageOf,
   newFusionGroupId,
   planSlots,
   resultImageOf,
@@ -35,6 +34,7 @@ import {
   slotSeq,
 } from './fusionRun';
 import type { FusionMemory } from './useFusionMemory';
+import { rejectionText } from '../../services/rejectionText';
 
 interface RunContext {
   groupId: string;
@@ -165,7 +165,7 @@ export function useFusionSlots(page: FusionMemory, drawingModel: string) {
       if (!stillShown()) return leavePage([taskId]);
       patchSlot(slot.positionId, () => ({ status: 'running', taskId, prompt, error: undefined }));
     } catch (e) {
-      message.error(messageOf(e, failText));
+      message.error(rejectionText(e, failText));
     }
   };
   const regenerate = (slot: FusionSlot) => {

@@ -8,9 +8,9 @@ import { encodeText, decodeText } from '../../services/gallery/shopFiles';
 import { type FileRef, type GalleryFiles, getGalleryFiles, lastName, sameFolder, splitLogicalPath, trimPath } from './galleryFiles';
 import { quoted } from './galleryConstants';
 import { GALLERY_DIR_TO_LABEL } from '../../services/files/functionRegistry';
+import { rejectionText } from '../../services/rejectionText';
 
 /** The words of a failure as the panel reports it. */
-export const errText = (e: unknown) => (e instanceof Error ? e.message : typeof e === 'string' ? e : String(e));
 
 /** An entry as the panel handles it; members of a set preview know their set. */
 export type PanelEntry = GalleryEntry & { memberOf?: { set: GalleryEntry; positionId?: string } };
@@ -120,7 +120,7 @@ async function removeQuietly(files: GalleryFiles, refs: FileRef[]): Promise<void
     try {
       await files.deleteFile(r.root, r.category, r.name);
     } catch (e) {
-      console.warn('[GalleryPanel] 回滚副本失败:', `${r.category}/${r.name}`, errText(e));
+      console.warn('[GalleryPanel] 回滚副本失败:', `${r.category}/${r.name}`, rejectionText(e, String(e)));
     }
   }
 }
@@ -144,7 +144,7 @@ export async function placeUnit(
   const copies: Array<{ from: FileRef; to: FileRef }> = [];
   const fail = async (e: unknown, extra: FileRef[] = []): Promise<UnitOutcome> => {
     await removeQuietly(files, [...copies.map((c) => c.to), ...extra]);
-    return { kind: unit.kind, moved: false, files: 0, skipped, failed: pending.length || 1, error: errText(e) };
+    return { kind: unit.kind, moved: false, files: 0, skipped, failed: pending.length || 1, error: rejectionText(e, String(e)) };
   };
 
   for (const from of pending) {
@@ -185,10 +185,10 @@ export async function placeUnit(
         if (unit.kind === 'file') {
           // A file that cannot leave its place is not moved: its copy goes again.
           await removeQuietly(files, [c.to]);
-          return { kind: unit.kind, moved: false, files: 0, skipped, failed: 1, error: errText(e) };
+          return { kind: unit.kind, moved: false, files: 0, skipped, failed: 1, error: rejectionText(e, String(e)) };
         }
         failed++;
-        error = errText(e);
+        error = rejectionText(e, String(e));
       }
     }
   }
@@ -316,7 +316,7 @@ export async function removeMemberFromSet(entry: PanelEntry, root: string, files
     });
     return { kind: 'member', ok: true, deleted: 0, placeholders: 0 };
   } catch (e) {
-    return { kind: 'member', ok: false, deleted: 0, placeholders: 0, error: errText(e) };
+    return { kind: 'member', ok: false, deleted: 0, placeholders: 0, error: rejectionText(e, String(e)) };
   }
 }
 
@@ -340,7 +340,7 @@ export async function deleteEntry(entry: PanelEntry, root: string, files: Galler
         await deleteOne(files, ref, metaKey.get(logical) ?? rootBased(root, logical));
         deleted++;
       } catch (e) {
-        errors.push(`${ref.name}: ${errText(e)}`);
+        errors.push(`${ref.name}: ${rejectionText(e, String(e))}`);
       }
     }
     if (errors.length) return { kind, ok: false, deleted, placeholders, error: errors.join('；'), setNoun };
@@ -349,7 +349,7 @@ export async function deleteEntry(entry: PanelEntry, root: string, files: Galler
       try {
         await inManifestQueue(m, () => files.deleteFile(m.root, m.category, m.name));
       } catch (e) {
-        return { kind, ok: false, deleted, placeholders, error: errText(e), setNoun };
+        return { kind, ok: false, deleted, placeholders, error: rejectionText(e, String(e)), setNoun };
       }
     }
     return { kind, ok: true, deleted, placeholders, setNoun };
@@ -360,7 +360,7 @@ export async function deleteEntry(entry: PanelEntry, root: string, files: Galler
     await deleteOne(files, ref, entry.originalFilePath);
     return { kind: 'file', ok: true, deleted: 1, placeholders: 0 };
   } catch (e) {
-    return { kind: 'file', ok: false, deleted: 0, placeholders: 0, error: errText(e) };
+    return { kind: 'file', ok: false, deleted: 0, placeholders: 0, error: rejectionText(e, String(e)) };
   }
 }
 

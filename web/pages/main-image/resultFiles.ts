@@ -30,7 +30,7 @@ export async function downloadResults(results: ResultEntry[]): Promise<void> {
       await sleep(300);
     } catch (e) {
       console.warn('[MainImage] 下载失败:', r.url, e);
-      failure ||= e instanceof Error ? e.message : String(e);
+      failure ||= rejectionText(e, String(e));
     }
   }
   if (n > 0) toast('success', '已下载 ' + n + ' 张主图');

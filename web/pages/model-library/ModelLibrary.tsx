@@ -13,7 +13,6 @@ import { getLocalFileUrl } from '../../services/files/displayUrl';
 import { isDesktopShell } from '../../services/hostKit';
 import { getCanonicalModelName } from '../../services/models/modelsConfig';
 import { resolveDrawingSize } from '../../services/tasks/drawingSubmit';
-import { refusalText } from '../../services/tasks/submitTask';
 import { useSubmissionCost } from '../../services/tasks/pricing';
 import { useGlobalTaskSync } from '../../services/tasks/useGlobalTaskSync';
 import { openTaskIds, useFollowPendingRows } from '../../services/tasks/useFollowPendingRows';
@@ -49,6 +48,8 @@ import {
   type ModelItem,
 } from './generation';
 import { MODEL_HELP } from './help';
+import { failureText } from '../generation/sets/failureText';
+import { rejectionText } from '../../services/rejectionText';
 
 // Stored by the staged files' paths: an object address dies with the page.
 const REFERENCES_KEY = 'pm_model-system:referenceImages';
@@ -188,7 +189,7 @@ export function ModelLibrary() {
         const meta = { ...(submittedMetadata(task) ?? metadataOf(now)), created_at: new Date().toISOString() };
         saved = (await savePageResultOnce(task, async () => [await saveModelResult(root, shop, input, meta)]))[0] ?? '';
       } catch (e) {
-        toast('warning', '已生成，但自动保存失败：' + (e instanceof Error ? e.message : String(e)));
+        toast('warning', '已生成，但自动保存失败：' + rejectionText(e, String(e)));
       }
     } else toast('warning', '已生成，但未选择店铺目录，未自动保存到图库');
     patchItem(item.id, {
@@ -229,7 +230,7 @@ export function ModelLibrary() {
       patchItem(item.id, { taskId: id, status: 'running' });
       return true;
     } catch (e) {
-      const msg = refusalText(e) || (e instanceof Error && e.message) || '提交失败';
+      const msg = failureText(e, '提交失败');
       patchItem(item.id, { status: 'failed', error: msg });
       toast('error', msg);
       return false;

@@ -2,6 +2,7 @@
 // or at once when the account cannot pay.
 import { isBalanceError } from '../../services/tasks/balanceError';
 import type { RunningTaskId } from '../../services/cloud/taskTypes';
+import { rejectionText } from '../../services/rejectionText';
 
 export const BLOCK_SIZE = 20;
 const PAUSE_SLICES = 8;
@@ -44,8 +45,6 @@ export interface RunnerHooks {
   sleep?: (ms: number) => Promise<void>;
 }
 
-const messageOf = (e: unknown) => (e instanceof Error ? e.message : typeof e === 'string' ? e : '') || '提交失败';
-
 export class FolderBatchRunner {
   private cancelled = false;
   private stopped = false;
@@ -74,7 +73,7 @@ export class FolderBatchRunner {
         hooks.onSubmitted?.(i, id);
         out.ok += 1;
       } catch (e) {
-        const error = messageOf(e);
+        const error = rejectionText(e, '提交失败');
         const balance = isBalanceError(error);
         out.failed.push({ index: i, name: item.name, error, abortedByBalance: balance });
         if (balance) {

@@ -4,7 +4,6 @@ import { displayModeLabel } from '../../presets/tryon/displayModes';
 import { resolveDrawingSize, submitDrawing } from '../../services/tasks/drawingSubmit';
 import { savePageResultOnce, submittedMetadata } from '../../services/tasks/pageTasks';
 import { getCanonicalModelName } from '../../services/models/modelsConfig';
-import { refusalText } from '../../services/tasks/submitTask';
 import { batchSaveImages } from '../../services/files/saveImage';
 import { base64ToBytes, downloadFile } from '../../services/files/downloadFile';
 import type { RunningTask, RunningTaskId } from '../../services/cloud/taskTypes';
@@ -137,4 +136,3 @@ export async function saveTryonResult(root: string, storeName: string, bytes: Ui
 export const submitSummary = (n: number) => (n === 0 ? '所有任务均提交失败' : `已提交 ${n} 个绘图任务，结果到达后自动显示`);
 
 /** What a seller reads when a submit fails: the service's refusal, else the error, else the fallback. */
-export const errorText = (e: unknown, fallback: string) => refusalText(e) || (e instanceof Error && e.message) || fallback;

@@ -13,9 +13,9 @@ import { toast } from '../generation/toast';
 import { useOneRun } from '../generation/useOneRun';
 import { sameRound } from '../generation/resetRounds';
 import { renderTryonAnswer, sceneStrategyCount, supplementOf, tryonAnalysisRequest } from './prompts';
-import { errorText } from './generation';
 import { TRYON_PAGE, effectiveSceneCount, modeOfSource } from './state';
 import type { TryonPageContext } from './pageContext';
+import { failureText } from '../generation/sets/failureText';
 
 // Kept beside the page, not in it: a running analysis is bound again when the page comes back.
 let analysisTaskId: number | string | null = null;
@@ -131,7 +131,7 @@ export function useTryonAnalysis(c: TryonPageContext) {
       bindAnalysis(taskId);
     } catch (e) {
       end();
-      toast('error', errorText(e, '图片分析失败'));
+      toast('error', failureText(e, '图片分析失败'));
     }
   };
 

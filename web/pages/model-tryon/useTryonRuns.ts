@@ -6,10 +6,11 @@ import { toast } from '../generation/toast';
 import { useOneRun } from '../generation/useOneRun';
 import { sameRound } from '../generation/resetRounds';
 import { buildTryonPrompt } from './prompts/tryonPrompt';
-import { errorText, submitSummary, submitTryonPicture, tryonRowMetadata } from './generation';
+import { submitSummary, submitTryonPicture, tryonRowMetadata } from './generation';
 import { submitUrlOf } from './folderScan';
 import { TRYON_PAGE, assetsFor, patchTryonTask, planPictures, promptSettings, type TryonTask } from './state';
 import type { TryonPageContext } from './pageContext';
+import { failureText } from '../generation/sets/failureText';
 
 export function useTryonRuns(c: TryonPageContext, tasks: TryonTask[]) {
   const { s, patch, products, models, M, drawing } = c;
@@ -37,7 +38,7 @@ export function useTryonRuns(c: TryonPageContext, tasks: TryonTask[]) {
         ok += 1;
         patchTryonTask(row.id, { taskId: id });
       } catch (e) {
-        patchTryonTask(row.id, { status: 'failed', error: errorText(e, '提交失败') });
+        patchTryonTask(row.id, { status: 'failed', error: failureText(e, '提交失败') });
       }
     }
     toast(ok === 0 ? 'error' : 'success', submitSummary(ok));
@@ -68,7 +69,7 @@ export function useTryonRuns(c: TryonPageContext, tasks: TryonTask[]) {
       if (!stillShown()) return leavePage([id]);
       patchTryonTask(row.id, { taskId: id, status: 'running' });
     } catch (e) {
-      const msg = errorText(e, '生成失败');
+      const msg = failureText(e, '生成失败');
       patchTryonTask(row.id, { status: 'failed', error: msg });
       toast('error', msg);
     }

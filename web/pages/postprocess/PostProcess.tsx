@@ -10,7 +10,6 @@ import { pageWriteAllowed, resetPage, usePageMemory } from '../../shell/pageMemo
 import { useStore } from '../../shell/store';
 import { checkForbiddenWords } from '../../services/templates/prompts';
 import { pollTask } from '../../services/tasks/pollTask';
-import { refusalText } from '../../services/tasks/submitTask';
 import { EcommerceLayout } from '../generation/EcommerceLayout';
 import { ParameterSection } from '../generation/ParameterSection';
 import { GalleryBrowser } from '../generation/gallerySlot';
@@ -33,6 +32,7 @@ import {
   type PostResult,
 } from './postProcessPlan';
 import { galleryUrlAsFile, isImageFile, persistableImageUrl } from './sourceImage';
+import { failureText } from '../generation/sets/failureText';
 
 const PAGE_KEY = 'post-process';
 const PREVIEW_KEY = 'pm_post-process_preview';
@@ -197,7 +197,7 @@ export function PostProcess() {
       });
       setField('imageUrl', '');
     } catch (e) {
-      toast('error', refusalText(e) || '提交失败');
+      toast('error', failureText(e, '提交失败'));
     }
   };
 

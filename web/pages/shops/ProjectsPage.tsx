@@ -21,11 +21,9 @@ import {
 } from './localProjects';
 import { createShop, detectShopMeta, enterShop } from './shopActions';
 import type { DetectedMeta } from './localProjects';
+import { rejectionText } from '../../services/rejectionText';
 
 const { Title, Text, Paragraph } = Typography;
-
-const errorText = (e: unknown, fallback: string): string =>
-  e instanceof Error && e.message ? e.message : typeof e === 'string' && e ? e : fallback;
 
 const categoryFilter = (input: string, option?: { label?: unknown }) =>
   String(option?.label ?? '')
@@ -144,7 +142,7 @@ export default function ProjectsPage() {
       closeLoad();
       await reload();
     } catch (error) {
-      messageApi.error(errorText(error, '加载失败'));
+      messageApi.error(rejectionText(error, '加载失败'));
     }
   };
 
@@ -168,7 +166,7 @@ export default function ProjectsPage() {
       setEditing(null);
       await reload();
     } catch (error) {
-      messageApi.error(errorText(error, '更新失败'));
+      messageApi.error(rejectionText(error, '更新失败'));
     }
   };
 

@@ -11,8 +11,7 @@ import {
   type DetectedMeta,
   type Project,
 } from './localProjects';
-
-const errorText = (e: unknown): string => (e instanceof Error ? e.message : typeof e === 'string' ? e : String(e));
+import { rejectionText } from '../../services/rejectionText';
 
 export interface CreateShopForm {
   name: string;
@@ -33,7 +32,7 @@ export async function createShop(form: CreateShopForm): Promise<ShopResult> {
     await ProjectFolderService.createProjectStructure(rootPath);
   } catch (error) {
     // In the host a shop without its folder tree is no shop: report it and add nothing.
-    if (isDesktopShell()) return { ok: false, message: '创建失败: ' + errorText(error) };
+    if (isDesktopShell()) return { ok: false, message: '创建失败: ' + rejectionText(error, String(error)) };
     console.warn('[createProjectStructure]', error);
   }
 

@@ -20,6 +20,7 @@ import {
   validEntries,
   type BatchEntry,
 } from './batchForm';
+import { rejectionText } from '../../services/rejectionText';
 
 export const BATCH_LIST_REFRESH_MS = 10000;
 
@@ -148,7 +149,7 @@ function BatchSubmit({ onSubmitted }: { onSubmitted: () => void }) {
         setEntries((prev) => [...prev, ...loaded]);
         message.success(`成功加载 ${loaded.length} 个任务`);
       } catch (e) {
-        message.error(e instanceof Error ? e.message : 'JSON 解析失败，请检查文件格式');
+        message.error(rejectionText(e, 'JSON 解析失败，请检查文件格式'));
       }
     },
     [message],

@@ -26,6 +26,7 @@ import {
   type ComparePair,
   type ResultEntry,
 } from './resultFiles';
+import { rejectionText } from '../../services/rejectionText';
 
 const STATUS_TAGS: Record<string, [string, string]> = {
   queued: ['排队中', 'default'],
@@ -176,7 +177,7 @@ export function Results() {
       message.success('批量下载成功');
       setZipOpen(false);
     } catch (e) {
-      message.error(`批量下载失败: ${e instanceof Error ? e.message : String(e)}`);
+      message.error(`批量下载失败: ${rejectionText(e, String(e))}`);
     }
   };
 

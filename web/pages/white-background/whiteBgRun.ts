@@ -7,6 +7,7 @@ import { savePageResultOnce } from '../../services/tasks/pageTasks';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import { useStore } from '../../shell/store';
 import { submitWhiteBg, whiteBgSubmission, type SubmittedWhiteBg } from '../gallery/tools/whiteBackground';
+import { rejectionText } from '../../services/rejectionText';
 
 export const WHITE_BG_FEATURE_KEY = 'generate_white_bg';
 /** The page its tasks belong to in the task store, and its memory's page key. */
@@ -111,7 +112,7 @@ export async function settleResult(task: RunningTask, root: string | null, notif
     if (!path) throw new Error('保存函数未返回本地路径');
     return { imageUrl, localPath: path };
   } catch (e) {
-    notify('error', `已生成，但自动保存失败：${e instanceof Error ? e.message : String(e)}`);
+    notify('error', `已生成，但自动保存失败：${rejectionText(e, String(e))}`);
     return { imageUrl, localPath: '', error: '生成成功，未自动保存' };
   }
 }

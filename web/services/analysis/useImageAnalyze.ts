@@ -7,6 +7,7 @@ import { pollTask } from '../tasks/pollTask';
 import { getCanonicalModelName } from '../models/modelsConfig';
 import { DEFAULT_IMAGE_ANALYSIS_PROMPT } from './analysisPrompts';
 import { parseImageAnalyzeAnswer, type ImageAnalyzeResult } from './imageAnalyzeResult';
+import { rejectionText } from '../rejectionText';
 
 export interface ImageAnalyzeInput {
   images?: string[];
@@ -52,7 +53,7 @@ export function useImageAnalyze() {
       setResult(parsed);
       return parsed;
     } catch (e) {
-      const message = e instanceof Error ? e.message : String(e);
+      const message = rejectionText(e, String(e));
       setError(message);
       throw e;
     } finally {

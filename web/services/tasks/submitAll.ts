@@ -5,6 +5,7 @@
 import type { RunningTaskId } from '../cloud/taskTypes';
 import { submitTask, type TaskSubmission } from './submitTask';
 import { trackSubmits } from './submitProgress';
+import { rejectionText } from '../rejectionText';
 
 export interface AcceptedSubmit<T> {
   item: T;
@@ -28,8 +29,6 @@ export interface BatchOutcome<T> {
   /** The refusal notice for the seller ("" when nothing was refused). */
   message: string;
 }
-
-const reasonOf = (e: unknown) => (e instanceof Error && e.message) || (typeof e === 'string' && e) || '提交失败';
 
 /** "提交失败：<reason>" for a whole batch refused, "<m>/<n> 个任务提交失败：<reason>" for a part. */
 export function refusalNotice(refused: number, total: number, firstReason: string): string {
@@ -76,7 +75,7 @@ export async function submitAll<T>(items: readonly T[], toSubmission: (item: T, 
     }
     const placeholder = placeholderOf(s.reason);
     if (placeholder) accepted.push({ item, index, taskId: placeholder, pointsConsumed: 0, reconciling: true });
-    else refused.push({ item, index, reason: reasonOf(s.reason) });
+    else refused.push({ item, index, reason: rejectionText(s.reason, '提交失败') });
   });
   return { accepted, refused, message: refusalNotice(refused.length, items.length, refused[0]?.reason ?? '') };
 }

@@ -17,6 +17,7 @@ import {
   type Preparer,
   type SizeValue,
 } from './submitTask';
+import { rejectionText } from '../rejectionText';
 
 export interface BatchItemInput {
   prompt: string;
@@ -96,7 +97,7 @@ export async function submitBatchItems(sub: BatchItemsSubmission): Promise<Batch
     useStore.getState().removeRunningTask(placeholderId);
     toast(
       'error',
-      e instanceof ImageConstraintError ? describeNormalizationFailure(e) : `图片准备失败：${e instanceof Error ? e.message : String(e)}`,
+      e instanceof ImageConstraintError ? describeNormalizationFailure(e) : `图片准备失败：${rejectionText(e, String(e))}`,
     );
     throw e;
   }

@@ -25,6 +25,7 @@ export {
   MAX_IMAGE_EDGE,
   MAX_IMAGE_BYTES,
 } from './referenceImage';
+import { rejectionText } from '../rejectionText';
 
 export interface SizeValue {
   ratio?: string;
@@ -140,7 +141,7 @@ async function isLocalAddress(url: string): Promise<boolean> {
 export function refusalText(error: unknown): string {
   const ax = error as AxiosError<unknown>;
   const res = ax?.response;
-  if (!res) return error instanceof Error ? error.message : String(error);
+  if (!res) return rejectionText(error);
   const body = res.data as unknown;
   if (body && typeof body === 'object') {
     const detail = (body as { detail?: unknown }).detail;
@@ -510,7 +511,7 @@ export async function submitTask(sub: TaskSubmission): Promise<SubmitResult | Ba
     useStore.getState().removeRunningTask(placeholderId);
     toast(
       'error',
-      e instanceof ImageConstraintError ? describeNormalizationFailure(e) : `图片准备失败：${e instanceof Error ? e.message : String(e)}`,
+      e instanceof ImageConstraintError ? describeNormalizationFailure(e) : `图片准备失败：${rejectionText(e, String(e))}`,
     );
     throw e;
   }

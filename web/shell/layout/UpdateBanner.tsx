@@ -3,6 +3,7 @@
 // a browser) the check never runs and the banner renders nothing.
 import { useCallback, useEffect, useState } from 'react';
 import { Alert, Button, Progress } from 'antd';
+import { rejectionText } from '../../services/rejectionText';
 
 export const KIT_GLOBAL_NAME = '__PRAVEN_KIT__';
 const CHECK_DELAY_MS = 3000;
@@ -52,7 +53,7 @@ export function useUpdateCheck() {
       }
     } catch (e) {
       console.error('检查更新失败:', e);
-      setError(e instanceof Error ? e.message : String(e));
+      setError(rejectionText(e, String(e)));
     }
   }, []);
 

@@ -5,6 +5,7 @@ import styles from '../../generation/ModelLibrary.module.css';
 import { toast } from '../../generation/toast';
 import { buyerCardMenu } from '../cardMenu';
 import type { BuyerCard } from '../generation';
+import { rejectionText } from '../../../services/rejectionText';
 
 interface Props {
   cards: BuyerCard[];
@@ -21,7 +22,7 @@ const copyPrompt = (prompt: string) =>
   void navigator.clipboard
     ?.writeText(prompt)
     .then(() => toast('success', '已复制提示词'))
-    .catch((e) => toast('error', `复制失败: ${e instanceof Error ? e.message : String(e)}`));
+    .catch((e) => toast('error', `复制失败: ${rejectionText(e, String(e))}`));
 
 export function ResultGrid({ cards, ratio, root, shownUrl, onView, onEditPrompt, onDelete, onRegenerate }: Props) {
   const menuFor = (card: BuyerCard) => ({

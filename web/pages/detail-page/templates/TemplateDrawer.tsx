@@ -15,14 +15,13 @@ import {
   updateUserTemplate,
   writeChosenTemplateId,
 } from './userTemplates';
+import { rejectionText } from '../../../services/rejectionText';
 
 export interface TemplateDrawerProps {
   open: boolean;
   onClose: () => void;
   onActiveChange: (functionKey: string, optionKey: string, prompt: string, negativePrompt: string) => void;
 }
-
-const errorText = (e: unknown, fallback: string) => (e instanceof Error && e.message ? e.message : fallback);
 
 export function TemplateDrawer({ open, onClose, onActiveChange }: TemplateDrawerProps) {
   const [functions, setFunctions] = useState<DrawerFunction[]>([]);
@@ -132,7 +131,7 @@ export function TemplateDrawer({ open, onClose, onActiveChange }: TemplateDrawer
       await reload(functionKey, optionKey, created.id);
       toast('success', '已创建自定义模板');
     } catch (e) {
-      toast('error', errorText(e, '创建失败'));
+      toast('error', rejectionText(e, '创建失败'));
     }
   };
 
@@ -147,7 +146,7 @@ export function TemplateDrawer({ open, onClose, onActiveChange }: TemplateDrawer
       onActiveChange(functionKey, optionKey, prompt, negative);
       toast('success', '已保存');
     } catch (e) {
-      toast('error', errorText(e, '保存失败'));
+      toast('error', rejectionText(e, '保存失败'));
     }
   };
 
@@ -157,7 +156,7 @@ export function TemplateDrawer({ open, onClose, onActiveChange }: TemplateDrawer
       await reload(functionKey, optionKey, 'first');
       toast('success', '已删除');
     } catch (e) {
-      toast('error', errorText(e, '删除失败'));
+      toast('error', rejectionText(e, '删除失败'));
     }
   };
 

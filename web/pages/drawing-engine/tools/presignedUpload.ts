@@ -2,6 +2,7 @@
 // sent under the address it will be read from; a data URL when the upload fails.
 
 import { apiClient } from '../../../shell/apiClient';
+import { rejectionText } from '../../../services/rejectionText';
 
 export interface PresignedAnswer {
   presigned_url: string;
@@ -26,7 +27,7 @@ export async function uploadToPresignedUrl(url: string, bytes: Blob | Uint8Array
     }
     return res.status >= 200 && res.status < 300 ? { success: true } : { success: false, error: `上传失败: HTTP ${res.status}` };
   } catch (e) {
-    return { success: false, error: `上传异常: ${e instanceof Error ? e.message : String(e)}` };
+    return { success: false, error: `上传异常: ${rejectionText(e, String(e))}` };
   }
 }
 

@@ -6,8 +6,8 @@ import { fileToPngDataUrl } from '../../../services/files/imageExif';
 import { normalizeToPersistableUrl } from '../../../services/files/stagingImageStore';
 import { ImageGrid } from '../../generation/ImageGrid';
 import { FUSION_STAGING_KEY, MAX_BACKGROUNDS, MAX_PRODUCTS } from '../fusionState';
-import { messageOf } from '../fusionRun';
 import type { FusionMemory, ListUpdate } from '../useFusionMemory';
+import { rejectionText } from '../../../services/rejectionText';
 
 type Props = Pick<FusionMemory, 'products' | 'backgrounds' | 'setProducts' | 'setBackgrounds'> & { withBackgrounds: boolean };
 
@@ -26,7 +26,7 @@ export function FusionImageInputs({ products, backgrounds, setProducts, setBackg
       const url = await toPersistable(file);
       set((cur) => (replaceAt !== undefined ? cur.map((u, i) => (i === replaceAt ? url : u)) : [...cur, url].slice(0, max)));
     } catch (e) {
-      message.error(messageOf(e, '图片读取失败'));
+      message.error(rejectionText(e, '图片读取失败'));
     }
   };
   return (

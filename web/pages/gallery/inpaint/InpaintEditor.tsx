@@ -10,8 +10,9 @@ import { ActionArea, useRunStep } from '../../generation/ActionArea';
 import { inpaintPriceSubmission } from './inpaintPlan';
 import { paintsStrokes, type InpaintTool } from './maskDrawing';
 import { redrawMasked } from './redrawRun';
-import { errorText, useInpaintSave, type InpaintSaveResult } from './useInpaintSave';
+import { useInpaintSave, type InpaintSaveResult } from './useInpaintSave';
 import { useMaskPainting } from './useMaskPainting';
+import { detailText } from '../../../shell/apiClient';
 
 export type { InpaintTool } from './maskDrawing';
 export type { InpaintSaveResult } from './useInpaintSave';
@@ -64,7 +65,7 @@ export function InpaintEditor({ imageUrl, originalFilePath, onSaved }: InpaintEd
     try {
       await saveResult(editingUrl, 'manual');
     } catch (e) {
-      message.error(`保存失败: ${errorText(e, '未知错误')}`);
+      message.error(`保存失败: ${detailText(e, '未知错误')}`);
     }
   };
 
@@ -90,7 +91,7 @@ export function InpaintEditor({ imageUrl, originalFilePath, onSaved }: InpaintEd
         console.warn('[InpaintEditor] 自动保存失败:', e);
       }
     } catch (e) {
-      message.error(errorText(e, '提交失败'));
+      message.error(detailText(e, '提交失败'));
     } finally {
       runStep.end();
     }

@@ -7,6 +7,7 @@ import { downloadFile } from '../../../services/files/downloadFile';
 import { requestGalleryReload } from '../../../services/gallery/galleryEvents';
 import { getGalleryFiles, lastName } from '../galleryFiles';
 import { inpaintSaveTarget, nextInpaintNumber } from './inpaintPlan';
+import { detailText } from '../../../shell/apiClient';
 
 export interface InpaintSaveResult {
   savedPath: string;
@@ -15,15 +16,6 @@ export interface InpaintSaveResult {
   originalFilePath?: string;
   mode: 'manual' | 'auto';
 }
-
-/** The service's detail, else the error's own words, else `fallback`. */
-export const errorText = (e: unknown, fallback: string): string => {
-  const detail = (e as { response?: { data?: { detail?: unknown } } })?.response?.data?.detail;
-  if (typeof detail === 'string' && detail) return detail;
-  if (e instanceof Error && e.message) return e.message;
-  if (typeof e === 'string' && e) return e;
-  return fallback;
-};
 
 export function useInpaintSave(originalFilePath: string | undefined, onSaved?: (result: InpaintSaveResult) => Promise<void> | void) {
   const { message } = AntApp.useApp();
@@ -50,7 +42,7 @@ export function useInpaintSave(originalFilePath: string | undefined, onSaved?: (
       try {
         bytes = await downloadFile(resultUrl);
       } catch (e) {
-        throw new Error(`下载结果图失败: ${errorText(e, 'HTTP 0')}`);
+        throw new Error(`下载结果图失败: ${detailText(e, 'HTTP 0')}`);
       }
       const savedPath = await files.saveFile(target.root, target.folder, name, bytes);
       const record: InpaintSaveResult = { savedPath, fileName: lastName(savedPath) || name, saveSubDir: target.folder, originalFilePath, mode };

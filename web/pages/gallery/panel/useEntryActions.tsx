@@ -10,7 +10,7 @@ import { GALLERY_DIR_TO_LABEL } from '../../../services/files/functionRegistry';
 import { detectImageFormat } from '../../../services/files/mediaSignature';
 import { saveToWork, sendToMaterials } from '../../../services/files/saveImage';
 import type { GalleryEntry } from '../../../services/gallery/listImages';
-import { deleteEntry, deleteMessage, errText, folderTileTarget, imageSetNoun, placeEntries, placeMessage, type PanelEntry } from '../galleryActions';
+import { deleteEntry, deleteMessage, folderTileTarget, imageSetNoun, placeEntries, placeMessage, type PanelEntry } from '../galleryActions';
 import { ALL, setLoadRoute } from '../galleryConstants';
 import type { GalleryMenuOptions } from '../galleryContextMenu';
 import { getGalleryFiles } from '../galleryFiles';
@@ -21,6 +21,7 @@ import type { FolderActions } from './useFolderActions';
 import type { PanelDialogState } from './usePanelDialogs';
 import { coverOf, urlOf, type EntryTools } from './useEntryTools';
 import type { PanelView } from './usePanelView';
+import { rejectionText } from '../../../services/rejectionText';
 
 export interface EntryActionDeps {
   root: string;
@@ -136,7 +137,7 @@ export function useEntryActions({ root, view, dialogs, tools, folders, fileInput
         await getGalleryFiles().saveFile(root, `materials/${importTarget()}`, `${Date.now()}_${file.name}`, bytes);
         message.success('已导入');
       } catch (e) {
-        message.error(`导入失败: ${errText(e)}`);
+        message.error(`导入失败: ${rejectionText(e, String(e))}`);
       }
     }
     afterChange();
@@ -152,7 +153,7 @@ export function useEntryActions({ root, view, dialogs, tools, folders, fileInput
       dialogs.setUrlImport(null);
       afterChange();
     } catch (e) {
-      message.error(`导入失败: ${errText(e)}`);
+      message.error(`导入失败: ${rejectionText(e, String(e))}`);
     }
   };
 
@@ -163,7 +164,7 @@ export function useEntryActions({ root, view, dialogs, tools, folders, fileInput
     try {
       await openGalleryFileLocation(root, target);
     } catch (err) {
-      message.error(errText(err) || '打开文件位置失败');
+      message.error(rejectionText(err, '打开文件位置失败'));
     }
   };
 
@@ -174,7 +175,7 @@ export function useEntryActions({ root, view, dialogs, tools, folders, fileInput
       message.success(`已发送到${library === 'materials' ? '素材库' : '作品库'} - ${path}`);
       if (tab === library) reload();
     } catch (err) {
-      message.error(`发送失败: ${errText(err)}`);
+      message.error(`发送失败: ${rejectionText(err, String(err))}`);
     }
   };
   const pathOf = (cat: string, sub?: string) => (sub ? `${cat}/${sub}` : cat);

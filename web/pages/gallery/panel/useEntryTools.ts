@@ -8,7 +8,6 @@ import { useStore } from '../../../shell/store';
 import type { GalleryEntry } from '../../../services/gallery/listImages';
 import { useSubmissionCost } from '../../../services/tasks/pricing';
 import { getDefaultFeatureTemplateId, listFeatureTemplates } from '../../../services/templates/featureTemplateStore';
-import { errText } from '../galleryActions';
 import { readSilentMode, writeSilentMode } from '../galleryConstants';
 import { lastName } from '../galleryFiles';
 import { inpaintPriceSubmission } from '../inpaint/inpaintPlan';
@@ -16,6 +15,7 @@ import { convertEntryImage, entryDisplayUrl, type ConvertResult } from '../tools
 import { composeWhiteBgPrompt, silentTemplate, WHITE_BG_FEATURE_KEY } from '../tools/imageTools';
 import { SILENT_WAIT_MS, saveWhiteBgSilently, submitWhiteBg, waitWhiteBg, whiteBgSubmission } from '../tools/whiteBackground';
 import type { PanelDialogState } from './usePanelDialogs';
+import { rejectionText } from '../../../services/rejectionText';
 
 /** A set card acts on its cover file for the file tools. */
 export function coverOf(entry: GalleryEntry): GalleryEntry {
@@ -74,7 +74,7 @@ export function useEntryTools(root: string, dialogs: PanelDialogState, reload: (
   };
   const convertFailed = (e: unknown) => {
     console.error('[convert-resolution] 转换失败:', e);
-    message.error(errText(e) || '转换分辨率失败');
+    message.error(rejectionText(e, '转换分辨率失败'));
   };
   const convert = async (entry: GalleryEntry, w: number, h: number) => {
     try {
@@ -104,7 +104,7 @@ export function useEntryTools(root: string, dialogs: PanelDialogState, reload: (
       }
       message.success(`静默处理完成：${saved}/${list.length} 张已保存到素材库「白底图」`);
     } catch (e) {
-      message.error(errText(e) || '静默处理失败');
+      message.error(rejectionText(e, '静默处理失败'));
     }
     reload();
   };

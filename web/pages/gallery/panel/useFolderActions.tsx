@@ -3,11 +3,12 @@
 import { App as AntApp } from 'antd';
 import { useState } from 'react';
 import type { GalleryEntry } from '../../../services/gallery/listImages';
-import { errText, folderTileTarget } from '../galleryActions';
+import { folderTileTarget } from '../galleryActions';
 import { ALL, VIDEO_SETS_VIEW, folderNameProblem, quoted } from '../galleryConstants';
 import { getGalleryFiles, trimPath } from '../galleryFiles';
 import type { MenuItems } from '../floatingMenu';
 import type { PanelView } from './usePanelView';
+import { rejectionText } from '../../../services/rejectionText';
 
 const folderRel = (f: GalleryEntry) => (f.subPath ? `${f.subPath}/${f.name}` : f.name);
 
@@ -70,8 +71,8 @@ export function useFolderActions(view: PanelView, root: string) {
       setCreateOpen(false);
       afterChange(true);
     } catch (e) {
-      setCreateError(errText(e));
-      message.error(`创建失败: ${errText(e)}`);
+      setCreateError(rejectionText(e, String(e)));
+      message.error(`创建失败: ${rejectionText(e, String(e))}`);
     }
   };
 
@@ -96,8 +97,8 @@ export function useFolderActions(view: PanelView, root: string) {
       setRenaming(null);
       afterChange(true);
     } catch (e) {
-      setRenaming({ ...renaming, error: errText(e) });
-      message.error(`重命名失败: ${errText(e)}`);
+      setRenaming({ ...renaming, error: rejectionText(e, String(e)) });
+      message.error(`重命名失败: ${rejectionText(e, String(e))}`);
     }
   };
 
@@ -124,7 +125,7 @@ export function useFolderActions(view: PanelView, root: string) {
           message.success(`已删除文件夹 ${quoted(folder.name)}`);
           afterChange(true);
         } catch (e) {
-          message.error(`删除失败: ${errText(e)}`);
+          message.error(`删除失败: ${rejectionText(e, String(e))}`);
         }
       },
     });

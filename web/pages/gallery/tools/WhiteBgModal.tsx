@@ -12,6 +12,7 @@ import { getDefaultFeatureTemplateId, listFeatureTemplates, type FeatureTemplate
 import { entryDisplayUrl } from './convertImage';
 import { canAffordWhiteBg, composeWhiteBgPrompt, preselectTemplate, WHITE_BG_FALLBACK_PROMPT, WHITE_BG_FEATURE_KEY } from './imageTools';
 import { DIALOG_WAIT_MS, saveWhiteBgResult, submitWhiteBg, waitWhiteBg, whiteBgSubmission } from './whiteBackground';
+import { rejectionText } from '../../../services/rejectionText';
 
 type ItemStatus = 'idle' | 'waiting' | 'running' | 'done' | 'failed';
 
@@ -108,7 +109,7 @@ export function WhiteBgModal({ entries, root, onClose }: WhiteBgModalProps) {
           const sub = await submitWhiteBg(url, text, i);
           setItem(i, { taskId: sub.taskId, status: 'waiting' });
         } catch (e) {
-          setItem(i, { status: 'failed', error: e instanceof Error ? e.message : String(e) });
+          setItem(i, { status: 'failed', error: rejectionText(e, String(e)) });
         }
       }
       for (let i = 0; i < itemsRef.current.length; i++) {
@@ -119,7 +120,7 @@ export function WhiteBgModal({ entries, root, onClose }: WhiteBgModalProps) {
         try {
           setItem(i, { status: 'done', result: await waitWhiteBg(it.taskId, DIALOG_WAIT_MS) });
         } catch (e) {
-          setItem(i, { status: 'failed', error: e instanceof Error ? e.message : String(e) });
+          setItem(i, { status: 'failed', error: rejectionText(e, String(e)) });
         }
       }
     } finally {

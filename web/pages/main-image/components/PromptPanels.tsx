@@ -4,6 +4,7 @@ import { resolveBenefitVisuals } from '../prompts/mainImagePrompt';
 import { BENEFIT_VISUAL_CUES, type BenefitMapping } from '../prompts/vocabulary';
 import { splitTriggerWords, upsertUserMapping } from '../templateStore';
 import { toast } from '../toast';
+import { rejectionText } from '../../../services/rejectionText';
 
 export interface PromptPanelsProps {
   promptPreview: string;
@@ -100,7 +101,7 @@ export function PromptPanels(props: PromptPanelsProps) {
       toast('success', modal.editing ? '映射已更新' : '映射已添加');
       return true;
     } catch (e) {
-      toast('warning', e instanceof Error ? e.message : String(e));
+      toast('warning', rejectionText(e, String(e)));
       return false;
     }
   };

@@ -12,6 +12,7 @@ import {
   type StoredTemplate,
 } from '../templateStore';
 import { toast } from '../toast';
+import { rejectionText } from '../../../services/rejectionText';
 
 export interface TemplateManagerProps {
   open: boolean;
@@ -150,7 +151,7 @@ export function TemplateManager({ open, onClose, onChanged }: TemplateManagerPro
             load(t);
             refresh();
           } catch (e) {
-            toast('warning', e instanceof Error ? e.message : String(e));
+            toast('warning', rejectionText(e, String(e)));
           }
         }}
       >

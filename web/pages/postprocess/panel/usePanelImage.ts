@@ -4,6 +4,7 @@ import { useEffect, useState } from 'react';
 import { loadImageSize } from '../../../services/files/canvasImage';
 import { toast } from '../../generation/toast';
 import { savePanelOutputs, type PanelOutput } from '../panelSave';
+import { rejectionText } from '../../../services/rejectionText';
 
 export type NaturalSize = { w: number; h: number };
 
@@ -44,8 +45,6 @@ export function useDisplayWidth() {
 /** The picture's size when drawn `width` wide, once both are known. */
 export const displayOf = (natural: NaturalSize | null, width: number) => (natural && width ? { w: width, h: Math.round((width * natural.h) / natural.w) } : null);
 
-const messageOf = (e: unknown, fallback: string) => (e instanceof Error && e.message) || fallback;
-
 export interface PanelWorkOptions {
   projectRootPath?: string | null;
   saveType: string;
@@ -74,7 +73,7 @@ export function usePanelWork({ projectRootPath, saveType, confirmCategory, setIm
     try {
       await task();
     } catch (e) {
-      toast('error', messageOf(e, failure));
+      toast('error', rejectionText(e, failure));
     } finally {
       setBusy(false);
     }

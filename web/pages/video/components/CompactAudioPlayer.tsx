@@ -5,6 +5,7 @@ import { CaretRightOutlined, PauseOutlined } from '@ant-design/icons';
 import { useEffect, useRef, useState, type MouseEvent } from 'react';
 import { saveDownload } from '../../../services/hostKit';
 import { toast } from '../../main-image/toast';
+import { rejectionText } from '../../../services/rejectionText';
 
 export function formatClock(seconds: number): string {
   if (!Number.isFinite(seconds) || seconds < 0) return '0:00';
@@ -35,7 +36,7 @@ async function download(url: string): Promise<void> {
       a.click();
     });
   } catch (e) {
-    toast('error', '下载失败：' + (e instanceof Error ? e.message : String(e)));
+    toast('error', '下载失败：' + rejectionText(e, String(e)));
   }
 }
 

@@ -18,11 +18,10 @@ import {
 import type { StudioPort } from './port';
 import { builtInDirections } from './vocabulary';
 import type { CloneShot, Direction, GlobalAudioPlan, StudioState } from './types';
+import { rejectionText } from '../../../services/rejectionText';
 
 export const MAX_ANALYSIS_IMAGES = 7;
 export const ANALYSIS_WAIT = { timeoutMs: 600000, intervalMs: 3000, preferWebSocket: false } as const;
-
-const errorText = (e: unknown) => (e instanceof Error ? e.message : typeof e === 'string' ? e : '');
 
 /** Product images first, then style images. */
 export function studioImages(state: Pick<StudioState, 'productImages' | 'refImages'>): string[] {
@@ -143,7 +142,7 @@ export async function analyzeProduct(port: StudioPort): Promise<void> {
     try {
       parsed = parseStoryboardAnalysis(answer, builtIns, start.totalDuration);
     } catch (e) {
-      const text = `商品分析完成但分镜编排解析失败：${errorText(e)}。建议重新点击分析重试。`;
+      const text = `商品分析完成但分镜编排解析失败：${rejectionText(e)}。建议重新点击分析重试。`;
       port.addWarnings([text]);
       return port.toast('error', text);
     }
@@ -175,7 +174,7 @@ export async function analyzeProduct(port: StudioPort): Promise<void> {
     if (parsed.durationWarning) port.toast('warning', parsed.durationWarning);
     port.toast('success', `已生成 ${parsed.directions.length} 个方向，${stored.length} 个分镜`);
   } catch (e) {
-    port.toast('error', errorText(e) || '商品图片分析失败');
+    port.toast('error', rejectionText(e, '商品图片分析失败'));
   } finally {
     port.set({ analyzingProduct: false });
   }
@@ -281,7 +280,7 @@ export async function analyzeClone(port: StudioPort): Promise<void> {
       parsedDirection = parseCloneDirection(answer);
       shots = parseCloneShotList(answer);
     } catch (e) {
-      const text = `视频复刻分析文本已返回，但解析失败未创建分镜：${errorText(e)}。建议重新点击"分解成分镜"，或调整参考视频/图片后重试。`;
+      const text = `视频复刻分析文本已返回，但解析失败未创建分镜：${rejectionText(e)}。建议重新点击"分解成分镜"，或调整参考视频/图片后重试。`;
       port.addWarnings([text]);
       return port.toast('error', text);
     }
@@ -309,7 +308,7 @@ export async function analyzeClone(port: StudioPort): Promise<void> {
     }));
     port.toast('success', `已解析 ${directions.length || 1} 个复刻方向，${stored.length} 个镜头`);
   } catch (e) {
-    port.toast('error', errorText(e) || '视频复刻分析失败');
+    port.toast('error', rejectionText(e, '视频复刻分析失败'));
   } finally {
     port.set({ analyzingClone: false });
   }

@@ -14,10 +14,9 @@ import { directionTaskContext, shotTaskContext, type StudioTaskContext } from '.
 import { addRows, followResultRow, putRow, type ResultWaiter } from './workRows';
 import type { StudioPort } from './port';
 import type { CloneShot, Direction, WorkRow } from './types';
+import { rejectionText } from '../../../services/rejectionText';
 
 export const AUDIO_WAIT = { timeoutMs: 600000, intervalMs: 3000, preferWebSocket: false } as const;
-
-const messageOf = (e: unknown, fallback: string) => (e instanceof Error && e.message) || (typeof e === 'string' && e) || fallback;
 
 export function activeDirection(port: StudioPort): Direction | undefined {
   const s = port.get();
@@ -183,7 +182,7 @@ export async function generateTtsForActiveDirection(port: StudioPort): Promise<v
     await submitNarration(port, text, ctx);
     port.toast('success', '口播 TTS 已进入全局任务中心');
   } catch (e) {
-    port.toast('error', messageOf(e, 'TTS提交失败'));
+    port.toast('error', rejectionText(e, 'TTS提交失败'));
   } finally {
     endBusy(port, 'generatingTts');
   }
@@ -202,7 +201,7 @@ export async function generateTtsForSelectedShots(port: StudioPort): Promise<voi
     for (const shot of shots) await submitNarration(port, shot.ttsText, shotTaskContext('narration', shot));
     port.toast('success', `已提交 ${shots.length} 个分镜口播 TTS 任务`);
   } catch (e) {
-    port.toast('error', messageOf(e, 'TTS提交失败'));
+    port.toast('error', rejectionText(e, 'TTS提交失败'));
   } finally {
     endBusy(port, 'generatingTts');
   }
@@ -306,7 +305,7 @@ export async function generateMusicForActiveDirection(port: StudioPort, musicOpt
     follow(taskId);
     followNewAudio(port, taskId, ctx);
   } catch (e) {
-    port.toast('error', messageOf(e, '音乐提交失败'));
+    port.toast('error', rejectionText(e, '音乐提交失败'));
   } finally {
     endBusy(port, 'generatingMusic');
   }

@@ -17,12 +17,11 @@ import { beginSubmitting, endSubmitting, follow } from './busy';
 import { parsePositiveSeconds } from './timeRanges';
 import type { StudioPort } from './port';
 import type { CloneShot, Direction, WorkRow } from './types';
+import { rejectionText } from '../../../services/rejectionText';
 
 export const CLIP_WAIT = { timeoutMs: 1800000, intervalMs: 5000, preferWebSocket: false } as const;
 export const CLIP_SUBMITTED = '已提交，等待 RunningHub 生成';
 const RESUMABLE = ['已提交', '下载并保存', '生成中'];
-
-const messageOf = (e: unknown, fallback: string) => (e instanceof Error && e.message) || (typeof e === 'string' && e) || fallback;
 
 /** The supported length nearest to the request (a tie goes to the longer); the request without any. */
 export function snapDuration(requested: number, supported: readonly string[]): number {
@@ -285,7 +284,7 @@ export async function submitClips(port: StudioPort, shotId?: string): Promise<vo
   if (failure) {
     const done = new Set(submitted.map((x) => x.shot.id));
     for (const p of plans) if (!done.has(p.shot.id)) port.updateShot(p.shot.id, { status: 'draft' });
-    port.toast('error', messageOf(failure, '提交失败'));
+    port.toast('error', rejectionText(failure, '提交失败'));
     return;
   }
   port.toast('success', '视频生成任务已进入全局任务中心');
@@ -344,7 +343,7 @@ async function submitDirectionClips(port: StudioPort, directions?: Direction[]):
     }
     port.toast('success', '视频生成任务已进入全局任务中心');
   } catch (e) {
-    port.toast('error', messageOf(e, '提交失败'));
+    port.toast('error', rejectionText(e, '提交失败'));
   } finally {
     endSubmitting(port, ['__batch__']);
   }

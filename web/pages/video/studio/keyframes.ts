@@ -14,6 +14,7 @@ import { buildKeyframePrompt, SCENE_ANCHOR_PARAGRAPH } from './shotPrompts';
 import { beginBusy, endBusy, follow, isBusy, unfollow } from './busy';
 import type { StudioPort } from './port';
 import type { CloneShot, StudioState } from './types';
+import { rejectionText } from '../../../services/rejectionText';
 
 export const KEYFRAME_WAIT = { timeoutMs: 1800000, intervalMs: 5000, preferWebSocket: false } as const;
 export const KEYFRAME_CAP = 7;
@@ -46,8 +47,6 @@ export function keyframeRoles(products: string[], styles: string[]): ReferenceRo
     ...styles.map((url, i) => ({ url, type: 'style' as const, weight: 0.7, index: products.length + i })),
   ];
 }
-
-const messageOf = (e: unknown, fallback: string) => (e instanceof Error && e.message) || (typeof e === 'string' && e) || fallback;
 
 function hasKeyframe(shot: CloneShot | undefined): boolean {
   return !!shot && !!(shot.previewRemoteUrl || shot.previewLocalPath);
@@ -144,7 +143,7 @@ async function awaitAndSaveKeyframe(port: StudioPort, ctx: StudioTaskContext, ta
 }
 
 async function markKeyframeFailed(port: StudioPort, ctx: StudioTaskContext, error: unknown, taskId?: number | string): Promise<void> {
-  const text = messageOf(error, '关键帧生成失败');
+  const text = rejectionText(error, '关键帧生成失败');
   if (ctx.shotId) port.updateShot(ctx.shotId, { status: 'draft' });
   port.toast('error', `分镜 ${ctx.shotIndex}：${text}`);
   if (taskId !== undefined) markShownByPage(taskId);
@@ -180,7 +179,7 @@ export async function generateStoryboardImages(port: StudioPort): Promise<void> 
   try {
     commonChecks(port.get());
   } catch (e) {
-    port.toast('error', messageOf(e, '关键帧生成失败'));
+    port.toast('error', rejectionText(e, '关键帧生成失败'));
     return;
   }
   beginBusy(port, 'generatingStoryboard');
@@ -254,7 +253,7 @@ export async function generateSingleStoryboard(port: StudioPort, shotId: string)
     taskId = await submitKeyframe(port, shot, plan);
   } catch (e) {
     port.updateShot(shot.id, { status: shot.status === 'storyboard_generating' ? 'draft' : shot.status });
-    port.toast('error', messageOf(e, '分镜关键帧图生成失败'));
+    port.toast('error', rejectionText(e, '分镜关键帧图生成失败'));
     port.set((s) => ({ submittingStoryboard: { ...s.submittingStoryboard, [shotId]: false } }));
     return;
   }

@@ -9,10 +9,10 @@ import { blankShot } from './shotRecord';
 import { shopContext } from './studioFiles';
 import type { StudioPort } from './port';
 import type { CloneShot, Direction, StudioMode, WorkRow } from './types';
+import { rejectionText } from '../../../services/rejectionText';
 
 export const MAX_SENT_IMAGES = 7;
 
-const messageOf = (e: unknown, fallback: string) => (e instanceof Error && e.message) || (typeof e === 'string' && e) || fallback;
 const stem = (name: string) => name.replace(/\.[^.]+$/, '');
 const isKnownModel = (name: unknown): name is string => typeof name === 'string' && Object.prototype.hasOwnProperty.call(MODEL_CAPABILITIES, name);
 
@@ -147,7 +147,7 @@ export async function loadVideoSet(port: StudioPort, entry: GalleryEntry, videoM
     applySet(port, set, shots, videoModelOptions);
     port.toast('success', `已加载视频套装「${set.manifest.title}」到编辑区（${shots.length} 个分镜）`);
   } catch (e) {
-    port.toast('error', '加载视频套装失败：' + messageOf(e, ''));
+    port.toast('error', '加载视频套装失败：' + rejectionText(e));
   }
 }
 

@@ -22,10 +22,9 @@ import { parsePositiveSeconds } from './timeRanges';
 import type { StudioPort } from './port';
 import { getCapForModel, globalAudioMasterText } from './vocabulary';
 import { STRATEGY_KEYS, type CloneShot, type Direction, type GlobalAudioPlan, type StoryboardReview, type StudioState } from './types';
+import { rejectionText } from '../../../services/rejectionText';
 
 export { ReviewResultModal } from './ReviewResultModal';
-
-const errorText = (e: unknown) => (e instanceof Error ? e.message : typeof e === 'string' ? e : '');
 
 /** The directions a review covers: the clone directions when there are any, else the enabled ones. */
 export function reviewedDirections(state: StudioState): Direction[] {
@@ -56,7 +55,7 @@ export async function reviewShotDirections(port: StudioPort): Promise<void> {
     port.set({ shotDirectionReviewResult: review, reviewModalVisible: true });
     port.toast('success', '分镜评审完成');
   } catch (e) {
-    port.toast('error', errorText(e) || '分镜评审失败');
+    port.toast('error', rejectionText(e, '分镜评审失败'));
   } finally {
     port.set({ reviewingShotDirections: false });
   }
@@ -170,7 +169,7 @@ export function applyOptimization(
   try {
     root = parseLooseJson(answer);
   } catch (e) {
-    return { ok: false, error: errorText(e), directions: state.directions, cloneDirections: state.cloneDirections };
+    return { ok: false, error: rejectionText(e), directions: state.directions, cloneDirections: state.cloneDirections };
   }
   const list = field(root, 'directions');
   if (!Array.isArray(list)) {
@@ -206,7 +205,7 @@ export function applyOptimization(
         checkPromptHygiene(staticPrompt, 'static', title);
         checkPromptHygiene(motionPrompt, 'motion', title);
       } catch (e) {
-        return fail(errorText(e));
+        return fail(rejectionText(e));
       }
       const timeline = isPlainObject(field(raw, 'timeline'))
         ? {
@@ -282,7 +281,7 @@ export async function oneClickOptimize(port: StudioPort): Promise<void> {
     port.set({ cloneShots: outcome.shots });
     port.toast('success', '分镜优化完成，已仅应用到参与评审的方向；其它方向及其关键帧、视频、音频资产已保留');
   } catch (e) {
-    port.toast('error', errorText(e) || '分镜优化失败');
+    port.toast('error', rejectionText(e, '分镜优化失败'));
   } finally {
     port.set({ reviewingShotDirections: false });
   }

@@ -9,8 +9,7 @@ import { firstResult, saveResultOnce, type StudioTaskContext } from './taskResul
 import type { MemberKind, SavedMember } from './saveMember';
 import type { StudioPort } from './port';
 import type { WorkRow } from './types';
-
-const messageOf = (e: unknown, fallback: string) => (e instanceof Error && e.message) || (typeof e === 'string' && e) || fallback;
+import { rejectionText } from '../../../services/rejectionText';
 
 export function addRows(port: StudioPort, rows: WorkRow[]): void {
   if (rows.length) port.set((s) => ({ tasks: [...rows, ...s.tasks] }));
@@ -77,7 +76,7 @@ export async function followResultRow(port: StudioPort, row: WorkRow, ctx: Studi
     await waiter.record(port, ctx, saved, address, taskId);
     markShownByPage(taskId);
   } catch (e) {
-    fail(waiter.pollError, messageOf(e, waiter.pollError));
+    fail(waiter.pollError, rejectionText(e, waiter.pollError));
   } finally {
     unfollow(taskId);
   }
