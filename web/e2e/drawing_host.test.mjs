@@ -62,19 +62,29 @@ describe('drawing road in the desktop host', () => {
   const cropFromPanel = async () => {
     const before = crops();
     await host.run(`[...document.querySelectorAll('[data-testid="drawing-post-process"] .ant-tabs-tab')].find((t) => t.innerText.trim() === '裁切').click(); return true;`);
-    const box = await until(
-      () =>
-        host.run(`const c = document.querySelector('[data-testid="crop-canvas"]'); if (!c || c.width < 100) return null;
-                  c.scrollIntoView({ block: 'center' }); const r = c.getBoundingClientRect(); return { x: r.left, y: r.top, w: r.width, h: r.height };`),
-      { timeout: 30000, what: 'the crop canvas' },
+    // The panel starts the selection over when its picture changes (a result's saved copy replacing the
+    // service's address): drag until a selection stands with the save button ready.
+    await until(
+      async () => {
+        const box = await host.run(`const c = document.querySelector('[data-testid="crop-canvas"]'); if (!c || c.width < 100) return null;
+                  c.scrollIntoView({ block: 'center' }); const r = c.getBoundingClientRect(); return { x: r.left, y: r.top, w: r.width, h: r.height };`);
+        if (!box) return false;
+        // a fresh selection each try (a press on an earlier one's corner would resize it)
+        await host.run(`[...document.querySelectorAll('[data-testid="drawing-post-process"] button')]
+                          .find((x) => x.offsetParent !== null && x.innerText.replace(/\\s/g, '') === '重置')?.click(); return true;`);
+        await host.run(
+          `const [x, y, w, h] = arguments; const c = document.querySelector('[data-testid="crop-canvas"]');
+           const at = (type, fx, fy) => c.dispatchEvent(new MouseEvent(type, { bubbles: true, button: 0, clientX: x + w * fx, clientY: y + h * fy }));
+           at('mousedown', 0.2, 0.2); at('mousemove', 0.4, 0.4); at('mousemove', 0.6, 0.7); at('mouseup', 0.6, 0.7); return true;`,
+          [box.x, box.y, box.w, box.h],
+        );
+        await sleep(300);
+        if (!/选择区域:\d+×\d+/.test((await page.text()).replace(/\s/g, ''))) return false;
+        return host.run(`const b = [...document.querySelectorAll('[data-testid="drawing-post-process"] button')].find((x) => x.innerText.replace(/\\s/g, '') === '裁切并保存');
+                         return !!b && !b.disabled;`);
+      },
+      { timeout: 30000, step: 500, what: 'a crop selection with the save button ready' },
     );
-    await host.run(
-      `const [x, y, w, h] = arguments; const c = document.querySelector('[data-testid="crop-canvas"]');
-       const at = (type, fx, fy) => c.dispatchEvent(new MouseEvent(type, { bubbles: true, button: 0, clientX: x + w * fx, clientY: y + h * fy }));
-       at('mousedown', 0.2, 0.2); at('mousemove', 0.4, 0.4); at('mousemove', 0.6, 0.7); at('mouseup', 0.6, 0.7); return true;`,
-      [box.x, box.y, box.w, box.h],
-    );
-    await until(async () => /选择区域:\d+×\d+/.test((await page.text()).replace(/\s/g, '')), { what: 'a crop selection' });
     await page.clickButton('裁切并保存');
     await until(async () => (await host.run(`return [...document.querySelectorAll('.ant-modal-title')].map((t) => t.innerText)`)).includes('保存到作品库'), { what: 'the works confirmation' });
     await host.run(`[...document.querySelectorAll('.ant-modal-footer button')].find((b) => b.innerText.replace(/\\s/g, '') === '确定').click(); return true;`);
