@@ -818,7 +818,10 @@ static std::shared_ptr<const ChargeTables> charge_tables(App& app) {
         generation = app.db->generation();
     }
     auto t = std::make_shared<ChargeTables>();
-    for (auto& [id, r] : *shared_records(*app.db, "task_types")) {
+    // Held for the whole loop: a configuration change may drop the cached records meanwhile, and a
+    // range over `*shared_records(...)` would not keep them alive.
+    auto task_types = shared_records(*app.db, "task_types");
+    for (auto& [id, r] : *task_types) {
         json::object c = r;
         c["id"] = id;
         t->cfgs.push_back(std::move(c));
