@@ -43,7 +43,8 @@ export function hostPage(host, { onWaitFailure } = {}) {
     text,
     async waitText(fragment, timeout = 30000) {
       try {
-        await waitFor(async () => (await text()).includes(fragment), { timeout, what: fragment });
+        // A read while the page loads anew fails ("no such frame"): that is a page not there yet, not a failure.
+        await waitFor(async () => (await text().catch(() => '')).includes(fragment), { timeout, what: fragment });
       } catch (e) {
         await onWaitFailure?.();
         const seen = await text().catch((err) => String(err));
