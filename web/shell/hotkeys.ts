@@ -1,6 +1,7 @@
 // Window-wide keys: developer tools, reload, cache reset and the diagnostics dump.
 import { clearConfigCaches } from './configCache';
 import { invoke, isDesktopShell } from './host';
+import { rejectionText } from '../services/rejectionText';
 import { debugDumpPath } from './settings';
 
 export interface HotkeyDeps {
@@ -55,7 +56,7 @@ export function handleGlobalHotkey(event: KeyboardEvent, deps: HotkeyDeps = defa
         await deps.invoke('save_text_file', { path, content });
         deps.toast?.success('调试信息已保存到桌面 debug_log.txt');
       } catch (error) {
-        deps.toast?.error('保存失败: ' + String(error));
+        deps.toast?.error('保存失败: ' + rejectionText(error, String(error)));
       }
     })();
   }

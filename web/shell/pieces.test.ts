@@ -147,6 +147,25 @@ describe('hotkeys', () => {
     expect(lines[3].startsWith('root: <div class="app-layout"><header>琥珀杯具旗舰店</header><p>页页')).toBe(true);
   });
 
+  it.each([
+    ['a text', '磁盘已满'],
+    ['an Error', new Error('磁盘已满')],
+  ])('F10 that cannot save, rejected with %s, says "保存失败: " and the reason itself', async (_kind, refusal) => {
+    const error = vi.fn();
+    const invoke = vi.fn().mockRejectedValue(refusal);
+    // The host answers the desktop folder; the save itself is refused.
+    const kit = vi.fn().mockResolvedValue('/home/seller/Desktop/');
+    window.__PRAVEN_HOST__ = { apiBase: '', localFileBase: '', invoke, kit, listen: vi.fn() };
+    try {
+      handleGlobalHotkey(event('F10'), { invoke, isDesktop: () => true, reload: vi.fn(), toast: { success: vi.fn(), error } });
+      await vi.waitFor(() => expect(error).toHaveBeenCalled());
+    } finally {
+      delete window.__PRAVEN_HOST__;
+    }
+    expect(invoke).toHaveBeenCalledWith('save_text_file', expect.objectContaining({ path: '/home/seller/Desktop/debug_log.txt' }));
+    expect(error).toHaveBeenCalledWith('保存失败: 磁盘已满');
+  });
+
   it('the F10 dump never carries the address query or fragment', () => {
     window.history.replaceState(null, '', '/login?x=1#/reset-password?token=secret');
     const text = buildDebugDump();

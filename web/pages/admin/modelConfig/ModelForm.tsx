@@ -151,7 +151,7 @@ export function ModelForm({ open, editing, initial, providers, paramTypes, model
     try {
       payload = formPayload(values);
     } catch (e) {
-      message.error(e instanceof FormRefusal ? e.message : `操作失败: ${String(e)}`);
+      message.error(e instanceof FormRefusal ? e.message : `操作失败: ${refusalText(e, '未知错误')}`);
       return;
     }
     console.log('[DEBUG] Submit payload:', JSON.stringify(loggablePayload(payload), null, 2));
