@@ -212,6 +212,40 @@ export function headerAt(text: string, item: StructureItemKeys, from: number): {
   return best;
 }
 
+/** Product name, category and audience of a "【商品基础信息】" body, laid onto the facts. */
+export function readBasicFacts(basic: string, product: ProductFacts): void {
+  const name = labelled(basic, '产品名称');
+  const category = labelled(basic, '产品品类') ?? labelled(basic, '品类');
+  const audience = labelled(basic, '目标人群');
+  if (name !== undefined) product.productName = name;
+  if (category !== undefined) product.category = category;
+  if (audience !== undefined) product.targetAudience = audience;
+}
+
+/** The style record with every labelled line of a "【风格参考】" body laid over it. */
+export function overlayStyleLines(body: string, style: StyleDNA): StyleDNA {
+  const out: StyleDNA = { ...style };
+  for (const [label, key] of STYLE_LINES) {
+    const value = labelled(body, label);
+    if (value !== undefined) out[key] = value;
+  }
+  return out;
+}
+
+/** Each item's block of an edited analysis (from its header to the header of a later item that
+ *  follows it), or undefined where the text has no header for it. */
+export function itemBodies(text: string, items: StructureItemKeys[], from: number): (string | undefined)[] {
+  const headers = items.map((item) => headerAt(text, item, from));
+  return headers.map((h, i) => {
+    if (!h) return undefined;
+    const later = headers
+      .slice(i + 1)
+      .filter((x): x is { at: number; end: number } => !!x && x.at > h.at)
+      .map((x) => x.at);
+    return text.slice(h.end, later.length > 0 ? Math.min(...later) : undefined);
+  });
+}
+
 export interface ParsedAnalysisText {
   product: ProductFacts;
   style: StyleDNA | null;
@@ -228,14 +262,7 @@ export function parseAnalysisText(
 
   const product: ProductFacts = { ...normalizeProductFacts(facts ?? {}) };
   const basic = sectionBody(text, '商品基础信息');
-  if (basic !== undefined) {
-    const name = labelled(basic, '产品名称');
-    const category = labelled(basic, '产品品类') ?? labelled(basic, '品类');
-    const audience = labelled(basic, '目标人群');
-    if (name !== undefined) product.productName = name;
-    if (category !== undefined) product.category = category;
-    if (audience !== undefined) product.targetAudience = audience;
-  }
+  if (basic !== undefined) readBasicFacts(basic, product);
   const points = sectionBody(text, '商品核心卖点');
   if (points !== undefined) product.sellingPoints = splitItems(points);
   const afterSale = sectionBody(text, '售后保障');
@@ -245,23 +272,15 @@ export function parseAnalysisText(
 
   let styleOut: StyleDNA | null = style ? { ...style } : null;
   const styleBody = sectionBody(text, '风格参考', '【方向消费信息】');
-  if (styleBody !== undefined) {
-    styleOut = styleOut ?? emptyStyleDNA();
-    for (const [label, key] of STYLE_LINES) {
-      const v = labelled(styleBody, label);
-      if (v !== undefined) styleOut[key] = v;
-    }
-  }
+  if (styleBody !== undefined) styleOut = overlayStyleLines(styleBody, styleOut ?? emptyStyleDNA());
 
   const marker = text.indexOf('【方向消费信息】');
   const from = marker >= 0 ? marker : 0;
-  const headers = items.map((item) => headerAt(text, item, from));
+  const bodies = itemBodies(text, items, from);
   let directions: Record<string, DirectionBrief> | null = null;
   items.forEach((item, i) => {
-    const h = headers[i];
-    if (!h) return;
-    const ends = headers.slice(i + 1).filter((x): x is { at: number; end: number } => !!x && x.at > h.at).map((x) => x.at);
-    const body = text.slice(h.end, ends.length > 0 ? Math.min(...ends) : undefined);
+    const body = bodies[i];
+    if (body === undefined) return;
     const empty = { goal: item.analysisKey } as DirectionBrief;
     directions = { ...(directions ?? {}), [item.key]: { ...readBrief(body, empty), goal: item.analysisKey } };
   });

@@ -10,7 +10,7 @@ import {
 } from '../promptVocabulary';
 import { buildCastPlanPrompt, buildModelDnaPrompt, type CastPlan, type ModelDna } from '../setLayoutPlan';
 import type { StyleImageMode } from './analysisPrompt';
-import { formatPeopleLine } from './analysisText';
+import { formatStyleLines } from './analysisText';
 import { creativeOptionPrompt, defaultCreativeControls, type CreativeControls, type CreativeGroupKey } from './creativeControls';
 import { buildDirectionFacts, buildDirectionInfo, buildScaleControlPromptFragment, resolveScaleRefs } from './directionInfo';
 import { STRUCTURE_PRESETS, type StructurePreset } from './structures';
@@ -101,24 +101,7 @@ const FONT_LAST_CONTROL =
 const FONT_LAST_CLASSIC = '- 字体大小：一级标题用大号字，二级标题（如有）用中号字，正文用小号字';
 
 function styleDnaBlock(style: StyleDNA): string {
-  const v = (s: string | undefined) => s ?? '';
-  const lines = [
-    '【风格参考（StyleDNA）】',
-    '场景：' + v(style.scene),
-    '空间：' + v(style.space),
-    '光线：' + v(style.lighting),
-    '构图：' + v(style.composition),
-    '色彩：' + v(style.color),
-    '情绪：' + v(style.emotion),
-    '摄影风格：' + v(style.photography),
-    '可复用道具/模特/材质元素：' + v(style.props),
-    '版式母题：' + v(style.layoutMotifs),
-    '沉浸式情景：' + v(style.cinematicScenario),
-    '高级感来源：' + v(style.premiumCues),
-    '商品融入方式：' + v(style.productIntegrationMethod),
-  ];
-  const people = formatPeopleLine(style);
-  if (people) lines.push(people);
+  const lines = ['【风格参考（StyleDNA）】', ...formatStyleLines(style)];
   lines.push(
     '要求：只使用上述 StyleDNA 文本特征参与绘图，原创一个同等高级感的新场景；当前商品以被穿戴、使用、放置或展示的方式自然进入新场景；不复制参考图的人物身份、服装、精确构图、品牌、文字或商品。',
   );

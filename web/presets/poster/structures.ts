@@ -3,6 +3,10 @@
 // Every direction carries a guide, a drawing template and the boundary text the analysis
 // request uses to keep neighbouring directions from taking each other's job.
 
+import type { DirectionTemplate } from '../detailStructure/types';
+
+export type { DirectionTemplate };
+
 export type StructurePresetId = 'classic' | 'control';
 
 export interface StructureItem {
@@ -11,12 +15,6 @@ export interface StructureItem {
   analysisKey: string;
   group: 'core' | 'extension';
   guide: string;
-}
-
-export interface DirectionTemplate {
-  type: string;
-  goal: string;
-  prompt: string;
 }
 
 export interface StructurePreset {

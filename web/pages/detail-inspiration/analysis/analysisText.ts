@@ -4,8 +4,10 @@
 
 import {
   formatProductText,
-  headerAt,
+  itemBodies,
   labelled,
+  overlayStyleLines,
+  readBasicFacts,
   sectionBody,
   splitItems,
   STYLE_LINES,
@@ -125,14 +127,7 @@ export function parseInspirationAnalysisText(
 
   const product = normalizeProductFacts(facts ?? {});
   const basic = sectionBody(text, '商品基础信息');
-  if (basic !== undefined) {
-    const name = labelled(basic, '产品名称');
-    const category = labelled(basic, '产品品类') ?? labelled(basic, '品类');
-    const audience = labelled(basic, '目标人群');
-    if (name !== undefined) product.productName = name;
-    if (category !== undefined) product.category = category;
-    if (audience !== undefined) product.targetAudience = audience;
-  }
+  if (basic !== undefined) readBasicFacts(basic, product);
   const points = sectionBody(text, '商品核心卖点');
   if (points !== undefined && points.trim() !== '') product.sellingPoints = splitItems(points);
   const afterSale = sectionBody(text, '售后保障');
@@ -145,25 +140,13 @@ export function parseInspirationAnalysisText(
 
   let styleOut: StyleDNA | null = style ?? null;
   const styleBody = sectionBody(text, '风格参考', BRIEFS_TITLE);
-  if (styleBody !== undefined) {
-    const overlaid: StyleDNA = { ...(style ?? emptyStyleDNA()) };
-    for (const [label, key] of STYLE_LINES) {
-      const v = labelled(styleBody, label);
-      if (v !== undefined) overlaid[key] = v;
-    }
-    styleOut = overlaid;
-  }
+  if (styleBody !== undefined) styleOut = overlayStyleLines(styleBody, style ?? emptyStyleDNA());
 
-  const headers = items.map((item) => headerAt(text, item, 0));
+  const bodies = itemBodies(text, items, 0);
   let directions: Record<string, InspirationBrief> | null = null;
   items.forEach((item, i) => {
-    const h = headers[i];
-    if (!h) return;
-    const later = headers
-      .slice(i + 1)
-      .filter((x): x is { at: number; end: number } => !!x && x.at > h.at)
-      .map((x) => x.at);
-    const body = text.slice(h.end, later.length > 0 ? Math.min(...later) : undefined);
+    const body = bodies[i];
+    if (body === undefined) return;
     directions = { ...(directions ?? {}), [item.key]: readBrief(body, emptyBrief(item.analysisKey), true) };
   });
 

@@ -3,7 +3,7 @@
 import { DETAIL_STRUCTURE_PRESETS, type StructurePreset } from '../../../presets/detailStructurePresets';
 import { effectCaptionWords } from '../../../presets/inspirationDirections';
 import { buildDirectionFacts, buildDirectionInfo, isPersonDirection } from '../../../presets/poster/directionInfo';
-import { formatPeopleLine } from '../../../presets/poster/analysisText';
+import { formatPeopleLine, formatStyleLines } from '../../../presets/poster/analysisText';
 import type { StyleImageMode } from '../../../presets/poster/analysisPrompt';
 import {
   buildFontPrompt,
@@ -137,24 +137,8 @@ function fontConfigFor(strategyKey: string): FontConfig {
 }
 
 function styleDnaBlock(style: StyleDNA): string[] {
-  const v = (s: string | undefined) => s ?? '';
-  const lines = [
-    '【风格参考（StyleDNA）】',
-    '场景：' + v(style.scene),
-    '空间：' + v(style.space),
-    '光线：' + v(style.lighting),
-    '构图：' + v(style.composition),
-    '色彩：' + v(style.color),
-    '情绪：' + v(style.emotion),
-    '摄影风格：' + v(style.photography),
-    '可复用道具/模特/材质元素：' + v(style.props),
-    '版式母题：' + v(style.layoutMotifs),
-    '沉浸式情景：' + v(style.cinematicScenario),
-    '高级感来源：' + v(style.premiumCues),
-    '商品融入方式：' + v(style.productIntegrationMethod),
-  ];
+  const lines = ['【风格参考（StyleDNA）】', ...formatStyleLines(style)];
   const people = formatPeopleLine(style);
-  if (people) lines.push(people);
   lines.push(
     '要求：只使用上述 StyleDNA 文本特征参与绘图，原创一个同等高级感的新场景；必须让当前商品通过穿戴、使用、体验、放置或展示等方式自然进入场景；不直接复刻参考图人物身份、具体服装、精确构图、参考品牌、参考文字或参考商品。',
   );
