@@ -24,3 +24,18 @@ export const AUDIO_PLAN_SKELETON = {
   soundEffects: '',
   soundConsistencyRule: '',
 };
+
+/** The strategy fields, timeline and model routing that close every shot of an answer. */
+export const SHOT_STRATEGY_SKELETON = {
+  category_strategy: '',
+  visual_style_strategy: '',
+  lighting_strategy: '',
+  camera_strategy: '',
+  rhythm_strategy: '',
+  audio_strategy: '',
+  drawing_model_strategy: '',
+  video_model_strategy: '',
+  timeline_strategy: '',
+  timeline: { start: '00:00', end: '', duration: 0, transition: '' },
+  model_routing: { shot_class: 'A_simple', reason: '' },
+};

@@ -4,8 +4,7 @@ import type { ModelCapability } from '../../../presets/videoStudio';
 import { parsePositiveSeconds } from './timeRanges';
 import { shotSetPrefix } from './shotDurations';
 import type { CloneShot, Direction } from './types';
-
-const json = (value: unknown) => JSON.stringify(value, null, 2);
+import { SHOT_STRATEGY_SKELETON, json } from './promptParts';
 
 /** The shots of a direction: those whose id starts with the direction id and "-". */
 export function shotsOfDirection(shots: CloneShot[], directionId: string): CloneShot[] {
@@ -202,17 +201,7 @@ export function buildOptimizePrompt(payload: Record<string, unknown>, capability
             director_modes: [],
             proof_strategy: {},
             frame_contract: {},
-            category_strategy: '',
-            visual_style_strategy: '',
-            lighting_strategy: '',
-            camera_strategy: '',
-            rhythm_strategy: '',
-            audio_strategy: '',
-            drawing_model_strategy: '',
-            video_model_strategy: '',
-            timeline_strategy: '',
-            timeline: { start: '00:00', end: '', duration: 0, transition: '' },
-            model_routing: { shot_class: 'A_simple', reason: '' },
+            ...SHOT_STRATEGY_SKELETON,
             quality_targets: {},
           },
         ],

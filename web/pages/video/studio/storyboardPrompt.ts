@@ -4,7 +4,7 @@
 import type { ProductDirectorSettings } from '../../../presets/videoStudio';
 import { clampTargetSeconds, contractOf, directionSpecification, directorLines } from './vocabulary';
 import type { Direction } from './types';
-import { AUDIO_PLAN_SKELETON, hintBlock, json } from './promptParts';
+import { AUDIO_PLAN_SKELETON, SHOT_STRATEGY_SKELETON, hintBlock, json } from './promptParts';
 import { BRIEF_SKELETON } from './briefPrompt';
 
 export const FACTS_PLACEHOLDER = '未提供独立商品事实；必须只使用图片可见事实。';
@@ -51,17 +51,7 @@ function storyboardSkeleton(merged: boolean): Record<string, unknown> {
       proof_pause: '',
       close_moment: '',
     },
-    category_strategy: '',
-    visual_style_strategy: '',
-    lighting_strategy: '',
-    camera_strategy: '',
-    rhythm_strategy: '',
-    audio_strategy: '',
-    drawing_model_strategy: '',
-    video_model_strategy: '',
-    timeline_strategy: '',
-    timeline: { start: '00:00', end: '', duration: 0, transition: '' },
-    model_routing: { shot_class: 'A_simple', reason: '' },
+    ...SHOT_STRATEGY_SKELETON,
     quality_summary: '',
   };
   const direction = {
