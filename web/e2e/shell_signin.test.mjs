@@ -140,13 +140,23 @@ describe('expired session', () => {
     await page.waitForLoadState('networkidle');
     assert.ok(!page.consoleLines.some((l) => l.includes(answer.access_token)), 'token never logged');
 
+    // The signed-in page keeps asking the service (account figures, status, notices); one of its
+    // requests could meet the fault before a reload and show the warning in a document the reload
+    // then drops. So the page is closed first and the account page opens anew in the same
+    // browser profile, whose stored session the service now refuses.
+    const context = page.context();
+    await page.close();
     await stack.fault('unauthorized', { count: 50 });
-    await page.reload();
-    await page.getByText('登录已过期,请重新登录').waitFor();
-    await waitForPath(page, '/login');
-    assert.equal(await token(page), null);
-    assert.equal(await page.evaluate(() => sessionStorage.getItem('qz_login_redirect')), '/account');
-    await stack.clearFaults();
+    try {
+      const again = await context.newPage();
+      await again.goto(stack.baseUrl + '/account', { waitUntil: 'commit' });
+      await again.getByText('登录已过期,请重新登录').waitFor();
+      await waitForPath(again, '/login');
+      assert.equal(await token(again), null);
+      assert.equal(await again.evaluate(() => sessionStorage.getItem('qz_login_redirect')), '/account');
+    } finally {
+      await stack.clearFaults();
+    }
   });
 });
 
