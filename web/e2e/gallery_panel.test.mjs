@@ -127,7 +127,9 @@ describe('gallery against the stand-in', () => {
     assert.equal(await page.getByTestId('set-member').count(), 2);
     await page.waitForTimeout(500);
     await shot('2-set-preview');
-    await page.keyboard.press('Escape');
+    // Escape reaches the dialog only once it holds the focus, which a busy machine gives it late
+    // (the key was lost and the dialog stayed open): close it by its close button.
+    await page.locator('.ant-modal-wrap:visible .ant-modal-close').click();
     await page.getByTestId('set-preview').waitFor({ state: 'hidden' });
   });
 
