@@ -4,9 +4,9 @@
 // the kit and the client, e.g.
 //   vi.mock('<path>/services/hostKit', () => fakeHostKitModule);
 //   vi.mock('<path>/shell/apiClient', () => apiClientModule);
-import { cleanup, render } from '@testing-library/react';
+import { act, cleanup, render } from '@testing-library/react';
 import { App as AntApp } from 'antd';
-import type { ReactElement } from 'react';
+import { useEffect, type ReactElement } from 'react';
 import { vi } from 'vitest';
 import { MemoryRouter } from 'react-router-dom';
 import { __resetProjectFolderStateForTests } from '../files/ProjectFolderService';
@@ -14,6 +14,7 @@ import { fakeApi } from './fakeApi';
 import { createFakeHost, type FakeHost } from './fakeHost';
 import { installFakeHost } from './fakeHostKit';
 import { installObjectUrls } from './objectUrl';
+import { useStore } from '../../shell/store';
 
 /** Installs a fresh fake host and empties what an earlier test left; answers the host. */
 export function startPageTest(): FakeHost {
@@ -28,16 +29,37 @@ export function startPageTest(): FakeHost {
 }
 
 /** Unmounts what the test rendered and restores every spy, e.g. `afterEach(endPageTest)`. */
-export function endPageTest(): void {
+export async function endPageTest(): Promise<void> {
   cleanup();
+  // A toast shown once the page has gone goes to the kit's own root: its render finishes while
+  // the test's window still exists, not after the file's environment is torn down.
+  await act(() => new Promise<void>((resolve) => setTimeout(resolve, 0)));
   vi.restoreAllMocks();
 }
 
-/** Renders a page as the shell shows it: inside a router and the antd app. */
+/** The page's toasts go to the antd app around it, as the shell's frame binds them. */
+function BindMessages() {
+  const { message } = AntApp.useApp();
+  useEffect(() => {
+    useStore.getState().setMessageApi({
+      warning: (t) => message.warning(t),
+      success: (t) => message.success(t),
+      error: (t) => message.error(t),
+      info: (t) => message.info(t),
+    });
+    return () => useStore.getState().setMessageApi(null);
+  }, [message]);
+  return null;
+}
+
+/** Renders a page as the shell shows it: inside a router and the antd app, toasts bound. */
 export function renderPage(page: ReactElement) {
   return render(
     <MemoryRouter>
-      <AntApp>{page}</AntApp>
+      <AntApp>
+        <BindMessages />
+        {page}
+      </AntApp>
     </MemoryRouter>,
   );
 }
