@@ -3,7 +3,7 @@
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { useLocation, useNavigate } from 'react-router-dom';
 import { App as AntApp, Layout, Menu, Tooltip } from 'antd';
-import { useStore, cleanupStaleStorageKeys } from './store';
+import { useStore, cleanupStaleStorageKeys, toMessageApi } from './store';
 import { loadFeatureSwitches, useFeatureSwitches } from './featureSwitches';
 import { ADMIN_GROUP_KEY, buildMenuItems } from './menu';
 import { startTaskPoller, stopTaskPoller } from '../services/tasks/TaskPoller';
@@ -140,12 +140,7 @@ export function AppLayout({ children }: { children: ReactNode }) {
   }, [lastNotice, message]);
 
   useEffect(() => {
-    setMessageApi({
-      warning: (t) => message.warning(t),
-      success: (t) => message.success(t),
-      error: (t) => message.error(t),
-      info: (t) => message.info(t),
-    });
+    setMessageApi(toMessageApi(message));
     return () => setMessageApi(null);
   }, [message, setMessageApi]);
 

@@ -58,6 +58,16 @@ export interface MessageApi {
   info: (text: string) => unknown;
 }
 
+/** The four toasts of an antd message instance, as the store hands them out. */
+export function toMessageApi(message: MessageApi): MessageApi {
+  return {
+    warning: (t) => message.warning(t),
+    success: (t) => message.success(t),
+    error: (t) => message.error(t),
+    info: (t) => message.info(t),
+  };
+}
+
 export interface PointsNotice {
   amount: number;
   type: 'refund' | 'charge';

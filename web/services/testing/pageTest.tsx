@@ -14,7 +14,7 @@ import { fakeApi } from './fakeApi';
 import { createFakeHost, type FakeHost } from './fakeHost';
 import { installFakeHost } from './fakeHostKit';
 import { installObjectUrls } from './objectUrl';
-import { useStore } from '../../shell/store';
+import { toMessageApi, useStore } from '../../shell/store';
 
 /** Installs a fresh fake host and empties what an earlier test left; answers the host. */
 export function startPageTest(): FakeHost {
@@ -41,12 +41,7 @@ export async function endPageTest(): Promise<void> {
 function BindMessages() {
   const { message } = AntApp.useApp();
   useEffect(() => {
-    useStore.getState().setMessageApi({
-      warning: (t) => message.warning(t),
-      success: (t) => message.success(t),
-      error: (t) => message.error(t),
-      info: (t) => message.info(t),
-    });
+    useStore.getState().setMessageApi(toMessageApi(message));
     return () => useStore.getState().setMessageApi(null);
   }, [message]);
   return null;
