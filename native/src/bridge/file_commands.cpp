@@ -87,6 +87,8 @@ Result<std::string> resolve_file_path(const std::string& root_path, const std::s
 
 Result<OpenedSave> open_save(const std::string& root_path, const std::string& category,
                              const std::string& file_name) {
+    // The record's fields come past the dispatcher's path arguments: checked here, before any folder is made.
+    if (auto why = refuse_control_chars({root_path, category, file_name})) return fail(*why);
     Target t = target_of(root_path, category, file_name);
     std::error_code ec;
     // The root may not exist yet (a first save into a new folder); containment needs it.
