@@ -1,6 +1,7 @@
 // Benchmarks of the loopback file server, each printed as a ratio against a baseline of the same run:
 //   200 sequential GETs of a 1 MiB PNG over one keep-alive connection  vs  200 in-process reads
 //   a 10-byte Range at the end of a 400 MB (sparse) video              vs  a 10-byte read in-process
+//   the same round trip refused before any file is looked at           vs  the same in-process read
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -137,6 +138,26 @@ int main(int argc, char** argv) {
     }
     std::printf("%-58s %9.2f ms | %-34s %9.2f ms | ratio %.2f\n", "50 Ranges of the last 10 bytes of a 400 MB video",
                 best_range, "50 in-process 10-byte reads", best_pread, best_range / best_pread);
+    // The floor: the same round trip for a path that is refused before any file is looked at.
+    double best_refused = 1e300;
+    for (int round = 0; round < 3; ++round)
+        best_refused = std::min(best_refused, time([&] {
+            boost::asio::io_context io;
+            boost::asio::ip::tcp::socket s(io);
+            s.connect({boost::asio::ip::make_address_v4("127.0.0.1"), port});
+            boost::beast::flat_buffer buf;
+            for (int i = 0; i < kRanges; ++i) {
+                http::request<http::empty_body> req{http::verb::get, "/", 11};
+                req.set(http::field::host, "127.0.0.1:1");
+                req.keep_alive(true);
+                http::write(s, req);
+                http::response<http::string_body> res;
+                http::read(s, buf, res);
+                if (res.result() != http::status::not_found) std::abort();
+            }
+        }));
+    std::printf("%-58s %9.2f ms | %-34s %9.2f ms | ratio %.2f\n", "50 requests refused at once (the HTTP round trip alone)",
+                best_refused, "50 in-process 10-byte reads", best_pread, best_refused / best_pread);
     server->reset();
     std::error_code ec;
     fs::remove_all(dir, ec);

@@ -194,9 +194,51 @@ describe('the packaged page and the command channel', () => {
         f.srcdoc = '<script>fetch("ipc://localhost/cmd/app_version", {method: "POST", body: "{}"})' +
           '.then(r => r.text()).then(t => parent.postMessage(t, "*"), e => parent.postMessage("failed: " + e, "*"))<\\/script>';
         window.addEventListener('message', (e) => { f.remove(); resolve(e.data); }, { once: true });
+        // The view does not load an inline document at all, so its script may never speak.
+        setTimeout(() => { f.remove(); resolve('no answer'); }, 1500);
         document.body.appendChild(f);
       });`);
     assert.ok(!r.includes('0.1.0'), `answered: ${r}`);
+  });
+
+  test('the view loads nothing but the packaged pages: no empty or inline document, in the window or a frame', async () => {
+    const ran = await host.run(`
+      return await new Promise((resolve) => {
+        const seen = [];
+        window.addEventListener('message', (e) => seen.push(String(e.data)));
+        const inline = document.createElement('iframe');
+        inline.srcdoc = '<script>parent.postMessage("inline ran", "*")<\\/script>';
+        document.body.append(inline);
+        setTimeout(() => { inline.remove(); resolve(seen); }, 1500);
+      });`);
+    assert.deepEqual(ran, [], 'an inline document ran');
+    for (const away of ['about:blank', 'about:srcdoc']) {
+      await host.run(`location.href = ${JSON.stringify(away)}; return true;`);
+      await sleep(700);
+      assert.match(await host.url(), /^app:\/\/localhost\//, away);
+    }
+    assert.equal(await host.run(`return window.open('about:blank') === null`), true);
+    assert.ok(await host.run('return !!window.__PRAVEN_HOST__ && !!document.getElementById("root")'));
+  });
+
+  test('a control character in a saved name is refused on both byte roads, and nothing lands in the shop', async () => {
+    const shop = join(world.dir, 'nul-shop');
+    const r = await host.run(
+      `const H = window.__PRAVEN_HOST__;
+       const tryIt = (p) => p.then((v) => ({ ok: true, v }), (e) => ({ ok: false, e: String(e && e.message || e) }));
+       const req = (name) => ({ req: { root_path: arguments[0], category: 'works', file_name: name } });
+       const c = String.fromCharCode;
+       return {
+         json: await tryIt(H.invoke('save_file', { req: { ...req('a' + c(0) + '.png').req, data: [1, 2] } })),
+         bytes: await tryIt(H.invoke('save_file', req('b' + c(0) + '.png'), new Uint8Array([1, 2]))),
+         folder: await tryIt(H.invoke('create_directory', { root_path: arguments[0], category: 'works', dir_name: '套' + c(10) + '图' })),
+       };`,
+      [shop],
+    );
+    assert.deepEqual(r.json, { ok: false, e: '路径不能包含控制字符: a\\x00.png' });
+    assert.deepEqual(r.bytes, { ok: false, e: '路径不能包含控制字符: b\\x00.png' });
+    assert.deepEqual(r.folder, { ok: false, e: '路径不能包含控制字符: 套\\x0A图' });
+    assert.equal(existsSync(shop), false, 'nothing was created');
   });
 
   test('navigations away from the packaged origin stay out of the view; clicked links go to the browser', async () => {

@@ -90,10 +90,10 @@ Result<Output> out_raw(Result<std::string> r) {
     return Output{nullptr, std::move(*r)};
 }
 
-constexpr ArgSpec kRoot{"root_path", ArgType::Text};
-constexpr ArgSpec kCategory{"category", ArgType::Text};
-constexpr ArgSpec kFileName{"file_name", ArgType::Text};
-constexpr ArgSpec kPath{"path", ArgType::Text};
+constexpr ArgSpec kRoot{"root_path", ArgType::Path};
+constexpr ArgSpec kCategory{"category", ArgType::Path};
+constexpr ArgSpec kFileName{"file_name", ArgType::Path};
+constexpr ArgSpec kPath{"path", ArgType::Path};
 
 const std::vector<Descriptor>& table() {
     using R = ResultKind;
@@ -105,7 +105,7 @@ const std::vector<Descriptor>& table() {
         {"app_version", {}, R::Text, Serve::None, [](Args&) { return out(Result<std::string>("0.1.0")); }},
         {"create_project_structure", {kRoot}, R::Nothing, Serve::RootPath,
          [](Args& a) { return out(shop::create_project_structure(a.text(0))); }},
-        {"ensure_project_dirs", {kRoot, {"dirs", ArgType::TextList}}, R::Nothing, Serve::RootPath,
+        {"ensure_project_dirs", {kRoot, {"dirs", ArgType::PathList}}, R::Nothing, Serve::RootPath,
          [](Args& a) { return out(shop::ensure_project_dirs(a.text(0), a.texts(1))); }},
         {"is_valid_project_root", {kPath}, R::Boolean, Serve::None,
          [](Args& a) { return Result<Output>(Output{shop::is_valid_project_root(a.text(0)), {}}); }},
@@ -129,12 +129,12 @@ const std::vector<Descriptor>& table() {
          [](Args& a) { return out(resolve_file_path(a.text(0), a.text(1), a.text(2))); }},
         {"list_files", {kRoot, kCategory}, R::RecordList, Serve::RootPath,
          [](Args& a) { return out_record(list_files(a.text(0), a.text(1))); }},
-        {"create_directory", {kRoot, kCategory, {"dir_name", ArgType::Text}}, R::Text, Serve::RootPath,
+        {"create_directory", {kRoot, kCategory, {"dir_name", ArgType::Path}}, R::Text, Serve::RootPath,
          [](Args& a) { return out(create_directory(a.text(0), a.text(1), a.text(2))); }},
         {"list_subdirs", {kRoot, kCategory}, R::TextList, Serve::RootPath,
          [](Args& a) { return out(list_subdirs(a.text(0), a.text(1))); }},
         {"rename_directory",
-         {kRoot, kCategory, {"old_dir_name", ArgType::Text}, {"new_dir_name", ArgType::Text}},
+         {kRoot, kCategory, {"old_dir_name", ArgType::Path}, {"new_dir_name", ArgType::Path}},
          R::Text, Serve::RootPath,
          [](Args& a) { return out(rename_directory(a.text(0), a.text(1), a.text(2), a.text(3))); }},
         {"delete_directory_recursive", {kRoot, kCategory}, R::Nothing, Serve::RootPath,
@@ -151,7 +151,7 @@ const std::vector<Descriptor>& table() {
          [](Args& a) { return out_raw(download::download_bytes(a.text(0))); }},
         {"download_file", {{"url", ArgType::Text}}, R::Text, Serve::None,
          [](Args& a) { return out(download::download_file(a.text(0))); }},
-        {"save_image_with_rename", {{"source_url", ArgType::Text}, {"original_path", ArgType::Text}}, R::Text,
+        {"save_image_with_rename", {{"source_url", ArgType::Text}, {"original_path", ArgType::Path}}, R::Text,
          Serve::None, [](Args& a) { return out(download::save_image_with_rename(a.text(0), a.text(1))); }},
         {"get_ffmpeg_path", {}, R::Text, Serve::None,
          [](Args&) { return out(Result<std::string>(video::get_ffmpeg_path())); }},
@@ -165,7 +165,7 @@ const std::vector<Descriptor>& table() {
          [](Args& a) {
              return out_record(video::compose_final_video(std::move(a.record<ComposeFinalVideoRequest>(0))));
          }},
-        {"scan_folder_images", {{"folder", ArgType::Text}, {"max_bytes", ArgType::OptionalU64}}, R::Record,
+        {"scan_folder_images", {{"folder", ArgType::Path}, {"max_bytes", ArgType::OptionalU64}}, R::Record,
          Serve::Folder, [](Args& a) { return out_record(scan::scan_folder_images(a.text(0), a.u64(1))); }},
     };
     return t;
@@ -190,12 +190,14 @@ Result<ArgValue> read_record(std::string_view record, const json::value& v, cons
 
 Result<ArgValue> convert(const ArgSpec& spec, const json::value& v, const std::string* body) {
     switch (spec.type) {
-        case ArgType::Text: {
+        case ArgType::Text:
+        case ArgType::Path: {
             auto r = read_text(v);
             if (!r) return fail(r.error());
             return ArgValue(std::move(*r));
         }
-        case ArgType::TextList: {
+        case ArgType::TextList:
+        case ArgType::PathList: {
             auto r = read_text_list(v);
             if (!r) return fail(r.error());
             return ArgValue(std::move(*r));
@@ -215,6 +217,15 @@ Result<ArgValue> convert(const ArgSpec& spec, const json::value& v, const std::s
 
 std::string rejection(const ArgSpec& spec, std::string_view command, const std::string& reason) {
     return "invalid args `" + std::string(spec.key) + "` for command `" + std::string(command) + "`: " + reason;
+}
+
+// The refusal of a path argument that holds a control character, in the file commands' own words.
+std::optional<std::string> control_chars_in(const ArgSpec& spec, const ArgValue& value) {
+    if (spec.type == ArgType::Path) return refuse_control_chars({std::get<std::string>(value)});
+    if (spec.type == ArgType::PathList)
+        for (const auto& text : std::get<std::vector<std::string>>(value))
+            if (auto why = refuse_control_chars({text})) return why;
+    return std::nullopt;
 }
 
 bool blank(std::string_view s) { return s.find_first_not_of(" \t\r\n") == std::string_view::npos; }
@@ -258,6 +269,7 @@ Result<Args> read_args(const Descriptor& d, std::string_view json_args, bool is_
         }
         auto value = convert(spec, it->value(), body);
         if (!value) return fail(rejection(spec, d.name, value.error()));
+        if (auto why = control_chars_in(spec, *value)) return fail(*why);
         args.values.push_back(std::move(*value));
     }
     return args;

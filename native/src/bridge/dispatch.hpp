@@ -47,7 +47,9 @@ InvokeReply dispatch_invoke(const std::string& command, std::string_view json_ar
 Result<SaveFileRequest> read_save_file_args(std::string_view json_args);
 std::string save_file_answer(const std::string& path);
 
-enum class ArgType { Text, TextList, OptionalU64, Record, App, Window };
+// Path and PathList read like Text and TextList and name a file, folder or part of one: a control
+// character in them refuses the call before anything is touched.
+enum class ArgType { Text, TextList, Path, PathList, OptionalU64, Record, App, Window };
 enum class ResultKind { Nothing, Text, OptionalText, TextList, Boolean, U16, ByteList, RawBytes, Record, RecordList };
 
 struct ArgSpec {

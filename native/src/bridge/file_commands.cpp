@@ -45,7 +45,14 @@ Result<std::vector<FileEntry>> list_files(const std::string& root_path, const st
     if (!listing) return fail("读取目录失败: " + listing.error());
     std::vector<FileEntry> out;
     out.reserve(listing->size());
-    for (auto& e : *listing) out.push_back(FileEntry{utf8_lossy(e.name), e.size, e.is_dir});
+    for (auto& e : *listing) {
+        // A save's temporary is never shown; one that a killed host left is removed here.
+        if (!e.is_dir && is_hidden_temporary_name(e.name)) {
+            remove_if_left_over(folder / e.name);
+            continue;
+        }
+        out.push_back(FileEntry{utf8_lossy(e.name), e.size, e.is_dir});
+    }
     std::stable_sort(out.begin(), out.end(), [](const FileEntry& a, const FileEntry& b) { return a.name < b.name; });
     return out;
 }
@@ -87,6 +94,8 @@ Result<std::string> resolve_file_path(const std::string& root_path, const std::s
 
 Result<OpenedSave> open_save(const std::string& root_path, const std::string& category,
                              const std::string& file_name) {
+    // The record's fields come past the dispatcher's path arguments: checked here, before any folder is made.
+    if (auto why = refuse_control_chars({root_path, category, file_name})) return fail(*why);
     Target t = target_of(root_path, category, file_name);
     std::error_code ec;
     // The root may not exist yet (a first save into a new folder); containment needs it.

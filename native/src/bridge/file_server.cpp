@@ -207,9 +207,17 @@ private:
     void on_read(beast::error_code ec) {
         if (ec) return close();
         Request req = parser_->release();
-        // Every method is answered like GET.
+        // Every method is answered like GET; HEAD gets the same head without the body.
         answer_ = answer(req, port_, origin_);
         stream_.expires_after(std::chrono::seconds(300));
+        if (req.method() == http::verb::head && answer_.fd >= 0) {
+            close_file();
+            head_writer_.emplace(answer_.head);
+            http::async_write_header(stream_, *head_writer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                self->after_answer(ec, self->answer_.head.keep_alive());
+            });
+            return;
+        }
         if (answer_.fd < 0) {
             http::async_write(stream_, answer_.small, [self = shared_from_this()](beast::error_code ec, std::size_t) {
                 self->after_answer(ec, self->answer_.small.keep_alive());

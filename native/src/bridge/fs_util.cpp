@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <random>
+#include <set>
 
 #include "bridge/text_util.hpp"
 
@@ -46,7 +49,53 @@ bool write_all(int fd, const void* data, std::size_t size, int& err) {
     return true;
 }
 
+// The temporaries this process has open: only those are not left over from a killed host.
+std::mutex g_live_lock;
+std::set<std::string> g_live;
+
+void set_live(const fs::path& p, bool live) {
+    std::lock_guard lock(g_live_lock);
+    if (live) g_live.insert(p.string());
+    else g_live.erase(p.string());
+}
+
+bool is_live(const fs::path& p) {
+    std::lock_guard lock(g_live_lock);
+    return g_live.count(p.string()) > 0;
+}
+
+bool hex_run(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+constexpr std::string_view kTempPrefix = ".praven-", kTempSuffix = ".tmp";
+constexpr std::size_t kTempHex = 16;
+
 }  // namespace
+
+bool is_hidden_temporary_name(std::string_view name) {
+    if (name.size() < kTempHex + 6 || name.front() != '.' || !name.ends_with(kTempSuffix)) return false;
+    // ".praven-<16 hex>.tmp", and ".<target name>.<16 hex>.tmp" that earlier hosts wrote.
+    if (name.size() == kTempPrefix.size() + kTempHex + kTempSuffix.size() && name.starts_with(kTempPrefix) &&
+        hex_run(name.substr(kTempPrefix.size(), kTempHex)))
+        return true;
+    const std::size_t hex_at = name.size() - kTempSuffix.size() - kTempHex;
+    return hex_at >= 3 && name[hex_at - 1] == '.' && hex_run(name.substr(hex_at, kTempHex));
+}
+
+bool remove_if_left_over(const fs::path& p) {
+    if (!is_hidden_temporary_name(p.filename().string()) || is_live(p)) return false;
+    return ::unlink(p.c_str()) == 0;
+}
+
+void sweep_left_over_temporaries(const fs::path& dir) {
+    auto listing = list_dir(dir, /*with_status=*/false);
+    if (!listing) return;
+    for (const auto& e : *listing) {
+        if (e.is_dir) sweep_left_over_temporaries(dir / e.name);  // links are not followed
+        else if (e.is_regular) remove_if_left_over(dir / e.name);
+    }
+}
 
 Result<std::string> read_whole_file(const fs::path& p) {
     Fd f(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
@@ -91,14 +140,16 @@ Result<HiddenTemporary> HiddenTemporary::open_beside(const fs::path& target) {
     HiddenTemporary t;
     t.target_ = target;
     for (int attempt = 0; attempt < 16 && t.fd_ < 0; ++attempt) {
-        char suffix[17];
-        std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(rng()));
-        t.path_ = dir / ("." + target.filename().string() + "." + suffix + ".tmp");
+        // Fixed length, whatever the target's name: a name of 255 bytes must still get one.
+        char name[kTempPrefix.size() + kTempHex + kTempSuffix.size() + 1];
+        std::snprintf(name, sizeof name, ".praven-%016llx.tmp", static_cast<unsigned long long>(rng()));
+        t.path_ = dir / name;
         t.fd_ = ::open(t.path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (t.fd_ < 0 && errno != EEXIST) return fail(describe_errno(errno));
     }
     if (t.fd_ < 0) return fail(describe_errno(EEXIST));
     t.live_ = true;
+    set_live(t.path_, true);
     return t;
 }
 
@@ -139,13 +190,17 @@ Status HiddenTemporary::commit() {
         return fail(describe_errno(err));
     }
     live_ = false;
+    set_live(path_, false);
     return ok();
 }
 
 void HiddenTemporary::discard() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    if (live_) ::unlink(path_.c_str());
+    if (live_) {
+        ::unlink(path_.c_str());
+        set_live(path_, false);
+    }
     live_ = false;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bridge/result.hpp"
@@ -20,8 +21,8 @@ Status write_whole_file(const std::filesystem::path& p, const void* data, std::s
 Status replace_file_atomically(const std::filesystem::path& p, const void* data, std::size_t size);
 
 // The steps of replace_file_atomically, for a writer that fills the file itself. The temporary
-// is ".<name>.<16 hex>.tmp" beside the target (folder listings leave such names out); it is
-// removed when the object goes without a commit.
+// is ".praven-<16 hex>.tmp" beside the target, the same length for every target (folder listings
+// leave such names out); it is removed when the object goes without a commit.
 class HiddenTemporary {
 public:
     // Opens a fresh temporary, write-only and close-on-exec, beside `target`.
@@ -44,6 +45,15 @@ private:
     int fd_ = -1;
     bool live_ = false;
 };
+
+// True for the name of a hidden temporary: ".praven-<16 hex>.tmp", or ".<name>.<16 hex>.tmp" as
+// earlier hosts named them.
+bool is_hidden_temporary_name(std::string_view name);
+// Removes `p` when it is a hidden temporary that no writer of this process holds open (a killed
+// host left it); true when it was removed.
+bool remove_if_left_over(const std::filesystem::path& p);
+// remove_if_left_over for every file in `dir` and the folders below it (links not followed).
+void sweep_left_over_temporaries(const std::filesystem::path& dir);
 
 // Writes all of `size` bytes to `fd`; the failure is the system's description.
 Status write_all_to(int fd, const void* data, std::size_t size);

@@ -1,6 +1,8 @@
 #include "bridge/paths.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -125,6 +127,26 @@ bool is_within(const fs::path& candidate, const fs::path& root) {
     auto judged = judge_path(candidate);
     if (!judged) return false;
     return path_starts_with(*judged, canon_root);
+}
+
+std::optional<std::string> refuse_control_chars(std::initializer_list<std::string_view> texts) {
+    for (std::string_view text : texts) {
+        auto is_control = [](unsigned char c) { return c < 0x20 || c == 0x7F; };
+        if (std::none_of(text.begin(), text.end(), [&](char c) { return is_control(static_cast<unsigned char>(c)); }))
+            continue;
+        std::string shown;
+        for (char c : text) {
+            if (!is_control(static_cast<unsigned char>(c))) {
+                shown += c;
+                continue;
+            }
+            char esc[5];
+            std::snprintf(esc, sizeof esc, "\\x%02X", static_cast<unsigned char>(c));
+            shown += esc;
+        }
+        return "路径不能包含控制字符: " + shown;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> validate_relative(std::string_view category) {

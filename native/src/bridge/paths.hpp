@@ -1,6 +1,7 @@
 #pragma once
 // Category paths of a shop and the rules that keep file and folder commands inside it.
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,11 @@ std::string expand_home(const std::string& path);
 // lies in or at the canonical `root`, compared component by component. False when the root does
 // not exist or anything cannot be made canonical.
 bool is_within(const std::filesystem::path& candidate, const std::filesystem::path& root);
+
+// "路径不能包含控制字符: {}" (the text with each control byte shown as \xNN) when any of `texts`
+// holds a byte below 0x20 or 0x7F: a NUL cuts a path short in the system's calls, and the other
+// control bytes make names no file manager shows. nullopt when every text passes.
+std::optional<std::string> refuse_control_chars(std::initializer_list<std::string_view> texts);
 
 // Error text, or nullopt when the category passes.
 std::optional<std::string> validate_relative(std::string_view category);

@@ -26,7 +26,8 @@ Status save_text_file(const std::string& path, const std::string& content) {
         fs::create_directories(parent, ec);
         if (ec) return fail("创建目录失败: " + describe(ec));
     }
-    auto written = write_whole_file(p, content.data(), content.size());
+    // As save_file writes: a failed or cut-off write leaves the old text whole.
+    auto written = replace_file_atomically(p, content.data(), content.size());
     if (!written) return fail("写入文件失败: " + written.error());
     return ok();
 }

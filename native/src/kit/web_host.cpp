@@ -178,9 +178,9 @@ struct HostGlue {
             return FALSE;
         auto* nav = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(d));
         std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(nav));
-        if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-            (WebHost::is_packaged_uri(uri) || uri == "about:blank" || uri == "about:srcdoc"))
-            return FALSE;
+        // Only the packaged pages: an empty or inline document (about:blank, about:srcdoc) has the
+        // opener's origin in a frame and would let a steered page run script out of its own files.
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && WebHost::is_packaged_uri(uri)) return FALSE;
         // The page's own file offers (<a download> of a blob: or data: address) become downloads
         // into the Downloads folder; they never replace the page in the view.
         if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&

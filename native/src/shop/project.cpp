@@ -3,6 +3,8 @@
 #include <boost/json.hpp>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
+#include <set>
 
 #include "bridge/fs_util.hpp"
 #include "bridge/paths.hpp"
@@ -48,6 +50,17 @@ json::array strings(const std::vector<std::string>& v) {
     return a;
 }
 
+// The first time a run opens a shop, the save temporaries that a killed host left in it go.
+void sweep_shop_once(const fs::path& root) {
+    static std::mutex lock;
+    static std::set<std::string> swept;
+    {
+        std::lock_guard guard(lock);
+        if (!swept.insert(root.string()).second) return;
+    }
+    bridge::sweep_left_over_temporaries(root);
+}
+
 }  // namespace
 
 std::string rfc3339_utc(std::chrono::system_clock::time_point t) {
@@ -88,6 +101,7 @@ std::string native_project_meta(const std::string& root_path, std::chrono::syste
 
 Status create_project_structure(const std::string& root_path) {
     const fs::path root(bridge::expand_home(root_path));
+    sweep_shop_once(root);
     for (const auto& c : kWorksProducts)
         if (auto s = make_dir(root / "作品库" / c, "创建作品分类 " + c + " 失败: "); !s) return s;
     for (const auto& c : kWorksScenes)
@@ -117,6 +131,7 @@ std::string trim_path_separators(const std::string& s) {
 
 Status ensure_project_dirs(const std::string& root_path, const std::vector<std::string>& dirs) {
     const fs::path root(bridge::expand_home(root_path));
+    sweep_shop_once(root);
     bool root_ready = false;
     for (const auto& entry : dirs) {
         std::string rest = trim_path_separators(entry);

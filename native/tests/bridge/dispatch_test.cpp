@@ -193,6 +193,40 @@ TEST(Dispatch, RootsAreRegisteredEvenWhenTheBodyFails) {
     EXPECT_FALSE(praven::bridge::is_served(tmp.path() / "other" / "y.png"));
 }
 
+TEST(Dispatch, ControlCharactersInPathsAreRefusedBeforeAnythingIsMade) {
+    praven::test::TempDir tmp;
+    const std::string shop = (tmp.path() / "shop").string();
+    namespace json = boost::json;
+    auto args = [](json::object o) { return json::serialize(o); };
+    const std::string nul("\0", 1);
+    struct Case {
+        const char* command;
+        std::string args;
+        std::string shown;  // the refused text as the message shows it
+    } cases[] = {
+        {"save_file", args({{"req", {{"root_path", shop}, {"category", "works"}, {"file_name", "a" + nul + ".png"}, {"data", json::array{1}}}}}), "a\\x00.png"},
+        {"save_file", args({{"req", {{"root_path", shop + nul + "/x"}, {"category", "works"}, {"file_name", "a.png"}, {"data", json::array{1}}}}}), shop + "\\x00/x"},
+        {"create_directory", args({{"root_path", shop}, {"category", "works"}, {"dir_name", "新" + nul + "建"}}), "新\\x00建"},
+        {"create_directory", args({{"root_path", shop}, {"category", "works\n"}, {"dir_name", "套图"}}), "works\\x0A"},
+        {"create_directory", args({{"root_path", shop}, {"category", "works"}, {"dir_name", "a\x7f"}}), "a\\x7F"},
+        {"ensure_project_dirs", args({{"root_path", shop}, {"dirs", json::array{"功能图", "功能图/x\x01"}}}), "功能图/x\\x01"},
+        {"create_project_structure", args({{"root_path", shop + nul}}), shop + "\\x00"},
+        {"save_text_file", args({{"path", shop + "/dump" + nul + ".txt"}, {"content", "x"}}), shop + "/dump\\x00.txt"},
+        {"scan_folder_images", args({{"folder", shop + "\t"}}), shop + "\\x09"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.args);
+        auto r = invoke(c.command, c.args);
+        EXPECT_EQ(r.kind, InvokeReply::Rejected);
+        EXPECT_EQ(r.body, "路径不能包含控制字符: " + c.shown);
+        EXPECT_TRUE(fs::is_empty(tmp.path())) << "created: " << fs::directory_iterator(tmp.path())->path();
+        fs::remove_all(tmp.path() / "shop");
+    }
+    // Text content is not a path: lines and tabs in it are written.
+    const std::string dump = (tmp.path() / "dump.txt").string();
+    EXPECT_EQ(invoke("save_text_file", args({{"path", dump}, {"content", "a\tb\n"}})).kind, InvokeReply::Json);
+}
+
 TEST(Dispatch, ScanMaxBytesAbsentNullOrCamelCaseMeansDefault) {
     praven::test::TempDir tmp;
     write_file(tmp.path() / "a.png", "1234");

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "bridge/file_commands.hpp"
+#include "bridge/fs_util.hpp"
 #include "common/files.hpp"
 #include "common/temp_dir.hpp"
 
@@ -199,4 +200,46 @@ TEST_F(ShopTest, DeleteDirectoryRecursive) {
     EXPECT_EQ(error_of(delete_directory_recursive(root, "works/self")).rfind("非法目录路径: ", 0), 0u);
     EXPECT_TRUE(fs::exists(shop / "作品库"));
     EXPECT_TRUE(fs::exists(outside / "secret.txt"));
+}
+
+TEST_F(ShopTest, TemporariesOfSavesAreNeverListedAndLeftOversGo) {
+    const fs::path works = shop / "作品库";
+    // What a killed host leaves: a temporary of today's form and one of the earlier form.
+    write_file(works / ".praven-0123456789abcdef.tmp", "half");
+    write_file(works / ".a.png.0123456789abcdef.tmp", "half");
+    // Files of the seller's own that only look alike stay.
+    write_file(works / ".notes.tmp", "mine");
+    write_file(works / "a.png", "png");
+    // A save in progress keeps its temporary: unlisted, but not taken away under it.
+    auto open = open_save(root, "works", "b.png");
+    ASSERT_TRUE(open) << open.error();
+    const fs::path live = open->file.path();
+
+    auto list = list_files(root, "works");
+    ASSERT_TRUE(list) << list.error();
+    std::vector<std::string> names;
+    for (const auto& e : *list) names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{".notes.tmp", "a.png"}));
+    EXPECT_FALSE(fs::exists(works / ".praven-0123456789abcdef.tmp"));
+    EXPECT_FALSE(fs::exists(works / ".a.png.0123456789abcdef.tmp"));
+    EXPECT_TRUE(fs::exists(live));
+    ASSERT_TRUE(commit_save(*open));
+    EXPECT_EQ(list_files(root, "works").value().size(), 3u);
+}
+
+TEST_F(ShopTest, NamesUpToTheSystemLimitSave) {
+    // 234 to 255 bytes: the longest names a folder takes; the temporary beside them must fit too.
+    for (std::size_t bytes : {234u, 240u, 255u}) {
+        SCOPED_TRACE(bytes);
+        const std::string name = std::string(bytes - 4, 'a') + ".png";
+        ASSERT_EQ(name.size(), bytes);
+        auto saved = save_file({root, "works", name, {1, 2}});
+        ASSERT_TRUE(saved) << saved.error();
+        EXPECT_EQ(slurp(shop / "作品库" / name), "\x01\x02");
+    }
+    // 85 Chinese characters are 255 bytes too.
+    std::string chinese;
+    for (int i = 0; i < 85; ++i) chinese += "图";
+    auto saved = save_file({root, "works", chinese, {3}});
+    ASSERT_TRUE(saved) << saved.error();
 }

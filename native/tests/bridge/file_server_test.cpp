@@ -102,6 +102,23 @@ TEST_F(FileServerTest, EveryMethodIsAnsweredLikeGet) {
     EXPECT_EQ(o.result(), http::status::ok);
 }
 
+TEST_F(FileServerTest, HeadAnswersTheHeadersWithoutTheBody) {
+    praven::test::LoopbackClient client(server->port());
+    const std::string clip = url_path((shop / "clip.mp4").string());
+    auto h = client.request(clip, http::verb::head);
+    EXPECT_EQ(h.result(), http::status::ok);
+    EXPECT_EQ(h[http::field::content_length], "10");
+    EXPECT_EQ(h[http::field::content_type], "video/mp4");
+    auto part = client.request(clip, http::verb::head, {}, "bytes=2-4");
+    EXPECT_EQ(part.result(), http::status::partial_content);
+    EXPECT_EQ(part[http::field::content_range], "bytes 2-4/10");
+    EXPECT_EQ(part[http::field::content_length], "3");
+    // Had a body followed either head, it would be read here as the next answer.
+    auto g = client.request(url_path((shop / "功能图" / "a.PNG").string()));
+    EXPECT_EQ(g.result(), http::status::ok);
+    EXPECT_EQ(g.body(), "png-bytes");
+}
+
 TEST_F(FileServerTest, RefusesOtherHostNames) {
     praven::test::LoopbackClient client(server->port());
     const std::string target = url_path((shop / "功能图" / "a.PNG").string());

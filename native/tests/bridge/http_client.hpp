@@ -27,9 +27,12 @@ public:
         req.keep_alive(true);
         req.prepare_payload();
         http::write(socket_, req);
-        Response res;
-        http::read(socket_, buffer_, res);
-        return res;
+        // The answer to HEAD has a Content-Length but no body: the parser must not wait for one.
+        http::response_parser<http::string_body> parser;
+        parser.body_limit(boost::none);
+        if (verb == http::verb::head) parser.skip(true);
+        http::read(socket_, buffer_, parser);
+        return parser.release();
     }
 
 private:

@@ -1,5 +1,8 @@
 // Text files at any path, open_path through the file manager, and data URLs of shop images.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <cerrno>
 #include <filesystem>
@@ -33,6 +36,7 @@ public:
     bool spawn_ok = true;
 };
 
+using praven::test::slurp;
 using praven::test::write_file;
 
 }  // namespace
@@ -70,6 +74,29 @@ TEST(TextFiles, SaveCreatesFoldersAndReadChecksUtf8) {
     auto blocked = save_text_file((tmp.path() / "file" / "sub" / "x.txt").string(), "y");
     ASSERT_FALSE(blocked);
     EXPECT_EQ(blocked.error().rfind("创建目录失败: ", 0), 0u);
+}
+
+TEST(TextFiles, AFailedSaveLeavesTheOldText) {
+    praven::test::TempDir tmp;
+    const fs::path p = tmp.path() / "debug_log.txt";
+    write_file(p, "old text");
+    // A file size limit below the new text: the write stops part-way, as on a full disk.
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto saved = save_text_file(p.string(), std::string(64 * 1024, 'x'));
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, old_handler);
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().rfind("写入文件失败: ", 0), 0u) << saved.error();
+    EXPECT_EQ(slurp(p), "old text");
+    // Nothing of the cut-off write is left beside it.
+    int entries = 0;
+    for (auto& e : fs::directory_iterator(tmp.path())) (void)e, ++entries;
+    EXPECT_EQ(entries, 1);
 }
 
 TEST(OpenPath, Normalisation) {

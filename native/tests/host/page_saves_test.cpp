@@ -51,7 +51,7 @@ TEST(PageSaves, AFilledSaveAnswersAsSaveFileAndRefusesWhatItRefuses) {
     ASSERT_TRUE(s);
     // Before the commit only the hidden temporary exists.
     EXPECT_EQ(all_names(tmp.path() / "作品库").size(), 1u);
-    EXPECT_EQ(all_names(tmp.path() / "作品库")[0].rfind(".a.bin.", 0), 0u);
+    EXPECT_EQ(all_names(tmp.path() / "作品库")[0].rfind(".praven-", 0), 0u);
     fill(*s, content);
     CommandReply r = commit_page_save(*s, "");
     auto one_call = praven::dispatch_invoke("save_file", req(tmp.path(), "works", "a.bin"), host,
@@ -137,7 +137,7 @@ TEST(PageSaves, ATokenIsGoodOnceForItsOwnerUntilItsDeadline) {
     EXPECT_EQ(saves.take(late, &view_b, now), nullptr);
     auto names = all_names(tmp.path() / "作品库");
     ASSERT_EQ(names.size(), 2u);
-    EXPECT_EQ(names[0].rfind(".other.bin.", 0), 0u);
+    EXPECT_EQ(names[0].rfind(".praven-", 0), 0u);
     EXPECT_EQ(names[1], "t.bin");
     // A token taken after its deadline is refused (and its save dropped).
     EXPECT_EQ(saves.take(other, &view_b, later + std::chrono::seconds(1)), nullptr);

@@ -446,7 +446,7 @@ TEST(HostWindow, AReloadBetweenOpenAndCommitLeavesNoTemporary) {
         ASSERT_TRUE(spin_until([&] { return held != nullptr; })) << "the host never opened the save";
         auto waiting = names();
         ASSERT_EQ(waiting.size(), 1u);
-        EXPECT_EQ(waiting[0].rfind(".lost.bin.", 0), 0u) << waiting[0];
+        EXPECT_EQ(waiting[0].rfind(".praven-", 0), 0u) << waiting[0];
         webkit_web_view_reload(h.web_view());
         ASSERT_TRUE(spin_until([&] { return loads > 0; })) << "the page did not load again";
         EXPECT_TRUE(names().empty()) << names()[0];

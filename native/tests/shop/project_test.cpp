@@ -138,3 +138,20 @@ TEST(ShopCommands, ValidRootPickedFolderAndRegistration) {
     EXPECT_EQ(e.kind, InvokeReply::Rejected);
     EXPECT_EQ(e.body, "非法目录: C/../..");
 }
+
+TEST(EnsureProjectDirs, OpeningAShopRemovesTheTemporariesAKilledHostLeft) {
+    test::TempDir tmp;
+    const fs::path root = tmp.path() / "店";
+    const fs::path deep = root / "功能图" / "超能主图" / "套图1";
+    test::write_file(deep / ".praven-00000000000000ff.tmp", "half");
+    test::write_file(root / "用户数据" / ".projectMeta.json.0123456789abcdef.tmp", "half");
+    test::write_file(deep / "主图.png", "png");
+    // A temporary left in a folder that a link points to is outside the walk.
+    test::write_file(tmp.path() / "elsewhere" / ".praven-0000000000000001.tmp", "not ours to judge");
+    fs::create_directory_symlink(tmp.path() / "elsewhere", root / "link");
+    ASSERT_TRUE(ensure_project_dirs(root.string(), {"功能图/超能主图"}));
+    EXPECT_FALSE(fs::exists(deep / ".praven-00000000000000ff.tmp"));
+    EXPECT_FALSE(fs::exists(root / "用户数据" / ".projectMeta.json.0123456789abcdef.tmp"));
+    EXPECT_EQ(slurp(deep / "主图.png"), "png");
+    EXPECT_TRUE(fs::exists(tmp.path() / "elsewhere" / ".praven-0000000000000001.tmp"));
+}
