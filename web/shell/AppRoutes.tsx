@@ -9,9 +9,8 @@ import { LoginPage } from './LoginPage';
 
 type PageModule = Record<string, unknown> & { default?: ComponentType };
 
+// Every page but the sign-in page loads when it is first shown, so the first frame waits for none.
 const lazyPages = import.meta.glob<PageModule>(['../pages/*/*.tsx', '!../pages/**/*.test.tsx']);
-// The shop list is the first page after sign-in: part of the entry bundle, not loaded later.
-const eagerPages = import.meta.glob<PageModule>('../pages/*/ProjectsPage.tsx', { eager: true });
 
 function baseName(path: string): string {
   const file = path.slice(path.lastIndexOf('/') + 1);
@@ -33,10 +32,6 @@ export function pageComponent(row: RouteRow): ComponentType | LazyExoticComponen
   if (known) return known;
   let component: ComponentType | LazyExoticComponent<ComponentType> | undefined;
   if (row.page === 'LoginPage') component = LoginPage;
-  if (!component) {
-    const eager = Object.entries(eagerPages).find(([p]) => baseName(p) === row.page);
-    if (eager) component = pickComponent(eager[1], row.page);
-  }
   if (!component) {
     const entry = Object.entries(lazyPages).find(([p]) => baseName(p) === row.page && !p.includes('/placeholder/'));
     if (entry) {
