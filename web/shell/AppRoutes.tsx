@@ -9,8 +9,10 @@ import { LoginPage } from './LoginPage';
 
 type PageModule = Record<string, unknown> & { default?: ComponentType };
 
-// Every page but the sign-in page loads when it is first shown, so the first frame waits for none.
-const lazyPages = import.meta.glob<PageModule>(['../pages/*/*.tsx', '!../pages/**/*.test.tsx']);
+// Pages load when they are first shown. The shop list is where the start lands (and the first page
+// after sign-in): it comes with the entry, so the start paints it without a loading step.
+const lazyPages = import.meta.glob<PageModule>(['../pages/*/*.tsx', '!../pages/**/*.test.tsx', '!../pages/*/ProjectsPage.tsx']);
+const eagerPages = import.meta.glob<PageModule>('../pages/*/ProjectsPage.tsx', { eager: true });
 
 function baseName(path: string): string {
   const file = path.slice(path.lastIndexOf('/') + 1);
@@ -32,6 +34,10 @@ export function pageComponent(row: RouteRow): ComponentType | LazyExoticComponen
   if (known) return known;
   let component: ComponentType | LazyExoticComponent<ComponentType> | undefined;
   if (row.page === 'LoginPage') component = LoginPage;
+  if (!component) {
+    const eager = Object.entries(eagerPages).find(([p]) => baseName(p) === row.page);
+    if (eager) component = pickComponent(eager[1], row.page);
+  }
   if (!component) {
     const entry = Object.entries(lazyPages).find(([p]) => baseName(p) === row.page && !p.includes('/placeholder/'));
     if (entry) {

@@ -6,24 +6,41 @@ async function freshModule() {
 }
 
 afterEach(() => {
+  Object.defineProperty(document, 'readyState', { value: 'complete', configurable: true });
   vi.unstubAllGlobals();
   vi.restoreAllMocks();
 });
 
 describe('afterFirstPaint', () => {
-  it('holds start-up work for two animation frames, runs it in queue order, and runs later work at once', async () => {
+  const setReadyState = (state: DocumentReadyState) =>
+    Object.defineProperty(document, 'readyState', { value: state, configurable: true });
+
+  it.each([
+    ['a loaded page', () => {}],
+    ['a page still loading', () => {
+      setReadyState('loading');
+    }],
+  ])('holds start-up work for two frames of %s, runs it in queue order, then later work at once', async (_name, before) => {
+    before();
     const frames: FrameRequestCallback[] = [];
     vi.stubGlobal('requestAnimationFrame', (cb: FrameRequestCallback) => frames.push(cb));
     const { afterFirstPaint } = await freshModule();
     const ran: string[] = [];
+    const drawn = () => new Promise((r) => setTimeout(r, 0));
     afterFirstPaint(() => ran.push('config'));
     const cancel = afterFirstPaint(() => ran.push('dropped'));
     afterFirstPaint(() => ran.push('poller'));
     cancel();
+    if (document.readyState !== 'complete') {
+      expect(frames).toHaveLength(0); // no frame is counted before the page's load
+      setReadyState('complete');
+      window.dispatchEvent(new Event('load'));
+    }
 
     frames.shift()!(0);
-    expect(ran).toEqual([]); // the first frame's callback runs before that frame is drawn
     frames.shift()!(16);
+    expect(ran).toEqual([]); // the second frame is not drawn yet
+    await drawn();
     expect(ran).toEqual(['config', 'poller']);
 
     afterFirstPaint(() => ran.push('sign-in'));

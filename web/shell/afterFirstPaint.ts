@@ -34,9 +34,12 @@ function arm() {
   document.addEventListener('visibilitychange', () => {
     if (hidden()) flush();
   });
-  // The callback of the first frame runs before that frame is drawn; the second one's frame
-  // follows the drawn one.
-  requestAnimationFrame(() => requestAnimationFrame(flush));
+  // From the page's load on (its scripts and the page it opened on are in): the callback of the
+  // first frame runs before that frame is drawn, the second one's before the next; the work then
+  // runs in a task of its own once that frame is drawn too.
+  const start = () => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(flush, 0)));
+  if (document.readyState === 'complete') start();
+  else window.addEventListener('load', start, { once: true });
 }
 
 /** Runs `job` once the first frame has been painted; the returned function drops it if it has not

@@ -57,6 +57,7 @@ it('asks the service nothing before the first frame, then runs the start-up requ
   await act(async () => {
     drawFrame();
     drawFrame();
+    await new Promise((r) => setTimeout(r, 0));
   });
   vi.stubGlobal('requestAnimationFrame', (cb: FrameRequestCallback) => setTimeout(() => cb(performance.now()), 16));
   await waitFor(() => expect(asked.find((a) => a.url === '/tasks/batch-poll')?.body).toContain('42'));
