@@ -11,13 +11,14 @@ export default defineConfig({
     chunkSizeWarningLimit: 4096,
     rollupOptions: {
       output: {
-        // Platform code in four bundles of its own, preloaded beside the entry.
+        // React and the desktop kit's script interface in bundles of their own, preloaded beside the
+        // entry. The component kit and the other libraries are left to the bundler: the entry takes
+        // the components the first frame uses and each page's chunks take the rest, so the first
+        // frame does not parse the whole kit.
         manualChunks(id) {
           if (id.includes('/web/host/')) return 'host-kit';
-          if (!id.includes('node_modules')) return undefined;
           if (/node_modules\/(react|react-dom|scheduler)\//.test(id)) return 'react';
-          if (/node_modules\/(antd|@ant-design|rc-[^/]+|@rc-component)\//.test(id)) return 'antd';
-          return 'vendor';
+          return undefined;
         },
       },
       onwarn(warning, warn) {

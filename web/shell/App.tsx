@@ -17,6 +17,7 @@ import { handleGlobalHotkey } from './hotkeys';
 import { appWindow, invoke, isDesktopShell } from './host';
 import { loadProjectFsModule, loadStagingModule } from './serviceModules';
 import { LOGIN_REDIRECT_KEY } from './LoginPage';
+import { afterFirstPaint, useEffectAfterFirstPaint } from './afterFirstPaint';
 
 // The kit's own stack names the colour-emoji fonts, and a named emoji font takes the digits (they
 // have emoji forms). Emoji still show through the system's fallback.
@@ -72,22 +73,25 @@ export function App() {
         .catch((error) => console.warn('[tray] 注册关闭到托盘失败:', error));
     }
 
-    const project = useStore.getState().currentProject;
-    const root = project?.rootPath;
-    if (root) sweep(root, 'start');
-    if (!isDesktopShell() && project) {
-      loadProjectFsModule()
-        .then(async (m) => {
-          await m.ensureBrowserHandle();
-          if (root) await m.ensureProjectGalleryDirs(root);
-        })
-        .catch((error) => console.warn('[App] 自动补齐功能图库目录失败:', error));
-    }
-    if (root) {
-      loadProjectFsModule()
-        .then((m) => m.ensureProjectGalleryDirs(root))
-        .catch((error) => console.warn('[App] 自动补齐功能图库目录失败:', error));
-    }
+    // The sweep and the folder repair load the file services: after the first frame.
+    const cancelFolderWork = afterFirstPaint(() => {
+      const project = useStore.getState().currentProject;
+      const root = project?.rootPath;
+      if (root) sweep(root, 'start');
+      if (!isDesktopShell() && project) {
+        loadProjectFsModule()
+          .then(async (m) => {
+            await m.ensureBrowserHandle();
+            if (root) await m.ensureProjectGalleryDirs(root);
+          })
+          .catch((error) => console.warn('[App] 自动补齐功能图库目录失败:', error));
+      }
+      if (root) {
+        loadProjectFsModule()
+          .then((m) => m.ensureProjectGalleryDirs(root))
+          .catch((error) => console.warn('[App] 自动补齐功能图库目录失败:', error));
+      }
+    });
 
     const onKey = (event: KeyboardEvent) =>
       handleGlobalHotkey(event, {
@@ -99,13 +103,14 @@ export function App() {
     window.addEventListener('keydown', onKey);
     return () => {
       disposed = true;
+      cancelFolderWork();
       unlisten?.();
       window.removeEventListener('keydown', onKey);
     };
   }, []);
 
   // Task types and models, again at every sign-in.
-  useEffect(() => {
+  useEffectAfterFirstPaint(() => {
     if (token) void loadTaskTypesAndModels(initStoreApi);
   }, [token]);
 

@@ -1,20 +1,25 @@
 // The application frame: side menu, header (shop, plan, balance, notices, status and task chips, user
 // menu) and the content area; it also owns the account refresh, the task poller and the dialogs.
-import { useEffect, useMemo, useState, type ReactNode } from 'react';
+import { lazy, Suspense, useEffect, useMemo, useState, type ReactNode } from 'react';
 import { useLocation, useNavigate } from 'react-router-dom';
 import { App as AntApp, Layout, Menu, Tooltip } from 'antd';
 import { useStore, cleanupStaleStorageKeys, toMessageApi } from './store';
 import { loadFeatureSwitches, useFeatureSwitches } from './featureSwitches';
 import { ADMIN_GROUP_KEY, buildMenuItems } from './menu';
-import { startTaskPoller, stopTaskPoller } from '../services/tasks/TaskPoller';
 import { AppHeader, ReloadConfigBanner } from './layout/AppHeader';
 import { UpdateBanner } from './layout/UpdateBanner';
 import { ContactDialog } from './layout/ContactDialog';
 import { COUNTER_PULSE_CSS, HEADER_CSS } from './layout/chips';
 import { ACCOUNT_REFRESH_MS, refreshAccount } from './layout/accountRefresh';
-import { TaskMonitor } from '../pages/monitor/panels/TaskMonitor';
-import { ServerTaskMonitor } from '../pages/monitor/panels/ServerTaskMonitor';
-import { RechargeModal } from '../pages/account/components/RechargeModal';
+import { loadTaskPollerModule } from './serviceModules';
+import { useEffectAfterFirstPaint, useFirstPaintDone } from './afterFirstPaint';
+
+// The panels and dialogs of the frame are not part of its first frame: their code loads after it.
+const TaskMonitor = lazy(() => import('../pages/monitor/panels/TaskMonitor').then((m) => ({ default: m.TaskMonitor })));
+const ServerTaskMonitor = lazy(() =>
+  import('../pages/monitor/panels/ServerTaskMonitor').then((m) => ({ default: m.ServerTaskMonitor })),
+);
+const RechargeModal = lazy(() => import('../pages/account/components/RechargeModal').then((m) => ({ default: m.RechargeModal })));
 
 const { Header, Sider, Content } = Layout;
 
@@ -129,6 +134,7 @@ export function AppLayout({ children }: { children: ReactNode }) {
   const [contactOpen, setContactOpen] = useState(false);
   const [localMonitorOpen, setLocalMonitorOpen] = useState(false);
   const [serverMonitorOpen, setServerMonitorOpen] = useState(false);
+  const panelsReady = useFirstPaintDone();
 
   // Points notices set by others become toasts once.
   useEffect(() => {
@@ -144,18 +150,31 @@ export function AppLayout({ children }: { children: ReactNode }) {
     return () => setMessageApi(null);
   }, [message, setMessageApi]);
 
-  useEffect(() => {
+  // The stale-key clean-up and the poller's first cycle follow the first frame; the poller takes
+  // the running tasks from the store, which restored them before the first render.
+  useEffectAfterFirstPaint(() => {
     cleanupStaleStorageKeys();
-    startTaskPoller();
-    return () => stopTaskPoller();
+    let stopped = false;
+    let stop: (() => void) | undefined;
+    loadTaskPollerModule()
+      .then((m) => {
+        if (stopped) return;
+        m.startTaskPoller();
+        stop = m.stopTaskPoller;
+      })
+      .catch((error) => console.error('[TaskPoller] 任务轮询启动失败:', error));
+    return () => {
+      stopped = true;
+      stop?.();
+    };
   }, []);
 
-  useEffect(() => {
+  useEffectAfterFirstPaint(() => {
     if (token) void loadFeatureSwitches();
   }, [token]);
 
-  // Account figures: at once and every 30 s while signed in.
-  useEffect(() => {
+  // Account figures: at once (after the first frame) and every 30 s while signed in.
+  useEffectAfterFirstPaint(() => {
     if (!token || !hasUser) return;
     void refreshAccount();
     const timer = setInterval(() => void refreshAccount(), ACCOUNT_REFRESH_MS);
@@ -200,9 +219,13 @@ export function AppLayout({ children }: { children: ReactNode }) {
           {children}
         </Content>
       </Layout>
-      <TaskMonitor open={localMonitorOpen} onClose={() => setLocalMonitorOpen(false)} />
-      <ServerTaskMonitor open={serverMonitorOpen} onClose={() => setServerMonitorOpen(false)} />
-      <RechargeModal visible={rechargeOpen} onClose={() => setRechargeOpen(false)} onSuccess={() => void refreshAccount()} />
+      {panelsReady && (
+        <Suspense fallback={null}>
+          <TaskMonitor open={localMonitorOpen} onClose={() => setLocalMonitorOpen(false)} />
+          <ServerTaskMonitor open={serverMonitorOpen} onClose={() => setServerMonitorOpen(false)} />
+          <RechargeModal visible={rechargeOpen} onClose={() => setRechargeOpen(false)} onSuccess={() => void refreshAccount()} />
+        </Suspense>
+      )}
       <ContactDialog open={contactOpen} onClose={() => setContactOpen(false)} />
     </Layout>
   );

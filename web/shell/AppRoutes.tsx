@@ -9,8 +9,9 @@ import { LoginPage } from './LoginPage';
 
 type PageModule = Record<string, unknown> & { default?: ComponentType };
 
-const lazyPages = import.meta.glob<PageModule>(['../pages/*/*.tsx', '!../pages/**/*.test.tsx']);
-// The shop list is the first page after sign-in: part of the entry bundle, not loaded later.
+// Pages load when they are first shown. The shop list is where the start lands (and the first page
+// after sign-in): it comes with the entry, so the start paints it without a loading step.
+const lazyPages = import.meta.glob<PageModule>(['../pages/*/*.tsx', '!../pages/**/*.test.tsx', '!../pages/*/ProjectsPage.tsx']);
 const eagerPages = import.meta.glob<PageModule>('../pages/*/ProjectsPage.tsx', { eager: true });
 
 function baseName(path: string): string {

@@ -10,6 +10,7 @@ import {
 } from '@ant-design/icons';
 import { apiClient, detailText } from './apiClient';
 import { useStore } from './store';
+import { useEffectAfterFirstPaint } from './afterFirstPaint';
 
 import { getSystemStatus, type CheckStatus, type StatusCheck, type SystemStatusAnswer } from '../services/system/systemStatus';
 
@@ -179,7 +180,7 @@ export function SystemStatusBadge() {
   // so the reading waits for the token; after it, the chip reads again only when the dialog asks.
   const token = useStore((s) => s.token);
   const readFor = useRef<string | null>(null);
-  useEffect(() => {
+  useEffectAfterFirstPaint(() => {
     if (!token) {
       readFor.current = null;
       setStatus(null);

@@ -1,6 +1,6 @@
 // The shell starts a few file-service steps (gallery folders, the shop's file adapter, the
-// staging sweep). Those modules are loaded on first use so that start-up does not wait for them
-// and so that the store can start them although they import the store themselves.
+// staging sweep) and the task poller. Those modules are loaded on first use so that start-up does
+// not wait for them and so that the store can start them although they import the store themselves.
 
 export interface ProjectFsModule {
   ensureProjectGalleryDirs: (rootPath: string) => Promise<unknown>;
@@ -12,6 +12,16 @@ export interface ProjectFsModule {
 export interface StagingModule {
   sweepStaging: (rootPath: string, days?: number, options?: { pageKeys?: readonly string[] }) => Promise<number>;
   STAGING_PAGE_KEYS: readonly string[];
+}
+
+export interface TaskPollerModule {
+  startTaskPoller: () => void;
+  stopTaskPoller: () => void;
+}
+
+export async function loadTaskPollerModule(): Promise<TaskPollerModule> {
+  const mod = await import('../services/tasks/TaskPoller');
+  return { startTaskPoller: mod.startTaskPoller, stopTaskPoller: mod.stopTaskPoller };
 }
 
 export async function loadProjectFsModule(): Promise<ProjectFsModule> {

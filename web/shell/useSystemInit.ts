@@ -1,14 +1,16 @@
-import { useCallback, useEffect } from 'react';
+import { useCallback } from 'react';
 import { useStore } from './store';
+import { useEffectAfterFirstPaint } from './afterFirstPaint';
 
-/** Runs the system initialisation whenever a token exists and it has not succeeded yet. */
+/** Runs the system initialisation whenever a token exists and it has not succeeded yet (the first
+ *  time once the first frame is out). */
 export function useSystemInit() {
   const token = useStore((s) => s.token);
   const initialized = useStore((s) => s.systemInitialized);
   const initError = useStore((s) => s.initError);
   const doInit = useCallback(() => useStore.getState().fullSystemInit(), []);
 
-  useEffect(() => {
+  useEffectAfterFirstPaint(() => {
     if (token && !initialized) void doInit();
   }, [token, initialized, doInit]);
 

@@ -20,12 +20,15 @@
 #include <fstream>
 #include <iterator>
 #include <iostream>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/startup.hpp"
 #include "bridge/dispatch.hpp"
 #include "bridge/fs_util.hpp"
+#include "kit/packaged_files.hpp"
 
 #include <boost/json.hpp>
 
@@ -382,6 +385,52 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// What the first paint loads from the packaged files: the start page's module script with every
+// chunk it imports statically (transitively; dynamic imports load later), and its stylesheets.
+struct FirstBundle {
+    std::size_t js_bytes = 0, css_bytes = 0;
+    int js_files = 0;
+    bool ok = false;
+};
+
+FirstBundle first_bundle(const praven::kit::PackTable& table) {
+    FirstBundle fb;
+    auto read = [&](const std::string& key) -> std::optional<std::string> {
+        const auto* e = praven::kit::find_packed(table, key);
+        return e ? praven::kit::unpack(*e) : std::nullopt;
+    };
+    auto page = read("/index.html");
+    if (!page) return fb;
+    std::smatch m;
+    const std::regex script(R"re(<script type="module"[^>]*\ssrc="([^"]+)")re");
+    if (!std::regex_search(*page, m, script)) return fb;
+    // Static imports and re-exports of a built chunk: `import"./x.js"`, `from"./x.js"`; a dynamic
+    // `import("./x.js")` does not match.
+    const std::regex static_import(R"re((?:\bfrom|\bimport)\s*"\./([^"]+\.js)")re");
+    std::vector<std::string> todo{m[1].str()};
+    std::set<std::string> seen;
+    while (!todo.empty()) {
+        std::string key = todo.back();
+        todo.pop_back();
+        if (!seen.insert(key).second) continue;
+        auto code = read(key);
+        if (!code) return fb;
+        fb.js_bytes += code->size();
+        ++fb.js_files;
+        const std::string dir = key.substr(0, key.rfind('/') + 1);
+        for (std::sregex_iterator it(code->begin(), code->end(), static_import), end; it != end; ++it)
+            todo.push_back(dir + (*it)[1].str());
+    }
+    const std::regex sheet(R"re(<link rel="stylesheet"[^>]*\shref="([^"]+)")re");
+    for (std::sregex_iterator it(page->begin(), page->end(), sheet), end; it != end; ++it) {
+        auto css = read((*it)[1].str());
+        if (!css) return fb;
+        fb.css_bytes += css->size();
+    }
+    fb.ok = true;
+    return fb;
+}
+
 // The in-process baseline: the dispatcher with a host that is never called.
 struct NullHost : praven::HostServices {
     void quit(int) override {}
@@ -425,6 +474,11 @@ int main(int argc, char** argv) {
     std::printf("  empty WebKitGTK window      %8.1f ms\n", me);
     std::printf("  packaged page in the host   %8.1f ms\n", mh);
     std::printf("  ratio host / empty          %8.2f\n", mh / me);
+    if (const FirstBundle fb = first_bundle(praven_web_files); fb.ok)
+        std::printf("  first bundle                %8.1f kB script in %d files, %.1f kB style\n", fb.js_bytes / 1000.0,
+                    fb.js_files, fb.css_bytes / 1000.0);
+    else
+        std::printf("  first bundle                unreadable (start page or a chunk missing)\n");
 
     auto rt = spawn_child(self, "child-roundtrip", base / "rt");
     double page_us = -1;

@@ -5,6 +5,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { Badge, Button, Drawer, Empty, Modal, Space, Tabs, Tag, Tooltip, Typography } from 'antd';
 import { BellOutlined, CloseCircleOutlined, CloseOutlined, ExclamationCircleOutlined, InfoCircleOutlined } from '@ant-design/icons';
 import { useStore } from '../store';
+import { useEffectAfterFirstPaint } from '../afterFirstPaint';
 import { adminApi, listOf } from '../../pages/admin/adminApi';
 import { chineseDateTime, formatAge, toDate } from './dates';
 import {
@@ -78,7 +79,7 @@ export function NotificationCenter() {
     if (admin && adm.status === 'fulfilled' && adm.value?.success) setAlerts(listOf<Announcement>(adm.value));
   }, []);
 
-  useEffect(() => {
+  useEffectAfterFirstPaint(() => {
     if (!hasUser) return;
     void load();
     const timer = setInterval(() => void load(), NOTICE_REFRESH_MS);
