@@ -45,12 +45,15 @@ export function isRepeatPress(): boolean {
 }
 
 // Resolves once the browser has painted what the run put on the page: the next frame, then the
-// task after it. Without frames (a hidden tab, a test document) the task alone.
+// task after it. Without frames (a hidden tab, a test document) the task alone; a frame that does
+// not come within FRAME_WAIT_MS (a view the system does not draw) does not hold the button.
+const FRAME_WAIT_MS = 250;
 function afterPaint(): Promise<void> {
   return new Promise((resolve) => {
     const next = () => setTimeout(resolve, 0);
     if (typeof requestAnimationFrame === 'function' && typeof document !== 'undefined' && document.visibilityState === 'visible') {
       requestAnimationFrame(next);
+      setTimeout(resolve, FRAME_WAIT_MS);
     } else next();
   });
 }
