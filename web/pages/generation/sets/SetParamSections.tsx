@@ -252,6 +252,8 @@ export interface SetGenerateAreaProps {
   generationCost: number;
   /** The button's text with its price shown. */
   label: (price: string) => string;
+  /** A paid step before the run (the analysis), pinned with it so that it is in view. */
+  before?: ReactNode;
 }
 
 /** The foot of a set page's column: clear everything, and the pinned generate button with the run's status. */
@@ -261,6 +263,7 @@ export function SetGenerateArea(p: SetGenerateAreaProps) {
     <>
       <Button danger style={{ alignSelf: 'flex-start', marginBottom: 12 }} onClick={p.onClearAll}>清空所有</Button>
       <ActionArea status={p.runStatus}>
+        {p.before}
         <Button type="primary" size="large" block loading={p.generating} disabled={p.disabled || short} onClick={p.onGenerate} data-testid={`${p.testPrefix}-generate`}>
           {p.label(costText(p.generationCost))}
         </Button>
