@@ -4,7 +4,7 @@
 /** The generation pages and whether their action area carries a price. */
 export const GENERATION_ROUTES = {
   '/all-power-drawing': { price: true },
-  '/postprocess': { price: false },
+  '/postprocess': { price: true },
   '/analysis/image': { price: true },
   '/drawing-engine': { price: true },
   '/ecommerce/change-bg': { price: true },
@@ -27,6 +27,21 @@ export const GENERATION_ROUTES = {
   '/ecommerce/white-background': { price: true },
   '/ecommerce/text-to-image': { price: false },
   '/ecommerce/image-to-image': { price: false },
+};
+
+/**
+ * Paid buttons a page shows as it opens that must carry their price, beside the ones the tour
+ * finds by the price they show (a button that charges but names no price is found only here).
+ */
+export const PRICED_BUTTONS = {
+  '/postprocess': [/^开始处理/],
+  '/media/image-to-video': [/^生成分镜/, /^生成语音/, /^生成音乐/],
+  '/ecommerce/model-tryon': [/^图片分析/],
+  '/ecommerce/change-bg': [/^商品融合分析/],
+  '/ecommerce/detail-inspiration': [/^灵感分析/],
+  '/ecommerce/detail-replica': [/分析/],
+  '/ecommerce/main-poster': [/^创意分析/],
+  '/ecommerce/feature-image': [/^分析商品/, /^生成买家秀/],
 };
 
 /**
@@ -91,6 +106,7 @@ export function pageFindings() {
   const skip = '.ant-select-selection-search-mirror, .rc-overflow-item-rest, [aria-hidden=true], .ant-typography-copy, textarea, .ant-tooltip, .ant-popover';
 
   const broken = new Set();
+  const clipped = new Set();
   const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
   for (let n = walker.nextNode(); n; n = walker.nextNode()) {
     const text = n.textContent.trim();
@@ -101,9 +117,11 @@ export function pageFindings() {
     if (!short && !label) continue;
     if (!visible(el)) continue;
     if (lineCount(n) > 1) broken.add(text);
+    // A short label in a box that clips it loses characters at its edge.
+    if (short && getComputedStyle(el).overflowX !== 'visible' && el.scrollWidth > el.clientWidth + 1) clipped.add(text);
   }
 
-  const cut = new Set();
+  const cut = new Set(clipped);
   for (const el of document.querySelectorAll('.ant-select-selection-item, .ant-typography-ellipsis, [data-testid=shop-tag]')) {
     const text = (el.textContent ?? '').trim();
     if (!han.test(text) || text.length > 8 || !visible(el)) continue;
@@ -129,12 +147,28 @@ export function pageFindings() {
     words.push(n.textContent);
   }
 
+  // Every paid button shown (it names its price, or the tour's table names it): its box, whether
+  // the window shows it whole and uncovered, and its text.
+  const named = (window.__pricedButtons ?? []).map((source) => new RegExp(source));
+  const paid = [];
+  for (const btn of document.querySelectorAll('button, .ant-btn')) {
+    const text = (btn.innerText ?? '').trim().replace(/\s+/g, ' ');
+    if (!visible(btn) || btn.getClientRects().length === 0) continue;
+    if (!/珀币/.test(text) && !named.some((re) => re.test(text))) continue;
+    if (btn.closest('.ant-modal, .ant-drawer, .ant-dropdown, .ant-popover')) continue;
+    const r = btn.getBoundingClientRect();
+    const inside = r.top >= 0 && r.left >= 0 && r.bottom <= window.innerHeight && r.right <= window.innerWidth;
+    const atCentre = inside ? document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2) : null;
+    paid.push({ text, top: Math.round(r.top), inView: inside && !!atCentre && btn.contains(atCentre), priced: /珀币/.test(text) });
+  }
+
   const boundary = [...document.querySelectorAll('.ant-result-title')].find((e) => e.textContent === '页面渲染异常');
   return {
     renderError: boundary ? boundary.parentElement.innerText : '',
     action,
     broken: [...broken],
     cut: [...cut],
+    paid,
     text: words.join(' '),
   };
 }

@@ -1,8 +1,8 @@
 // Every route of the route table in headless Chromium at 1280×800 against the stand-in (browser
 // mode), once as a seller and once as an administrator, all in one browser context per role: the
-// page opens without a render error; on a generation page the main button of the pinned action
-// area lies inside the window as the page opens; no short Chinese label breaks across lines and no
-// short Chinese select value is cut; and the English words each page shows are listed (and must be
+// page opens without a render error; every paid button it shows lies inside the window, uncovered,
+// with its price, as the page opens (and on a generation page the pinned action area is there); no
+// short Chinese label breaks across lines and none is cut; and the English words each page shows are listed (and must be
 // texts the pages quote on purpose; pages that list the service's records are only reported). A
 // screenshot of every page goes to the shots folder. Then states the tour does not reach: the
 // video studio with a storyboard, and the drawing engine's captions and its crop with a selection.
@@ -14,7 +14,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { bundlePage, ROOT, startStack, waitUntil } from './harness.mjs';
 import { openApp, sellerWithPoints, SHOP_ROOT, signInWithShop } from './browser_shop.mjs';
-import { ALLOWED_ENGLISH, GENERATION_ROUTES, RECORD_PAGES, englishWords, pageFindings, stateFindings } from './layout_checks.mjs';
+import { ALLOWED_ENGLISH, GENERATION_ROUTES, PRICED_BUTTONS, RECORD_PAGES, englishWords, pageFindings, stateFindings } from './layout_checks.mjs';
 
 const SHOTS = process.env.PRAVEN_SHOTS_DIR || join(ROOT, 'build', 'test-logs', 'layout-shots');
 const VIEWPORT = { width: 1280, height: 800 };
@@ -103,8 +103,15 @@ async function tour(role, page) {
     await settled(page);
     const name = row.path.replace(/^\//, '').replace(/\//g, '_') || 'root';
     await page.screenshot({ path: join(SHOTS, `${role}-${name}.png`) });
+    const named = PRICED_BUTTONS[row.path] ?? [];
+    await page.evaluate((sources) => (window.__pricedButtons = sources), named.map((re) => re.source));
     const found = await page.evaluate(pageFindings);
     const problems = [];
+    for (const b of found.paid) {
+      if (!b.inView) problems.push(`paid button "${b.text}" not in view (top ${b.top})`);
+      if (!b.priced) problems.push(`paid button "${b.text}" shows no price`);
+    }
+    for (const re of named) if (!found.paid.some((b) => re.test(b.text))) problems.push(`no paid button ${re}`);
     if (found.renderError) problems.push('render error: ' + found.renderError);
     const gen = GENERATION_ROUTES[row.path];
     if (gen) {
@@ -129,7 +136,7 @@ for (const role of ['seller', 'admin']) {
   describe(`layout tour as ${role === 'seller' ? 'a seller' : 'an administrator'}`, () => {
     let report;
     let dataWords;
-    it('every route opens, main buttons in view, no broken labels', async () => {
+    it('every route opens, every paid button in view with its price, no broken labels', async () => {
       const { user, login } =
         role === 'seller' ? await sellerWithPoints(stack, 100000) : { user: stack.admin(), login: await stack.login(stack.admin()) };
       // The shop and the account are the seller's own names, not words of the pages.
@@ -140,11 +147,11 @@ for (const role of ['seller', 'admin']) {
       report = await tour(role, page);
       printReport(role, report);
       const problems = report.filter((r) => r.problems.length).map((r) => `${r.path}: ${r.problems.join(' / ')}`);
-      assert.deepEqual(problems, [], 'pages that do not open or hide their main button');
+      assert.deepEqual(problems, [], 'pages that do not open, or hide a paid button or its price');
       const broken = report.filter((r) => r.broken.length).map((r) => `${r.path}: ${r.broken.join(' / ')}`);
       assert.deepEqual(broken, [], 'labels broken across lines');
       const cut = report.filter((r) => r.cut.length).map((r) => `${r.path}: ${r.cut.join(' / ')}`);
-      assert.deepEqual(cut, [], 'short select values cut off');
+      assert.deepEqual(cut, [], 'short labels cut off');
       assert.deepEqual(page.pageErrors, []);
     });
 

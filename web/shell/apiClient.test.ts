@@ -83,6 +83,32 @@ describe('apiClient', () => {
     expect(client.errorDetail(error, '登录失败')).toBe('用户名或密码错误');
   });
 
+  it('a 401 to a request sent with a token replaced since keeps the new session', async () => {
+    localStorage.setItem('qz_token', 'tok-old');
+    let answer!: (a: { status: number; data?: unknown }) => void;
+    const { client, useStore, warning } = await setup(() => ({ status: 200, data: {} }));
+    // The request leaves with the old token and is answered after a new sign-in.
+    client.http.defaults.adapter = (config) =>
+      new Promise((_, reject) => {
+        answer = ({ status, data }) => reject(Object.assign(new Error('x'), { isAxiosError: true, config, response: { status, data, statusText: '', headers: {}, config, request: {} } }));
+      });
+    const late = client.apiClient.get('/auth/me').catch((e) => e);
+    await new Promise((r) => setTimeout(r, 0));
+    useStore.getState().setToken('tok-new');
+    answer({ status: 401, data: { detail: 'expired' } });
+    expect((await late).response.status).toBe(401);
+    expect(warning).not.toHaveBeenCalled();
+    expect(useStore.getState().token).toBe('tok-new');
+    expect(localStorage.getItem('qz_token')).toBe('tok-new');
+    // The same answer to a request of the current session is an expiry.
+    const current = client.apiClient.get('/auth/me').catch((e) => e);
+    await new Promise((r) => setTimeout(r, 0));
+    answer({ status: 401, data: { detail: 'expired' } });
+    await current;
+    expect(warning).toHaveBeenCalledWith('登录已过期,请重新登录');
+    expect(useStore.getState().token).toBeNull();
+  });
+
   it('a 500 rejects and leaves the session alone', async () => {
     localStorage.setItem('qz_token', 'tok-1');
     const { client, useStore, warning } = await setup(() => ({ status: 500, data: { message: 'boom' } }));

@@ -27,7 +27,8 @@ interface ToastApi {
 /** The store hands these in at creation, so the client needs no import of the store. */
 export interface SessionBridge {
   getMessageApi: () => ToastApi | null | undefined;
-  clearSessionOn401: () => void;
+  /** Drops the session signed in with `token`; a newer one stays. */
+  clearSessionOn401: (token: string) => void;
 }
 
 let sessionBridge: SessionBridge | null = null;
@@ -46,7 +47,7 @@ function pathWithoutQuery(url: string | undefined): string {
   return cut >= 0 ? text.slice(0, cut) : text;
 }
 
-function handleExpiredSession(): void {
+function handleExpiredSession(sentToken: string): void {
   try {
     const now = Date.now();
     if (now - lastExpiryWarningAt > 3000) {
@@ -55,10 +56,12 @@ function handleExpiredSession(): void {
     }
     try {
       if (!sessionBridge) throw new Error('no session bridge');
-      sessionBridge.clearSessionOn401();
+      sessionBridge.clearSessionOn401(sentToken);
     } catch {
-      localStorage.removeItem('qz_token');
-      localStorage.removeItem('qz_user_info');
+      if (readStoredToken() === sentToken) {
+        localStorage.removeItem('qz_token');
+        localStorage.removeItem('qz_user_info');
+      }
     }
   } catch {
     /* never let the expiry handling hide the original failure */
@@ -99,7 +102,7 @@ function createHttp(): AxiosInstance {
     const token = readStoredToken();
     if (token) {
       config.headers.set('Authorization', 'Bearer ' + token);
-      (config as { _withToken?: boolean })._withToken = true;
+      (config as { _sentToken?: string })._sentToken = token;
     }
     // Method and path only: bodies and query strings may hold secrets.
     console.log('[API REQUEST]', (config.method ?? 'get').toUpperCase(), pathWithoutQuery(config.url));
@@ -108,9 +111,11 @@ function createHttp(): AxiosInstance {
   http.interceptors.response.use(
     (response) => response,
     (error: AxiosError) => {
-      // A 401 to a request sent without a token (a refused sign-in, say) is not an expiry.
-      const sentToken = (error.config as { _withToken?: boolean } | undefined)?._withToken === true;
-      if (error.response?.status === 401 && sentToken) handleExpiredSession();
+      // Only the session the request spoke for can expire: a 401 to a request sent without a
+      // token (a refused sign-in) or with a token replaced since (a new sign-in, a password
+      // change that issued a new one) leaves the current session alone.
+      const sentToken = (error.config as { _sentToken?: string } | undefined)?._sentToken;
+      if (error.response?.status === 401 && sentToken && sentToken === readStoredToken()) handleExpiredSession(sentToken);
       // The code (ERR_NETWORK, ECONNABORTED, …) stays for the callers that tell a lost answer
       // from a refusal.
       const text = transportFailureText(error);

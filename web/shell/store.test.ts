@@ -160,7 +160,10 @@ describe('session actions', () => {
       qz_points_balance: '30',
       qz_current_project: JSON.stringify({ id: 'p', name: 'n', rootPath: '/shop' }),
     });
-    useStore.getState().clearSessionOn401();
+    // The expiry of a session replaced since (a new sign-in) leaves the current one.
+    useStore.getState().clearSessionOn401('old');
+    expect(useStore.getState().token).toBe('t');
+    useStore.getState().clearSessionOn401('t');
     let s = useStore.getState();
     expect(s.token).toBeNull();
     expect(localStorage.getItem('qz_token')).toBeNull();

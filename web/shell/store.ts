@@ -207,7 +207,8 @@ export interface StoreState {
   setToken: (token: string | null) => void;
   setUserInfo: (user: UserInfo | null) => void;
   logout: () => void;
-  clearSessionOn401: () => void;
+  /** Expiry of the session signed in with `token` (every session when none is named). */
+  clearSessionOn401: (token?: string) => void;
   updateNickname: (name: string) => void;
   setSubscription: (s: Subscription | null) => void;
   setPointsBalance: (n: number) => void;
@@ -546,7 +547,9 @@ export const useStore = create<StoreState>()((set, get) => {
         window.location.assign('/login');
       }
     },
-    clearSessionOn401: () => {
+    clearSessionOn401: (token) => {
+      // A late 401 of a session already replaced (a new sign-in) must not end the new one.
+      if (token !== undefined && token !== get().token && token !== readStoredToken()) return;
       removeItem(TOKEN_KEY);
       set({ token: null });
     },
@@ -697,7 +700,7 @@ export function initStoreApi(): InitStoreApi {
 // The API client reaches the store through this bridge (no import cycle).
 bindSession({
   getMessageApi: () => useStore.getState().messageApi,
-  clearSessionOn401: () => useStore.getState().clearSessionOn401(),
+  clearSessionOn401: (token) => useStore.getState().clearSessionOn401(token),
 });
 
 /** Gallery folders and the shop's file adapter, started when a shop is chosen (never awaited). */

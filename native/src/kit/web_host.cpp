@@ -215,6 +215,12 @@ struct HostGlue {
     static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* d, gpointer) {
         return webkit_script_dialog_get_dialog_type(d) == WEBKIT_SCRIPT_DIALOG_PROMPT ? FALSE : TRUE;
     }
+    // The view's own menu (back, reload, inspect element) is not the program's: a right click the
+    // page does not take for a menu of its own opens nothing. The page's menus never reach here,
+    // since they cancel the event in the page.
+    static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
+        return TRUE;
+    }
     static gboolean on_inspector_closed(WebKitWebInspector*, gpointer data) {
         static_cast<WebHost*>(data)->devtools_open_ = false;
         return FALSE;
@@ -630,6 +636,7 @@ void WebHost::build_web_view() {
     g_signal_connect(view_, "decide-policy", G_CALLBACK(HostGlue::on_policy), this);
     g_signal_connect(view_, "create", G_CALLBACK(HostGlue::on_create), this);
     g_signal_connect(view_, "script-dialog", G_CALLBACK(HostGlue::on_script_dialog), this);
+    g_signal_connect(view_, "context-menu", G_CALLBACK(HostGlue::on_context_menu), this);
     g_signal_connect(view_, "user-message-received", G_CALLBACK(HostGlue::on_user_message), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(HostGlue::on_web_process_gone), this);
     g_signal_connect(webkit_web_view_get_inspector(view_), "closed", G_CALLBACK(HostGlue::on_inspector_closed), this);

@@ -290,6 +290,21 @@ TEST(HostWindow, ToggleDevtoolsOpensThenCloses) {
     EXPECT_EQ(rc, 0);
 }
 
+TEST(HostWindow, TheViewsOwnContextMenuNeverOpens) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    int rc = run_host([](kit::WebHost& h) {
+        // What a right click the page leaves alone asks of the view: the host takes it, so the
+        // view's default menu (back, reload, inspect element) is not shown.
+        WebKitContextMenu* menu = webkit_context_menu_new();
+        gboolean handled = FALSE;
+        g_signal_emit_by_name(h.web_view(), "context-menu", menu, nullptr, nullptr, &handled);
+        g_object_unref(menu);
+        EXPECT_TRUE(handled);
+        h.quit(0);
+    });
+    EXPECT_EQ(rc, 0);
+}
+
 TEST(HostWindow, PickFolderAnswersThePickedFolderOrNullAndServesIt) {
     if (!have_display()) GTEST_SKIP() << "no display";
     Sandbox picked;

@@ -4,6 +4,7 @@ import { Button, Space } from 'antd';
 import { useState } from 'react';
 import { useStore } from '../../shell/store';
 import { costText } from '../generation/sets/SetParamSections';
+import { BalanceShortNote, useBalanceShort } from '../generation/BalanceShort';
 import { countRuns, runCountsText } from '../generation/ActionArea';
 import { EcommerceLayout } from '../generation/EcommerceLayout';
 import { GalleryBrowser } from '../generation/gallerySlot';
@@ -31,6 +32,7 @@ export function EcommerceFeatureImage() {
   const [editing, setEditing] = useState<BuyerCard | null>(null);
   const [editText, setEditText] = useState('');
   const [helpOpen, setHelpOpen] = useState(false);
+  const short = useBalanceShort(models.generateCost.total);
 
   const editPrompt = (card: BuyerCard) => {
     setEditing(card);
@@ -50,9 +52,12 @@ export function EcommerceFeatureImage() {
         hideMaterialsSection
         operationPanel={<InputPanel inputs={inputs} models={models} analysing={runs.analysing} onAnalyze={runs.onAnalyze} />}
         actionArea={
-          <Button type="primary" block loading={runs.generating} onClick={() => void runs.onGenerate()} data-testid="buyer-generate">
-            生成买家秀（{costText(models.generateCost.total)} 珀币）
-          </Button>
+          <>
+            <Button type="primary" block loading={runs.generating} disabled={short} onClick={() => void runs.onGenerate()} data-testid="buyer-generate">
+              生成买家秀（{costText(models.generateCost.total)} 珀币）
+            </Button>
+            <BalanceShortNote price={models.generateCost.total} testId="buyer-balance-short" />
+          </>
         }
         actionStatus={runCountsText(countRuns(cards))}
         previewPanel={

@@ -183,6 +183,7 @@ export function EcommerceDetailInspiration() {
     <SetPageView
       page={page}
       look={{ ...LOOK, cardRatio: cardRatio(params.aspectRatio) }}
+      regenerateCost={costs.regenerateCost}
       actions={actions}
       column={
         <InputColumn

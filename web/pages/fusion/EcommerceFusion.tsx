@@ -18,7 +18,7 @@ import { useFusionModels } from './useFusionModels';
 import { useFusionAnalysis } from './useFusionAnalysis';
 import { useFusionSlots } from './useFusionSlots';
 import { useFusionHistory } from './useFusionHistory';
-import { AnalysisBox } from './components/AnalysisBox';
+import { AnalyseButton, AnalysisBox } from './components/AnalysisBox';
 import { FusionControlsPanel } from './components/FusionControlsPanel';
 import { FusionGallery } from './components/FusionGallery';
 import { FusionHistoryDialog } from './components/FusionHistoryDialog';
@@ -89,7 +89,7 @@ export function EcommerceFusion() {
         <div style={{ width: '33%', flex: 'none', display: 'flex', flexDirection: 'column', gap: 10 }}>
           <FusionImageInputs products={products} backgrounds={backgrounds} setProducts={page.setProducts} setBackgrounds={page.setBackgrounds} withBackgrounds={params.mode !== 'pure_ai'} />
           <FusionSettings params={params} models={models} onMode={setMode} setParams={setParams} />
-          <AnalysisBox work={work} analysis={analysis} hasAnalysis={hasAnalysis} hasProducts={products.length > 0} cost={analysisCost.total} />
+          <AnalysisBox work={work} analysis={analysis} hasAnalysis={hasAnalysis} />
           <FusionControlsPanel
             controls={work.fusionControls}
             prefilled={!!work.structuredData}
@@ -97,6 +97,7 @@ export function EcommerceFusion() {
             onRestoreDefaults={() => setWork((w) => ({ ...w, fusionControls: { ...FUSION_MODE_DEFAULTS[params.mode] } }))}
           />
           <ActionArea status={runCountsText({ running, success: ok, failed: bad })}>
+            <AnalyseButton analysis={analysis} hasProducts={products.length > 0} cost={analysisCost.total} />
             <Button type="primary" size="large" block loading={results.generating} disabled={products.length === 0 || !hasAnalysis} onClick={() => void results.generate()}>
               生成智能融图（{generationCost.total > 0 && !generationCost.error ? generationCost.total : '?'} 珀币）
             </Button>

@@ -47,14 +47,24 @@ export function isVideoLikeSet(entry: GalleryEntry): boolean {
   return (entry.setImages ?? []).some((m) => m.mediaType === 'video') || entry.name.includes('完整成片');
 }
 
-function useDisplayUrl(entry: GalleryEntry): string {
-  const [url, setUrl] = useState(entry.url);
+/** What a listing shows: the tab, category and folder of its entries ("" when empty). */
+export function listingOf(entries: readonly GalleryEntry[]): string {
+  const first = entries[0];
+  if (!first) return '';
+  const folder = first.path.replace(/[\\/][^\\/]*$/, '');
+  return `${first.tab}|${first.category}|${folder}`;
+}
+
+/** The entry's address to show; null while it is being fetched, '' when there is none. */
+function useDisplayUrl(entry: GalleryEntry): string | null {
+  const [url, setUrl] = useState<string | null>(entry.url || (entry.getUrl ? null : ''));
   useEffect(() => {
+    setUrl(entry.url || (entry.getUrl ? null : ''));
     if (entry.url || !entry.getUrl) return;
     let alive = true;
     entry
       .getUrl()
-      .then((u) => alive && setUrl(u))
+      .then((u) => alive && setUrl(u || ''))
       .catch(() => alive && setUrl(''));
     return () => {
       alive = false;
@@ -63,13 +73,24 @@ function useDisplayUrl(entry: GalleryEntry): string {
   return url;
 }
 
+/**
+ * A tile's caption in two parts: the head gives way with an ellipsis, the tail (the end that tells
+ * the files of one batch apart: "_2.png", "_3.png") is always shown.
+ */
+export function captionParts(name: string, tail = 10): [string, string] {
+  return name.length <= tail + 6 ? [name, ''] : [name.slice(0, -tail), name.slice(-tail)];
+}
+
 function Thumb({ entry }: { entry: GalleryEntry }) {
   const url = useDisplayUrl(entry);
   const [broken, setBroken] = useState(false);
+  useEffect(() => setBroken(false), [url]);
   const box = { width: '100%', height: '100%', display: 'flex', alignItems: 'center', justifyContent: 'center', fontSize: 32, color: '#bbb' } as const;
   if (entry.mediaType === 'audio') return <div style={box}>🎵</div>;
-  if (!url) return <div style={box}>{entry.getUrl ? '' : '📄'}</div>;
-  if (broken) return <div style={box}>⚠</div>;
+  if (url === null) return <div style={box} />;
+  // A picture that cannot be fetched or drawn says so on its tile.
+  if (broken || (!url && entry.getUrl)) return <div style={box} data-testid="tile-broken" title="图片无法显示">⚠</div>;
+  if (!url) return <div style={box}>📄</div>;
   if (entry.mediaType === 'video')
     return <video src={url} muted preload="metadata" style={{ width: '100%', height: '100%', objectFit: 'cover' }} onError={() => setBroken(true)} />;
   return <img src={url} alt={entry.name} draggable={false} loading="lazy" style={{ width: '100%', height: '100%', objectFit: 'cover' }} onError={() => setBroken(true)} />;
@@ -159,10 +180,20 @@ const EntryTile = memo(function EntryTile({ entry, selected, style, props }: Til
           </button>
         )}
       </div>
-      <div style={{ padding: '6px 8px', fontSize: 12, whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis' }}>{entry.name}</div>
+      <TileCaption name={entry.name} />
     </div>
   );
 });
+
+function TileCaption({ name }: { name: string }) {
+  const [head, tail] = captionParts(name);
+  return (
+    <div title={name} data-testid="tile-caption" style={{ display: 'flex', padding: '6px 8px', fontSize: 12, whiteSpace: 'nowrap' }}>
+      <span style={{ overflow: 'hidden', textOverflow: 'ellipsis', minWidth: 0 }}>{head}</span>
+      {tail && <span style={{ flex: 'none' }}>{tail}</span>}
+    </div>
+  );
+}
 
 const FolderTile = memo(function FolderTile({ entry, style, props }: Omit<TileProps, 'selected'>) {
   const [over, setOver] = useState(false);
@@ -229,11 +260,13 @@ export function GalleryGrid(props: GalleryGridProps) {
   // Folders first, then the files, in listing order.
   const ordered = [...entries.filter((e) => e.isDir), ...entries.filter((e) => !e.isDir)];
 
+  const listed = listingOf(entries);
   useEffect(() => {
-    // A new listing starts at its top.
+    // Another folder or category starts at its top; the same one listed again (a result saved
+    // into it, a refresh) keeps the place the seller scrolled to.
     if (ref.current) ref.current.scrollTop = 0;
     setScrollTop(0);
-  }, [entries]);
+  }, [listed]);
 
   const onScroll = useCallback(() => {
     props.onScroll?.();

@@ -164,6 +164,46 @@ describe('the grid', () => {
   });
 });
 
+describe('the grid keeps its place and tells its tiles apart', () => {
+  const listing = (folder: string, n: number, extra: Partial<GalleryEntry> = {}): GalleryEntry[] =>
+    Array.from({ length: n }, (_, i) => ({ id: `${folder}${i}`, path: `gallery/${folder}/主图_20261217_1200_${i}.png`, name: `主图_20261217_1200_${i}.png`, url: '', category: folder, tab: 'gallery', ...extra }));
+
+  it('a result saved into the folder shown keeps the scroll; another folder opens at its top', async () => {
+    const first = listing('a', 200);
+    const { getByTestId, rerender } = mount(<GalleryGrid entries={first} selectedIds={new Set()} height={600} />);
+    const grid = getByTestId('gallery-grid');
+    await act(async () => {
+      grid.scrollTop = 2000;
+      fireEvent.scroll(grid);
+      await new Promise((r) => setTimeout(r, 50));
+    });
+    const saved = [{ ...first[0], id: 'new', path: 'gallery/a/主图_new.png', name: '主图_new.png' }, ...first];
+    rerender(<MemoryRouter><AntApp><GalleryGrid entries={saved} selectedIds={new Set()} height={600} /></AntApp></MemoryRouter>);
+    expect(grid.scrollTop).toBe(2000);
+    rerender(<MemoryRouter><AntApp><GalleryGrid entries={listing('b', 200)} selectedIds={new Set()} height={600} /></AntApp></MemoryRouter>);
+    expect(grid.scrollTop).toBe(0);
+  });
+
+  it('shows ⚠ on a tile whose picture cannot be fetched or drawn', async () => {
+    const entries = [
+      ...listing('a', 1, { getUrl: () => Promise.reject(new Error('gone')) }),
+      { ...listing('a', 2)[1], url: 'blob:broken' },
+    ];
+    mount(<GalleryGrid entries={entries} selectedIds={new Set()} height={600} />);
+    await waitFor(() => expect(screen.getAllByTestId('tile-broken')).toHaveLength(1));
+    fireEvent.error(document.querySelector('img[src="blob:broken"]')!);
+    expect(screen.getAllByTestId('tile-broken')).toHaveLength(2);
+  });
+
+  it('keeps the end of a long name in view, so the files of one batch differ on their tiles', () => {
+    mount(<GalleryGrid entries={listing('a', 3)} selectedIds={new Set()} height={600} />);
+    const captions = screen.getAllByTestId('tile-caption');
+    const tails = captions.map((c) => c.lastElementChild?.textContent ?? '');
+    tails.forEach((t, i) => expect(t.endsWith(`_${i}.png`)).toBe(true));
+    expect(captions[0].getAttribute('title')).toBe('主图_20261217_1200_0.png');
+  });
+});
+
 describe('the context menu', () => {
   const keys = (items: ReturnType<typeof galleryContextMenu>) => items.filter((i) => i && 'key' in i && i.type !== 'divider').map((i) => String(i!.key));
   const all = {

@@ -1,7 +1,8 @@
 // A grid of input images: square tiles in four columns (or as many as asked), preview on click,
 // replace, remove, drag to reorder, and a "+" tile that opens a picker or takes a dropped file.
 import { useRef, useState, type DragEvent } from 'react';
-import { Image, Modal, message } from 'antd';
+import { Image, Modal } from 'antd';
+import { toast } from './toast';
 import { PlusOutlined, SwapOutlined } from '@ant-design/icons';
 
 export interface ImageGridProps {
@@ -76,11 +77,11 @@ export function ImageGrid({
 
   const take = (files: File[], at?: number) => {
     if (files.length === 0) return;
-    if (at === undefined && images.length >= max) {
-      message.warning(limitText(max));
-      return;
-    }
-    void onFiles(at === undefined ? files.slice(0, Math.max(0, max - images.length)) : files.slice(0, 1), at);
+    if (at !== undefined) return void onFiles(files.slice(0, 1), at);
+    // Files beyond the room left are refused aloud, never dropped in silence.
+    const room = Math.max(0, max - images.length);
+    if (files.length > room) toast('warning', limitText(max));
+    if (room > 0) void onFiles(files.slice(0, room));
   };
 
   const dropOnTile = (e: DragEvent, index: number) => {

@@ -11,3 +11,4 @@ export * from './ImageGrid';
 export * from './InsufficientPointsDialog';
 export * from './useOneRun';
 export * from './ActionArea';
+export * from './BalanceShort';

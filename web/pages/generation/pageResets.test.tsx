@@ -363,6 +363,8 @@ describe('free drawing: a reset leaves the runs it took off the screen to themse
   const submitButton = () => screen.getAllByRole('button').find((b) => /提交绘图|生成中/.test(b.textContent ?? ''))!;
   const followed = (id: number) => useStore.getState().runningTasks.find((t) => t.id === id);
   const submit = async (id: number) => {
+    // The button stays busy until the run before has been painted.
+    await waitFor(() => expect(submitButton().classList.contains('ant-btn-loading')).toBe(false));
     fireEvent.click(submitButton());
     await waitFor(() => expect(followed(id)).toBeTruthy());
   };

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { useOneRun } from './useOneRun';
 
 afterEach(cleanup);
@@ -48,7 +48,7 @@ describe('one run per click', () => {
     fireEvent.click(again);
     expect(starts).toEqual(['run']);
     await open();
-    expect(screen.getByRole('button').textContent).toBe('生成');
+    await waitFor(() => expect(screen.getByRole('button').textContent).toBe('生成'));
     fireEvent.click(screen.getByRole('button'));
     expect(starts).toEqual(['run', 'run']);
   });
@@ -73,9 +73,55 @@ describe('one run per click', () => {
       void api.run(async () => void log.push('a again'), 'a');
     });
     expect(log).toEqual(['a', 'b']);
-    expect(container.textContent).toBe('a');
+    await waitFor(() => expect(container.textContent).toBe('a'));
     await a.open();
-    await runA;
+    await act(async () => void (await runA));
     expect(container.textContent).toBe('');
+  });
+
+  it('ignores the second press of a double click, even one delivered after the first run ended', async () => {
+    const starts: string[] = [];
+    render(<PaidButton work={async () => undefined} starts={starts} />);
+    const button = screen.getByRole('button');
+    fireEvent.click(button, { detail: 1 });
+    await waitFor(() => expect(button.textContent).toBe('生成'));
+    // A loaded machine hands over the second press late, when the button is free again.
+    fireEvent.click(button, { detail: 2 });
+    fireEvent.click(button, { detail: 3 });
+    await act(async () => new Promise((r) => setTimeout(r, 20)));
+    expect(starts).toEqual(['run']);
+    // A later single click is a new run; a key press (no pointer count) is one too.
+    fireEvent.click(button, { detail: 1 });
+    await waitFor(() => expect(button.textContent).toBe('生成'));
+    fireEvent.click(button, { detail: 0 });
+    await waitFor(() => expect(starts).toEqual(['run', 'run', 'run']));
+    await waitFor(() => expect(button.textContent).toBe('生成'));
+  });
+
+  it('keeps the button busy until the answered run has been painted', async () => {
+    const starts: string[] = [];
+    const { gate, open } = held();
+    const frames: FrameRequestCallback[] = [];
+    const raf = globalThis.requestAnimationFrame;
+    globalThis.requestAnimationFrame = (cb) => (frames.push(cb), frames.length);
+    const shown = Object.getOwnPropertyDescriptor(document, 'visibilityState');
+    Object.defineProperty(document, 'visibilityState', { value: 'visible', configurable: true });
+    try {
+      render(<PaidButton work={() => gate} starts={starts} />);
+      fireEvent.click(screen.getByRole('button'), { detail: 1 });
+      await open();
+      await act(async () => new Promise((r) => setTimeout(r, 20)));
+      // Answered, but no frame yet: still held, a click starts nothing.
+      expect(screen.getByRole('button').textContent).toBe('生成中');
+      screen.getByRole('button').removeAttribute('disabled');
+      fireEvent.click(screen.getByRole('button'), { detail: 1 });
+      expect(starts).toEqual(['run']);
+      await act(async () => frames.splice(0).forEach((cb) => cb(0)));
+      await waitFor(() => expect(screen.getByRole('button').textContent).toBe('生成'));
+    } finally {
+      globalThis.requestAnimationFrame = raf;
+      if (shown) Object.defineProperty(document, 'visibilityState', shown);
+      else delete (document as { visibilityState?: string }).visibilityState;
+    }
   });
 });

@@ -1,7 +1,8 @@
 // One run per click: a button that submits paid work is busy from the click until its
-// submissions are answered. The hold is kept here, outside any page instance and keyed by page and
-// action, so a second click, a key press or a second mount of the page while a run is in flight
-// starts nothing (each of them would pay again).
+// submissions are answered and the page has painted them. The hold is kept here, outside any page
+// instance and keyed by page and action, so a second click, a key press or a second mount of the
+// page while a run is in flight starts nothing (each of them would pay again). The second press of
+// a double click starts nothing either, however late a loaded machine delivers it.
 import { useCallback, useSyncExternalStore } from 'react';
 
 const held = new Set<string>();
@@ -20,6 +21,43 @@ function subscribe(listener: () => void): () => void {
 
 const snapshot = () => version;
 
+// The click being dispatched right now. A capture listener on the window sees every click before
+// any page handler does; the record lasts for that dispatch only.
+let pressCount = 0;
+let pressSeen = 0;
+if (typeof window !== 'undefined') {
+  window.addEventListener(
+    'click',
+    (event) => {
+      pressCount = event.detail;
+      const press = ++pressSeen;
+      setTimeout(() => {
+        if (press === pressSeen) pressCount = 0;
+      }, 0);
+    },
+    true,
+  );
+}
+
+/** The press under way is the second (or later) press of a multi-click. */
+export function isRepeatPress(): boolean {
+  return pressCount > 1;
+}
+
+// Resolves once the browser has painted what the run put on the page: the next frame, then the
+// task after it. Without frames (a hidden tab, a test document) the task alone; a frame that does
+// not come within FRAME_WAIT_MS (a view the system does not draw) does not hold the button.
+const FRAME_WAIT_MS = 250;
+function afterPaint(): Promise<void> {
+  return new Promise((resolve) => {
+    const next = () => setTimeout(resolve, 0);
+    if (typeof requestAnimationFrame === 'function' && typeof document !== 'undefined' && document.visibilityState === 'visible') {
+      requestAnimationFrame(next);
+      setTimeout(resolve, FRAME_WAIT_MS);
+    } else next();
+  });
+}
+
 export function runKey(page: string, action: string, part?: string | number): string {
   return part === undefined || part === '' ? `${page}|${action}` : `${page}|${action}|${part}`;
 }
@@ -29,16 +67,19 @@ export function isRunHeld(key: string): boolean {
 }
 
 /**
- * Runs `work` unless a run under the same key is in flight; a refused start answers undefined.
- * The key is taken before the first await, so two calls in one tick start one run.
+ * Runs `work` unless a run under the same key is in flight or the call comes from the second press
+ * of a double click; a refused start answers undefined. The key is taken before the first await,
+ * so two calls in one tick start one run, and it is given back only after the page has painted
+ * the run's outcome.
  */
 export async function runOnce<T>(key: string, work: () => Promise<T> | T): Promise<T | undefined> {
-  if (held.has(key)) return undefined;
+  if (held.has(key) || isRepeatPress()) return undefined;
   held.add(key);
   changed();
   try {
     return await work();
   } finally {
+    await afterPaint();
     held.delete(key);
     changed();
   }

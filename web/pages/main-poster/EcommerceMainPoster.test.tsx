@@ -67,7 +67,8 @@ beforeEach(() => {
   localStorage.setItem('modelConfigs', JSON.stringify(models));
   sessionStorage.setItem(PRODUCT_IMAGES_KEY, JSON.stringify(['https://cdn.test/cup.png']));
   sessionStorage.setItem(TASKS_KEY, JSON.stringify({ analysisResult: '【商品名称】不锈钢保温杯\n【核心卖点】12小时保温；一键开盖', tasks: [] }));
-  useStore.setState({ runningTasks: [], currentProject: { rootPath: ROOT, name: '我的店' },
+  // A balance that pays a run: below the price the button refuses before the click.
+  useStore.setState({ runningTasks: [], currentProject: { rootPath: ROOT, name: '我的店' }, pointsBalance: 100000,
     modelConfigs: models,
     taskTypeConfigs: [{ id: 4, task_id: 'main_poster', task_name: '主图海报', primary_model_type: 'drawing', level_multiplier: 1 }],
   } as never);

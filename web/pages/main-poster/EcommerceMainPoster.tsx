@@ -126,6 +126,7 @@ export function EcommerceMainPoster() {
     <SetPageView
       page={page}
       look={LOOK}
+      regenerateCost={costs.regenerateCost}
       actions={actions}
       column={<ParamColumn {...column} onActiveDirection={box.onActive} onPresetChange={onPresetChange} category={session.structuredData?.category ?? ''} cast={session.modelCast} />}
       summary={(counts) => (

@@ -124,10 +124,6 @@ export function EcommerceModelTryon() {
             choice={choice}
             M={M}
             batchMode={batchMode}
-            validation={validation}
-            analysing={analysis.busy}
-            analysisPrice={points(analysisCost.total)}
-            onAnalyse={() => void analysis.analyse()}
           />
         }
         actionArea={
@@ -139,6 +135,9 @@ export function EcommerceModelTryon() {
             price={points(totalCost)}
             generating={runs.generating}
             onGenerate={() => void (batchMode ? folder.start() : runs.generate())}
+            analysing={s.analyzing || analysis.busy}
+            analysisPrice={points(analysisCost.total)}
+            onAnalyse={() => void analysis.analyse()}
           />
         }
         actionStatus={batchMode ? undefined : runCountsText(countRuns(tasks))}

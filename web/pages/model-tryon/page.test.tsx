@@ -61,6 +61,8 @@ describe('try-on page', () => {
     expect(drawingPosts()).toHaveLength(0);
 
     act(() => useStore.getState().setTryonState({ analysisText: '【模特特征】短发女性', prompt: '【模特特征】短发女性', promptEdited: true }));
+    // The refused run holds the button until its message has been painted.
+    await waitFor(() => expect(screen.getByTestId('tryon-generate').classList.contains('ant-btn-loading')).toBe(false));
     fireEvent.click(screen.getByTestId('tryon-generate'));
     await waitFor(() => expect(drawingPosts()).toHaveLength(1), { timeout: 30000 });
     const body = drawingPosts()[0].body as Record<string, unknown>;

@@ -25,6 +25,7 @@ import {
   modeRow,
   originalSide,
   outpaintSize,
+  pricedPostSubmission,
   pushResult,
   resultName,
   type Extends,
@@ -33,6 +34,8 @@ import {
 } from './postProcessPlan';
 import { galleryUrlAsFile, isImageFile, persistableImageUrl } from './sourceImage';
 import { failureText } from '../generation/sets/failureText';
+import { costText } from '../generation/sets/SetParamSections';
+import { useSubmissionCost } from '../../services/tasks/pricing';
 
 const PAGE_KEY = 'post-process';
 const PREVIEW_KEY = 'pm_post-process_preview';
@@ -103,6 +106,7 @@ export function PostProcess() {
   const extend: Extends = { left: extendLeft, right: extendRight, top: extendTop, bottom: extendBottom };
   const finalSize = outpaintSize(originalResolution, extend);
   const sceneWords = checkForbiddenWords(field('backgroundPrompt')).violations;
+  const price = useSubmissionCost(pricedPostSubmission(mode, originalResolution, extend));
 
   // One waiter per pending item, also for items restored after a reload.
   const follow = useCallback((item: PostResult) => {
@@ -317,7 +321,7 @@ export function PostProcess() {
   const mainButtons = (
     <Space>
       <Button type="primary" loading={submitRun.busy} onClick={() => void submit()}>
-        开始处理
+        开始处理（{costText(price.error ? 0 : price.total)} 珀币）
       </Button>
       {isAdmin && <Button onClick={() => navigate('/drawing-engine')}>返回绘图引擎</Button>}
     </Space>

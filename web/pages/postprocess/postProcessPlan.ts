@@ -6,6 +6,8 @@ export type PostMode = 'remove-bg' | 'background-replace' | 'inpaint' | 'outpain
 export interface PostModeRow {
   value: PostMode;
   label: string;
+  /** The task type the service charges the mode as. */
+  taskType: string;
   galleryKey: string;
   path: string;
   ruleType: 'main_image' | 'detail_page';
@@ -14,10 +16,10 @@ export interface PostModeRow {
 }
 
 export const POST_MODES: readonly PostModeRow[] = Object.freeze([
-  { value: 'remove-bg', label: '抠图', galleryKey: 'beijing-yichu', path: '/tasks/submit/remove-background', ruleType: 'main_image', ruleSize: { width: 1024, height: 1024 } },
-  { value: 'background-replace', label: '背景替换', galleryKey: 'rongru-beijing', path: '/tasks/submit/background-replace', ruleType: 'detail_page' },
-  { value: 'inpaint', label: '局部重绘', galleryKey: 'tupian-gaoqinghua', path: '/tasks/submit/inpaint', ruleType: 'detail_page', ruleSize: { width: 1024, height: 1024 } },
-  { value: 'outpaint', label: '扩展画布', galleryKey: 'tupian-gaoqinghua', path: '/tasks/submit/outpaint', ruleType: 'detail_page' },
+  { value: 'remove-bg', label: '抠图', taskType: 'remove_bg', galleryKey: 'beijing-yichu', path: '/tasks/submit/remove-background', ruleType: 'main_image', ruleSize: { width: 1024, height: 1024 } },
+  { value: 'background-replace', label: '背景替换', taskType: 'background_replace', galleryKey: 'rongru-beijing', path: '/tasks/submit/background-replace', ruleType: 'detail_page' },
+  { value: 'inpaint', label: '局部重绘', taskType: 'inpaint', galleryKey: 'tupian-gaoqinghua', path: '/tasks/submit/inpaint', ruleType: 'detail_page', ruleSize: { width: 1024, height: 1024 } },
+  { value: 'outpaint', label: '扩展画布', taskType: 'outpaint', galleryKey: 'tupian-gaoqinghua', path: '/tasks/submit/outpaint', ruleType: 'detail_page' },
 ]);
 
 export const modeRow = (mode: PostMode): PostModeRow => POST_MODES.find((m) => m.value === mode) ?? POST_MODES[0];
@@ -111,4 +113,10 @@ export function pushResult(list: readonly PostResult[], item: PostResult): PostR
 export function resultName(given: string | undefined, count: number): string {
   const t = (given ?? '').trim();
   return t || `后期结果 ${count + 1}`;
+}
+
+/** What a submit of the mode is priced as: its task type at the size the result will have. */
+export function pricedPostSubmission(mode: PostMode, original: { width: number; height: number }, ext: Extends) {
+  const size = mode === 'outpaint' ? outpaintSize(original, ext) : original;
+  return { taskType: modeRow(mode).taskType, width: size.width, height: size.height };
 }

@@ -72,7 +72,7 @@ describe('post-processing page', () => {
     };
     renderPage();
     fireEvent.change(screen.getByLabelText('图片URL'), { target: { value: 'http://img/shoe.png' } });
-    fireEvent.click(screen.getByRole('button', { name: '开始处理' }));
+    fireEvent.click(screen.getByRole('button', { name: /^开始处理/ }));
     await screen.findByText('平台规则校验警告');
     expect(screen.getByText('尺寸不足')).toBeTruthy();
     const rules = fakeApi.calls.find((c) => c.path === '/platform-rules/validate');
@@ -81,7 +81,7 @@ describe('post-processing page', () => {
     await new Promise((r) => setTimeout(r, 50));
     expect(fakeApi.calls.some((c) => c.path.startsWith('/tasks/submit'))).toBe(false);
 
-    fireEvent.click(screen.getByRole('button', { name: '开始处理' }));
+    fireEvent.click(screen.getByRole('button', { name: /^开始处理/ }));
     await waitFor(() => expect(fakeApi.calls.filter((c) => c.path === '/platform-rules/validate')).toHaveLength(2));
     fireEvent.click(screen.getByRole('button', { name: '仍要生成' }));
     await screen.findByText('后期结果 1');
@@ -95,7 +95,7 @@ describe('post-processing page', () => {
   ])('%s', (_who, isAdmin, count) => {
     useStore.setState({ userInfo: { id: 1, username: 'u', isAdmin } } as never);
     renderPage();
-    expect(screen.getByRole('button', { name: '开始处理' })).toBeTruthy();
+    expect(screen.getAllByRole('button').some((b) => /^开始处理（.+ 珀币）$/.test(b.textContent ?? ''))).toBe(true);
     expect(screen.queryAllByRole('button', { name: '返回绘图引擎' })).toHaveLength(count);
   });
 

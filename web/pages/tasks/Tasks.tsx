@@ -19,7 +19,7 @@ import {
 export const RECORDS_REFRESH_MS = 15000;
 
 const recordColumns = [
-  { title: '任务编号', dataIndex: 'taskNo', key: 'taskNo', render: (v: string, r: TaskRecord) => <Typography.Text copyable>{v || String(r.id)}</Typography.Text> },
+  { title: '任务编号', dataIndex: 'taskNo', key: 'taskNo', render: (v: string, r: TaskRecord) => <Typography.Text copyable style={{ whiteSpace: 'nowrap' }}>{v || String(r.id)}</Typography.Text> },
   { title: '用户', key: 'user', render: (_: unknown, r: TaskRecord) => r.userName || `#${r.userId ?? '-'}` },
   { title: '任务名称', dataIndex: 'taskName', key: 'taskName', render: (v: string) => taskNameLabel(v) },
   { title: '模型', dataIndex: 'model', key: 'model', render: (v: string) => v || '-' },
@@ -34,7 +34,7 @@ const recordColumns = [
   },
   { title: '珀币', key: 'points', render: (_: unknown, r: TaskRecord) => String(pointsOf(r)) },
   { title: '退款', key: 'refunded', render: (_: unknown, r: TaskRecord) => (isRefunded(r) ? <Tag color="green">已退款</Tag> : '-') },
-  { title: '创建时间', dataIndex: 'createdAt', key: 'createdAt', render: (v: string) => shortTime(v) },
+  { title: '创建时间', dataIndex: 'createdAt', key: 'createdAt', render: (v: string) => <span style={{ whiteSpace: 'nowrap' }}>{shortTime(v)}</span> },
   { title: '用时', key: 'duration', render: (_: unknown, r: TaskRecord) => durationText(r.createdAt, r.finishedAt) },
 ];
 

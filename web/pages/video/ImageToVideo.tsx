@@ -4,7 +4,7 @@ import { Button, Card, Select, Space, Typography } from 'antd';
 import { QuestionCircleOutlined, ReloadOutlined } from '@ant-design/icons';
 import { useEffect, useMemo, useState, type MouseEvent as ReactMouseEvent } from 'react';
 import { HelpDialog } from '../generation/HelpDialog';
-import { ActionArea, countRuns, runCountsText, useRunStep } from '../generation/ActionArea';
+import { ActionArea, countRuns, pinnedPane, runCountsText, useRunStep } from '../generation/ActionArea';
 import { GalleryBrowser } from '../generation/gallerySlot';
 import { useOneRun } from '../generation/useOneRun';
 import { FINAL_VIDEO_CATEGORY } from '../../services/gallery/videoSetManifest';
@@ -126,7 +126,7 @@ export function ImageToVideo() {
 
   return (
     <div style={{ display: 'flex', gap: 12, padding: 12, alignItems: 'flex-start' }} data-testid="image-to-video">
-      <div style={{ width: 380, flex: 'none' }}>
+      <div style={{ width: 380, flex: 'none', ...pinnedPane() }} data-testid="studio-left">
         <Space style={{ width: '100%', justifyContent: 'space-between', marginBottom: 8 }}>
           <Typography.Title level={4} style={{ margin: 0 }}>
             商品视频
@@ -190,18 +190,7 @@ export function ImageToVideo() {
           </Card>
         ) : null}
         <DragBar title="上下拖拽调节分镜表显示范围" onMouseDown={startTableDrag} />
-        <AudioPanels
-          direction={direction}
-          onChange={onDirection}
-          ttsCost={costs.tts}
-          musicCost={costs.music}
-          ttsDisabled={!ttsText || !s.selectedSpeechModel || s.generatingTts}
-          musicDisabled={!musicText || !s.selectedMusicModel || s.generatingMusic}
-          ttsBusy={s.generatingTts}
-          musicBusy={s.generatingMusic}
-          onTts={() => void studio.handleGenerateTtsForActiveDirection()}
-          onMusic={() => void studio.handleGenerateMusicForActiveDirection()}
-        />
+        <AudioPanels direction={direction} onChange={onDirection} />
         <div style={{ marginTop: 8 }}>
           <FfmpegPathSetting />
         </div>
@@ -245,6 +234,16 @@ export function ImageToVideo() {
             <Button type="primary" loading={!!s.submitting.__batch__} onClick={() => void studio.handleSubmit()}>
               生成选中视频（{costs.clips}）
             </Button>
+            {direction ? (
+              <>
+                <Button disabled={!ttsText || !s.selectedSpeechModel || s.generatingTts} loading={s.generatingTts} onClick={() => void studio.handleGenerateTtsForActiveDirection()}>
+                  生成语音（{costs.tts}）
+                </Button>
+                <Button disabled={!musicText || !s.selectedMusicModel || s.generatingMusic} loading={s.generatingMusic} onClick={() => void studio.handleGenerateMusicForActiveDirection()}>
+                  生成音乐（{costs.music}）
+                </Button>
+              </>
+            ) : null}
             <Button type="primary" danger disabled={!canAssemble} loading={s.assembling} onClick={() => void studio.handleAssemble()}>
               合成完整视频
             </Button>

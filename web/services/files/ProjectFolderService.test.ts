@@ -140,6 +140,13 @@ describe('browser road', () => {
     expect(Array.from(await ProjectFolderService.readFile('', 'gallery/zhutu-haibao', 'a-001.png'))).toEqual([2]);
   });
 
+  it('lists a folder in the host’s order, whatever order the browser hands it over in', async () => {
+    // Put in an order of its own; the host sorts by UTF-8 bytes (code points): "B" < "a" < "主" < "𠀋".
+    for (const name of ['𠀋.png', 'a-001.png', '主图.png', 'B.png', 'a.png', '\uff01.png']) root.put(`gallery/custom/${name}`);
+    const list = await ProjectFolderService.listProjectFiles('', 'gallery/custom');
+    expect(list.map((e) => e.name)).toEqual(['B.png', 'a-001.png', 'a.png', '主图.png', '\uff01.png', '𠀋.png']);
+  });
+
   it('uses an existing logical-spelling folder when no physical one exists', async () => {
     root.put('gallery/custom/old.png');
     const list = await ProjectFolderService.listProjectFiles('', 'gallery/custom');

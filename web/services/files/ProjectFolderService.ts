@@ -362,6 +362,20 @@ export function displayCachePrefix(category: string, name: string): string {
   return `${normalizeCategory(category)}|${folder >= 0 ? name.slice(0, folder + 1) : ''}`;
 }
 
+/**
+ * The host's order of names: by their UTF-8 bytes, which is the order of their code points (not
+ * of UTF-16 units, where a character beyond U+FFFF sorts before U+E000-U+FFFF).
+ */
+export function hostNameOrder(a: string, b: string): number {
+  const x = [...a];
+  const y = [...b];
+  for (let i = 0; i < Math.min(x.length, y.length); i++) {
+    const d = x[i].codePointAt(0)! - y[i].codePointAt(0)!;
+    if (d !== 0) return d;
+  }
+  return x.length - y.length;
+}
+
 async function listBrowserEntries(category: string): Promise<ProjectFileEntry[]> {
   const out: ProjectFileEntry[] = [];
   const dir = await getCategoryHandle(category);
@@ -371,7 +385,8 @@ async function listBrowserEntries(category: string): Promise<ProjectFileEntry[]>
   } catch (e) {
     console.warn('[listProjectFiles] 读取失败:', e);
   }
-  return out;
+  // The browser hands a folder over in no set order; the host lists it by name.
+  return out.sort((a, b) => hostNameOrder(a.name, b.name));
 }
 
 async function listProjectFiles(root: string, category: string): Promise<ProjectFileEntry[]> {

@@ -192,7 +192,7 @@ export function AppHeader({ actions }: { actions: HeaderActions }) {
               <Avatar size="small" icon={<UserOutlined />} />
               <span
                 title={displayName}
-                style={{ display: 'inline-block', maxWidth: 140, overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap', verticalAlign: 'middle' }}
+                style={{ maxWidth: 140, overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap', verticalAlign: 'middle' }}
               >
                 {displayName}
               </span>

@@ -100,5 +100,6 @@ export const HEADER_CSS = `
 .app-header-right > * { flex-shrink: 0; }
 .app-header-right > .header-user { flex-shrink: 1; min-width: 24px; overflow: hidden; }
 .header-user .ant-space-item:last-child { min-width: 0; overflow: hidden; }
+/* The name takes the width its item is given and ends in an ellipsis there, never clipped mid-character. */
 .header-user .ant-space-item:last-child > span { display: block; }
 `;

@@ -77,7 +77,7 @@ export function CheckCard({ name, check, onAction }: { name: string; check: Stat
                 { title: 'ID', dataIndex: 'id' },
                 { title: '类型', dataIndex: 'type' },
                 { title: '模型', dataIndex: 'model' },
-                { title: '创建时间', dataIndex: 'createdAt', render: (v: string) => (v ? new Date(v).toLocaleString() : '-') },
+                { title: '创建时间', dataIndex: 'createdAt', render: (v: string) => <span style={{ whiteSpace: 'nowrap' }}>{v ? new Date(v).toLocaleString() : '-'}</span> },
                 { title: 'Prompt', dataIndex: 'prompt', ellipsis: true },
               ]}
             />

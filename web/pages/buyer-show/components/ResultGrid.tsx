@@ -24,6 +24,16 @@ const copyPrompt = (prompt: string) =>
     .then(() => toast('success', '已复制提示词'))
     .catch((e) => toast('error', `复制失败: ${rejectionText(e, String(e))}`));
 
+// The reason stays on the card: a tooltip alone hides it from a seller who never hovers.
+function FailedReason({ error }: { error?: string }) {
+  return (
+    <div style={{ color: '#ff4d4f', textAlign: 'center', padding: '0 8px', overflowWrap: 'anywhere' }} data-testid="buyer-card-error">
+      <div>生成失败</div>
+      {error && <div style={{ fontSize: 12 }}>{error}</div>}
+    </div>
+  );
+}
+
 export function ResultGrid({ cards, ratio, root, shownUrl, onView, onEditPrompt, onDelete, onRegenerate }: Props) {
   const menuFor = (card: BuyerCard) => ({
     items: buyerCardMenu(card, {
@@ -52,7 +62,7 @@ export function ResultGrid({ cards, ratio, root, shownUrl, onView, onEditPrompt,
                   <img className={styles.resultImage} src={shownUrl(card)} alt={card.title} onClick={() => onView(card)} />
                 ) : (
                   <div className={styles.resultOverlay}>
-                    {card.status === 'failed' ? <span style={{ color: '#ff4d4f' }} title={card.error}>生成失败</span> : <><Spin /><span>{card.status === 'queued' ? '排队中' : '生成中'}</span></>}
+                    {card.status === 'failed' ? <FailedReason error={card.error} /> : <><Spin /><span>{card.status === 'queued' ? '排队中' : '生成中'}</span></>}
                   </div>
                 )}
                 <span className={styles.resultTitle}>{card.title}</span>

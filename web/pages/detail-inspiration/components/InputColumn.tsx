@@ -34,11 +34,6 @@ export function InputColumn(p: InputColumnProps) {
         placeholder={active ? BRIEF_PLACEHOLDER : SUPPLEMENT_PLACEHOLDER}
       />
       <Space style={{ marginBottom: 12 }} wrap>
-        <Tooltip title={p.analysisError || undefined}>
-          <Button type="primary" loading={p.analyzing} disabled={p.productImages.length === 0} onClick={p.onAnalyze} data-testid="insp-analyze">
-            灵感分析（{costText(p.analysisCost)} 珀币）
-          </Button>
-        </Tooltip>
         <Tooltip title="清空分析结果">
           <Button onClick={p.onClearAnalysis} data-testid="insp-clear-analysis">清空</Button>
         </Tooltip>
@@ -77,7 +72,15 @@ export function InputColumn(p: InputColumnProps) {
         <AdvancedOptionsPanel value={p.advancedOptions} onChange={p.onAdvancedOptions} />
       </div>
       <SetOutputChoices params={p.params} setParams={p.setParams} platformTestId="insp-platform" />
-      <SetGenerateArea {...p} testPrefix="insp" disabled={!p.canGenerate} label={(price) => `生成详情页（${price} 珀币)`} />
+      <SetGenerateArea {...p} testPrefix="insp" disabled={!p.canGenerate} label={(price) => `生成详情页（${price} 珀币)`}
+        before={
+          <Tooltip title={p.analysisError || undefined}>
+            <Button block loading={p.analyzing} disabled={p.productImages.length === 0} onClick={p.onAnalyze} data-testid="insp-analyze">
+              灵感分析（{costText(p.analysisCost)} 珀币）
+            </Button>
+          </Tooltip>
+        }
+      />
     </div>
   );
 }

@@ -105,6 +105,7 @@ describe('replica analysis answers', () => {
     renderPage();
     await waitFor(() => expect(promptBox().value).toBe(OLD_ANALYSIS), { timeout: 15000 });
     const analyse = screen.getByTestId('analyse') as HTMLButtonElement;
+    await waitFor(() => expect(analyse.classList.contains('ant-btn-loading')).toBe(false));
     fireEvent.click(analyse);
     await screen.findByTestId('transform-error', undefined, { timeout: 30000 });
     expect(promptBox().value).toBe(OLD_ANALYSIS);

@@ -1,5 +1,5 @@
 // The analysis box: the record's sections to pick from, the box that shows (and edits) the picked
-// section or takes the seller's supplement, and the analyse / clear buttons.
+// section or takes the seller's supplement, and the clear button; the analyse button for the action area.
 import { Button, Input, Segmented, Space } from 'antd';
 import { SECTIONS } from '../sections';
 import type { FusionSection, FusionWork } from '../fusionState';
@@ -15,7 +15,7 @@ interface Props {
 
 const SUPPLEMENT_HINT = '可输入补充提示词(将作为商品融合分析的高优先级条款,≤200字有效;超过200字视为上次分析结果将被忽略)。例:这是北欧风实木摇椅,主打简约温馨家居场景';
 
-export function AnalysisBox({ work, analysis, hasAnalysis, hasProducts, cost }: Props) {
+export function AnalysisBox({ work, analysis, hasAnalysis }: Omit<Props, 'hasProducts' | 'cost'>) {
   return (
     <>
       <Segmented size="small" disabled={!work.structuredData} value={work.activeSection} onChange={(v) => analysis.chooseSection(v as FusionSection)} options={SECTIONS} />
@@ -29,11 +29,17 @@ export function AnalysisBox({ work, analysis, hasAnalysis, hasProducts, cost }: 
         onBlur={analysis.commitSection}
       />
       <Space wrap>
-        <Button style={{ background: '#52c41a', color: '#fff' }} loading={analysis.busy} disabled={!hasProducts} onClick={() => void analysis.analyze()}>
-          商品融合分析（{cost > 0 ? cost : '?'} 珀币）
-        </Button>
         <Button onClick={analysis.clearAnalysis}>清空分析结果</Button>
       </Space>
     </>
+  );
+}
+
+/** The paid analysis, shown in the pinned action area so that it is in view as the page opens. */
+export function AnalyseButton({ analysis, hasProducts, cost }: Pick<Props, 'analysis' | 'hasProducts' | 'cost'>) {
+  return (
+    <Button block style={{ background: '#52c41a', color: '#fff' }} loading={analysis.busy} disabled={!hasProducts} onClick={() => void analysis.analyze()}>
+      商品融合分析（{cost > 0 ? cost : '?'} 珀币）
+    </Button>
   );
 }

@@ -11,6 +11,7 @@ import { TemplatePromptEditor } from '../../../services/templates/TemplatePrompt
 import { getDefaultFeatureTemplateId, listFeatureTemplates, type FeatureTemplate } from '../../../services/templates/featureTemplateStore';
 import { entryDisplayUrl } from './convertImage';
 import { canAffordWhiteBg, composeWhiteBgPrompt, preselectTemplate, WHITE_BG_FALLBACK_PROMPT, WHITE_BG_FEATURE_KEY } from './imageTools';
+import { useOneRun } from '../../generation/useOneRun';
 import { DIALOG_WAIT_MS, saveWhiteBgResult, submitWhiteBg, waitWhiteBg, whiteBgSubmission } from './whiteBackground';
 import { rejectionText } from '../../../services/rejectionText';
 
@@ -55,6 +56,8 @@ export function WhiteBgModal({ entries, root, onClose }: WhiteBgModalProps) {
   const [items, setItems] = useState<Item[]>([]);
   const [current, setCurrent] = useState(0);
   const [running, setRunning] = useState(false);
+  // One run per click: a double click (or a press that arrives late) must not pay twice.
+  const generateRun = useOneRun('gallery-white-bg', 'generate');
   const [finished, setFinished] = useState(false);
   const [loadingTemplates, setLoadingTemplates] = useState(false);
   const savedAny = useRef(false);
@@ -234,7 +237,7 @@ export function WhiteBgModal({ entries, root, onClose }: WhiteBgModalProps) {
           </Typography.Paragraph>
           <Space wrap>
             {!finished && (
-              <Button type="primary" loading={running} disabled={!affordable || running || n === 0} onClick={() => void generate()}>
+              <Button type="primary" loading={running || generateRun.busy} disabled={!affordable || running || n === 0} onClick={() => void generateRun.run(generate)}>
                 {`生成白底图${unit > 0 ? ` ${unit}/张 × ${n}张 = ${total}` : ' 估算中...'}`}
               </Button>
             )}

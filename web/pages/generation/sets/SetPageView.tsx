@@ -16,6 +16,7 @@ import { SetPreviewDialog } from './SetPreviewDialog';
 import { SetResultCard } from './SetResultCard';
 import { SlotPromptDialog } from './SlotPromptDialog';
 import { slotMenuItems } from './slotMenu';
+import { costText } from './SetParamSections';
 import { readVersionMetadata } from './slotFiles';
 import type { SetPageFolder } from './setRun';
 import { countSlots, currentVersionOf, type ResultSlot, type SlotCounts } from './types';
@@ -63,6 +64,8 @@ interface ViewParts<T extends ResultSlot> {
 
 export interface SetPageViewProps<T extends ResultSlot> extends ViewParts<T> {
   column: ReactNode;
+  /** The price of one card's regeneration, shown on its menu item and retry button. */
+  regenerateCost?: number;
   /** The run's counts as the page shows them. */
   summary: (counts: SlotCounts) => ReactNode;
 }
@@ -102,7 +105,8 @@ export function SetPageView<T extends ResultSlot>({ column, summary, ...parts }:
   );
 }
 
-function SetResultsPane<T extends ResultSlot>({ page, look, actions, summary }: ViewParts<T> & Pick<SetPageViewProps<T>, 'summary'>) {
+function SetResultsPane<T extends ResultSlot>({ page, look, actions, summary, regenerateCost }: ViewParts<T> & Pick<SetPageViewProps<T>, 'summary' | 'regenerateCost'>) {
+  const regenPrice = regenerateCost === undefined ? undefined : costText(regenerateCost);
   const { view, state } = page;
   const slots = state.session.tasks;
   const counts = countSlots(slots);
@@ -125,10 +129,12 @@ function SetResultsPane<T extends ResultSlot>({ page, look, actions, summary }: 
               key={slot.positionId}
               slot={slot}
               imageUrl={view.urlOf(slot, slot.currentVersion)}
-              menuItems={slotMenuItems(slot)}
+              menuItems={slotMenuItems(slot, regenPrice)}
               onMenuClick={(k) => onMenu(slot, k)}
               onOpen={() => slot.status === 'success' && view.setPreview(slot)}
               onRetry={() => actions.regenerate(slot)}
+              labelChars={SET_LABEL_CHARS}
+              {...(regenPrice === undefined ? {} : { texts: { retry: `重试（${regenPrice} 珀币）` } })}
               {...(look.cardRatio ? { aspectRatio: look.cardRatio } : {})}
             />
           ))}
@@ -137,6 +143,9 @@ function SetResultsPane<T extends ResultSlot>({ page, look, actions, summary }: 
     </>
   );
 }
+
+/** A set page's card names its place whole (a poster's "卖点展示图", an inspiration screen's title). */
+const SET_LABEL_CHARS = 24;
 
 function SetSlotDialogs<T extends ResultSlot>({ page, look, actions }: ViewParts<T>) {
   const { view, state } = page;

@@ -7,6 +7,7 @@ import { FONT_STRATEGY_OPTIONS, OUTPUT_LANGUAGE_OPTIONS, PLATFORM_NAMES } from '
 import type { ModelSelectOption } from '../../../services/models/modelsConfig';
 import { ActionArea, runCountsText } from '../ActionArea';
 import { ImageGrid } from '../ImageGrid';
+import { BalanceShortNote, useBalanceShort } from '../BalanceShort';
 import type { ModelSizeOptions } from '../ModelSizeOptions';
 import type { SetImageKind } from './imageIntake';
 import { countSlots, type ResultSlot } from './types';
@@ -251,17 +252,22 @@ export interface SetGenerateAreaProps {
   generationCost: number;
   /** The button's text with its price shown. */
   label: (price: string) => string;
+  /** A paid step before the run (the analysis), pinned with it so that it is in view. */
+  before?: ReactNode;
 }
 
 /** The foot of a set page's column: clear everything, and the pinned generate button with the run's status. */
 export function SetGenerateArea(p: SetGenerateAreaProps) {
+  const short = useBalanceShort(p.generationCost);
   return (
     <>
       <Button danger style={{ alignSelf: 'flex-start', marginBottom: 12 }} onClick={p.onClearAll}>清空所有</Button>
       <ActionArea status={p.runStatus}>
-        <Button type="primary" size="large" block loading={p.generating} disabled={p.disabled} onClick={p.onGenerate} data-testid={`${p.testPrefix}-generate`}>
+        {p.before}
+        <Button type="primary" size="large" block loading={p.generating} disabled={p.disabled || short} onClick={p.onGenerate} data-testid={`${p.testPrefix}-generate`}>
           {p.label(costText(p.generationCost))}
         </Button>
+        <BalanceShortNote price={p.generationCost} testId={`${p.testPrefix}-balance-short`} />
         {p.lastError && <div style={{ color: '#ff4d4f' }} data-testid={`${p.testPrefix}-error`}>{p.lastError}</div>}
       </ActionArea>
     </>

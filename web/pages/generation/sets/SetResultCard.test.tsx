@@ -19,3 +19,14 @@ describe('a failed set card', () => {
     for (const t of absent) expect(text).not.toContain(t);
   });
 });
+
+describe('a set card label', () => {
+  it('shows as many characters as the page allows and the whole label as its tooltip', () => {
+    const slot = { ...failed('x'), status: 'success', positionLabel: '卖点展示图（细节）' } as ResultSlot;
+    const { rerender } = render(<SetResultCard slot={slot} imageUrl="" menuItems={[]} onMenuClick={vi.fn()} onOpen={vi.fn()} onRetry={vi.fn()} />);
+    expect(screen.getByTestId('set-card-label').textContent).toBe('卖点展示');
+    expect(screen.getByTestId('set-card-label').getAttribute('title')).toBe('卖点展示图（细节）');
+    rerender(<SetResultCard slot={slot} imageUrl="" menuItems={[]} onMenuClick={vi.fn()} onOpen={vi.fn()} onRetry={vi.fn()} labelChars={24} />);
+    expect(screen.getByTestId('set-card-label').textContent).toBe('卖点展示图（细节）');
+  });
+});

@@ -136,6 +136,7 @@ export function SetResultCard({ slot, imageUrl, menuItems, onMenuClick, onOpen, 
         <div
           style={{ position: 'absolute', left: 6, top: 6, maxWidth: 'calc(100% - 34px)', whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis', background: 'rgba(0,0,0,0.6)', color: '#fff', borderRadius: 4, padding: '0 6px', fontSize: 12 }}
           data-testid="set-card-label"
+          title={slot.positionLabel}
         >
           {slot.positionLabel.slice(0, labelChars)}
         </div>

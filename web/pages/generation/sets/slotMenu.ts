@@ -4,15 +4,18 @@ import type { ResultSlot } from './types';
 
 export type SlotMenuItem = NonNullable<MenuProps['items']>[number];
 
-export function slotMenuItems(slot: Pick<ResultSlot, 'status'>): SlotMenuItem[] {
+/** A regeneration's label with its price (one drawing task), when the page knows it. */
+const priced = (label: string, price?: string) => (price === undefined ? label : `${label}（${price} 珀币）`);
+
+export function slotMenuItems(slot: Pick<ResultSlot, 'status'>, regeneratePrice?: string): SlotMenuItem[] {
   const byStatus: Record<string, SlotMenuItem[]> = {
     success: [
       { key: 'inpaint', label: '局部重绘' },
       { key: 'edit', label: '编辑提示词' },
       { key: 'meta', label: '查看元数据' },
-      { key: 'regen', label: '重新生成' },
+      { key: 'regen', label: priced('重新生成', regeneratePrice) },
     ],
-    failed: [{ key: 'regen', label: '重试（重新生成）' }],
+    failed: [{ key: 'regen', label: priced('重试（重新生成）', regeneratePrice) }],
   };
   return [
     { key: 'full', label: '全分辨率查看', disabled: slot.status !== 'success' },

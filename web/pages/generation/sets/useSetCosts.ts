@@ -1,5 +1,5 @@
-// The prices a set page's buttons show: its analysis, and a run of the chosen positions priced
-// from the very submissions the run makes (one drawing task per position).
+// The prices a set page's buttons show: its analysis, a run of the chosen positions priced from the
+// very submissions the run makes (one drawing task per position), and one card's regeneration.
 import { useSubmissionCost } from '../../../services/tasks/pricing';
 import type { TaskSubmission } from '../../../services/tasks/submitTask';
 import type { SetTaskContext } from './setRun';
@@ -7,5 +7,7 @@ import type { SetTaskContext } from './setRun';
 export function useSetCosts(analysis: TaskSubmission, positionIds: string[], submission: (ctx: SetTaskContext) => TaskSubmission) {
   const analysisCost = useSubmissionCost(analysis);
   const generationCost = useSubmissionCost(positionIds.map((positionId) => submission({ groupId: '', positionId, positionLabel: '', imageSeq: 1, setTitle: '', prompt: '' })));
-  return { analysisCost: analysisCost.total, generationCost: generationCost.total };
+  // A card's regeneration is one drawing task of the run.
+  const regenerateCost = useSubmissionCost(submission({ groupId: '', positionId: positionIds[0] ?? '', positionLabel: '', imageSeq: 1, setTitle: '', prompt: '' }));
+  return { analysisCost: analysisCost.total, generationCost: generationCost.total, regenerateCost: regenerateCost.total };
 }

@@ -13,6 +13,7 @@ import type { AdvancedOptions } from '../../generation/advancedOptions';
 import { getAbStrategy } from '../prompts/vocabulary';
 import type { OutputSettings, ResultEntry } from '../state';
 import { formatPoints } from '../../../shell/pointsFormat';
+import { BalanceShortNote, balanceShort } from '../../generation/BalanceShort';
 import { MULTI_SIZE_CHOICES, toggleRatio } from './sizeChoices';
 
 
@@ -118,7 +119,7 @@ export function OutputColumn(props: OutputColumnProps) {
     ratios > 1
       ? '生成 ' + strategies + '×' + ratios + '=' + strategies * ratios + ' 张' + priceText
       : '生成 ' + strategies + ' 方向' + priceText;
-  const blocked = strategies === 0 || props.balance < props.estimate;
+  const blocked = strategies === 0 || balanceShort(props.balance, props.estimate);
 
   return (
     <Card title="输出与预览" size="small" data-testid="output-column" styles={{ body: { display: 'flex', flexDirection: 'column', gap: 12 } }}>
@@ -223,11 +224,7 @@ export function OutputColumn(props: OutputColumnProps) {
         <Button type="primary" size="large" block disabled={blocked} loading={props.generating} onClick={props.onGenerate} data-testid="generate-button">
           {label}
         </Button>
-        {props.balance < props.estimate && strategies > 0 && (
-          <Typography.Text type="danger" style={{ fontSize: 12 }}>
-            珀币余额不足（当前 {formatPoints(props.balance)} 珀币）
-          </Typography.Text>
-        )}
+        {strategies > 0 && <BalanceShortNote price={props.estimate} />}
       </ActionArea>
     </Card>
   );

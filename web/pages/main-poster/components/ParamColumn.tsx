@@ -45,9 +45,6 @@ export function ParamColumn(p: ParamColumnProps) {
         placeholder={p.params.activeStructurePromptKey ? BRIEF_PLACEHOLDER : p.hasAnalysis ? '' : SUPPLEMENT_PLACEHOLDER}
       />
       <Space style={{ marginBottom: 12 }} wrap>
-        <Button type="primary" loading={p.analyzing} disabled={p.productImages.length === 0} onClick={p.onAnalyze} data-testid="poster-analyze">
-          创意分析（{costText(p.analysisCost)} 珀币）
-        </Button>
         <Button onClick={p.onClearAnalysis}>清空分析结果</Button>
       </Space>
       <SetSizeRow aspectRatio={p.params.aspectRatio} resolution={p.params.resolution} sizeOptions={p.sizeOptions} onChange={p.setParams} />
@@ -171,7 +168,13 @@ export function ParamColumn(p: ParamColumnProps) {
           )
         }
       />
-      <SetGenerateArea {...p} testPrefix="poster" disabled={p.productImages.length === 0 || !p.hasAnalysis} label={(price) => `生成主图海报（${price} 珀币）`} />
+      <SetGenerateArea {...p} testPrefix="poster" disabled={p.productImages.length === 0 || !p.hasAnalysis} label={(price) => `生成主图海报（${price} 珀币）`}
+        before={
+          <Button block loading={p.analyzing} disabled={p.productImages.length === 0} onClick={p.onAnalyze} data-testid="poster-analyze">
+            创意分析（{costText(p.analysisCost)} 珀币）
+          </Button>
+        }
+      />
     </div>
   );
 }

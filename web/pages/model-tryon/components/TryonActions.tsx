@@ -1,6 +1,6 @@
-// The try-on action area: generate, or in folder batch mode submit and stop with the batch
-// progress; the reason a run is held back under the buttons.
-import { Button, Progress, Space } from 'antd';
+// The try-on action area: the image analysis and generate, or in folder batch mode submit and stop
+// with the batch progress; the reason a run is held back under the buttons.
+import { Button, Progress, Space, Tooltip } from 'antd';
 import { progressLine } from '../batchRunner';
 import type { FolderBatchActions } from '../useFolderBatchActions';
 
@@ -12,13 +12,21 @@ export interface TryonActionsProps {
   price: string;
   generating: boolean;
   onGenerate: () => void;
+  analysing: boolean;
+  analysisPrice: string;
+  onAnalyse: () => void;
 }
 
-export function TryonActions({ batchMode, folder, validation, pictures, price, generating, onGenerate }: TryonActionsProps) {
+export function TryonActions({ batchMode, folder, validation, pictures, price, generating, onGenerate, analysing, analysisPrice, onAnalyse }: TryonActionsProps) {
   const { batch, running } = folder;
   return (
     <>
       <Space wrap>
+        <Tooltip title={batchMode ? '文件夹批量模式为全自动，无需图片分析（参考模特会在提交时自动提取人物 DNA）' : ''}>
+          <Button loading={analysing} disabled={Boolean(validation) || batchMode} onClick={onAnalyse} data-testid="tryon-analyze">
+            图片分析（{analysisPrice}）
+          </Button>
+        </Tooltip>
         {batchMode ? (
           <>
             <Button type="primary" disabled={Boolean(validation) || running} loading={running} onClick={folder.start} data-testid="tryon-batch-submit">

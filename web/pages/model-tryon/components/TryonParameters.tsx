@@ -1,4 +1,5 @@
-// The try-on model, size and scene-count choices, and the image analysis buttons under them.
+// The try-on model, size and scene-count choices, and the clearing of the analysis under them (the
+// paid analysis sits in the action area).
 import { Button, Select, Space, Tooltip } from 'antd';
 import type { TryonState } from '../../../shell/store';
 import { SCENE_COUNT_CHOICES } from '../../../presets/tryon/options';
@@ -11,13 +12,9 @@ export interface TryonParametersProps {
   choice: TryonModels;
   M: number;
   batchMode: boolean;
-  validation: string;
-  analysing: boolean;
-  analysisPrice: string;
-  onAnalyse: () => void;
 }
 
-export function TryonParameters({ s, patch, choice, M, batchMode, validation, analysing, analysisPrice, onAnalyse }: TryonParametersProps) {
+export function TryonParameters({ s, patch, choice, M, batchMode }: TryonParametersProps) {
   const sceneTooltip = batchMode ? '文件夹批量模式：每张商品图固定 1 个任务' : s.reuseScene ? '已开启「复用场景」=锁定场景，数量固定为 1；数量只在不锁场景（换场景）时有意义' : '';
   return (
     <div className={styles.section}>
@@ -46,11 +43,6 @@ export function TryonParameters({ s, patch, choice, M, batchMode, validation, an
         </div>
       </div>
       <Space wrap style={{ marginTop: 10 }}>
-        <Tooltip title={batchMode ? '文件夹批量模式为全自动，无需图片分析（参考模特会在提交时自动提取人物 DNA）' : ''}>
-          <Button loading={s.analyzing || analysing} disabled={Boolean(validation) || batchMode} onClick={onAnalyse} data-testid="tryon-analyze">
-            图片分析（{analysisPrice}）
-          </Button>
-        </Tooltip>
         <Button disabled={batchMode} onClick={() => patch({ prompt: '', analysisText: '', promptEdited: false })}>
           清空分析
         </Button>

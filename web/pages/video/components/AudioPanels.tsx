@@ -1,5 +1,6 @@
-// "全局音频", "TTS 参数" and "音乐参数": the active direction's narration and music fields.
-import { Button, Card, Input, InputNumber, Select, Space, Switch, Typography } from 'antd';
+// "全局音频", "TTS 参数" and "音乐参数": the active direction's narration and music fields (their paid
+// buttons sit in the page's pinned action area, in view as the page opens).
+import { Card, Input, InputNumber, Select, Space, Switch, Typography } from 'antd';
 import { TTS_EMOTIONS, TTS_VOICES } from '../../../presets/videoStudio';
 import { CompactAudioPlayer } from './CompactAudioPlayer';
 import { Labelled } from '../../generation/Labelled';
@@ -8,14 +9,6 @@ import type { Direction } from '../studio/types';
 export interface AudioPanelsProps {
   direction: Direction | undefined;
   onChange: (patch: Partial<Direction>) => void;
-  ttsCost: string;
-  musicCost: string;
-  ttsDisabled: boolean;
-  musicDisabled: boolean;
-  ttsBusy: boolean;
-  musicBusy: boolean;
-  onTts: () => void;
-  onMusic: () => void;
 }
 
 const label = { fontWeight: 500, marginRight: 8 } as const;
@@ -73,9 +66,6 @@ export function AudioPanels(p: AudioPanelsProps) {
           <Labelled label="音调">
             <InputNumber aria-label="音调" style={{ width: 120 }} min={-12} max={12} step={1} addonAfter="半音" value={d.ttsPitch ?? 0} onChange={(v) => p.onChange({ ttsPitch: Number(v ?? 0) })} />
           </Labelled>
-          <Button type="primary" disabled={p.ttsDisabled} loading={p.ttsBusy} onClick={p.onTts}>
-            生成语音（{p.ttsCost}）
-          </Button>
         </Space>
       </Card>
       <Card size="small" title="音乐参数">
@@ -110,9 +100,6 @@ export function AudioPanels(p: AudioPanelsProps) {
             />
           </Labelled>
           <Typography.Text type="secondary">{lyrics ? '歌词模式不支持' : '是否生成无人声纯演奏'}</Typography.Text>
-          <Button type="primary" disabled={p.musicDisabled} loading={p.musicBusy} onClick={p.onMusic}>
-            生成音乐（{p.musicCost}）
-          </Button>
         </Space>
       </Card>
     </Space>

@@ -114,14 +114,15 @@ export function StoryboardTable(p: StoryboardTableProps) {
     {
       title: '镜头',
       key: 'shot',
-      width: 96,
+      // Wide enough for an eight-character title and the longest status on one line each.
+      width: 132,
       render: (_: unknown, s: CloneShot) => (
         <Space direction="vertical" size={2}>
           <Checkbox checked={s.selected} onChange={(e) => p.onUpdate(s.id, { selected: e.target.checked })}>
             {s.index}
           </Checkbox>
           <Typography.Text strong>{s.title}</Typography.Text>
-          <Typography.Text type="secondary" style={{ fontSize: 12 }} data-status={s.status}>
+          <Typography.Text type="secondary" style={{ fontSize: 12, whiteSpace: 'nowrap' }} data-status={s.status}>
             {s.duration}s · {STATUS_TEXT[s.status] ?? s.status}
           </Typography.Text>
         </Space>

@@ -92,14 +92,6 @@ export function InputColumn({ s, models, prompt, images, run, costs, counts, onR
           onBlur={prompt.commitDraft}
         />
         {s.progress && <Typography.Text type="secondary">{s.progress}</Typography.Text>}
-        <Space.Compact style={{ width: '100%' }}>
-          <Button type="primary" data-testid="analyse" block loading={run.analyzing} disabled={!hasBoth} onClick={() => void run.analyse()}>
-            {`${config.analysisButtonText}（${costText(costs.analysisCost)} 珀币）`}
-          </Button>
-          <Tooltip title="清空分析结果">
-            <Button icon={<ClearOutlined />} onClick={onClearAnalysis} />
-          </Tooltip>
-        </Space.Compact>
         {config.mode === 'replace' && run.fast && s.prompt.trim() !== '' && (
           <Alert type="info" showIcon message="💡 快速替换模式：提示词少于 100 字，将跳过分析步骤直接生成，保留模板原文字" />
         )}
@@ -120,6 +112,15 @@ export function InputColumn({ s, models, prompt, images, run, costs, counts, onR
         </Button>
       </Space>
       <ActionArea style={{ marginTop: 12 }} status={runCountsText({ running: counts.active, success: counts.success, failed: counts.failed })}>
+        {/* The paid analysis stays in view beside the generate button as the page opens. */}
+        <Space.Compact style={{ width: '100%' }}>
+          <Button data-testid="analyse" block loading={run.analyzing} disabled={!hasBoth} onClick={() => void run.analyse()}>
+            {`${config.analysisButtonText}（${costText(costs.analysisCost)} 珀币）`}
+          </Button>
+          <Tooltip title="清空分析结果">
+            <Button icon={<ClearOutlined />} onClick={onClearAnalysis} />
+          </Tooltip>
+        </Space.Compact>
         <Tooltip title={run.needsAnalysis ? config.analyzeRequiredMessage : undefined}>
           <div data-testid="generate-wrap">
             <Button type="primary" data-testid="generate" block loading={run.generating} disabled={!run.canGenerate} onClick={() => void run.generate()}>
