@@ -1,5 +1,6 @@
 // The application frame: side menu, header (shop, plan, balance, notices, status and task chips, user
-// menu) and the content area; it also owns the account refresh, the task poller and the dialogs.
+// menu) and the content area; it also owns the account refresh, the task poller, the result saver
+// and the dialogs.
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { useLocation, useNavigate } from 'react-router-dom';
 import { App as AntApp, Layout, Menu, Tooltip } from 'antd';
@@ -7,6 +8,8 @@ import { useStore, cleanupStaleStorageKeys, toMessageApi } from './store';
 import { loadFeatureSwitches, useFeatureSwitches } from './featureSwitches';
 import { ADMIN_GROUP_KEY, buildMenuItems } from './menu';
 import { startTaskPoller, stopTaskPoller } from '../services/tasks/TaskPoller';
+import { startResultSaver } from '../services/saving';
+import { PendingSavesNotice } from '../services/saving/PendingSavesNotice';
 import { AppHeader, ReloadConfigBanner } from './layout/AppHeader';
 import { UpdateBanner } from './layout/UpdateBanner';
 import { ContactDialog } from './layout/ContactDialog';
@@ -147,7 +150,11 @@ export function AppLayout({ children }: { children: ReactNode }) {
   useEffect(() => {
     cleanupStaleStorageKeys();
     startTaskPoller();
-    return () => stopTaskPoller();
+    const stopSaver = startResultSaver();
+    return () => {
+      stopTaskPoller();
+      stopSaver();
+    };
   }, []);
 
   useEffect(() => {
@@ -192,6 +199,7 @@ export function AppLayout({ children }: { children: ReactNode }) {
             <ReloadConfigBanner initError={initError} />
           </div>
         )}
+        <PendingSavesNotice />
       </Header>
       <Layout style={{ flex: 1, minHeight: 0 }}>
         <SideMenu />
