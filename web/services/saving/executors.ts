@@ -4,6 +4,10 @@
 // written again; what fails throws a SaveFailure naming the step, and the result stays pending.
 import { base64ToBytes, bytesToBase64, downloadFile } from '../files/downloadFile';
 import { ProjectFolderService } from '../files/ProjectFolderService';
+import { getGalleryDirByRoute, toPhysicalPath } from '../files/functionRegistry';
+import { groupMemberFileName } from '../files/memberFileName';
+import { metadataEntries, readPngMetadata } from '../files/pngMetadata';
+import { isDesktopShell } from '../hostKit';
 import { saveImage, saveToWork } from '../files/saveImage';
 import { requestGalleryReload } from '../gallery/galleryEvents';
 import { updateSetManifest } from '../gallery/setManifest';
@@ -34,6 +38,8 @@ export interface SaveJob<P extends SavePlan = SavePlan> {
   /** Files written by earlier tries, by result position. */
   written: ReadonlyArray<string | null>;
   entryWritten: boolean;
+  /** The save takes over one a reload or restart cut off: a file may be written but not recorded. */
+  resumed?: boolean;
   recordFile(index: number, path: string): void;
   recordEntry(): void;
 }
@@ -57,13 +63,34 @@ function needPictures(task: RunningTask): Array<string | Uint8Array> {
   return inputs;
 }
 
+/**
+ * The file a cut-off save wrote under the member name the plan gives it, when its PNG text is the
+ * plan's: it is taken over instead of being written a second time.
+ */
+async function writtenBefore(job: SaveJob<PicturePlan | SetMemberPlan>, pageIndex: number): Promise<string> {
+  const name = groupMemberFileName({ ...job.plan.name, pageIndex });
+  const folder = job.plan.name.subDir || (job.plan.name.route ? getGalleryDirByRoute(job.plan.name.route) : '');
+  if (!name || !folder || !job.plan.metadata) return '';
+  const category = `gallery/${folder}`;
+  let bytes: Uint8Array;
+  try {
+    bytes = await ProjectFolderService.readFile(job.root, category, name);
+  } catch {
+    return '';
+  }
+  const text = readPngMetadata(bytes);
+  if (!metadataEntries(job.plan.metadata).every(([k, v]) => text[k] === v)) return '';
+  return isDesktopShell() ? `${job.root.replace(/\\/g, '/').replace(/\/+$/, '')}/${toPhysicalPath(category)}/${name}` : `${category}/${name}`;
+}
+
 async function galleryPictures(job: SaveJob<PicturePlan | SetMemberPlan>): Promise<string[]> {
   const { plan, root } = job;
   const inputs = needPictures(job.task);
   const out: string[] = [];
   for (let i = 0; i < inputs.length; i++) {
-    const done = job.written[i];
+    const done = job.written[i] || (job.resumed ? await writtenBefore(job, (plan.name.pageIndex ?? 1) + i) : '');
     if (done) {
+      if (!job.written[i]) job.recordFile(i, done);
       out.push(done);
       continue;
     }
@@ -107,7 +134,7 @@ const setMember: Executor<SetMemberPlan> = async (job) => {
       set.groupId,
       { ...set.slot, fileName: lastSegment(saved[0]), status: 'success', error: undefined, taskId: String(job.task.id), updatedAt: new Date().toISOString() },
       set.header,
-      { keepStoredHeader: Boolean(set.keepHeader), ...(set.order ? { order: set.order } : {}) },
+      { keepStoredHeader: Boolean(set.keepHeader), ...(set.order ? { order: set.order } : {}), ...(set.positionOrder ? { positionOrder: set.positionOrder } : {}) },
     ),
   );
   job.recordEntry();

@@ -19,11 +19,12 @@
 //     submitted again, so nothing is paid twice.
 //     Set files: a member's entry goes through the set file's own queue; `set.header` makes the
 //     file when it is new, and `set.keepHeader` (a regenerated screen, an inpainted card) keeps the
-//     header the file has.
+//     header the file has; `set.positionOrder` keeps the slots in screen order.
 //
 // What pages read (show saved results, also when opened anew):
 //   useResultSave(taskId) / resultSaveOf(taskId) -> { state: 'waiting'|'saving'|'saved'|'pending', paths, reason }
 //   settledSave(taskId): Promise<ResultSave>   // once saved or pending
+//   savedEventually(taskId): Promise<ResultSave> // once saved, after any number of retries
 //   onResultSaved(listener)                   // each saved task, as it is saved
 //   usePendingNotice() / pendingSavesOf(tasks) // "N 个已付费结果待保存：<reason>"
 export type { AudioPlan, NameParts, PicturePlan, ReportPlan, SaveKind, SavePlan, SetMemberPlan, SetTarget, VideoMemberPlan, WorksCopy, WorksCopyPlan } from './savePlan';
@@ -36,6 +37,7 @@ export {
   pendingSavesOf,
   resultSaveOf,
   saveOf,
+  savedEventually,
   settledSave,
   useResultSave,
   usePendingNotice,

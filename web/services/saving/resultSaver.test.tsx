@@ -9,6 +9,8 @@ import { toPhysicalPath } from '../files/functionRegistry';
 import type { SavePlan, SetMemberPlan } from './savePlan';
 
 vi.mock('../../shell/apiClient', () => apiClientModule);
+// Each window life loads the modules anew.
+vi.setConfig({ testTimeout: 60000 });
 vi.mock('../hostKit', () => fakeHostKitModule);
 
 const ROOT = '/shops/s1';

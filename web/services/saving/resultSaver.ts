@@ -7,7 +7,7 @@ import { useStore } from '../../shell/store';
 import type { RunningTask, RunningTaskId } from '../cloud/taskTypes';
 import { onPollCycle } from '../tasks/TaskPoller';
 import { EXECUTORS, SaveFailure, type Executor, type SaveJob } from './executors';
-import { awaitsSave, claimSave, findTask, markPending, markSaved, recordEntryWritten, recordFile } from './saveRecord';
+import { __newWindowLifeForTests, awaitsSave, claimSave, findTask, markPending, markSaved, recordEntryWritten, recordFile } from './saveRecord';
 
 const keyOf = (id: RunningTaskId) => `${typeof id}:${String(id)}`;
 const inFlight = new Map<string, Promise<void>>();
@@ -15,7 +15,7 @@ const savedListeners = new Set<(task: RunningTask) => void>();
 
 const shopOpenNow = () => useStore.getState().currentProject?.rootPath ?? '';
 
-async function carryOut(id: RunningTaskId): Promise<void> {
+async function carryOut(id: RunningTaskId, resumed: boolean): Promise<void> {
   const task = findTask(id);
   const plan = task?.savePlan;
   if (!task || !plan) return;
@@ -30,6 +30,7 @@ async function carryOut(id: RunningTaskId): Promise<void> {
     root,
     written: task.save?.paths ?? [],
     entryWritten: Boolean(task.save?.entryWritten),
+    resumed,
     recordFile: (i, path) => recordFile(id, i, path),
     recordEntry: () => recordEntryWritten(id),
   };
@@ -48,8 +49,10 @@ async function carryOut(id: RunningTaskId): Promise<void> {
 
 function start(task: RunningTask): void {
   const key = keyOf(task.id);
+  // A claim another window life held was cut off mid-save (a reload, a restart).
+  const resumed = task.save?.state === 'saving';
   if (inFlight.has(key) || !claimSave(task.id)) return;
-  const running = carryOut(task.id).finally(() => inFlight.delete(key));
+  const running = carryOut(task.id, resumed).finally(() => inFlight.delete(key));
   inFlight.set(key, running);
 }
 
@@ -111,8 +114,9 @@ export async function savesSettled(): Promise<void> {
   while (inFlight.size) await Promise.allSettled([...inFlight.values()]);
 }
 
-/** For tests: forget the saver's starts and saves in flight. */
+/** For tests: forget the saver's starts and saves in flight, as a reload does. */
 export function __resetResultSaverForTests(): void {
+  __newWindowLifeForTests();
   stopWatching?.();
   stopWatching = null;
   starts = 0;

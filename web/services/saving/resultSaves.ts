@@ -72,3 +72,19 @@ export function settledSave(id: RunningTaskId): Promise<ResultSave> {
     });
   });
 }
+
+/** Settles with the save once it is saved, however many tries that takes. */
+export function savedEventually(id: RunningTaskId): Promise<ResultSave> {
+  const now = resultSaveOf(id);
+  if (now.state === 'saved') return Promise.resolve(now);
+  return new Promise((resolve) => {
+    const unsubscribe = useStore.subscribe((state, prev) => {
+      if (state.runningTasks === prev.runningTasks) return;
+      const s = resultSaveOf(id);
+      if (s.state === 'saved') {
+        unsubscribe();
+        resolve(s);
+      }
+    });
+  });
+}

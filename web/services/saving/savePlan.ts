@@ -52,6 +52,8 @@ export interface SetTarget {
   /** A later member (a regenerated screen, an inpainted card): the file's own header stays. */
   keepHeader?: boolean;
   order?: SetSlotOrder;
+  /** The set's slots in this order of their ids, whatever order they finish in. */
+  positionOrder?: string[];
 }
 
 /** One picture of an image set: its file, then its entry in the set file. */

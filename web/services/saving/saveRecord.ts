@@ -20,8 +20,14 @@ export interface SaveRecord {
   at: number;
 }
 
+const newLife = () => `${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 8)}`;
 /** This window's life: claims it takes are its own until it ends. */
-export const WINDOW_LIFE = `${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 8)}`;
+let WINDOW_LIFE = newLife();
+
+/** For tests: the window as a reload leaves it, with claims of a life that is over. */
+export function __newWindowLifeForTests(): void {
+  WINDOW_LIFE = newLife();
+}
 
 const store = () => useStore.getState();
 export const findTask = (id: RunningTaskId) => store().runningTasks.find((t) => t.id === id);
