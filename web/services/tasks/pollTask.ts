@@ -43,14 +43,15 @@ const failureText = (status: string, message: unknown) =>
   (typeof message === 'string' && message) || (status === 'cancelled' ? '任务已被中止' : '生成失败');
 
 /**
- * A success seen here reaches the task's record at once, as the poller would write it, so the
- * result saver takes it up without waiting for the poller's next cycle. Failures stay with the
+ * A success seen here reaches a planned task's record at once, as the poller would write it, so
+ * the result saver takes it up without waiting for the poller's next cycle. Failures stay with the
  * poller, which tells the refund.
  */
 function recordSuccess(taskId: number | string, r: PollResult): void {
   const store = useStore.getState();
   const task = store.runningTasks.find((t) => t.id === taskId);
-  if (!task || task.status === 'success' || task.status === 'failed' || task.status === 'cancelled') return;
+  // Only planned tasks: the others are saved by the poller's own success handling, which must see it.
+  if (!task?.savePlan || task.status === 'success' || task.status === 'failed' || task.status === 'cancelled') return;
   const imageUrls = r.imageUrls ?? [];
   store.updateRunningTask(taskId, {
     status: 'success',
