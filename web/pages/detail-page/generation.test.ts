@@ -75,9 +75,12 @@ describe('super detail generation', () => {
         set: { folder: 'xiangqingye-chaoneng', groupId: ctx.groupId, slot: { positionId: 'scene', positionLabel: '场景A', prompt: 'p2' }, positionOrder: ['kv', 'scene', 'params'] },
       });
       expect(plan.set.header).toMatchObject({ groupId: ctx.groupId, productTitle: '风扇', productImages: ['data:image/png;base64,AAAA'], params: { structure: ['kv', 'scene', 'params'] } });
+      expect(plan.set).toMatchObject({ bare: true });
       expect(plan.set.keepHeader).toBeUndefined();
       // A regenerated screen keeps the header its set file has.
-      expect(screenSavePlan(ctx, 'kv', 'p', { index: 1, regenerate: true }).set).toMatchObject({ keepHeader: true });
+      const again = screenSavePlan(ctx, 'kv', 'p', { index: 1, regenerate: true }).set;
+      expect(again).toMatchObject({ keepHeader: true });
+      expect(again.bare).toBeUndefined();
       expect(screenSubmission(ctx, 'kv', 'p', { index: 1 }, plan).savePlan).toBe(plan);
     } finally {
       localStorage.removeItem('modelConfigs');

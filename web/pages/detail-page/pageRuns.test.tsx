@@ -130,9 +130,10 @@ describe('super detail runs that outlive the page', () => {
     await waitFor(() => expect(cardStatuses()).toEqual(['success', 'success', 'success']), { timeout: 20000 });
 
     expect(pngSaves()).toHaveLength(3);
-    expect(manifest().images.map((e: { positionId: string; fileName: string; status: string }) => [e.positionId, e.fileName, e.status])).toEqual(
-      pngs().sort().map((name, i) => [['kv', 'scene', 'params'][i], name, 'success']),
+    expect(manifest().images.map((e: { positionId: string; fileName: string }) => [e.positionId, e.fileName])).toEqual(
+      pngs().sort().map((name, i) => [['kv', 'scene', 'params'][i], name]),
     );
+    for (const e of manifest().images) expect(Object.keys(e).sort()).toEqual(['fileName', 'positionId', 'positionLabel', 'prompt']);
     expect(service.submitted).toHaveLength(3);
     expect(records().every((t) => t.shownByPage)).toBe(true);
   }, 90000);

@@ -65,7 +65,8 @@ export function screenSavePlan(ctx: ScreenContext, key: string, prompt: string, 
       groupId: ctx.groupId,
       slot: { positionId: key, positionLabel: labelOf(key), prompt },
       header,
-      ...(task.regenerate ? { keepHeader: true } : { positionOrder: [...ctx.params.structure] }),
+      // A first pass writes the plain entry of the run; a regeneration records its task and time.
+      ...(task.regenerate ? { keepHeader: true } : { positionOrder: [...ctx.params.structure], bare: true }),
     },
   };
 }

@@ -54,6 +54,8 @@ export interface SetTarget {
   order?: SetSlotOrder;
   /** The set's slots in this order of their ids, whatever order they finish in. */
   positionOrder?: string[];
+  /** The entry holds the slot's fields and the file name only (no status, task id or time). */
+  bare?: boolean;
 }
 
 /** One picture of an image set: its file, then its entry in the set file. */
