@@ -43,16 +43,17 @@ function useResultFollowing({ state, stateRef, setState }: MainImageMemory): voi
   const showing = useRef(new Set<string>());
   useEffect(() => () => bound.current.clear(), []);
 
-  // A result shown as not saved turns saved when the saver's retry writes it.
+  // A result shown as not saved turns saved when the saver's retry writes it; only then is it
+  // marked shown, so a reload meanwhile brings it back.
   useEffect(
     () =>
-      onResultSaved((task) =>
-        setState((cur) => {
-          const next = entriesSavedLater(task, cur.results);
-          return next ? { ...cur, results: replaceTaskEntries(cur.results, task.id, next) } : cur;
-        }),
-      ),
-    [setState],
+      onResultSaved((task) => {
+        const next = entriesSavedLater(task, stateRef.current.results);
+        if (!next) return;
+        setState((cur) => ({ ...cur, results: replaceTaskEntries(cur.results, task.id, next) }));
+        markShownByPage(task.id);
+      }),
+    [setState, stateRef],
   );
 
   const onTaskSuccess = useRef<(task: RunningTask) => Promise<void>>(async () => {});
@@ -81,7 +82,7 @@ function useResultFollowing({ state, stateRef, setState }: MainImageMemory): voi
         const first = results.findIndex((r) => String(r.taskId) === key);
         return { ...cur, results, selectedIndex: selectedOk ? results.indexOf(cur.results[cur.selectedIndex]) : Math.max(0, first) };
       });
-      markShownByPage(task.id);
+      if (next.every((e) => e.status === 'success')) markShownByPage(task.id);
     } finally {
       showing.current.delete(key);
     }
