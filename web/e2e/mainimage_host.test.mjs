@@ -2,9 +2,12 @@
 // a shop, upload a product photo, analyse it, generate two strategies at two ratios; every image
 // lands once in 功能图/超能主图 as a PNG carrying its prompt and model, shows once in the shop
 // gallery panel under the page, and the balance falls by exactly the estimate the button showed.
+// A second run left mid-run, reloaded while away and met by a shop folder that cannot be written
+// keeps every result pending under the header's notice, and its retry saves each once, charging
+// nothing more.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync, readdirSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync, renameSync, unlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { sleep, waitFor } from './host_harness.mjs';
 import { hostPage, pngTexts } from './host_page.mjs';
@@ -159,5 +162,52 @@ describe('main image road in the desktop host', () => {
     await page.clickButton('下载');
     await waitFor(() => downloaded().length === 8, { timeout: 60000, step: 300, what: 'the second round of downloads' });
     for (const name of first) assert.ok(downloaded().includes(name.replace(/\.png$/, ' (1).png')), 'free name for ' + name);
+  });
+
+  test('left mid-run, reloaded while away, the shop folder unwritable: every paid result kept, saved once when it can be, charged once', async () => {
+    const page = hostPage(host);
+    const shopRoot = JSON.parse(await page.storage('qz_current_project')).rootPath;
+    const folder = join(shopRoot, '功能图', '超能主图');
+    const earlier = pngsIn(folder);
+    const buttonText = await host.run('return document.querySelector(\'[data-testid="generate-button"]\').innerText');
+    const estimate = Number(/（(\d+)\s*珀币）/.exec(buttonText)?.[1]);
+    assert.ok(estimate > 0, 'the button shows the estimate: ' + buttonText);
+    const before = await balance();
+
+    assert.ok((await road.control('hold', { on: true })).ok, 'hold switched on');
+    await page.click('[data-testid="generate-button"]');
+    await page.waitText('已并行提交 4 个任务');
+    // The seller goes to another page while the four draw, and the shop folder cannot be written
+    // (a file stands where the folder was); then the window is reloaded there.
+    await host.navigate('app://localhost/ecommerce/main-poster');
+    renameSync(folder, folder + '.away');
+    writeFileSync(folder, '');
+    try {
+      await host.run('location.reload(); return true;');
+      assert.ok((await road.control('hold', { on: false })).ok, 'hold switched off');
+      await page.waitText('4 个已付费结果待保存：写入文件失败', 90000);
+      assert.ok(await page.buttonState('重试'), 'the notice offers 重试');
+      assert.deepEqual(pngsIn(folder + '.away'), earlier, 'nothing written while the folder is gone');
+      await screenshot('mainimage-9-pending.png');
+    } finally {
+      unlinkSync(folder);
+      renameSync(folder + '.away', folder);
+    }
+    // 重试 now, unless the next poll cycle's retry was quicker.
+    await page.clickButton('重试').catch(() => {});
+    await waitFor(() => pngsIn(folder).length >= earlier.length + 4, { timeout: 60000, step: 500, what: 'the four results saved after the retry' });
+    await sleep(6000); // a poll cycle's retry would write a second copy now
+    const added = pngsIn(folder).filter((n) => !earlier.includes(n));
+    assert.equal(added.length, 4, 'each result saved once: ' + added.join(', '));
+    for (const name of added) assert.match(pngTexts(readFileSync(join(folder, name))).prompt ?? '', /^professional e-commerce main product image/);
+    assert.ok(!(await page.text()).includes('个已付费结果待保存'), 'the notice is gone');
+    assert.equal(before - (await balance()), estimate, 'charged once, as estimated');
+
+    // Back on the page, the four show as saved.
+    await host.navigate('app://localhost/ecommerce/main-image');
+    await page.waitText('强 CTR-3:4');
+    await waitFor(() => host.run('return document.querySelectorAll(\'[data-testid="result-thumb"] .anticon-check-circle\').length'), { timeout: 30000, what: 'saved marks on the cards' });
+    assert.equal(await host.run('return document.querySelectorAll(\'[data-testid="result-unsaved"]\').length'), 0);
+    await screenshot('mainimage-10-saved.png');
   });
 });

@@ -1,5 +1,6 @@
 // The application frame: side menu, header (shop, plan, balance, notices, status and task chips, user
-// menu) and the content area; it also owns the account refresh, the task poller and the dialogs.
+// menu) and the content area; it also owns the account refresh, the task poller, the result saver
+// and the dialogs.
 import { lazy, Suspense, useEffect, useMemo, useState, type ReactNode } from 'react';
 import { useLocation, useNavigate } from 'react-router-dom';
 import { App as AntApp, Layout, Menu, Tooltip } from 'antd';
@@ -18,6 +19,9 @@ import { useEffectAfterFirstPaint, useFirstPaintDone } from './afterFirstPaint';
 const TaskMonitor = lazy(() => import('../pages/monitor/panels/TaskMonitor').then((m) => ({ default: m.TaskMonitor })));
 const ServerTaskMonitor = lazy(() =>
   import('../pages/monitor/panels/ServerTaskMonitor').then((m) => ({ default: m.ServerTaskMonitor })),
+);
+const PendingSavesNotice = lazy(() =>
+  import('../services/saving/PendingSavesNotice').then((m) => ({ default: m.PendingSavesNotice })),
 );
 const RechargeModal = lazy(() => import('../pages/account/components/RechargeModal').then((m) => ({ default: m.RechargeModal })));
 
@@ -160,7 +164,11 @@ export function AppLayout({ children }: { children: ReactNode }) {
       .then((m) => {
         if (stopped) return;
         m.startTaskPoller();
-        stop = m.stopTaskPoller;
+        const stopSaver = m.startResultSaver();
+        stop = () => {
+          m.stopTaskPoller();
+          stopSaver();
+        };
       })
       .catch((error) => console.error('[TaskPoller] 任务轮询启动失败:', error));
     return () => {
@@ -211,6 +219,9 @@ export function AppLayout({ children }: { children: ReactNode }) {
             <ReloadConfigBanner initError={initError} />
           </div>
         )}
+        <Suspense fallback={null}>
+          <PendingSavesNotice />
+        </Suspense>
       </Header>
       <Layout style={{ flex: 1, minHeight: 0 }}>
         <SideMenu />

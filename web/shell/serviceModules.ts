@@ -1,5 +1,5 @@
 // The shell starts a few file-service steps (gallery folders, the shop's file adapter, the
-// staging sweep) and the task poller. Those modules are loaded on first use so that start-up does
+// staging sweep), the task poller and the result saver. Those modules are loaded on first use so that start-up does
 // not wait for them and so that the store can start them although they import the store themselves.
 
 export interface ProjectFsModule {
@@ -17,11 +17,13 @@ export interface StagingModule {
 export interface TaskPollerModule {
   startTaskPoller: () => void;
   stopTaskPoller: () => void;
+  /** Starts the saver of paid results, which follows the poller's cycles; answers its stop. */
+  startResultSaver: () => () => void;
 }
 
 export async function loadTaskPollerModule(): Promise<TaskPollerModule> {
-  const mod = await import('../services/tasks/TaskPoller');
-  return { startTaskPoller: mod.startTaskPoller, stopTaskPoller: mod.stopTaskPoller };
+  const [poller, saving] = await Promise.all([import('../services/tasks/TaskPoller'), import('../services/saving/resultSaver')]);
+  return { startTaskPoller: poller.startTaskPoller, stopTaskPoller: poller.stopTaskPoller, startResultSaver: saving.startResultSaver };
 }
 
 export async function loadProjectFsModule(): Promise<ProjectFsModule> {

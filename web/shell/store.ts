@@ -514,8 +514,10 @@ export const useStore = create<StoreState>()((set, get) => {
       set({ runningTasks: next });
     },
     clearRunningTasks: () => {
-      persistRunningTasks([]);
-      set({ runningTasks: [] });
+      // A paid result not saved yet stays: clearing the list must not drop it.
+      const next = get().runningTasks.filter((t) => t.savePlan && t.status === 'success' && t.save?.state !== 'saved');
+      persistRunningTasks(next);
+      set({ runningTasks: next });
     },
 
     addTaskError: (id, message, taskType) => {

@@ -41,7 +41,7 @@ export function runIO(env: PageEnv): SetRunIO {
 }
 
 /**
- * After a reload: the page's tasks still open are taken back, saved once and shown in their slots.
+ * After a reload: the page's tasks still open are taken back and shown in their slots as the saver saved them.
  * On a fresh start the restored slots' tasks are taken back too, should their records be gone.
  */
 export function takeBackTasks(env: PageEnv, fresh: boolean): void {
@@ -49,7 +49,6 @@ export function takeBackTasks(env: PageEnv, fresh: boolean): void {
   if (fresh) recordRestoredSlots(s.taskGroupId, s.tasks);
   const run = runTracker.current();
   rebindScreenTasks(runIO(env), {
-    save: { params: s.params, productImages: filledProducts(env), brandImageUrl: s.brandImageUrl },
     wanted: () => runTracker.isCurrent(run),
     isFollowed: (id) => runTracker.isFollowed(id),
     follow: (id) => runTracker.follow(id),
@@ -141,6 +140,7 @@ export async function regenerate(env: PageEnv, key: string, edited?: string): Pr
     updateSlot(port, key, (s) => ({ ...s, status: 'failed', regenerating: false, error: end.error }));
   }
   if (end.status === 'success') toast('success', '重新生成完成');
+  else if (end.status === 'save_failed') toast('warning', '重新生成完成，' + (end.error ?? '未保存'));
   else toast('error', end.error || '重新生成失败');
   persistFull(port);
 }

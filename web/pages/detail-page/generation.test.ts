@@ -14,19 +14,12 @@ const finish = new Map<number | string, (r: unknown) => void>();
 vi.mock('../../services/tasks/pollTask', () => ({
   pollTask: vi.fn((id: number | string) => new Promise((resolve) => finish.set(id, resolve))),
 }));
-const saves: Array<Record<string, any>> = [];
-vi.mock('../../services/files/saveImage', () => ({
-  saveImage: vi.fn(async (o: Record<string, any>) => {
-    saves.push(o);
-    return `/shop/功能图/超能详情/file-p${o.pageIndex}.png`;
-  }),
-}));
 
 import { DEFAULT_FONT_CONFIG } from '../../presets/fontConfig';
-import { setShopFiles } from '../../services/gallery/shopFiles';
-import { MemoryShopFiles } from '../../services/gallery/testing/memoryShopFiles';
 import { defaultAdvancedOptions } from '../generation/advancedOptions';
 import { runGeneration, screenSubmission, type ScreenContext, type SetRunIO } from './generation';
+import { runSetHeader, screenSavePlan } from './screenTasks';
+import { useStore } from '../../shell/store';
 import { emptyBrief, initialDetailParams, parseSuperAnalysis } from './prompts';
 
 function context(over: Partial<ScreenContext> = {}): ScreenContext {
@@ -49,7 +42,6 @@ const io: SetRunIO = { root: '', shopName: '', updateSlot: () => {}, replaceSlot
 describe('super detail generation', () => {
   beforeEach(() => {
     submitted.length = 0;
-    saves.length = 0;
     finish.clear();
   });
 
@@ -69,43 +61,28 @@ describe('super detail generation', () => {
     expect(screenSubmission(context({ drawingModelLocked: true, params: { ...context().params, drawingModel: '1001' } }), 'kv', 'p').model).toBeUndefined();
   });
 
-  it('numbers a set\'s files by screen and writes its set file in screen order with labels, whatever order the screens finish in', async () => {
+  it('submits each screen with the plan its file and set entry are saved by, as at the click', () => {
     localStorage.setItem('modelConfigs', JSON.stringify([{ id: 1001, model_name: 'nano-banana-2', model_type: 'image', is_active: true }]));
-    const fs = new MemoryShopFiles();
-    setShopFiles(fs);
+    useStore.setState({ currentProject: { id: 1, rootPath: '/shop', name: '详情店' } } as never);
     try {
-      const ctx = context({ params: { ...context().params, drawingModel: '1001' } });
-      const shop: SetRunIO = { ...io, root: '/shop', shopName: '详情店' };
-      let finalized = 0;
-      const onFinalized = () => (finalized += 1);
-      window.addEventListener('detail-page-set-finalized', onFinalized);
-      const run = runGeneration(ctx, shop, () => {});
-      await vi.waitFor(() => expect(finish.size).toBe(3));
-      // The last screen finishes first, the first last.
-      for (const id of [3, 2, 1]) {
-        finish.get(id)!({ success: true, imageUrls: ['data:image/png;base64,AAAA'] });
-        await vi.waitFor(() => expect(saves).toHaveLength(4 - id));
-      }
-      expect((await run).succeeded).toBe(3);
-      window.removeEventListener('detail-page-set-finalized', onFinalized);
-      expect(finalized).toBe(1);
-      expect(saves.map((o) => [o.pageIndex, o.pageLabel, o.metadata.position_id])).toEqual([
-        [3, '参数页', 'params'],
-        [2, '场景A', 'scene'],
-        [1, '首屏KV', 'kv'],
-      ]);
-      for (const o of saves) {
-        expect(o).toMatchObject({ uniqueGroupPrefix: ctx.groupId, storeName: '详情店' });
-        expect(o.metadata.model).toBe('nano-banana-2');
-      }
-      const manifest = fs.json('/shop', 'gallery/xiangqingye-chaoneng', `_set_${ctx.groupId}.json`);
-      expect(manifest.images.map((e: Record<string, string>) => [e.positionId, e.positionLabel, e.fileName])).toEqual([
-        ['kv', '首屏KV', 'file-p1.png'],
-        ['scene', '场景A', 'file-p2.png'],
-        ['params', '参数页', 'file-p3.png'],
-      ]);
+      const ctx = context({ params: { ...context().params, drawingModel: '1001', productTitle: '风扇' } });
+      const header = runSetHeader(ctx);
+      const plan = screenSavePlan(ctx, 'scene', 'p2', { index: 2 }, header);
+      expect(plan).toMatchObject({
+        kind: 'setMember',
+        name: { route: '/ecommerce/detail-page', storeName: '详情店', uniqueGroupPrefix: ctx.groupId, pageIndex: 2, pageLabel: '场景A' },
+        metadata: { prompt: 'p2', model: 'nano-banana-2', ratio: '3:4', position_id: 'scene', group_id: ctx.groupId },
+        set: { folder: 'xiangqingye-chaoneng', groupId: ctx.groupId, slot: { positionId: 'scene', positionLabel: '场景A', prompt: 'p2' }, positionOrder: ['kv', 'scene', 'params'] },
+      });
+      expect(plan.set.header).toMatchObject({ groupId: ctx.groupId, productTitle: '风扇', productImages: ['data:image/png;base64,AAAA'], params: { structure: ['kv', 'scene', 'params'] } });
+      expect(plan.set).toMatchObject({ bare: true });
+      expect(plan.set.keepHeader).toBeUndefined();
+      // A regenerated screen keeps the header its set file has.
+      const again = screenSavePlan(ctx, 'kv', 'p', { index: 1, regenerate: true }).set;
+      expect(again).toMatchObject({ keepHeader: true });
+      expect(again.bare).toBeUndefined();
+      expect(screenSubmission(ctx, 'kv', 'p', { index: 1 }, plan).savePlan).toBe(plan);
     } finally {
-      setShopFiles(null);
       localStorage.removeItem('modelConfigs');
     }
   });

@@ -1,6 +1,7 @@
-// Submitting the super detail page's tasks: the analysis, one drawing task per ticked screen,
-// regeneration and the per-image video. No React here; the page hands in what to show through
-// `SetRunIO`, and each screen's task is followed to its end by ./screenTasks.
+// Submitting the super detail page's tasks: the analysis, one drawing task per ticked screen (each
+// with the plan its file and set entry are saved by), regeneration and the per-image video. No
+// React here; the page hands in what to show through `SetRunIO`, and each screen's task is
+// followed to its end by ./screenTasks.
 import { apiClient, errorDetail } from '../../shell/apiClient';
 import { makeSetGroupId, SET_GROUP_PREFIXES } from '../../services/gallery/setManifest';
 import { resolveDrawingSize, toSubmitSize } from '../../services/tasks/drawingSubmit';
@@ -8,7 +9,8 @@ import { pollTask } from '../../services/tasks/pollTask';
 import { prepareImage, submitTask, type TaskSubmission } from '../../services/tasks/submitTask';
 import { createSetRunTracker, type SlotVersion } from '../generation/sets';
 import { SUPER_ANALYSIS_SYSTEM_PROMPT, buildSuperAnalysisPrompt, screenPrompt, textFidelity, type DetailParams, type ScreenContext } from './prompts';
-import { endScreenTask, finishSetFile, voidScreenTasks, type ScreenEnd, type ScreenTaskContext } from './screenTasks';
+import { endScreenTask, runSetHeader, screenSavePlan, voidScreenTasks, type ScreenEnd, type ScreenTaskContext } from './screenTasks';
+import type { SetMemberPlan } from '../../services/saving';
 import type { SetRunIO } from './setFiles';
 import { PAGE_KEY, labelOf } from './state';
 
@@ -60,8 +62,8 @@ export async function runAnalysis(a: AnalysisInput): Promise<string> {
 // ---------------------------------------------------------------------------------------
 // screens
 
-/** One screen's submission; also what the estimate prices. */
-export function screenSubmission(ctx: ScreenContext, key: string, prompt: string, task: Partial<ScreenTaskContext> = {}): TaskSubmission {
+/** One screen's submission; also what the estimate prices (without a save plan). */
+export function screenSubmission(ctx: ScreenContext, key: string, prompt: string, task: Partial<ScreenTaskContext> = {}, savePlan?: SetMemberPlan): TaskSubmission {
   const p = ctx.params;
   const sizeValue = { ratio: p.ratio, resolution: p.resolution };
   const size = toSubmitSize(sizeValue, resolveDrawingSize(p.drawingModel, sizeValue));
@@ -76,6 +78,7 @@ export function screenSubmission(ctx: ScreenContext, key: string, prompt: string
     page: PAGE_KEY,
     // The slot the task belongs to: a mount after a reload takes the task back by it.
     pageContext: { groupId: ctx.groupId, positionId: key, ...task },
+    ...(savePlan ? { savePlan } : {}),
     extra: {
       image_url: ctx.productImages[0],
       aspect_ratio: size.aspectRatio ?? p.ratio,
@@ -125,10 +128,13 @@ export async function runGeneration(ctx: ScreenContext, io: SetRunIO, onSubmitte
   voidScreenTasks(runTracker.followedIds());
   const run = runTracker.start();
   const wanted = () => runTracker.isCurrent(run);
+  // One set header for the run, as at the click: every screen's entry is written with it.
+  const header = runSetHeader(ctx);
   const submissions = await Promise.all(
     prompts.map(async ([key, prompt], i) => {
       try {
-        const { taskId } = await submitTask(screenSubmission(ctx, key, prompt, { index: i + 1 }));
+        const place = { index: i + 1 };
+        const { taskId } = await submitTask(screenSubmission(ctx, key, prompt, place, screenSavePlan(ctx, key, prompt, place, header)));
         runTracker.follow(taskId);
         return { key, prompt, taskId, error: '' };
       } catch (e) {
@@ -157,26 +163,17 @@ export async function runGeneration(ctx: ScreenContext, io: SetRunIO, onSubmitte
     onSubmitted(`已提交 ${accepted.length} 个位置，结果到达后自动显示`);
   }
 
-  const save = { params: ctx.params, productImages: ctx.productImages, brandImageUrl: ctx.brandImageUrl };
   const ends = await Promise.all(
-    accepted.map((s) => endScreenTask(io, s.taskId, { groupId: ctx.groupId, positionId: s.key, index: keys.indexOf(s.key) + 1 }, save, s.prompt, wanted)),
+    accepted.map((s) => endScreenTask(io, s.taskId, { groupId: ctx.groupId, positionId: s.key, index: keys.indexOf(s.key) + 1 }, s.prompt, wanted)),
   );
   for (const s of accepted) runTracker.unfollow(s.taskId);
-  const succeeded = ends.filter((e) => e.status === 'success').length;
+  const succeeded = ends.filter((e) => e.status === 'success' || e.status === 'save_failed').length;
   const current = wanted();
   if (!current) return { submitted: accepted.length, succeeded, total: keys.length, current, message: '' };
   io.persist();
   // Other listeners of the window learn that the set run ended (the page itself keeps its state beside it).
   window.dispatchEvent(new Event(SET_FINALIZED_EVENT));
-  if (io.root && ends.some((e) => e.fileName)) {
-    try {
-      // The set file lists the screens in screen order, whatever order they finished in.
-      await finishSetFile(io.root, ctx.groupId);
-      io.reloadGallery();
-    } catch (e) {
-      console.warn('[handleGenerate] 本地套图元数据保存失败:', e);
-    }
-  }
+  if (ends.some((e) => e.fileName)) io.reloadGallery();
   const message = succeeded === keys.length ? `生成完成！共 ${succeeded} 张` : `部分完成（${succeeded}/${keys.length}），可右键重试失败项`;
   return { submitted: accepted.length, succeeded, total: keys.length, current, message };
 }
@@ -191,9 +188,8 @@ export function newGroupId(): string {
 /** Regenerates one screen at its place `index` in the set; the new version is shown in its slot. */
 export async function regenerateScreen(ctx: ScreenContext, io: SetRunIO, key: string, prompt: string, index: number): Promise<ScreenEnd> {
   const task = { groupId: ctx.groupId, positionId: key, index, regenerate: true };
-  const { taskId } = await submitTask(screenSubmission(ctx, key, prompt, task));
-  const save = { params: ctx.params, productImages: ctx.productImages, brandImageUrl: ctx.brandImageUrl };
-  return endScreenTask(io, taskId, task, save, prompt, () => true);
+  const { taskId } = await submitTask(screenSubmission(ctx, key, prompt, task, screenSavePlan(ctx, key, prompt, task)));
+  return endScreenTask(io, taskId, task, prompt, () => true);
 }
 
 /** The version's picture as an address the service can read: uploaded through the task road. */

@@ -1,7 +1,8 @@
-// The super detail page on the fake host and service: a run goes on while the seller is on another
-// page and its screens are in the grid when the page comes back; after a reload the screens still
-// drawing are taken back and each is saved once, a file the reload caught before its record
-// included, and nothing is submitted (charged) again.
+// The super detail page on the fake host and service, with the shell's result saver: a run goes on
+// while the seller is on another page and its screens are in the grid when the page comes back;
+// after a reload the screens still drawing are taken back and each is saved once with the set
+// header of the click, a file the reload caught before its record included, and nothing is
+// submitted (charged) again; a save that fails keeps the picture and its retry charges nothing.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { App as AntApp } from 'antd';
@@ -23,6 +24,8 @@ import { __resetProjectFolderStateForTests } from '../../services/files/ProjectF
 import { addImageMetadata } from '../../services/files/pngMetadata';
 import { __resetClaimsForTests } from '../../services/tasks/resultSaveClaims';
 import { tasksToRebind } from '../../services/tasks/pageTasks';
+import { startResultSaver } from '../../services/saving';
+import { __resetResultSaverForTests } from '../../services/saving/resultSaver';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import { EcommerceDetailPage } from './EcommerceDetailPage';
 import { runTracker } from './generation';
@@ -45,6 +48,8 @@ function reload(service: { reload(): void }) {
   __resetScreenTasksForTests();
   __resetClaimsForTests();
   runTracker.clearFollowed();
+  __resetResultSaverForTests();
+  startResultSaver();
 }
 
 const pngs = () => host.names(ROOT, CATEGORY).filter((n) => n.endsWith('.png'));
@@ -97,8 +102,11 @@ beforeEach(() => {
   useStore.setState({ runningTasks: [], currentProject: { rootPath: ROOT, name: '我的店' }, modelConfigs: models, taskTypeConfigs: [] } as never);
   vi.spyOn(console, 'warn').mockImplementation(() => {});
   vi.spyOn(console, 'log').mockImplementation(() => {});
+  __resetResultSaverForTests();
+  startResultSaver();
 });
 afterEach(() => {
+  __resetResultSaverForTests();
   cleanup();
   vi.restoreAllMocks();
 });
@@ -120,12 +128,12 @@ describe('super detail runs that outlive the page', () => {
     await waitFor(() => expect(cardStatuses()).toEqual(['success', 'success', 'queued']), { timeout: 20000 });
     service.finish(502, picture(30));
     await waitFor(() => expect(cardStatuses()).toEqual(['success', 'success', 'success']), { timeout: 20000 });
-    await waitFor(() => expect(manifest()?.images.every((e: object) => !('updatedAt' in e))).toBe(true), { timeout: 20000 });
 
     expect(pngSaves()).toHaveLength(3);
     expect(manifest().images.map((e: { positionId: string; fileName: string }) => [e.positionId, e.fileName])).toEqual(
       pngs().sort().map((name, i) => [['kv', 'scene', 'params'][i], name]),
     );
+    for (const e of manifest().images) expect(Object.keys(e).sort()).toEqual(['fileName', 'positionId', 'positionLabel', 'prompt']);
     expect(service.submitted).toHaveLength(3);
     expect(records().every((t) => t.shownByPage)).toBe(true);
   }, 90000);
@@ -138,13 +146,23 @@ describe('super detail runs that outlive the page', () => {
     await waitFor(() => expect(cardStatuses()[0]).toBe('success'));
     const groupId = String(records()[0].pageContext?.groupId);
 
-    // The second screen's file is written, then the window reloads before its record is made;
-    // the third finishes while the page is gone.
+    // The saver has written the second screen's file when the window reloads, before the file
+    // is recorded; the third finishes while the page is gone.
+    const plan = records()[1].savePlan as { metadata: Record<string, string> };
     const second = pngs()[0].replace('-p01-首屏KV-', '-p02-场景A-');
-    host.files.set(`${ROOT}/${DIR}/${second}`, addImageMetadata(encodePng(solidImage(2, 2)), { group_id: groupId, position_id: 'scene' }));
+    host.files.set(`${ROOT}/${DIR}/${second}`, addImageMetadata(encodePng(solidImage(2, 2)), plan.metadata));
+    useStore.getState().updateRunningTask(501, {
+      status: 'success',
+      resultData: { base64Data: [picture(20)] },
+      save: { state: 'saving', owner: 'the-window-before', paths: [], attempts: 1, at: Date.now() },
+    });
     reload(service);
     service.finish(501, picture(20));
     service.finish(502, picture(30));
+    // The page's own settings come back emptied: nothing of them may reach the set file.
+    sessionStorage.setItem(PARAMS_KEY, JSON.stringify({ structure: [], ratio: '1:1', productTitle: '' }));
+    const full = JSON.parse(sessionStorage.getItem(FULL_STATE_KEY) ?? '{}');
+    sessionStorage.setItem(FULL_STATE_KEY, JSON.stringify({ ...full, productImages: [] }));
 
     // Right after a reload the shop comes back a moment after the page: its results wait for it.
     useStore.setState({ currentProject: null } as never);
@@ -156,6 +174,7 @@ describe('super detail runs that outlive the page', () => {
     expect(pngs()).toHaveLength(3);
     expect(pngs().filter((n) => /-\d{3}\.png$/.test(n))).toEqual([]);
     expect(manifest().images[1].fileName).toBe(second);
+    expect(manifest()).toMatchObject({ groupId, productImages: ['https://cdn.test/sofa.png'], params: { structure: ['kv', 'scene', 'params'] } });
     // Saved by the page: the first screen before the reload, the third after it; the second was taken over.
     expect(pngSaves()).toHaveLength(2);
     expect(service.submitted).toHaveLength(3);
@@ -168,5 +187,29 @@ describe('super detail runs that outlive the page', () => {
     expect(tasksToRebind('detail-page')).toEqual([]);
     expect(pngSaves()).toHaveLength(2);
     expect(service.submitted).toHaveLength(3);
+  }, 90000);
+
+  it('a save that fails keeps the picture in its slot as not saved; its retry writes it and charges nothing', async () => {
+    const service = fakeTaskService();
+    const writable = host.overrides.save_file;
+    host.overrides.save_file = () => {
+      throw '保存文件失败: Permission denied (os error 13)';
+    };
+    await startRun(service);
+    service.finish(500, picture(10));
+    await waitFor(() => expect(cardStatuses()[0]).toBe('save_failed'), { timeout: 20000 });
+    const card = document.querySelector('[data-testid="set-card"][data-position="kv"]')!;
+    expect(card.querySelector('img')).not.toBeNull();
+    expect(card.textContent).toMatch(/未保存：写入文件失败/);
+    expect(records()[0].shownByPage).toBeFalsy();
+
+    if (writable) host.overrides.save_file = writable;
+    else delete host.overrides.save_file;
+    fireEvent.click(screen.getByTestId('set-card-unsaved').querySelector('button')!);
+    await waitFor(() => expect(cardStatuses()[0]).toBe('success'), { timeout: 20000 });
+    expect(pngs()).toHaveLength(1);
+    expect(manifest().images.map((e: { positionId: string }) => e.positionId)).toEqual(['kv']);
+    expect(service.submitted).toHaveLength(3);
+    await waitFor(() => expect(records()[0].shownByPage).toBe(true));
   }, 90000);
 });

@@ -1,13 +1,11 @@
-// The set's files in the shop: a finished screen saved once with its metadata, the set file
-// (manifest) merged entry by entry, and a screen's saved file read back. No React here; the page
+// The set's files in the shop: the metadata and set header a screen is saved with, the set file's
+// entries the page itself changes (inpainting, deletion), and a screen's saved file read back. No React here; the page
 // hands in what to show through `SetRunIO`.
-import { downloadForDisplay } from '../../services/files/downloadFile';
 import { getLocalFileUrl } from '../../services/files/displayUrl';
 import { keptAddress, keptList } from '../../services/files/keptAddress';
-import { saveImage } from '../../services/files/saveImage';
 import { isDesktopShell } from '../../services/hostKit';
 import { getCanonicalModelName } from '../../services/models/modelsConfig';
-import { getShopFiles, lastSegment } from '../../services/gallery/shopFiles';
+import { getShopFiles } from '../../services/gallery/shopFiles';
 import {
   enqueueSetManifestJob,
   findSlotFile,
@@ -82,11 +80,6 @@ export function saveMetadata(params: DetailParams, productImages: string[], bran
   };
 }
 
-export interface SavedVersion {
-  version: SlotVersion;
-  fileName?: string;
-}
-
 /** Where a screen's file belongs: its set and its 1-based place in it, which its name carries. */
 export interface ScreenPlace {
   groupId: string;
@@ -97,38 +90,6 @@ export interface ScreenPlace {
 export function screenPlace(groupId: string, keys: readonly string[], key: string): ScreenPlace {
   const at = keys.indexOf(key);
   return { groupId, index: at >= 0 ? at + 1 : keys.length + 1 };
-}
-
-/** The result shown and, with a shop open, saved once with its metadata. */
-export async function keepResult(io: SetRunIO, address: string, meta: ReturnType<typeof saveMetadata>, place: ScreenPlace): Promise<SavedVersion> {
-  let display = address;
-  let bytes: Uint8Array | undefined;
-  if (/^https?:\/\//i.test(address)) {
-    try {
-      const d = await downloadForDisplay(address);
-      display = d.displayUrl;
-      bytes = d.imageData;
-    } catch (e) {
-      console.warn('[DetailPage] 结果图下载失败，保留远程地址:', e);
-    }
-  }
-  const version: SlotVersion = { url: display, createdAt: nowIso(), prompt: meta.prompt };
-  if (!io.root) return { version };
-  const saved = await saveImage({
-    rootPath: io.root,
-    ...(bytes ? { imageData: bytes } : { imageUrl: address }),
-    route: PAGE_ROUTE,
-    storeName: io.shopName,
-    // Named by the set and the screen's place, so a set's files sort in screen order.
-    uniqueGroupPrefix: place.groupId,
-    pageIndex: place.index,
-    pageLabel: meta.position_label,
-    metadata: meta,
-  });
-  const fileName = lastSegment(saved);
-  version.localPath = saved;
-  version.fileName = fileName;
-  return { version, fileName };
 }
 
 /** Overlays one slot's entry in the set's manifest (queued); an unreadable manifest restarts from the base. */

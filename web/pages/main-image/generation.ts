@@ -1,12 +1,11 @@
 // The generate road of the main-image page, apart from the component: one drawing task per
-// strategy and ratio, submitted in parallel, and the saving of finished results.
+// strategy and ratio, submitted in parallel with the plan its result is saved by, and the
+// entries of finished results as the result saver saved them.
 
 import { buildDrawingRequest } from '../../services/tasks/drawingSubmit';
 import { submitAll, type BatchOutcome } from '../../services/tasks/submitAll';
-import { savePageResultOnce } from '../../services/tasks/pageTasks';
 import type { TaskSubmission } from '../../services/tasks/submitTask';
-import { batchSaveImages } from '../../services/files/saveImage';
-import { base64ToBytes } from '../../services/files/downloadFile';
+import { saveOf, settledSave, type PicturePlan, type ResultSave } from '../../services/saving';
 import type { RunningTask, RunningTaskId } from '../../services/cloud/taskTypes';
 import type { FontConfig } from '../../presets/fontConfig';
 import { getCanonicalModelName } from '../../services/models/modelsConfig';
@@ -94,12 +93,23 @@ export interface SubmittedTask {
   taskId: RunningTaskId;
 }
 
-/** What a task's result is saved with besides the shop: carried by the task for a later save. */
+/** What a task's result is saved with besides the shop, as at the click. */
 export type SaveSettings = Omit<SaveContext, 'rootPath'>;
+
+const sizeOf = (task: PlannedTask) => {
+  const { width, height } = task.request as { width?: number; height?: number };
+  return width && height ? `${width}x${height}` : undefined;
+};
+
+/** The plan of one task: its pictures into the page's gallery folder, with the PNG text of the click. */
+export function mainImageSavePlan(task: PlannedTask, save: SaveSettings): PicturePlan {
+  return { kind: 'picture', root: '', name: { route: PAGE_ROUTE }, metadata: resultMetadata(task.prompt, sizeOf(task), save) };
+}
 
 /** The submission of one planned task; its estimate and its request read the same fields. */
 export function mainImageSubmission(task: PlannedTask, drawingModel: string, productUrl: string, save?: SaveSettings): TaskSubmission {
   const { width, height } = task.request as { width?: number; height?: number };
+  const size = sizeOf(task);
   return {
     taskType: 'main_image',
     billing_task_id: 'main_image',
@@ -112,7 +122,8 @@ export function mainImageSubmission(task: PlannedTask, drawingModel: string, pro
     sizeValue: { ratio: task.request.aspect_ratio as string | undefined, resolution: task.request.resolution as string | undefined },
     extra: { negative_prompt: task.request.negative_prompt, image_url: task.request.image_url },
     page: POLL_PAGE,
-    pageContext: { label: task.label, ...(width && height ? { size: `${width}x${height}` } : {}), ...(save ? { save } : {}) },
+    pageContext: { label: task.label, ...(size ? { size } : {}) },
+    ...(save ? { savePlan: mainImageSavePlan(task, save) } : {}),
   };
 }
 
@@ -196,7 +207,7 @@ export const saveSettingsOf = (s: MainImageState): SaveSettings => ({
 /** What a result shown now is saved with: the open shop and the page's settings. */
 export const saveContextOf = (s: MainImageState): SaveContext => ({ rootPath: openShopRoot(), ...saveSettingsOf(s) });
 
-export function resultMetadata(prompt: string, size: string | undefined, ctx: SaveContext): Record<string, string> {
+export function resultMetadata(prompt: string, size: string | undefined, ctx: SaveSettings): Record<string, string> {
   const meta: Record<string, string> = { prompt, model: ctx.drawingModel };
   if (ctx.customNegative.trim()) meta.negative_prompt = ctx.customNegative.trim();
   if (size) meta.size = size;
@@ -204,68 +215,56 @@ export function resultMetadata(prompt: string, size: string | undefined, ctx: Sa
   return meta;
 }
 
-const toBytes = (b64: string) => base64ToBytes(b64.includes(',') && b64.startsWith('data:') ? b64.slice(b64.indexOf(',') + 1) : b64);
+/** The pictures a finished task shows: inline data first, else the service addresses. */
+function shownPictures(task: RunningTask): string[] {
+  const inline = (task.resultData?.base64Data ?? []).filter((b) => typeof b === 'string' && b !== '');
+  if (inline.length) return inline.map((b) => (b.startsWith('data:') ? b : 'data:image/png;base64,' + b));
+  return task.resultData?.imageUrls ?? [];
+}
 
 /**
- * Turns a finished task into result entries, saving its images into the shop first (once:
- * a result already saved, by this page before a reload or by the poller, is shown from its
- * saved paths). Answers undefined when nothing is to be done (already shown, or no image).
+ * The entries of a finished task as the saver left its save: saved pictures with their files,
+ * a pending save's pictures kept on screen as not saved, with the reason. Undefined when nothing
+ * is to be done (shown saved already, or no picture).
  */
-export async function materializeTaskResult(
-  task: RunningTask,
-  entries: ResultEntry[],
-  ctx: SaveContext,
-  save: typeof batchSaveImages = batchSaveImages,
-): Promise<ResultEntry[] | undefined> {
+export function finishedEntries(task: RunningTask, entries: ResultEntry[], saved: ResultSave): ResultEntry[] | undefined {
   const mine = entries.filter((e) => String(e.taskId) === String(task.id));
-  if (mine.some((e) => e.status === 'success' && e.localPath)) return undefined;
-  const urls = task.resultData?.imageUrls ?? [];
-  const inline = (task.resultData?.base64Data ?? []).filter((b) => typeof b === 'string' && b !== '');
-  const shown = inline.length ? inline.map((b) => (b.startsWith('data:') ? b : 'data:image/png;base64,' + b)) : urls;
+  if (mine.some((e) => e.status === 'success')) return undefined;
+  const shown = shownPictures(task);
   if (shown.length === 0) return undefined;
-
   const template = mine[0];
-  const prompt = template?.prompt || task.prompt || '';
-  let saved: string[] = [];
-  if (ctx.rootPath) {
-    const rootPath = ctx.rootPath;
-    try {
-      saved = await savePageResultOnce(task, () =>
-        save({
-          rootPath,
-          inputs: inline.length ? inline.map(toBytes) : urls,
-          route: PAGE_ROUTE,
-          metadata: resultMetadata(prompt, template?.size, ctx),
-        }),
-      );
-    } catch (e) {
-      console.error('[MainImage] 全局物化保存失败:', e);
-      saved = [];
-    }
-  }
+  const done = saved.state === 'saved';
   return shown.map((url, i) => ({
     id: String(task.id) + '-' + i,
     taskId: task.id,
     url,
-    sourcePath: saved[i] || url,
-    localPath: saved[i] || '',
+    sourcePath: (done && saved.paths[i]) || url,
+    localPath: (done && saved.paths[i]) || '',
     label: template?.label ?? '',
-    prompt,
-    status: 'success' as const,
-    errorMessage: '',
+    prompt: template?.prompt || task.prompt || '',
+    status: done ? ('success' as const) : ('unsaved' as const),
+    errorMessage: done ? '' : '未保存：' + (saved.reason || '等待保存'),
     size: template?.size,
   }));
 }
 
 /**
- * Saves the result of a task the page's reset took off the screen, with the settings it was
- * submitted with; answers the saved paths.
+ * Turns a finished task into result entries once the saver has saved it or found it cannot yet.
+ * A task from before save plans has nothing to wait for: it shows its recorded files, if any.
  */
-export async function saveLeftMainImageTask(task: RunningTask, rootPath: string | null, save: typeof batchSaveImages = batchSaveImages): Promise<string[]> {
-  const settings = task.pageContext?.save as SaveSettings | undefined;
-  if (!rootPath || !settings) return [];
-  const entries = await materializeTaskResult(task, [entryOfTask(task)], { ...settings, rootPath }, save);
-  return (entries ?? []).map((e) => e.localPath).filter((p) => p !== '');
+export async function materializeTaskResult(task: RunningTask, entries: ResultEntry[]): Promise<ResultEntry[] | undefined> {
+  if (!task.savePlan) {
+    const paths = task.resultData?.savedPaths ?? [];
+    return finishedEntries(task, entries, { state: 'saved', paths });
+  }
+  return finishedEntries(task, entries, await settledSave(task.id));
+}
+
+/** The entries of a task the saver saved after the page showed it as not saved. */
+export function entriesSavedLater(task: RunningTask, entries: ResultEntry[]): ResultEntry[] | undefined {
+  const mine = entries.filter((e) => String(e.taskId) === String(task.id));
+  if (!mine.length || !mine.every((e) => e.status === 'unsaved')) return undefined;
+  return finishedEntries(task, mine.map((e) => ({ ...e, status: 'running' as const })), saveOf(task));
 }
 
 /** Entries of a placeholder take the id of the service task it was reconciled to. */

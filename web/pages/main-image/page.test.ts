@@ -23,7 +23,7 @@ import {
   storeActiveAnalysisText,
   upsertUserMapping,
 } from './templateStore';
-import { mainImageSubmission, materializeTaskResult, missingEntries, planGeneration, replaceTaskEntries, runPriceSubmissions, runRatios, submitPlan } from './generation';
+import { entriesSavedLater, finishedEntries, mainImageSubmission, missingEntries, planGeneration, replaceTaskEntries, runPriceSubmissions, runRatios, submitPlan } from './generation';
 import { chargeBasisOf } from '../../services/tasks/pricing';
 import { defaultLibraryTab } from './sellingPointLibraries';
 import { buildMainImageAnalysisPrompt, MAIN_IMAGE_JSON_ANALYSIS_PROMPT } from './prompts/analysisRequest';
@@ -266,49 +266,53 @@ describe('generation', () => {
     resultData: { imageUrls: ['http://127.0.0.1:1/media/a.png', 'http://127.0.0.1:1/media/b.png'] },
     ...over,
   });
-  const saveCtx = { rootPath: '/shop', drawingModel: 'nano-banana-2', customNegative: ' no text ', fontConfig: { ...defaultState().fontConfig, enabled: false } };
+  const settings = { drawingModel: 'nano-banana-2', customNegative: ' no text ', fontConfig: { ...defaultState().fontConfig, enabled: false } };
 
-  it('saves a finished task once, with prompt, model and size metadata', async () => {
-    const save = vi.fn().mockResolvedValue(['/shop/功能图/超能主图/a.png', '/shop/功能图/超能主图/b.png']);
-    const next = await materializeTaskResult(task(), [running], saveCtx, save);
-    expect(save).toHaveBeenCalledWith({
-      rootPath: '/shop',
-      inputs: ['http://127.0.0.1:1/media/a.png', 'http://127.0.0.1:1/media/b.png'],
-      route: '/ecommerce/main-image',
-      metadata: { prompt: 'P', model: 'nano-banana-2', negative_prompt: 'no text', size: '2048x2048' },
+  it('submits each task with the plan its pictures are saved by, its PNG text as at the click', () => {
+    const [planned] = planGeneration({ ctx, abKeys: ['premium'], ratios: ['1:1'], editedCards: {}, drawingModel: '7', resolution: '2K', negative: 'n', productUrl: 'u' });
+    const sub = mainImageSubmission(planned, '7', 'u', settings);
+    const { width, height } = planned.request as { width: number; height: number };
+    expect(sub.savePlan).toEqual({
+      kind: 'picture',
+      root: '',
+      name: { route: '/ecommerce/main-image' },
+      metadata: { prompt: planned.prompt, model: 'nano-banana-2', negative_prompt: 'no text', size: `${width}x${height}` },
     });
-    expect(next!.map((e) => [e.id, e.localPath, e.status])).toEqual([
-      ['11-0', '/shop/功能图/超能主图/a.png', 'success'],
-      ['11-1', '/shop/功能图/超能主图/b.png', 'success'],
-    ]);
-    // a second success report of the same task saves nothing
-    expect(await materializeTaskResult(task(), next!, saveCtx, save)).toBeUndefined();
-    expect(save).toHaveBeenCalledTimes(1);
+    expect(sub.pageContext).not.toHaveProperty('save');
   });
 
-  it('re-binds store tasks the page lost on a reload, and shows a result saved before it without saving again', async () => {
+  const saved = { state: 'saved' as const, paths: ['/shop/功能图/超能主图/a.png', '/shop/功能图/超能主图/b.png'] };
+  const pending = { state: 'pending' as const, paths: [], reason: '写入文件失败：Permission denied' };
+
+  it.each([
+    ['saved', saved, [['11-0', '/shop/功能图/超能主图/a.png', 'success', ''], ['11-1', '/shop/功能图/超能主图/b.png', 'success', '']]],
+    ['pending', pending, [['11-0', '', 'unsaved', '未保存：写入文件失败：Permission denied'], ['11-1', '', 'unsaved', '未保存：写入文件失败：Permission denied']]],
+  ])('shows a finished task as the saver left it (%s), never as saved when it is not', (_n, save, rows) => {
+    const next = finishedEntries(task(), [running], save);
+    expect(next!.map((e) => [e.id, e.localPath, e.status, e.errorMessage])).toEqual(rows);
+    expect(next!.map((e) => e.url)).toEqual(['http://127.0.0.1:1/media/a.png', 'http://127.0.0.1:1/media/b.png']);
+    expect(next![0]).toMatchObject({ label: '高级艺术', size: '2048x2048', prompt: 'P' });
+    // a second success report of the same task changes nothing once it is shown saved
+    if (save.state === 'saved') expect(finishedEntries(task(), next!, save)).toBeUndefined();
+  });
+
+  it('turns entries shown as not saved into saved ones once the saver writes them, and prefers inline pictures', () => {
+    const unsaved = finishedEntries(task(), [running], pending)!;
+    const later = task({ savePlan: { kind: 'picture', root: '/shop', name: {} }, save: { state: 'saved', paths: saved.paths, attempts: 2, at: 1 } });
+    expect(entriesSavedLater(later, unsaved)!.map((e) => [e.status, e.localPath])).toEqual([['success', saved.paths[0]], ['success', saved.paths[1]]]);
+    expect(entriesSavedLater(later, [running])).toBeUndefined();
+    const inline = finishedEntries(task({ resultData: { imageUrls: ['http://x/a.png'], base64Data: ['iVBORw0KGgo='] } }), [running], pending);
+    expect(inline![0].url).toBe('data:image/png;base64,iVBORw0KGgo=');
+    expect(finishedEntries(task({ resultData: {} }), [running], saved)).toBeUndefined();
+  });
+
+  it('re-binds store tasks the page lost on a reload', () => {
     const rebound = missingEntries([running], [
       task({ id: 11 }),
       task({ id: 12, status: 'queued', prompt: 'Q', pageContext: { label: '强CTR-3:4', size: '1728x2304' } }),
       task({ id: 13, reconciledFrom: '11' }),
     ]);
     expect(rebound).toEqual([expect.objectContaining({ id: '12-0', taskId: 12, status: 'running', label: '强CTR-3:4', size: '1728x2304', prompt: 'Q' })]);
-    const save = vi.fn();
-    const savedBefore = task({ id: 14, resultData: { imageUrls: ['http://m/a.png'], saved: true, savedPaths: ['/shop/功能图/超能主图/a.png'] } });
-    const next = await materializeTaskResult(savedBefore, rebound, saveCtx, save);
-    expect(save).not.toHaveBeenCalled();
-    expect(next![0]).toMatchObject({ url: 'http://m/a.png', localPath: '/shop/功能图/超能主图/a.png', status: 'success' });
-  });
-
-  it('prefers inline images, keeps remote addresses when saving fails, and ignores empty results', async () => {
-    const save = vi.fn().mockRejectedValue(new Error('disk'));
-    vi.spyOn(console, 'error').mockImplementation(() => {});
-    const inline = await materializeTaskResult(task({ resultData: { imageUrls: ['http://x/a.png'], base64Data: ['iVBORw0KGgo='] } }), [running], saveCtx, save);
-    expect(save.mock.calls[0][0].inputs[0]).toBeInstanceOf(Uint8Array);
-    expect(inline![0]).toMatchObject({ url: 'data:image/png;base64,iVBORw0KGgo=', localPath: '', sourcePath: 'data:image/png;base64,iVBORw0KGgo=' });
-    expect(await materializeTaskResult(task({ resultData: {} }), [running], saveCtx, save)).toBeUndefined();
-    const noShop = await materializeTaskResult(task(), [running], { ...saveCtx, rootPath: null }, save);
-    expect(noShop![0].sourcePath).toBe('http://127.0.0.1:1/media/a.png');
   });
 
   it('replaces only the finished task\'s entries, in place', () => {

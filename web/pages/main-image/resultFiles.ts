@@ -10,7 +10,7 @@ import { PAGE_ROUTE, type MainImageState, type ResultEntry, type SetMainImageSta
 import { toast } from './toast';
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-const shownResults = (results: ResultEntry[]) => results.filter((r) => r.status === 'success' && r.url);
+const shownResults = (results: ResultEntry[]) => results.filter((r) => (r.status === 'success' || r.status === 'unsaved') && r.url);
 
 export async function downloadResults(results: ResultEntry[]): Promise<void> {
   const list = shownResults(results);

@@ -51,7 +51,8 @@ export interface ResultEntry {
   localPath: string;
   label: string;
   prompt: string;
-  status: 'running' | 'success' | 'failed';
+  /** 'unsaved': finished and shown, its file still pending with the saver. */
+  status: 'running' | 'success' | 'unsaved' | 'failed';
   errorMessage: string;
   /** requested pixel size, "WxH", written into the saved file's metadata */
   size?: string;

@@ -1,6 +1,7 @@
-// The generate run: one drawing task per strategy and ratio, submitted at once, priced from the
-// same submissions; then the following of those tasks until each result is saved and shown.
-// A reset takes the page's tasks off the screen: their results are still saved, never shown.
+// The generate run: one drawing task per strategy and ratio, submitted at once with their save
+// plans, priced from the same submissions; then the following of those tasks until the result
+// saver has saved each result, which the page shows. A reset takes the page's tasks off the
+// screen: the saver saves their results all the same, and they are never shown here.
 
 import { useEffect, useMemo, useRef } from 'react';
 import { useStore } from '../../shell/store';
@@ -8,49 +9,59 @@ import { rejectionText } from '../../services/rejectionText';
 import { useSubmissionCost } from '../../services/tasks/pricing';
 import { useGlobalTaskSync } from '../../services/tasks/useGlobalTaskSync';
 import { clearPollGroup, getPollGroupsByPage, registerPollGroup } from '../../services/tasks/pollPersistence';
-import { markSavedByPage } from '../../services/tasks/resultSaveClaims';
-import { leavePage, markShownByPage, saveLeftTasks, tasksToRebind } from '../../services/tasks/pageTasks';
+import { leavePage, markShownByPage, tasksToRebind } from '../../services/tasks/pageTasks';
+import { onResultSaved } from '../../services/saving';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import { useOneRun } from '../generation/useOneRun';
 import { sameRound } from '../generation/resetRounds';
 import type { MainImagePromptContext } from './prompts/mainImagePrompt';
 import {
   adoptTaskId,
+  entriesSavedLater,
   materializeTaskResult,
   missingEntries,
   negativeFor,
-  openShopRoot,
   planGeneration,
   replaceTaskEntries,
   runPriceSubmissions,
   runRatios,
   runningEntry,
-  saveContextOf,
-  saveLeftMainImageTask,
   saveSettingsOf,
   submitPlan,
 } from './generation';
 import { POLL_PAGE, type MainImageMemory } from './state';
 import { toast } from './toast';
 
-/** A task the reset took off the screen is saved with the other left tasks, never shown here. */
+/** A task the reset took off the screen is saved by the saver, never shown here. */
 const leftPage = (task: RunningTask) => Boolean(useStore.getState().runningTasks.find((t) => t.id === task.id)?.leftPage);
 
-/** Follows the page's running tasks: each finished one saved into the shop and shown once. */
+/** Follows the page's running tasks: each finished one shown once the saver has taken it up. */
 function useResultFollowing({ state, stateRef, setState }: MainImageMemory): void {
   const { bind } = useGlobalTaskSync();
   const bound = useRef(new Set<string>());
-  const saving = useRef(new Set<string>());
+  // Tasks being put on screen: the store can report one success twice.
+  const showing = useRef(new Set<string>());
   useEffect(() => () => bound.current.clear(), []);
 
-  useEffect(() => saveLeftTasks(POLL_PAGE, (task) => saveLeftMainImageTask(task, openShopRoot())), []);
+  // A result shown as not saved turns saved when the saver's retry writes it; only then is it
+  // marked shown, so a reload meanwhile brings it back.
+  useEffect(
+    () =>
+      onResultSaved((task) => {
+        const next = entriesSavedLater(task, stateRef.current.results);
+        if (!next) return;
+        setState((cur) => ({ ...cur, results: replaceTaskEntries(cur.results, task.id, next) }));
+        markShownByPage(task.id);
+      }),
+    [setState, stateRef],
+  );
 
   const onTaskSuccess = useRef<(task: RunningTask) => Promise<void>>(async () => {});
   onTaskSuccess.current = async (task: RunningTask) => {
     const key = String(task.id);
-    if (saving.current.has(key) || leftPage(task)) return;
+    if (showing.current.has(key) || leftPage(task)) return;
     const stillShown = sameRound(POLL_PAGE);
-    saving.current.add(key);
+    showing.current.add(key);
     try {
       const s = stateRef.current;
       const adopted = adoptTaskId(s.results, task);
@@ -58,7 +69,7 @@ function useResultFollowing({ state, stateRef, setState }: MainImageMemory): voi
         stateRef.current = { ...s, results: adopted };
         setState((cur) => ({ ...cur, results: adoptTaskId(cur.results, task) }));
       }
-      const next = await materializeTaskResult(task, adopted, saveContextOf(s));
+      const next = await materializeTaskResult(task, adopted);
       if (!stillShown()) return;
       if (!next) {
         markShownByPage(task.id);
@@ -66,13 +77,14 @@ function useResultFollowing({ state, stateRef, setState }: MainImageMemory): voi
       }
       setState((cur) => {
         const results = replaceTaskEntries(cur.results, task.id, next);
-        const selectedOk = cur.results[cur.selectedIndex]?.status === 'success';
+        const shownNow = cur.results[cur.selectedIndex]?.status;
+        const selectedOk = shownNow === 'success' || shownNow === 'unsaved';
         const first = results.findIndex((r) => String(r.taskId) === key);
         return { ...cur, results, selectedIndex: selectedOk ? results.indexOf(cur.results[cur.selectedIndex]) : Math.max(0, first) };
       });
-      markShownByPage(task.id);
+      if (next.every((e) => e.status === 'success')) markShownByPage(task.id);
     } finally {
-      saving.current.delete(key);
+      showing.current.delete(key);
     }
   };
   const onTaskFail = useRef<(task: RunningTask) => void>(() => {});
@@ -172,7 +184,6 @@ export function useGenerationRun(memory: MainImageMemory, promptCtx: MainImagePr
     const outcome = await submitPlan(plan, s.product.drawingModel, s.product.image.url, saveSettingsOf(s));
     if (!stillShown()) {
       // reset while submitting: the page stays empty, the results are saved all the same
-      for (const a of outcome.accepted) markSavedByPage(a.taskId);
       leavePage(outcome.accepted.map((a) => a.taskId));
       return;
     }
@@ -185,7 +196,6 @@ export function useGenerationRun(memory: MainImageMemory, promptCtx: MainImagePr
     toast('success', '已并行提交 ' + submitted.length + ' 个任务，单张完成即自动显示');
     const ids = submitted.map((x) => x.taskId);
     const group = registerPollGroup(POLL_PAGE, ids, { abKeys: s.output.abKeys, labels: submitted.map((x) => x.task.label) });
-    for (const id of ids) markSavedByPage(id);
     setState((cur) => ({ ...cur, results: submitted.map(runningEntry), selectedIndex: 0 }));
     clearPollGroup(group);
     toast('info', '已提交 ' + submitted.length + ' 个任务，完成后自动显示');

@@ -138,6 +138,8 @@ describe('main poster page', () => {
     const png = Buffer.from(encodePng(solidImage(2, 2))).toString('base64');
     act(() => [500, 501, 502].forEach((id) => useStore.getState().updateRunningTask(id, { status: 'success', resultData: { base64Data: [png] } })));
     await waitFor(() => expect(manifest().images.map((m: { status: string }) => m.status)).toEqual(['success', 'success', 'success']), { timeout: 30000 });
+    const { images: _slots, ...header } = manifest();
+    expect(header.title).toBeTruthy();
 
     const inpaint = async (mode: 'auto' | 'manual') => {
       const card = screen.getByTestId('poster-results').firstElementChild as HTMLElement;
@@ -152,6 +154,8 @@ describe('main poster page', () => {
     await inpaint('manual');
     expect(await screen.findByText('局部重绘结果已替换当前图位', undefined, { timeout: 15000 })).toBeTruthy();
     expect(manifest().images[0]).toMatchObject({ fileName: 'fix-manual.png', inpaintFrom: expect.stringContaining('fix-auto.png') });
+    // The inpainted card keeps the set's header as it was.
+    expect(manifest()).toMatchObject(header);
   }, 90000);
 
   it('shows the service\'s refusal and leaves no slot waiting', async () => {

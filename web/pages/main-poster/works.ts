@@ -62,7 +62,8 @@ export function usePosterWorks(page: PosterPage) {
         localPath: r.savedPath,
         updatedAt: new Date().toISOString(),
         inpaintFrom: old?.localPath || r.originalFilePath || '',
-      }, { taskType: TASK_TYPE });
+        // A later member of the set: the file keeps its own header (title, date, shop, parameters).
+      }, { taskType: TASK_TYPE }, { keepStoredHeader: true });
     } catch {
       await dropNew();
       return toast('error', '局部重绘结果登记到套图失败，已删除未登记的新图，请重试');

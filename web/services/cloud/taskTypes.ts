@@ -1,5 +1,7 @@
 // Task vocabulary shared by the task engine and every page: task types with their endpoints,
 // statuses, the running-task record and the configuration records the service supplies.
+import type { SavePlan } from '../saving/savePlan';
+import type { SaveRecord } from '../saving/saveRecord';
 
 export type TaskType =
   | 'main_image'
@@ -176,6 +178,10 @@ export interface RunningTask {
   shownByPage?: boolean;
   /** The page's reset took the task off its screen: the result is saved, never shown there. */
   leftPage?: boolean;
+  /** What the finished result becomes, recorded at submit; the result saver carries it out. */
+  savePlan?: SavePlan;
+  /** How far the result saver got with the plan. */
+  save?: SaveRecord;
 }
 
 /** Ids match by value and type: 12 and "12" are different tasks. */

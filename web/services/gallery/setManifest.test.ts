@@ -157,6 +157,15 @@ describe('slot order', () => {
     expect(['a10', 'a2', 'a1b', 'b'].sort(naturalCompare)).toEqual(['a1b', 'a2', 'a10', 'b']);
   });
 
+  it('keeps slots in the given order of their ids whatever order they finish in, others after them', async () => {
+    const fs = new MemoryShopFiles({ jitterMs: 3 });
+    const order = ['kv', 'scene', 'params'];
+    await Promise.all(
+      ['extra', 'params', 'kv', 'scene'].map((id) => updateSetManifest(ROOT, 'xiangqingye-chaoneng', 'dt-1', { positionId: id }, {}, { files: fs, positionOrder: order })),
+    );
+    expect(fs.json(ROOT, 'gallery/xiangqingye-chaoneng', '_set_dt-1.json').images.map((s: SetSlot) => s.positionId)).toEqual(['kv', 'scene', 'params', 'extra']);
+  });
+
   it('follows the writer of the base when no order is given', async () => {
     const fs = new MemoryShopFiles();
     await updateSetManifest(ROOT, 'xiangqingye-fuke', 'repl-1', { positionId: 'page_1' }, { taskType: 'detail_page_replica', images: [{ positionId: 'page_12' }, { positionId: 'page_3' }] }, { files: fs });

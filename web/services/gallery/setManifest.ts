@@ -252,6 +252,16 @@ export interface UpdateSetManifestOptions {
   files?: ShopFiles;
   /** A stored manifest keeps its own header; the base's header serves only a new file. */
   keepStoredHeader?: boolean;
+  /** Slots in this order of their ids (others after them, as stored), over `order`. */
+  positionOrder?: readonly string[];
+}
+
+function byPositionOrder(slots: SetSlot[], ids: readonly string[]): SetSlot[] {
+  const rank = (s: SetSlot) => {
+    const at = ids.indexOf(s.positionId);
+    return at < 0 ? ids.length : at;
+  };
+  return slots.map((s, i) => [s, i] as const).sort((a, b) => rank(a[0]) - rank(b[0]) || a[1] - b[1]).map(([s]) => s);
 }
 
 /**
@@ -295,7 +305,8 @@ export function updateSetManifest(
         images.push(added);
       }
     }
-    const record = buildRecord(header, groupId, sortSetSlots(images, order));
+    const sorted = options.positionOrder ? byPositionOrder(images, options.positionOrder) : sortSetSlots(images, order);
+    const record = buildRecord(header, groupId, sorted);
     await writeRecord(files, root, category, record);
     return record;
   });

@@ -185,6 +185,8 @@ async function saveAnalysisReport(id: RunningTaskId) {
 
 /** What follows a success: saving the drawing results or the analysis report. */
 function afterSuccess(task: RunningTask) {
+  // A task submitted with a save plan is saved by the result saver alone.
+  if (task.savePlan) return;
   if (AUTO_SAVE_TYPES.has(String(task.taskType))) void autoSave(task.id);
   else if (task.taskType === 'image_analysis' && task.resultData?.analysis) void saveAnalysisReport(task.id);
 }
@@ -225,6 +227,13 @@ function applyResult(result: Record<string, unknown>) {
 }
 
 let cycleInFlight = false;
+const cycleListeners = new Set<() => void>();
+
+/** Called at the end of every poller cycle (the result saver retries pending saves then). */
+export function onPollCycle(listener: () => void): () => void {
+  cycleListeners.add(listener);
+  return () => void cycleListeners.delete(listener);
+}
 
 /** One poller cycle (exported for tests); overlapping calls are skipped. */
 export async function runPollCycle(): Promise<void> {
@@ -250,6 +259,13 @@ export async function runPollCycle(): Promise<void> {
     for (const r of answer.results) applyResult(r);
   } finally {
     cycleInFlight = false;
+    for (const l of cycleListeners) {
+      try {
+        l();
+      } catch (e) {
+        console.warn('[TaskPoller] 轮询周期回调失败:', e);
+      }
+    }
   }
 }
 

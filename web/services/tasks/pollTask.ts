@@ -42,6 +42,25 @@ export function normalizePollPaths(paths: unknown, inline: unknown): Omit<PollRe
 const failureText = (status: string, message: unknown) =>
   (typeof message === 'string' && message) || (status === 'cancelled' ? '任务已被中止' : '生成失败');
 
+/**
+ * A success seen here reaches a planned task's record at once, as the poller would write it, so
+ * the result saver takes it up without waiting for the poller's next cycle. Failures stay with the
+ * poller, which tells the refund.
+ */
+function recordSuccess(taskId: number | string, r: PollResult): void {
+  const store = useStore.getState();
+  const task = store.runningTasks.find((t) => t.id === taskId);
+  // Only planned tasks: the others are saved by the poller's own success handling, which must see it.
+  if (!task?.savePlan || task.status === 'success' || task.status === 'failed' || task.status === 'cancelled') return;
+  const imageUrls = r.imageUrls ?? [];
+  store.updateRunningTask(taskId, {
+    status: 'success',
+    completedAt: Date.now(),
+    resultUrl: imageUrls[0] ?? r.resultText,
+    resultData: { ...(task.resultData ?? {}), imageUrls, base64Data: r.base64Data ?? [], analysis: r.resultText ?? imageUrls[0] },
+  });
+}
+
 /** Waits for a task's answer; never fails. */
 export function pollTask(taskId: number | string, options: PollOptions = {}): Promise<PollResult> {
   const { timeoutMs = 300000, intervalMs = 3000, preferWebSocket = true } = options;
@@ -55,6 +74,7 @@ export function pollTask(taskId: number | string, options: PollOptions = {}): Pr
       if (unsubscribe) unsubscribe();
       unsubscribe = null;
       if (fromChannel) taskStream.disconnect();
+      if (r.success) recordSuccess(taskId, r);
       resolve(r);
     };
 

@@ -26,6 +26,21 @@ export {
   MAX_IMAGE_BYTES,
 } from './referenceImage';
 import { rejectionText } from '../rejectionText';
+import { frozenPlan, type SavePlan } from '../saving/savePlan';
+
+/** The plan of the i-th task of a batch: its pictures count on from the batch's first page. */
+function memberPlan(plan: SavePlan, i: number): SavePlan {
+  if (!('name' in plan) || i === 0) return plan;
+  return { ...plan, name: { ...plan.name, pageIndex: (plan.name.pageIndex ?? 1) + i } };
+}
+
+/** The plan as the task keeps it: a copy as at the click, with the shop open at the click. */
+function recordedPlan(plan: SavePlan | undefined): SavePlan | undefined {
+  if (!plan) return undefined;
+  const kept = frozenPlan(plan);
+  if (!kept.root) kept.root = useStore.getState().currentProject?.rootPath ?? '';
+  return kept;
+}
 
 export interface SizeValue {
   ratio?: string;
@@ -57,6 +72,8 @@ export interface TaskSubmission {
   idempotencyKey?: string;
   /** A batch of different items: each entry's fields over the shared item (e.g. one per size). */
   batchItems?: Array<Record<string, unknown>>;
+  /** What the result becomes once finished; kept with the task for the result saver. */
+  savePlan?: SavePlan;
 }
 
 export interface SubmitResult {
@@ -480,6 +497,7 @@ export async function submitTask(sub: TaskSubmission): Promise<SubmitResult | Ba
   const idempotencyKey = sub.idempotencyKey || newIdempotencyKey();
   const canonical = canonicalNameOf(sub.model);
   const modelKey = canonical ?? (sub.model !== undefined ? String(sub.model) : 'default');
+  const savePlan = recordedPlan(sub.savePlan);
 
   const placeholder: EngineTask = {
     id: placeholderId,
@@ -492,6 +510,7 @@ export async function submitTask(sub: TaskSubmission): Promise<SubmitResult | Ba
     ...(canonical ? { model: canonical } : {}),
     ...(sub.page ? { page: sub.page } : {}),
     ...(sub.pageContext ? { pageContext: sub.pageContext } : {}),
+    ...(savePlan ? { savePlan } : {}),
   };
   store.addRunningTask(placeholder);
 
@@ -606,15 +625,17 @@ async function submitBatch(
     const store = useStore.getState();
     // The placeholder becomes the batch's own record, which keeps the charged points in view
     // and is never polled as a task.
+    const savePlan = useStore.getState().runningTasks.find((t) => t.id === placeholderId)?.savePlan;
     store.updateRunningTask(placeholderId, {
       id: batchId,
       taskNo: `BATCH-${batchId}`,
       taskType: 'batch',
       status: 'queued',
       pointsConsumed,
+      savePlan: undefined,
     });
     const now = Date.now();
-    for (const id of taskIds) {
+    for (const [i, id] of taskIds.entries()) {
       store.addRunningTask({
         id,
         taskNo: `${taskType.toUpperCase()}-${id}`,
@@ -624,6 +645,7 @@ async function submitBatch(
         submittedAt: now,
         ...(sub.page ? { page: sub.page } : {}),
         ...(sub.pageContext ? { pageContext: sub.pageContext } : {}),
+        ...(savePlan ? { savePlan: memberPlan(savePlan, i) } : {}),
       });
     }
     return { taskId: taskIds[0] ?? 0, pointsConsumed, batchId, taskIds };

@@ -1,9 +1,10 @@
-// One card of a set page's result grid: the current version (or its video), the running and
-// failed overlays, the label, version dots and a right-click menu. Texts and menu come from
+// One card of a set page's result grid: the current version (or its video), the running, failed
+// and not-saved overlays, the label, version dots and a right-click menu. Texts and menu come from
 // the page.
 import { CheckCircleFilled, LoadingOutlined, PlayCircleOutlined, PictureOutlined } from '@ant-design/icons';
 import { Button, Dropdown, Tooltip, type MenuProps } from 'antd';
 import { useEffect, useState } from 'react';
+import { retryPendingSaves } from '../../../services/saving';
 import { MISSING_FILE_TEXT, type ResultSlot } from './types';
 
 export interface SetResultCardTexts {
@@ -121,6 +122,23 @@ export function SetResultCard({ slot, imageUrl, menuItems, onMenuClick, onOpen, 
               onClick={(e) => {
                 e.stopPropagation();
                 onRetry();
+              }}
+            >
+              {t.retry}
+            </Button>
+          </div>
+        )}
+        {slot.status === 'save_failed' && (
+          // Drawn and paid for, its file not written yet: the saver's retry writes it, nothing is drawn again.
+          <div data-testid="set-card-unsaved" style={{ position: 'absolute', left: 0, right: 0, bottom: 0, display: 'flex', alignItems: 'center', justifyContent: 'space-between', gap: 4, padding: '4px 6px', background: 'rgba(250,140,22,0.9)', color: '#fff', fontSize: 12 }}>
+            <Tooltip title={slot.error}>
+              <span style={{ overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>{slot.error || '未保存'}</span>
+            </Tooltip>
+            <Button
+              size="small"
+              onClick={(e) => {
+                e.stopPropagation();
+                retryPendingSaves();
               }}
             >
               {t.retry}

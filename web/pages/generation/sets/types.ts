@@ -106,7 +106,8 @@ export interface SlotCounts {
 export function countSlots(slots: ResultSlot[]): SlotCounts {
   const out = { success: 0, failed: 0, running: 0 };
   for (const s of slots) {
-    if (s.status === 'success') out.success++;
+    // A picture drawn whose file the saver still has to write counts as drawn.
+    if (s.status === 'success' || s.status === 'save_failed') out.success++;
     else if (s.status === 'failed') out.failed++;
     else out.running++;
   }

@@ -1,5 +1,5 @@
-import { CheckCircleFilled, CloseCircleFilled, LoadingOutlined } from '@ant-design/icons';
-import { Button, Card, Checkbox, Empty, Input, Space, Spin, Switch, Tag, Typography } from 'antd';
+import { CheckCircleFilled, CloseCircleFilled, ExclamationCircleFilled, LoadingOutlined } from '@ant-design/icons';
+import { Alert, Button, Card, Checkbox, Empty, Input, Space, Spin, Switch, Tag, Typography } from 'antd';
 import { useEffect, useState } from 'react';
 import { ModelSelect } from '../../../services/models/ModelSelect';
 import type { ModelSelectOption } from '../../../services/models/modelsConfig';
@@ -37,6 +37,9 @@ export function useResultUrl(entry: ResultEntry | undefined): string {
   return url;
 }
 
+/** A finished picture: saved, or shown while its file waits with the saver. */
+const isShown = (entry: ResultEntry | undefined) => entry?.status === 'success' || entry?.status === 'unsaved';
+
 function ResultThumb({ entry, selected, onClick }: { entry: ResultEntry; selected: boolean; onClick: () => void }) {
   const url = useResultUrl(entry);
   return (
@@ -50,7 +53,7 @@ function ResultThumb({ entry, selected, onClick }: { entry: ResultEntry; selecte
       style={{ border: '2px solid ' + (selected ? '#1677ff' : '#f0f0f0'), borderRadius: 6, overflow: 'hidden', cursor: 'pointer' }}
     >
       <div style={{ aspectRatio: '1 / 1', background: '#fafafa', display: 'flex', alignItems: 'center', justifyContent: 'center' }}>
-        {entry.status === 'success' && url ? (
+        {isShown(entry) && url ? (
           <img src={url} alt={entry.label} style={{ width: '100%', height: '100%', objectFit: 'cover' }} />
         ) : entry.status === 'failed' ? (
           <CloseCircleFilled style={{ color: '#ff4d4f', fontSize: 20 }} />
@@ -60,6 +63,7 @@ function ResultThumb({ entry, selected, onClick }: { entry: ResultEntry; selecte
       </div>
       <div style={{ fontSize: 11, padding: 2, whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis' }}>
         {entry.status === 'success' && entry.localPath && <CheckCircleFilled style={{ color: '#52c41a', marginRight: 2 }} />}
+        {entry.status === 'unsaved' && <ExclamationCircleFilled title={entry.errorMessage} style={{ color: '#faad14', marginRight: 2 }} />}
         {entry.label}
       </div>
     </div>
@@ -68,8 +72,15 @@ function ResultThumb({ entry, selected, onClick }: { entry: ResultEntry; selecte
 
 function Preview({ entry, generating }: { entry: ResultEntry | undefined; generating: boolean }) {
   const url = useResultUrl(entry);
-  if (entry && entry.status === 'success' && url) {
-    return <img src={url} alt={entry.label} data-testid="result-preview" style={{ width: '100%', maxHeight: 420, objectFit: 'contain' }} />;
+  if (entry && isShown(entry) && url) {
+    const picture = <img src={url} alt={entry.label} data-testid="result-preview" style={{ width: '100%', maxHeight: 420, objectFit: 'contain' }} />;
+    if (entry.status === 'success') return picture;
+    return (
+      <div style={{ width: '100%' }}>
+        <Alert type="warning" showIcon message={entry.errorMessage} style={{ marginBottom: 8 }} data-testid="result-unsaved" />
+        {picture}
+      </div>
+    );
   }
   if (entry?.status === 'failed') return <Empty description={entry.errorMessage || '生成失败'} />;
   if (generating || entry?.status === 'running') {

@@ -1,0 +1,201 @@
+// One executor per kind of result: each carries out a plan through the shop's existing savers
+// (pictures through saveImage, set files through the set manifest's queue, video members
+// through the video manifest's queue). A file already written by an earlier try is not
+// written again; what fails throws a SaveFailure naming the step, and the result stays pending.
+import { base64ToBytes, bytesToBase64, downloadFile } from '../files/downloadFile';
+import { ProjectFolderService } from '../files/ProjectFolderService';
+import { getGalleryDirByRoute, toPhysicalPath } from '../files/functionRegistry';
+import { groupMemberFileName } from '../files/memberFileName';
+import { metadataEntries, readPngMetadata } from '../files/pngMetadata';
+import { isDesktopShell } from '../hostKit';
+import { saveImage, saveToWork } from '../files/saveImage';
+import { requestGalleryReload } from '../gallery/galleryEvents';
+import { updateSetManifest } from '../gallery/setManifest';
+import { lastSegment } from '../gallery/shopFiles';
+import { VIDEO_SET_CATEGORY, updateVideoSetStatus } from '../gallery/videoSetManifest';
+import type { RunningTask } from '../cloud/taskTypes';
+import type { AudioPlan, PicturePlan, ReportPlan, SaveKind, SavePlan, SetMemberPlan, VideoMemberPlan, WorksCopyPlan } from './savePlan';
+
+/** A failed step of a save, with the reason the seller reads. */
+export class SaveFailure extends Error {}
+
+const detail = (e: unknown) => (e instanceof Error ? e.message : typeof e === 'string' ? e : String(e ?? '')) || '未知错误';
+
+async function step<T>(what: '下载结果失败' | '写入文件失败', job: () => Promise<T>): Promise<T> {
+  try {
+    return await job();
+  } catch (e) {
+    if (e instanceof SaveFailure) throw e;
+    throw new SaveFailure(`${what}：${detail(e)}`);
+  }
+}
+
+export interface SaveJob<P extends SavePlan = SavePlan> {
+  task: RunningTask;
+  plan: P;
+  /** The shop the files go into. */
+  root: string;
+  /** Files written by earlier tries, by result position. */
+  written: ReadonlyArray<string | null>;
+  entryWritten: boolean;
+  /** The save takes over one a reload or restart cut off: a file may be written but not recorded. */
+  resumed?: boolean;
+  recordFile(index: number, path: string): void;
+  recordEntry(): void;
+}
+
+export type Executor<P extends SavePlan = SavePlan> = (job: SaveJob<P>) => Promise<void>;
+
+/** The task's pictures: inline data first (it needs no download), else the service addresses. */
+export function pictureInputs(task: RunningTask): Array<string | Uint8Array> {
+  const inline = (task.resultData?.base64Data ?? []).filter((b) => typeof b === 'string' && b !== '');
+  if (inline.length) return inline.map((b) => base64ToBytes(b.startsWith('data:') ? b.slice(b.indexOf(',') + 1) : b));
+  return (task.resultData?.imageUrls ?? []).filter((u) => typeof u === 'string' && u !== '');
+}
+
+const mediaAddress = (task: RunningTask) => task.resultData?.imageUrls?.find((u) => !!u) || task.resultUrl || '';
+
+const bytesOf = (input: string | Uint8Array) => (typeof input === 'string' ? step('下载结果失败', () => downloadFile(input)) : Promise.resolve(input));
+
+function needPictures(task: RunningTask): Array<string | Uint8Array> {
+  const inputs = pictureInputs(task);
+  if (!inputs.length) throw new SaveFailure('下载结果失败：服务未返回图片');
+  return inputs;
+}
+
+/**
+ * The file a cut-off save wrote under the member name the plan gives it, when its PNG text is the
+ * plan's: it is taken over instead of being written a second time.
+ */
+async function writtenBefore(job: SaveJob<PicturePlan | SetMemberPlan>, pageIndex: number): Promise<string> {
+  const name = groupMemberFileName({ ...job.plan.name, pageIndex });
+  const folder = job.plan.name.subDir || (job.plan.name.route ? getGalleryDirByRoute(job.plan.name.route) : '');
+  if (!name || !folder || !job.plan.metadata) return '';
+  const category = `gallery/${folder}`;
+  let bytes: Uint8Array;
+  try {
+    bytes = await ProjectFolderService.readFile(job.root, category, name);
+  } catch {
+    return '';
+  }
+  const text = readPngMetadata(bytes);
+  if (!metadataEntries(job.plan.metadata).every(([k, v]) => text[k] === v)) return '';
+  return isDesktopShell() ? `${job.root.replace(/\\/g, '/').replace(/\/+$/, '')}/${toPhysicalPath(category)}/${name}` : `${category}/${name}`;
+}
+
+async function galleryPictures(job: SaveJob<PicturePlan | SetMemberPlan>): Promise<string[]> {
+  const { plan, root } = job;
+  const inputs = needPictures(job.task);
+  const out: string[] = [];
+  for (let i = 0; i < inputs.length; i++) {
+    const done = job.written[i] || (job.resumed ? await writtenBefore(job, (plan.name.pageIndex ?? 1) + i) : '');
+    if (done) {
+      if (!job.written[i]) job.recordFile(i, done);
+      out.push(done);
+      continue;
+    }
+    const imageData = await bytesOf(inputs[i]);
+    const path = await step('写入文件失败', () =>
+      saveImage({ rootPath: root, imageData, ...plan.name, pageIndex: (plan.name.pageIndex ?? 1) + i, metadata: plan.metadata }),
+    );
+    job.recordFile(i, path);
+    out.push(path);
+  }
+  return out;
+}
+
+async function worksCopies(job: SaveJob, offset: number): Promise<void> {
+  const works = job.plan.works;
+  if (!works) return;
+  const inputs = needPictures(job.task);
+  for (let i = 0; i < inputs.length; i++) {
+    if (job.written[offset + i]) continue;
+    const input = inputs[i];
+    const url = typeof input === 'string' ? input : `data:image/png;base64,${bytesToBase64(input)}`;
+    const path = await step('写入文件失败', () => saveToWork(job.root, url, works.category, works.sub, job.plan.metadata));
+    job.recordFile(offset + i, path);
+  }
+}
+
+const picture: Executor<PicturePlan> = async (job) => {
+  const saved = await galleryPictures(job);
+  await worksCopies(job, saved.length);
+};
+
+const setMember: Executor<SetMemberPlan> = async (job) => {
+  const saved = await galleryPictures(job);
+  await worksCopies(job, saved.length);
+  if (job.entryWritten) return;
+  const { set } = job.plan;
+  await step('写入文件失败', () =>
+    updateSetManifest(
+      job.root,
+      set.folder,
+      set.groupId,
+      set.bare
+        ? { ...set.slot, fileName: lastSegment(saved[0]) }
+        : { ...set.slot, fileName: lastSegment(saved[0]), status: 'success', error: undefined, taskId: String(job.task.id), updatedAt: new Date().toISOString() },
+      set.header,
+      { keepStoredHeader: Boolean(set.keepHeader), ...(set.order ? { order: set.order } : {}), ...(set.positionOrder ? { positionOrder: set.positionOrder } : {}) },
+    ),
+  );
+  job.recordEntry();
+};
+
+async function mediaFile(job: SaveJob, category: string, fileName: string): Promise<string> {
+  if (job.written[0]) return job.written[0];
+  const address = mediaAddress(job.task);
+  if (!address) throw new SaveFailure('下载结果失败：服务未返回文件');
+  const bytes = await bytesOf(address);
+  const path = await step('写入文件失败', () => ProjectFolderService.saveFile(job.root, category, fileName, bytes));
+  job.recordFile(0, path);
+  return path;
+}
+
+const videoMember: Executor<VideoMemberPlan> = async (job) => {
+  const v = job.plan.video;
+  const category = v.category || VIDEO_SET_CATEGORY;
+  const path = await mediaFile(job, category, v.fileName);
+  if (job.entryWritten) return;
+  await step('写入文件失败', () =>
+    updateVideoSetStatus(
+      v.groupId,
+      v.shotId ?? null,
+      v.member,
+      'success',
+      { fileName: lastSegment(path), ...(v.member === 'finalVideo' && v.category ? { category: v.category } : {}) },
+      { rootPath: job.root },
+    ),
+  );
+  job.recordEntry();
+};
+
+const audio: Executor<AudioPlan> = async (job) => {
+  const path = await mediaFile(job, job.plan.category, job.plan.fileName);
+  requestGalleryReload({ rootPath: job.root, tab: 'gallery', category: job.plan.category, path });
+};
+
+const report: Executor<ReportPlan> = async (job) => {
+  if (job.written[0]) return;
+  const text = job.task.resultData?.analysis ?? '';
+  if (!text) throw new SaveFailure('下载结果失败：服务未返回报告');
+  const lines = [`# ${job.plan.title}`, ''];
+  if (job.task.prompt) lines.push(`> 提示词: ${job.task.prompt}`, '');
+  lines.push(text);
+  const path = await step('写入文件失败', () =>
+    ProjectFolderService.saveFile(job.root, job.plan.category, job.plan.fileName, new TextEncoder().encode(lines.join('\n')), { neverOverwrite: true }),
+  );
+  job.recordFile(0, path);
+};
+
+const worksCopy: Executor<WorksCopyPlan> = (job) => worksCopies(job, 0);
+
+/** The executor of each kind of result. */
+export const EXECUTORS: { [K in SaveKind]: Executor<Extract<SavePlan, { kind: K }>> } = {
+  picture,
+  setMember,
+  videoMember,
+  audio,
+  report,
+  worksCopy,
+};

@@ -1,0 +1,46 @@
+// Saving paid results: one saver for every page.
+//
+// A page never saves a result itself. It submits with a save plan, the saver writes the files:
+//
+//   submitTask({ ..., savePlan })           // or submitAll(items, (i) => ({ ..., savePlan }))
+//     The plan (SavePlan, see savePlan.ts) says what the result becomes: 'picture' into a gallery
+//     category, 'setMember' of an image set (picture, then its slot in the set file), 'videoMember'
+//     (keyframe, clip, narration, music, film recorded in the video manifest), 'audio' on its own,
+//     'report' (analysis Markdown), 'worksCopy'. It holds the shop root, the name parts, the set or
+//     manifest and slot, and the PNG text and set header as they stand at the click (the model by
+//     its name, never its id). submitTask keeps a plain copy on the task record in the store,
+//     which outlives reloads and restarts; a batch gives each of its tasks the plan, pages counting on.
+//
+//   startResultSaver(): () => void          // the shell starts it once (AppLayout); answers the stop
+//     It carries out each finished task's plan once: a claim on the record before writing, one save
+//     per task at a time, each written file recorded at once so a retry writes only what is missing.
+//     A failure keeps the result pending with its reason; it is tried again on every poller cycle,
+//     at the next start and on retryPendingSaves() (the header notice's "重试"). Nothing is
+//     submitted again, so nothing is paid twice.
+//     Set files: a member's entry goes through the set file's own queue; `set.header` makes the
+//     file when it is new, and `set.keepHeader` (a regenerated screen, an inpainted card) keeps the
+//     header the file has; `set.positionOrder` keeps the slots in screen order.
+//
+// What pages read (show saved results, also when opened anew):
+//   useResultSave(taskId) / resultSaveOf(taskId) -> { state: 'waiting'|'saving'|'saved'|'pending', paths, reason }
+//   settledSave(taskId): Promise<ResultSave>   // once saved or pending
+//   savedEventually(taskId): Promise<ResultSave> // once saved, after any number of retries
+//   onResultSaved(listener)                   // each saved task, as it is saved
+//   usePendingNotice() / pendingSavesOf(tasks) // "N 个已付费结果待保存：<reason>"
+export type { AudioPlan, NameParts, PicturePlan, ReportPlan, SaveKind, SavePlan, SetMemberPlan, SetTarget, VideoMemberPlan, WorksCopy, WorksCopyPlan } from './savePlan';
+export { modelTextOf } from './savePlan';
+export type { SaveRecord, SaveState } from './saveRecord';
+export { savedFilesOf } from './saveRecord';
+export { onResultSaved, retryPendingSaves, savesSettled, startResultSaver } from './resultSaver';
+export {
+  pendingNoticeText,
+  pendingSavesOf,
+  resultSaveOf,
+  saveOf,
+  savedEventually,
+  settledSave,
+  useResultSave,
+  usePendingNotice,
+  type PendingSaves,
+  type ResultSave,
+} from './resultSaves';

@@ -1,0 +1,249 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { fakeApi, apiClientModule } from '../testing/fakeApi';
+import { answerReadsHere, createFakeHost, type FakeHost } from '../testing/fakeHost';
+import { fakeHostKitModule, installFakeHost } from '../testing/fakeHostKit';
+import { encodePng, solidImage } from '../testing/pngFixture';
+import { readPngMetadata } from '../files/pngMetadata';
+import { toPhysicalPath } from '../files/functionRegistry';
+import type { SavePlan, SetMemberPlan } from './savePlan';
+
+vi.mock('../../shell/apiClient', () => apiClientModule);
+// Each window life loads the modules anew.
+vi.setConfig({ testTimeout: 60000 });
+vi.mock('../hostKit', () => fakeHostKitModule);
+
+const ROOT = '/shops/s1';
+const PNG_B64 = Buffer.from(encodePng(solidImage(2, 2))).toString('base64');
+const SET_FOLDER = 'xiangqing-ye';
+
+let host: FakeHost;
+let nextId = 700;
+/** Answers of the service: submits get ids, polls answer what `finished` holds. */
+let finished: Map<number, Record<string, unknown>>;
+
+const submits = () => fakeApi.calls.filter((c) => c.method === 'POST' && typeof (c.body as { prompt?: unknown })?.prompt === 'string');
+
+/** A window life: the modules as a fresh load makes them (the store read back from storage). */
+async function boot() {
+  vi.resetModules();
+  const store = await import('../../shell/store');
+  const poller = await import('../tasks/TaskPoller');
+  const submit = await import('../tasks/submitTask');
+  const saving = await import('./index');
+  const notice = await import('./PendingSavesNotice');
+  const folders = await import('../files/ProjectFolderService');
+  folders.__resetProjectFolderStateForTests();
+  store.useStore.setState({ currentProject: { id: 's1', name: '店', rootPath: ROOT } as never, messageApi: null });
+  return { ...store, ...poller, ...submit, ...saving, ...notice };
+}
+type Life = Awaited<ReturnType<typeof boot>>;
+
+const picturePlan = (over: Partial<SavePlan> = {}): SavePlan =>
+  ({ kind: 'picture', root: '', name: { route: '/ecommerce/main-image' }, metadata: { prompt: '红色杯子', model: 'painter-v2', size: '1024x1024' }, ...over }) as SavePlan;
+
+async function submitOne(life: Life, plan: SavePlan, prompt = '一只红色杯子的主图') {
+  const answer = await life.submitTask({ taskType: 'drawing', prompt, model: 'painter-v2', savePlan: plan });
+  return answer.taskId;
+}
+
+const finish = (id: number) => finished.set(id, { task_id: id, status: 'success', base64Data: [PNG_B64] });
+
+async function cycle(life: Life) {
+  await life.runPollCycle();
+  await life.savesSettled();
+}
+
+const galleryNames = (folder: string) => host.names(ROOT, toPhysicalPath(`gallery/${folder}`)).filter((n) => n.endsWith('.png'));
+const fileOf = (folder: string, name: string) => host.files.get(`${ROOT}/${toPhysicalPath(`gallery/${folder}`)}/${name}`)!;
+
+beforeEach(() => {
+  localStorage.clear();
+  host = createFakeHost();
+  answerReadsHere(host);
+  installFakeHost(host);
+  fakeApi.calls.length = 0;
+  finished = new Map();
+  nextId = 700;
+  fakeApi.handler = (method, path, body) => {
+    if (path === '/tasks/batch-poll') {
+      const ids = (body as { ids: number[] }).ids;
+      return { results: ids.map((id) => finished.get(id) ?? { task_id: id, status: 'running' }), points_balance: 100 };
+    }
+    if (method === 'POST' && typeof (body as { prompt?: unknown })?.prompt === 'string') return { task_id: nextId++, points_consumed: 20 };
+    return { tasks: [] };
+  };
+  vi.spyOn(console, 'log').mockImplementation(() => {});
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+});
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+});
+
+describe('the save plan recorded at submit', () => {
+  it('keeps a copy of the plan as at the click, with the shop open then, through a reload', async () => {
+    const life = await boot();
+    const plan = picturePlan();
+    const id = await submitOne(life, plan);
+    (plan as { metadata: Record<string, string> }).metadata.prompt = '页面后来改的提示词';
+    life.useStore.setState({ currentProject: { id: 's2', name: '别的店', rootPath: '/shops/s2' } as never });
+
+    const again = await boot();
+    const task = again.useStore.getState().runningTasks.find((t) => t.id === id)!;
+    expect(task.savePlan).toMatchObject({ kind: 'picture', root: ROOT, metadata: { prompt: '红色杯子', model: 'painter-v2' } });
+  });
+
+  it('gives every task of a batch the plan, pages counting on, and the batch record none', async () => {
+    fakeApi.handler = (_m, path) => (path === '/tasks/submit/batch' ? { batch_id: 'b1', task_ids: [801, 802, 803], points_consumed: 60 } : { tasks: [] });
+    const life = await boot();
+    await life.submitTask({ taskType: 'drawing', prompt: '三张同款', count: 3, savePlan: picturePlan({ name: { route: '/x', pageIndex: 1 } } as Partial<SavePlan>) });
+    const records = life.useStore.getState().runningTasks;
+    expect(records.find((t) => t.taskType === 'batch')?.savePlan).toBeUndefined();
+    expect(records.filter((t) => t.taskType === 'drawing').map((t) => (t.savePlan as { name: { pageIndex: number } }).name.pageIndex)).toEqual([1, 2, 3]);
+  });
+});
+
+describe('each finished task saved once', () => {
+  it('writes one file with the plan\'s PNG text across two starts, a stop and a reload', async () => {
+    const life = await boot();
+    const stopA = life.startResultSaver();
+    const stopB = life.startResultSaver();
+    const id = await submitOne(life, picturePlan());
+    finish(id);
+    await cycle(life);
+    await cycle(life);
+    expect(galleryNames('zhutu-shengcheng')).toHaveLength(1);
+    stopA();
+    const stopC = life.startResultSaver();
+    await cycle(life);
+    stopB();
+    stopC();
+
+    const after = await boot();
+    after.startResultSaver();
+    await cycle(after);
+    const names = galleryNames('zhutu-shengcheng');
+    expect(names).toHaveLength(1);
+    expect(readPngMetadata(fileOf('zhutu-shengcheng', names[0]))).toMatchObject({ prompt: '红色杯子', model: 'painter-v2' });
+    const task = after.useStore.getState().runningTasks.find((t) => t.id === id)!;
+    expect(after.resultSaveOf(id)).toEqual({ state: 'saved', paths: [expect.stringContaining(names[0])] });
+    expect(task.resultData?.savedPaths).toHaveLength(1);
+  });
+
+  it('takes up a save a reload cut off, writing only the files still missing', async () => {
+    const life = await boot();
+    life.useStore.getState().addRunningTask({
+      id: 900,
+      taskNo: 'D-900',
+      taskType: 'drawing',
+      status: 'success',
+      prompt: 'p',
+      submittedAt: Date.now(),
+      resultData: { base64Data: [PNG_B64, PNG_B64] },
+      savePlan: picturePlan({ root: ROOT }),
+      save: { state: 'saving', owner: 'an-earlier-life', paths: [`${ROOT}/earlier.png`], attempts: 1, at: Date.now() },
+    });
+    const after = await boot();
+    after.startResultSaver();
+    await after.savesSettled();
+    expect(galleryNames('zhutu-shengcheng')).toHaveLength(1);
+    expect(after.resultSaveOf(900).paths).toEqual([`${ROOT}/earlier.png`, expect.stringMatching(/\.png$/)]);
+  });
+});
+
+describe('a save that fails', () => {
+  const READ_ONLY = () => {
+    throw '保存文件失败: Permission denied (os error 13)';
+  };
+
+  it('stays pending with its address, shows the notice, is retried on "重试" and never submitted again', async () => {
+    const life = await boot();
+    life.startResultSaver();
+    host.overrides.save_file = READ_ONLY;
+    const id = await submitOne(life, picturePlan());
+    finish(id);
+    await cycle(life);
+
+    const task = () => life.useStore.getState().runningTasks.find((t) => t.id === id);
+    expect(task()?.save).toMatchObject({ state: 'pending', reason: expect.stringMatching(/^写入文件失败：.*Permission denied/) });
+    expect(task()?.resultData?.base64Data).toEqual([PNG_B64]);
+    expect(task()?.shownByPage).toBeFalsy();
+    life.useStore.getState().clearRunningTasks();
+    expect(task()).toBeDefined();
+
+    render(<life.PendingSavesNotice />);
+    expect(screen.getByText(/^1 个已付费结果待保存：写入文件失败：/)).toBeTruthy();
+    await cycle(life); // still read-only: tried again, still pending
+    expect(task()?.save?.attempts).toBe(2);
+
+    delete host.overrides.save_file;
+    await act(async () => {
+      fireEvent.click(screen.getByRole('button', { name: /重\s*试/ }));
+      await life.savesSettled();
+    });
+    expect(galleryNames('zhutu-shengcheng')).toHaveLength(1);
+    expect(screen.queryByTestId('pending-saves')).toBeNull();
+    expect(submits()).toHaveLength(1);
+  });
+
+  it('is carried out at the next start when the folder is writable again', async () => {
+    const life = await boot();
+    life.startResultSaver();
+    host.overrides.save_file = READ_ONLY;
+    const id = await submitOne(life, picturePlan());
+    finish(id);
+    await cycle(life);
+    expect(life.pendingSavesOf(life.useStore.getState().runningTasks).count).toBe(1);
+
+    delete host.overrides.save_file;
+    const after = await boot();
+    after.startResultSaver();
+    await after.savesSettled();
+    expect(after.resultSaveOf(id).state).toBe('saved');
+    expect(galleryNames('zhutu-shengcheng')).toHaveLength(1);
+    expect(submits()).toHaveLength(1);
+  });
+});
+
+describe('set members', () => {
+  const header = { title: '保温杯详情', productTitle: '保温杯', storeName: '店', platform: '淘宝', aspectRatio: '3:4', enabledStructures: ['首屏', '卖点'], taskType: 'super_detail' };
+  const memberPlan = (i: number, over: Partial<SetMemberPlan['set']> = {}): SavePlan => ({
+    kind: 'setMember',
+    root: ROOT,
+    name: { subDir: SET_FOLDER, uniqueGroupPrefix: 'dt-1', pageIndex: i + 1, pageLabel: `第${i + 1}屏` },
+    metadata: { prompt: `屏 ${i + 1}`, model: 'painter-v2' },
+    set: { folder: SET_FOLDER, groupId: 'dt-1', slot: { positionId: `p${i + 1}`, positionLabel: `第${i + 1}屏`, imageSeq: i + 1 }, header, ...over },
+  });
+  const readSet = () => JSON.parse(new TextDecoder().decode(host.files.get(`${ROOT}/${toPhysicalPath(`gallery/${SET_FOLDER}`)}/_set_dt-1.json`)));
+
+  it('keeps all 20 entries of members finishing together, with the header of the plan', async () => {
+    const life = await boot();
+    life.startResultSaver();
+    const ids: number[] = [];
+    for (let i = 0; i < 20; i++) ids.push(await submitOne(life, memberPlan(i), `第 ${i + 1} 屏的提示词，足够长的一句`));
+    ids.forEach(finish);
+    await cycle(life);
+
+    const set = readSet();
+    expect(set).toMatchObject({ groupId: 'dt-1', title: '保温杯详情', productTitle: '保温杯', aspectRatio: '3:4', enabledStructures: ['首屏', '卖点'] });
+    expect(set.images).toHaveLength(20);
+    expect(set.images.map((s: { positionId: string }) => s.positionId)).toEqual(ids.map((_, i) => `p${i + 1}`));
+    expect(set.images.every((s: { status: string; fileName: string }) => s.status === 'success' && galleryNames(SET_FOLDER).includes(s.fileName))).toBe(true);
+    expect(galleryNames(SET_FOLDER)).toHaveLength(20);
+  });
+
+  it('lets a later member keep the header the file has', async () => {
+    const life = await boot();
+    life.startResultSaver();
+    finish(await submitOne(life, memberPlan(0), '第一屏的提示词，足够长的一句话'));
+    await cycle(life);
+    finish(await submitOne(life, memberPlan(0, { header: { taskType: 'super_detail' }, keepHeader: true, slot: { positionId: 'p1', inpaintFrom: 'x.png' } }), '重绘第一屏的提示词，足够长'));
+    await cycle(life);
+    const set = readSet();
+    expect(set).toMatchObject({ title: '保温杯详情', platform: '淘宝', aspectRatio: '3:4' });
+    expect(set.images).toHaveLength(1);
+    expect(set.images[0]).toMatchObject({ positionId: 'p1', inpaintFrom: 'x.png', status: 'success' });
+  });
+});

@@ -1,0 +1,118 @@
+// What a paid task's result becomes once it is finished, decided when the seller clicks: the kind
+// of result, the shop, the folder and the name parts, the set slot, and the PNG text and set
+// header as they stood then. The plan travels with the task record, so nothing is read back from
+// a page's state when the result is saved, after a reload or a restart as well.
+import type { SetManifestBase, SetSlot, SetSlotOrder } from '../gallery/setManifest';
+import type { VideoSetStatusKind } from '../gallery/videoSetManifest';
+import type { PngImageMetadata } from '../files/pngMetadata';
+import { getCanonicalModelName } from '../models/modelsConfig';
+
+/** How a picture's file is named and where in the gallery it goes (the parts `saveImage` takes). */
+export interface NameParts {
+  /** The function's route; its gallery folder unless `subDir` names one. */
+  route?: string;
+  subDir?: string;
+  storeName?: string;
+  uniqueGroupPrefix?: string;
+  /** Page number of the task's first picture; further pictures of one task count on from it. */
+  pageIndex?: number;
+  pageLabel?: string;
+  /** A member name chosen at the click; its extension follows what is written. */
+  fileName?: string;
+}
+
+/** A copy into the works library besides the gallery file. */
+export interface WorksCopy {
+  category: string;
+  sub?: string;
+}
+
+interface PlanCommon {
+  /** The shop open at the click; '' when none was, and then the shop open at the save. */
+  root: string;
+  /** PNG text: prompt, the model's shown name, parameters, as at the click. */
+  metadata?: PngImageMetadata;
+  works?: WorksCopy;
+}
+
+/** Pictures into a gallery category. */
+export interface PicturePlan extends PlanCommon {
+  kind: 'picture';
+  name: NameParts;
+}
+
+export interface SetTarget {
+  /** The set's gallery folder ("zhutu-haibao" or "gallery/zhutu-haibao"). */
+  folder: string;
+  groupId: string;
+  /** The member's slot: its fields at the click; the saver adds file name, status and task. */
+  slot: Partial<SetSlot> & { positionId: string };
+  /** The set header at the click; it makes the file when none is there yet. */
+  header: SetManifestBase;
+  /** A later member (a regenerated screen, an inpainted card): the file's own header stays. */
+  keepHeader?: boolean;
+  order?: SetSlotOrder;
+  /** The set's slots in this order of their ids, whatever order they finish in. */
+  positionOrder?: string[];
+  /** The entry holds the slot's fields and the file name only (no status, task id or time). */
+  bare?: boolean;
+}
+
+/** One picture of an image set: its file, then its entry in the set file. */
+export interface SetMemberPlan extends PlanCommon {
+  kind: 'setMember';
+  name: NameParts;
+  set: SetTarget;
+}
+
+/** A keyframe, clip, narration, music or film of a video set, recorded in its manifest. */
+export interface VideoMemberPlan extends PlanCommon {
+  kind: 'videoMember';
+  video: {
+    groupId: string;
+    shotId?: string;
+    member: VideoSetStatusKind;
+    fileName: string;
+    /** Folder of the file; the video set's folder when absent. */
+    category?: string;
+  };
+}
+
+/** Narration or music on its own, into a folder of the shop. */
+export interface AudioPlan extends PlanCommon {
+  kind: 'audio';
+  category: string;
+  fileName: string;
+}
+
+/** An analysis report as a Markdown file. */
+export interface ReportPlan extends PlanCommon {
+  kind: 'report';
+  category: string;
+  fileName: string;
+  title: string;
+}
+
+/** Pictures into the works library only. */
+export interface WorksCopyPlan extends PlanCommon {
+  kind: 'worksCopy';
+  works: WorksCopy;
+}
+
+export type SavePlan = PicturePlan | SetMemberPlan | VideoMemberPlan | AudioPlan | ReportPlan | WorksCopyPlan;
+export type SaveKind = SavePlan['kind'];
+
+/** The model as the PNG text names it: its name, never the id a page may hold. */
+export function modelTextOf(model: string | number | null | undefined): string | undefined {
+  return getCanonicalModelName(model);
+}
+
+/** The plan as it is kept: a plain copy, so a page's later edits of its state cannot reach it. */
+export function frozenPlan<P extends SavePlan>(plan: P): P {
+  const copy = JSON.parse(JSON.stringify(plan)) as P;
+  if (copy.metadata && copy.metadata.model !== undefined && copy.metadata.model !== null) {
+    const named = modelTextOf(String(copy.metadata.model));
+    if (named) copy.metadata.model = named;
+  }
+  return copy;
+}
