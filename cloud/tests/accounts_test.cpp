@@ -1,5 +1,6 @@
 // Sign-in, registration with the captcha, locks, password change and recovery, profile.
 #include <fstream>
+#include <algorithm>
 #include <regex>
 
 #include "support.hpp"
@@ -15,6 +16,16 @@ std::string solved_captcha(Service& s) {
     auto v = s.post("/api/v1/auth/captcha/verify", json::object{{"captcha_key", key}, {"x_offset", num(x, "x") + 3}});
     EXPECT_EQ(v.status, 200u) << v.body;
     return key;
+}
+
+// Sends every body at once to one path; answers the statuses.
+std::vector<unsigned> all_at_once(Service& s, const std::string& path, const std::vector<json::object>& bodies) {
+    std::vector<unsigned> statuses(bodies.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < bodies.size(); ++i)
+        threads.emplace_back([&, i] { statuses[i] = s.post(path, bodies[i]).status; });
+    for (auto& t : threads) t.join();
+    return statuses;
 }
 
 }  // namespace
@@ -111,6 +122,51 @@ TEST(Accounts, WrongPasswordDoesNotRevealTheAccountAndLocksAfterRepeatedFailures
     // Unknown names lock the same way.
     for (int i = 0; i < 4; ++i) s.post("/api/v1/auth/login", json::object{{"username", "ghost@example.com"}, {"password", "x"}});
     EXPECT_EQ(s.post("/api/v1/auth/login", json::object{{"username", "ghost@example.com"}, {"password", "x"}}).status, 429u);
+}
+
+TEST(Accounts, OneSolvedPuzzleOpensOneAccountEvenWhenSentAtOnce) {
+    Service s;
+    s.post("/__control/captcha", json::object{{"whitelisted", false}});
+    std::string key = solved_captcha(s);
+    std::vector<json::object> bodies;
+    for (int i = 0; i < 10; ++i)
+        bodies.push_back(json::object{{"email", "many" + std::to_string(i) + "@example.com"}, {"password", "Passw0rdX"},
+                                      {"captcha_key", key}});
+    auto statuses = all_at_once(s, "/api/v1/auth/register", bodies);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 200u), 1);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 400u), 9);
+}
+
+TEST(Accounts, WrongPasswordsSentAtOnceGetNoMoreTriesThanOneByOne) {
+    Service s;
+    s.user("burst@example.com");
+    std::vector<json::object> bodies(30, json::object{{"username", "burst@example.com"}, {"password", "Wrong0pass"}});
+    auto statuses = all_at_once(s, "/api/v1/auth/login", bodies);
+    // Four refusals of the password; the fifth try and every later one meet the lock.
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 400u), 4);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 429u), 26);
+    EXPECT_EQ(s.post("/api/v1/auth/login", json::object{{"username", "burst@example.com"}, {"password", "Passw0rdX"}}).status, 429u);
+}
+
+TEST(Accounts, APasswordResetUnlocksOnlyItsOwnAccount) {
+    Service s;
+    s.user("locked@example.com");
+    s.user("other@example.com");
+    auto wrong = [&](const std::string& name) {
+        return s.post("/api/v1/auth/login", json::object{{"username", name}, {"password", "Wrong0pass"}}).status;
+    };
+    for (int i = 0; i < 5; ++i) wrong("locked@example.com");
+    for (int i = 0; i < 5; ++i) wrong("other@example.com");
+    s.post("/api/v1/auth/forgot-password", json::object{{"email", "other@example.com"}});
+    std::smatch m;
+    std::string mail(s.get("/__control/outbox").json().at("mails").as_array().at(0).as_string());
+    ASSERT_TRUE(std::regex_search(mail, m, std::regex("#/reset-password\\?token=([0-9a-f]+)")));
+    ASSERT_EQ(s.post("/api/v1/auth/reset-password",
+                     json::object{{"token", std::string(m[1])}, {"new_password", "Reset0Pass"}, {"confirm_password", "Reset0Pass"}})
+                  .status,
+              200u);
+    EXPECT_EQ(s.post("/api/v1/auth/login", json::object{{"username", "other@example.com"}, {"password", "Reset0Pass"}}).status, 200u);
+    EXPECT_EQ(s.post("/api/v1/auth/login", json::object{{"username", "locked@example.com"}, {"password", "Passw0rdX"}}).status, 429u);
 }
 
 TEST(Accounts, LoginAnswerCarriesUserPointsAndSubscription) {

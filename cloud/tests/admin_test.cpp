@@ -1,4 +1,7 @@
 // Administration of points accounts.
+#include <chrono>
+#include <fstream>
+
 #include "support.hpp"
 
 #include <algorithm>
@@ -55,6 +58,35 @@ TEST(Admin, AdjustSubscriptionLedgerAndConsumption) {
                          json::object{{"userId", uid}, {"action", "add"}, {"amount", 0}, {"remark", "cancel"}}, admin);
     EXPECT_EQ(num(cancel.json(), "monthlyQuota"), 0);
     EXPECT_TRUE(s.get("/api/v1/auth/me", token).json().at("subscription").is_null());
+}
+
+// A granted plan runs whole calendar months from its start, as a bought one does: twelve months
+// a year (not 365 days, which a leap year cuts short) and a month to the same day (not 30 days).
+TEST(Admin, AGrantedPlanEndsAfterCalendarMonths) {
+    Service s;
+    auto admin = s.admin();
+    auto token = s.user("months@example.com");
+    auto uid = user_id(s, token);
+    // "YYYY-MM-DDT..." moved on by whole months, the day kept or cut to the month's last.
+    auto months_later = [](const std::string& iso, int months) {
+        using namespace std::chrono;
+        year_month_day d{year{std::stoi(iso.substr(0, 4))}, month{static_cast<unsigned>(std::stoi(iso.substr(5, 2)))},
+                         day{static_cast<unsigned>(std::stoi(iso.substr(8, 2)))}};
+        year_month ym = d.year() / d.month() + std::chrono::months(months);
+        auto last = year_month_day_last(ym.year(), month_day_last(ym.month())).day();
+        year_month_day out = ym / std::min(d.day(), last);
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(out.year()), static_cast<unsigned>(out.month()),
+                      static_cast<unsigned>(out.day()));
+        return buf + iso.substr(10);
+    };
+    for (auto [remark, months] : {std::pair{"monthly:3000:1", 1}, {"monthly:3000:5", 5}, {"yearly:8000:2", 24}}) {
+        auto r = s.post("/api/v1/admin/points/set_subscription",
+                        json::object{{"userId", uid}, {"action", "add"}, {"amount", 1}, {"remark", remark}}, admin);
+        ASSERT_EQ(r.status, 200u) << r.body;
+        auto points = s.get("/api/v1/auth/me", token).json().at("points");
+        EXPECT_EQ(str(points, "planExpires"), months_later(str(points, "planStart"), months)) << remark;
+    }
 }
 
 TEST(Admin, DisableArchiveAndPermanentDeletion) {
@@ -137,6 +169,29 @@ TEST(Admin, StatusFiguresAreTheProcessMemoryAndTheSqliteStore) {
     EXPECT_NE(str(checks.at("database"), "message").find("cloud.sqlite3"), std::string::npos);
     // Nothing claims servers the stand-in does not run.
     for (const char* absent : {"MySQL", "Redis", "本地模拟"}) EXPECT_EQ(json::serialize(doc).find(absent), std::string::npos) << absent;
+
+    // The memory and disk cards carry the machine's figures the status page shows.
+    auto meminfo_mb = [](const std::string& key) {
+        std::ifstream in("/proc/meminfo");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind(key + ":", 0) == 0) return std::stoll(line.substr(key.size() + 1)) / 1024;
+        return -1LL;
+    };
+    const auto& mem = checks.at("memory");
+    auto mem_total = num(mem, "mem_total_mb"), available = num(mem, "mem_available_mb");
+    EXPECT_EQ(mem_total, meminfo_mb("MemTotal"));
+    EXPECT_LE(std::abs(available - meminfo_mb("MemAvailable")), 512);
+    EXPECT_NEAR(mem.at("mem_used_percent").to_number<double>(), 100.0 * (mem_total - available) / mem_total, 0.1);
+    EXPECT_EQ(num(mem, "swap_total_mb"), meminfo_mb("SwapTotal"));
+    for (const char* k : {"swap_free_mb", "swap_used_percent", "oom_count_today"}) EXPECT_TRUE(mem.as_object().contains(k)) << k;
+    const auto& disk = checks.at("disk");
+    auto space = fs::space(s.dir());
+    double gib = 1024.0 * 1024 * 1024;
+    double disk_total = disk.at("disk_total_gb").to_number<double>(), disk_used = disk.at("disk_used_gb").to_number<double>();
+    EXPECT_NEAR(disk_total, space.capacity / gib, 0.06);
+    EXPECT_NEAR(disk_used, (space.capacity - space.free) / gib, 1.0);  // other builds write meanwhile
+    EXPECT_NEAR(disk.at("disk_used_percent").to_number<double>(), 100.0 * disk_used / disk_total, 1.0);
 
     auto health = s.get("/api/v1/system/cloud_health", admin).json();
     expect_memory(health.at("memory"), "cloud health");

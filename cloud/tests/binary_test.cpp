@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <regex>
+#include <sstream>
 
 #include "support.hpp"
 
@@ -194,5 +195,78 @@ TEST(Binary, KilledWithAnEncoderRunningLeavesThePortFree) {
     EXPECT_EQ(again, port) << read_all(err);
     if (again) EXPECT_EQ(stop(pid), 0);
     else waitpid(pid, nullptr, 0);
+    fs::remove_all(dir);
+}
+
+// A path with control characters in it is logged on one line, escaped: it cannot forge a line of
+// its own or colour the terminal.
+TEST(Binary, RequestPathsAreLoggedWithControlCharactersEscaped) {
+    auto dir = fresh_dir("bin-log");
+    fs::create_directories(dir);
+    auto err = dir / "stderr.txt";
+    auto pid = spawn({"--port", "0", "--data-dir", (dir / "data").string()}, err, {"PRAVEN_ADMIN_PASSWORD=Admin12345"});
+    auto port = wait_ready(err);
+    ASSERT_NE(port, 0) << read_all(err);
+    EXPECT_EQ(request(port, http::verb::get, "/api/v1/x%0A%5Bpraven-cloud%5D%20POST%20/forged%20200%0D%1B%5B31m").status, 404u);
+    EXPECT_EQ(stop(pid), 0);
+    auto text = read_all(err);
+    std::istringstream lines(text);
+    bool logged = false;
+    for (std::string line; std::getline(lines, line);) {
+        bool ours = line.find("/api/v1/x") != std::string::npos;
+        EXPECT_TRUE(ours || line.find("/forged") == std::string::npos) << "a line of its own: " << line;
+        if (ours) {
+            logged = true;
+            EXPECT_NE(line.find("\\x0a[praven-cloud] POST /forged 200\\x0d\\x1b[31m"), std::string::npos) << line;
+        }
+    }
+    EXPECT_TRUE(logged) << text;
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    fs::remove_all(dir);
+}
+
+// A stop (SIGTERM) while a clip is being encoded ends the encoder instead of waiting for it.
+TEST(Binary, TerminatedWithAnEncoderRunningStopsAtOnceAndEndsTheEncoder) {
+    auto dir = fresh_dir("bin-term");
+    fs::create_directories(dir / "bin");
+    auto err = dir / "stderr.txt";
+    auto pid_file = dir / "encoder.pid";
+    {
+        std::ofstream script(dir / "bin" / "ffmpeg");
+        script << "#!/bin/sh\necho $$ > '" << pid_file.string() << ".part'\nmv '" << pid_file.string() << ".part' '"
+               << pid_file.string() << "'\nexec sleep 600\n";
+    }
+    fs::permissions(dir / "bin" / "ffmpeg", fs::perms::owner_all);
+    std::vector<std::string> env = {"PRAVEN_ADMIN_PASSWORD=Admin12345",
+                                    "PATH=" + (dir / "bin").string() + ":" + std::string(std::getenv("PATH"))};
+    auto pid = spawn({"--port", "0", "--data-dir", (dir / "data").string(), "--task-delay-ms", "0", "--quiet"}, err, env);
+    auto port = wait_ready(err);
+    ASSERT_NE(port, 0) << read_all(err);
+    auto login = json::parse(request(port, http::verb::post, "/api/v1/auth/login", R"({"username":"admin","password":"Admin12345"})").body);
+    std::string auth = "Bearer " + std::string(login.at("access_token").as_string());
+    auto sub = request(port, http::verb::post, "/api/v1/tasks/submit/image-to-video",
+                       R"({"taskType":"image_to_video","prompt":"镜头缓慢推进","duration":2})", {{"Authorization", auth}});
+    ASSERT_EQ(sub.status, 200u) << sub.body;
+    for (int i = 0; i < 7200 && !fs::exists(pid_file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ASSERT_TRUE(fs::exists(pid_file)) << "the encoder never started";
+    pid_t encoder = std::stoi(read_all(pid_file));
+
+    kill(pid, SIGTERM);
+    int status = 0;
+    bool exited = false;
+    for (int i = 0; i < 500 && !exited; ++i) {  // 5 s
+        exited = waitpid(pid, &status, WNOHANG) == pid;
+        if (!exited) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!exited) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    bool encoder_left = kill(encoder, 0) == 0;
+    if (encoder_left) kill(encoder, SIGKILL);
+    EXPECT_TRUE(exited) << "still running 5 s after SIGTERM";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(encoder_left) << "the encoder outlived the stop";
     fs::remove_all(dir);
 }

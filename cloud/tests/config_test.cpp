@@ -152,7 +152,20 @@ TEST(Config, WorkflowTemplatesBelongToTheirOwnersAndSystemOnesAreReadOnly) {
     EXPECT_FALSE(mine.json().at("template").at("isSystem").as_bool());  // a caller cannot make a system template
     EXPECT_EQ(s.call(http::verb::put, "/api/v1/templates/" + id, json::object{{"name", "别人改"}}, bob).status, 403u);
     EXPECT_EQ(s.call(http::verb::put, "/api/v1/templates/" + id, json::object{{"name", "新名字"}, {"tags", json::array{"a"}}}, alice).status, 200u);
-    EXPECT_EQ(str(s.get("/api/v1/templates/" + id, bob).json(), "name"), "新名字");
+    EXPECT_EQ(str(s.get("/api/v1/templates/" + id, alice).json(), "name"), "新名字");
+    // Another seller neither lists, reads nor copies it; an administrator still reads it.
+    auto listed = [&](const std::string& token) {
+        auto all = s.get("/api/v1/templates", token).json();
+        for (auto& t : all.as_array())
+            if (std::to_string(num(t, "id")) == id) return true;
+        return false;
+    };
+    EXPECT_TRUE(listed(alice));
+    EXPECT_FALSE(listed(bob));
+    EXPECT_EQ(s.get("/api/v1/templates/" + id, bob).status, 404u);
+    EXPECT_EQ(s.post("/api/v1/workflows/from-template/" + id, json::object{{"name", "抄一份"}}, bob).status, 404u);
+    EXPECT_EQ(s.get("/api/v1/templates/" + id, s.admin()).status, 200u);
+    EXPECT_EQ(s.post("/api/v1/workflows/from-template/" + sys_id, json::object{{"name", "系统的"}}, bob).status, 200u);
     EXPECT_EQ(s.post("/api/v1/templates", json::object{{"name", "x"}, {"nodes", "not a list"}}, alice).status, 422u);
     EXPECT_EQ(s.call(http::verb::delete_, "/api/v1/templates/" + id, nullptr, alice).status, 200u);
     EXPECT_EQ(s.get("/api/v1/templates/" + id, alice).status, 404u);

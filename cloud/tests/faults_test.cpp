@@ -51,7 +51,7 @@ TEST(Faults, FailedTaskIsRefundedWithItsMessage) {
     auto token = s.user("fail@example.com");
     s.post("/__control/faults", json::object{{"mode", "fail-task"}});
     auto id = num(s.post("/api/v1/tasks/drawing", drawing("x"), token).json(), "task_id");
-    Channel ch(s.port(), "/api/v1/tasks/ws/" + std::to_string(id));
+    Channel ch(s.port(), "/api/v1/tasks/ws/" + std::to_string(id), token);
     auto done = s.wait_task(id, token);
     EXPECT_EQ(str(done, "status"), "failed");
     EXPECT_FALSE(str(done, "errorMessage").empty());
@@ -125,11 +125,11 @@ TEST(Faults, ChannelsCanBeClosed) {
     Service s(fresh_dir("close"), 60000);
     auto token = s.user("close@example.com");
     auto a = num(s.post("/api/v1/tasks/drawing", drawing("[[fault:close-channel]]"), token).json(), "task_id");
-    Channel first(s.port(), "/api/v1/tasks/ws/" + std::to_string(a));
+    Channel first(s.port(), "/api/v1/tasks/ws/" + std::to_string(a), token);
     ASSERT_TRUE(first.next(3000).has_value());  // one status message, then the close
     EXPECT_FALSE(first.next(3000).has_value());
     auto b = num(s.post("/api/v1/tasks/drawing", drawing("keep"), token).json(), "task_id");
-    Channel second(s.port(), "/api/v1/tasks/ws/" + std::to_string(b));
+    Channel second(s.port(), "/api/v1/tasks/ws/" + std::to_string(b), token);
     ASSERT_TRUE(second.next(3000).has_value());
     s.post("/__control/faults", json::object{{"mode", "close-channel"}, {"task_id", b}});
     EXPECT_FALSE(second.next(3000).has_value());
@@ -259,4 +259,33 @@ TEST(Restart, RunningTaskIsRefundedAndQueuedTaskResumes) {
     auto path = url.substr(url.find("/media/"));
     EXPECT_EQ(request(s.port(), http::verb::get, path).status, 200u);
     EXPECT_EQ(s.get("/api/v1/tasks/list", token).json().at("tasks").as_array().size(), 3u);
+}
+
+// The store refuses the writes that end tasks for a while (as a full disk would): the tasks end
+// once it takes writes again, and the failed one gives its points back.
+TEST(Faults, AStoreErrorWhenATaskEndsIsTriedAgainUntilTheTaskIsSettled) {
+    Service s;
+    auto token = s.user("diskfull@example.com");
+    auto balance = [&] { return num(s.get("/api/v1/auth/me", token).json().at("points"), "balance"); };
+    auto before = balance();
+    auto exec = [&](const std::string& sql) {
+        auto lock = s.app().db->lock();
+        s.app().db->prepare(sql).run();
+    };
+    exec("CREATE TRIGGER disk_full BEFORE UPDATE OF status ON tasks WHEN NEW.status IN ('success', 'failed') "
+         "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+    auto ok = s.post("/api/v1/tasks/drawing", drawing("写满 成功"), token);
+    auto bad = s.post("/api/v1/tasks/drawing", drawing("写满 失败 [[fault:fail]]"), token);
+    ASSERT_EQ(ok.status, 200u) << ok.body;
+    ASSERT_EQ(bad.status, 200u) << bad.body;
+    auto charged = num(ok.json(), "points_consumed");
+    ASSERT_GT(charged, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    auto still = s.wait_task(num(ok.json(), "task_id"), token, 300);
+    EXPECT_EQ(str(still, "status"), "running");
+    EXPECT_EQ(balance(), before - 2 * charged);
+    exec("DROP TRIGGER disk_full");
+    EXPECT_EQ(str(s.wait_task(num(ok.json(), "task_id"), token, 10000), "status"), "success");
+    EXPECT_EQ(str(s.wait_task(num(bad.json(), "task_id"), token, 10000), "status"), "failed");
+    EXPECT_EQ(balance(), before - charged);
 }

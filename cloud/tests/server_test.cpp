@@ -43,6 +43,40 @@ TEST(Server, CorsReflectsOnlyAllowedOrigins) {
     EXPECT_NE(r.header("access-control-expose-headers").find("Retry-After"), std::string::npos);
 }
 
+// A page of another site may post a form or plain text with no preflight: the browser still names
+// its origin, and nothing changes for it, whatever the content type.
+TEST(Server, AStateChangeFromAForeignOriginIsRefusedWhateverItsContentType) {
+    Service s;
+    s.user("victim@example.com");
+    auto mails = [&] { return s.get("/__control/outbox").json().at("mails").as_array().size(); };
+    const std::string body = R"({"email":"victim@example.com"})";
+    struct Case {
+        const char* origin;
+        const char* type;
+        unsigned status;
+    } cases[] = {
+        {"https://evil.example", "text/plain", 403},
+        {"https://evil.example", "application/x-www-form-urlencoded", 403},
+        {"https://evil.example", "multipart/form-data; boundary=x", 403},
+        {"null", "text/plain", 403},
+        {"http://127.0.0.1.evil.com", "application/json", 403},
+        {"app://localhost", "text/plain", 200},
+        {"http://127.0.0.1:5173", "application/json", 200},
+        {"", "application/json", 200},  // not a browser
+    };
+    std::size_t sent = 0;
+    for (auto& c : cases) {
+        std::map<std::string, std::string> headers{{"Content-Type", c.type}};
+        if (*c.origin) headers["Origin"] = c.origin;
+        auto r = request(s.port(), http::verb::post, "/api/v1/auth/forgot-password", body, headers);
+        EXPECT_EQ(r.status, c.status) << c.origin << " " << c.type << ": " << r.body;
+        if (r.status == 200) ++sent;
+        EXPECT_EQ(mails(), sent) << c.origin << " " << c.type;
+    }
+    // Reads stay answered (without the CORS header a foreign page cannot read them anyway).
+    EXPECT_EQ(request(s.port(), http::verb::get, "/api/v1/auth/captcha", "", {{"Origin", "https://evil.example"}}).status, 200u);
+}
+
 TEST(Server, AuthLevels) {
     Service s;
     auto user = s.user("u1@example.com");
@@ -152,6 +186,50 @@ TEST(Server, UploadsAreStoredAndServedBackWithCors) {
     EXPECT_EQ(request(s.port(), http::verb::get, "/media/secret.key").status, 404u);
 }
 
+namespace {
+// An uncompressed 24-bit BMP of one colour, as a paint program saves it.
+std::string bmp(int w, int h) {
+    auto le = [](std::string& out, std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff);
+    };
+    int stride = (w * 3 + 3) / 4 * 4;
+    std::string out = "BM";
+    le(out, 54 + stride * h, 4), le(out, 0, 4), le(out, 54, 4);
+    le(out, 40, 4), le(out, w, 4), le(out, h, 4), le(out, 1, 2), le(out, 24, 2), le(out, 0, 4), le(out, stride * h, 4);
+    le(out, 2835, 4), le(out, 2835, 4), le(out, 0, 4), le(out, 0, 4);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) out += std::string("\x20\x80\xe0", 3);
+        out += std::string(stride - w * 3, '\0');
+    }
+    return out;
+}
+}  // namespace
+
+// The pages take any image file; one a browser or the renderer cannot read as sent is kept as a PNG.
+TEST(Server, UploadsTakeEveryPictureTypeThePagesTake) {
+    Service s;
+    auto token = s.user("bmp@example.com");
+    auto served = [&](const std::string& url) { return request(s.port(), http::verb::get, url.substr(url.find("/media/"))); };
+    auto up = s.post("/api/v1/materials/upload-base64", json::object{{"data_url", "data:image/bmp;base64," + cloud::base64_encode(bmp(30, 20))}}, token);
+    ASSERT_EQ(up.status, 200u) << up.body;
+    auto got = served(str(up.json(), "url"));
+    EXPECT_EQ(got.header("content-type"), "image/png");
+    EXPECT_EQ(cloud::probe_image(got.body), (std::pair{30, 20}));
+
+    auto signed_url = s.post("/api/v1/upload/presigned-url", json::object{{"content_type", "image/bmp"}}, token);
+    ASSERT_EQ(signed_url.status, 200u) << signed_url.body;
+    auto put_url = str(signed_url.json(), "presigned_url");
+    auto put = request(s.port(), http::verb::put, put_url.substr(put_url.find("/api/")), bmp(7, 5), {{"Content-Type", "image/bmp"}});
+    ASSERT_EQ(put.status, 200u) << put.body;
+    auto put_got = served(str(signed_url.json(), "final_url"));
+    EXPECT_EQ(put_got.header("content-type"), "image/png");
+    EXPECT_EQ(cloud::probe_image(put_got.body), (std::pair{7, 5}));
+
+    // What is not a picture of its type is still refused, and an SVG document is not a picture.
+    for (const char* data_url : {"data:image/bmp;base64,Qk0AAAA=", "data:image/svg+xml;base64,PHN2Zy8+"})
+        EXPECT_EQ(s.post("/api/v1/materials/upload-base64", json::object{{"data_url", data_url}}, token).status, 400u) << data_url;
+}
+
 TEST(Server, LargeJsonBodiesAreAccepted) {
     Service s;
     auto token = s.user("big@example.com");
@@ -170,7 +248,8 @@ TEST(Server, ImageProxyServesOwnMediaAndRefusesInnerAddresses) {
     std::string png = cloud::render_drawing({32, 32, "绿色", "drawing", std::nullopt, false});
     auto url = str(s.post("/api/v1/materials/upload-base64",
                           json::object{{"data_url", "data:image/png;base64," + cloud::base64_encode(png)}}, token).json(), "url");
-    auto own = request(s.port(), http::verb::get, "/api/v1/proxy/proxy-image?url=" + url, "", {{"Origin", "app://localhost"}});
+    auto own = request(s.port(), http::verb::get, "/api/v1/proxy/proxy-image?url=" + url, "",
+                       {{"Origin", "app://localhost"}, {"Authorization", "Bearer " + token}});
     EXPECT_EQ(own.status, 200u);
     EXPECT_EQ(own.body, png);
     EXPECT_EQ(own.header("access-control-allow-origin"), "app://localhost");
@@ -192,7 +271,7 @@ TEST(Server, ImageProxyServesOwnMediaAndRefusesInnerAddresses) {
     };
     for (auto& c : cases) {
         auto target = "/api/v1/proxy/proxy-image-url?url=" + boost::urls::encode(c.url, boost::urls::unreserved_chars);
-        EXPECT_EQ(request(s.port(), http::verb::get, target).status, c.status) << c.url;
+        EXPECT_EQ(s.get(target, token).status, c.status) << c.url;
     }
 }
 
@@ -208,43 +287,87 @@ TEST(Server, PrivateAddressClassification) {
 TEST(Server, PathAddressedFilesStayInsideTheSandbox) {
     Service s;
     auto token = s.user("files@example.com");
+    auto own = s.dir() / ("sandbox/user-" + std::to_string(num(s.get("/api/v1/auth/me", token).json().at("user"), "id")));
     std::string png = cloud::render_drawing({40, 30, "白色", "white_background", std::nullopt, true});
     auto save = s.post("/api/v1/proxy/save-image", json::object{{"root_path", "/home/seller/店铺A"}, {"category", "works"},
                                                                 {"file_name", "a_edited.png"}, {"data", cloud::base64_encode(png)}}, token);
     ASSERT_EQ(save.status, 200u) << save.body;
-    EXPECT_TRUE(fs::exists(s.dir() / "sandbox/home/seller/店铺A/works/a_edited.png"));
-    auto by_parts = s.get("/api/v1/proxy/read-image?root_path=%2Fhome%2Fseller%2F%E5%BA%97%E9%93%BAA&category=works&file_name=a_edited.png");
+    EXPECT_TRUE(fs::exists(own / "home/seller/店铺A/works/a_edited.png"));
+    auto by_parts = s.get("/api/v1/proxy/read-image?root_path=%2Fhome%2Fseller%2F%E5%BA%97%E9%93%BAA&category=works&file_name=a_edited.png", token);
     EXPECT_EQ(by_parts.status, 200u);
     EXPECT_EQ(by_parts.body, png);
-    auto by_path = s.get("/api/v1/proxy/read-image?path=%2Fhome%2Fseller%2F%E5%BA%97%E9%93%BAA%2Fworks%2Fa_edited.png");
+    auto by_path = s.get("/api/v1/proxy/read-image?path=%2Fhome%2Fseller%2F%E5%BA%97%E9%93%BAA%2Fworks%2Fa_edited.png", token);
     EXPECT_EQ(by_path.body, png);
     auto meta = s.post("/api/v1/proxy/read-png-metadata", json::object{{"root_path", "/home/seller/店铺A"}, {"category", "works"},
-                                                                      {"file_name", "a_edited.png"}});
+                                                                      {"file_name", "a_edited.png"}}, token);
     EXPECT_EQ(meta.status, 200u);
     EXPECT_TRUE(meta.json().at("data").is_object());
     EXPECT_EQ(s.post("/api/v1/proxy/save-text-file", json::object{{"root_path", "/shop"}, {"category", "analysis"},
-                                                                   {"file_name", "analysis_20240101_1200.md"}, {"content", "# 报告"}}).status, 200u);
-    EXPECT_TRUE(fs::exists(s.dir() / "sandbox/shop/analysis/analysis_20240101_1200.md"));
+                                                                   {"file_name", "analysis_20240101_1200.md"}, {"content", "# 报告"}}, token).status, 200u);
+    EXPECT_TRUE(fs::exists(own / "shop/analysis/analysis_20240101_1200.md"));
     struct Case {
         const char* what;
         Reply r;
         unsigned status;
     } cases[] = {
-        {"text outside analysis", s.post("/api/v1/proxy/save-text-file", json::object{{"root_path", "/shop"}, {"category", "works"}, {"file_name", "x.md"}, {"content", "x"}}), 400},
-        {"name with a slash", s.post("/api/v1/proxy/save-text-file", json::object{{"root_path", "/shop"}, {"category", "analysis"}, {"file_name", "../x.md"}, {"content", "x"}}), 400},
+        {"text outside analysis", s.post("/api/v1/proxy/save-text-file", json::object{{"root_path", "/shop"}, {"category", "works"}, {"file_name", "x.md"}, {"content", "x"}}, token), 400},
+        {"name with a slash", s.post("/api/v1/proxy/save-text-file", json::object{{"root_path", "/shop"}, {"category", "analysis"}, {"file_name", "../x.md"}, {"content", "x"}}, token), 400},
         {"dot-dot root", s.post("/api/v1/proxy/save-image", json::object{{"root_path", "/shop/../../.."}, {"category", "works"}, {"file_name", "x.png"}, {"data", cloud::base64_encode(png)}}, token), 400},
         {"not an image", s.post("/api/v1/proxy/save-image", json::object{{"root_path", "/shop"}, {"category", "works"}, {"file_name", "x.png"}, {"data", cloud::base64_encode("hello")}}, token), 400},
-        {"system file", s.get("/api/v1/proxy/read-image?path=%2Fetc%2Fpasswd"), 404},
-        {"dot-dot path", s.get("/api/v1/proxy/read-image?path=..%2F..%2Fcloud.sqlite3"), 404},
+        {"system file", s.get("/api/v1/proxy/read-image?path=%2Fetc%2Fpasswd", token), 404},
+        {"dot-dot path", s.get("/api/v1/proxy/read-image?path=..%2F..%2Fcloud.sqlite3", token), 404},
         {"delete outside", s.post("/api/v1/media/delete-file", json::object{{"file_path", "/etc/passwd"}}, token), 404},
     };
     for (auto& c : cases) EXPECT_EQ(c.r.status, c.status) << c.what;
     EXPECT_TRUE(fs::exists(s.dir() / "cloud.sqlite3"));
     EXPECT_EQ(s.post("/api/v1/media/delete-file", json::object{{"file_path", "/home/seller/店铺A/works/a_edited.png"}}, token).status, 200u);
-    EXPECT_FALSE(fs::exists(s.dir() / "sandbox/home/seller/店铺A/works/a_edited.png"));
+    EXPECT_FALSE(fs::exists(own / "home/seller/店铺A/works/a_edited.png"));
     auto compose = s.post("/api/v1/media/compose-final-video", json::object{{"root_path", "/shop"}, {"shots", json::array()}}, token);
     EXPECT_EQ(compose.status, 501u);
     EXPECT_TRUE(compose.json().at("detail").is_string());
+}
+
+// Browser mode keeps each account's files apart, and no proxy route answers without a sign-in.
+TEST(Server, PathAddressedFilesBelongToTheirAccount) {
+    Service s;
+    auto alice = s.user("alice-files@example.com");
+    auto bob = s.user("bob-files@example.com");
+    std::string png = cloud::render_drawing({40, 30, "红色", "drawing", std::nullopt, false});
+    const json::object where{{"root_path", "/home/seller/店铺A"}, {"category", "works"}, {"file_name", "a.png"}};
+    auto with_data = where;
+    with_data["data"] = cloud::base64_encode(png);
+    ASSERT_EQ(s.post("/api/v1/proxy/save-image", with_data, alice).status, 200u);
+    const std::string read = "/api/v1/proxy/read-image?path=%2Fhome%2Fseller%2F%E5%BA%97%E9%93%BAA%2Fworks%2Fa.png";
+    ASSERT_EQ(s.get(read, alice).body, png);
+
+    // Another account naming the same path finds nothing of hers, and cannot delete it.
+    EXPECT_EQ(s.get(read, bob).status, 404u);
+    EXPECT_EQ(s.post("/api/v1/proxy/read-png-metadata", where, bob).status, 404u);
+    EXPECT_EQ(s.post("/api/v1/media/delete-file", json::object{{"file_path", "/home/seller/店铺A/works/a.png"}}, bob).status, 404u);
+    // Its own save of that path leaves hers as it was.
+    auto bobs = with_data;
+    bobs["data"] = cloud::base64_encode(cloud::render_drawing({20, 20, "蓝色", "drawing", std::nullopt, false}));
+    ASSERT_EQ(s.post("/api/v1/proxy/save-image", bobs, bob).status, 200u);
+    EXPECT_EQ(s.get(read, alice).body, png);
+
+    // Without a token every verb is refused, reading included.
+    auto url = str(s.post("/api/v1/materials/upload-base64", json::object{{"data_url", "data:image/png;base64," + cloud::base64_encode(png)}},
+                          alice).json(), "url");
+    struct Case {
+        const char* what;
+        Reply r;
+    } cases[] = {
+        {"read-image", s.get(read)},
+        {"read-png-metadata", s.post("/api/v1/proxy/read-png-metadata", where)},
+        {"save-image", s.post("/api/v1/proxy/save-image", with_data)},
+        {"save-text-file", s.post("/api/v1/proxy/save-text-file", json::object{{"root_path", "/shop"}, {"category", "analysis"},
+                                                                               {"file_name", "r.md"}, {"content", "x"}})},
+        {"delete-file", s.post("/api/v1/media/delete-file", json::object{{"file_path", "/home/seller/店铺A/works/a.png"}})},
+        {"proxy-image", s.get("/api/v1/proxy/proxy-image?url=" + url)},
+        {"proxy-image-url", s.get("/api/v1/proxy/proxy-image-url?url=" + url)},
+    };
+    for (auto& c : cases) EXPECT_EQ(c.r.status, 401u) << c.what;
+    EXPECT_EQ(s.get(read, alice).body, png);
 }
 
 TEST(Server, RefusesForeignHostNames) {

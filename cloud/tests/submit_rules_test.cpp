@@ -149,6 +149,45 @@ TEST(SubmitRules, ChargesBySizeTheRequestNamesAndA1KTierWithoutOne) {
     }
 }
 
+// The caller names the run; what it is billed as is the service's to say.
+TEST(SubmitRules, ABillingNameOutsideTheRunsOwnEntriesIsRefusedBeforeAnyCharge) {
+    Service s;
+    auto admin = s.admin();
+    auto token = s.user("billing@example.com");
+    auto before = balance(s, token);
+    auto with_billing = [](const std::string& type, const std::string& billed) {
+        auto b = drawing("计费");
+        b["taskType"] = type;
+        b["billing_task_id"] = billed;
+        return b;
+    };
+    for (auto [type, billed] : {std::pair{"drawing", "zzz"}, {"drawing", "text_generation"}, {"main_image", "outpaint"},
+                                {"drawing", "music_generation"}}) {
+        auto r = s.post("/api/v1/tasks/drawing", with_billing(type, billed), token);
+        ASSERT_EQ(r.status, 422u) << type << " billed as " << billed << ": " << r.body;
+        EXPECT_EQ(r.json().at("detail").as_array().at(0).at("loc").as_array().back().as_string(), "billing_task_id");
+    }
+    EXPECT_EQ(task_count(s, token), 0u);
+    EXPECT_EQ(balance(s, token), before);
+
+    // A variant the run may be billed as is charged at that entry's own price.
+    auto plain = s.post("/api/v1/tasks/drawing", drawing("计费"), token);
+    ASSERT_EQ(plain.status, 200u) << plain.body;
+    ASSERT_EQ(s.call(http::verb::patch, "/api/v1/admin/task-types/3004", json::object{{"level_multiplier", 3}}, admin).status, 200u);
+    auto outpaint = s.post("/api/v1/tasks/drawing", with_billing("drawing", "outpaint"), token);
+    ASSERT_EQ(outpaint.status, 200u) << outpaint.body;
+    EXPECT_EQ(num(outpaint.json(), "points_consumed"), 3 * num(plain.json(), "points_consumed"));
+
+    // Without a price rule for the entry, the task is refused rather than run for nothing.
+    ASSERT_EQ(s.call(http::verb::delete_, "/api/v1/admin/task-types/3004", nullptr, admin).status, 200u);
+    auto mid = balance(s, token);
+    auto unpriced = s.post("/api/v1/tasks/drawing", with_billing("drawing", "outpaint"), token);
+    EXPECT_EQ(unpriced.status, 400u) << unpriced.body;
+    EXPECT_NE(unpriced.body.find("未配置计费规则"), std::string::npos) << unpriced.body;
+    EXPECT_EQ(task_count(s, token), 2u);
+    EXPECT_EQ(balance(s, token), mid);
+}
+
 TEST(SubmitRules, ABatchPollPastItsLimitIsRefused) {
     Service s;
     auto token = s.user("limit@example.com");

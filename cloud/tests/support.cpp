@@ -52,12 +52,13 @@ struct Channel::Socket {
     beast::websocket::stream<beast::tcp_stream> ws{ioc};
 };
 
-Channel::Channel(std::uint16_t port, const std::string& target, const std::string& origin)
+Channel::Channel(std::uint16_t port, const std::string& target, const std::string& token, const std::string& origin)
     : socket_(std::make_unique<Socket>()) {
     auto& ws = socket_->ws;
     beast::get_lowest_layer(ws).connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
-    ws.set_option(beast::websocket::stream_base::decorator([origin](beast::websocket::request_type& req) {
+    ws.set_option(beast::websocket::stream_base::decorator([origin, token](beast::websocket::request_type& req) {
         if (!origin.empty()) req.set(http::field::origin, origin);
+        if (!token.empty()) req.set(http::field::sec_websocket_protocol, "bearer, " + token);
     }));
     ws.handshake("127.0.0.1", target);
 }

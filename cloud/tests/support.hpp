@@ -55,7 +55,9 @@ Reply request(std::uint16_t port, http::verb method, const std::string& target, 
 // A WebSocket client that collects text messages.
 class Channel {
 public:
-    Channel(std::uint16_t port, const std::string& target, const std::string& origin = "app://localhost");
+    // With a token, it signs in as a browser does: offering the subprotocols "bearer" and the token.
+    Channel(std::uint16_t port, const std::string& target, const std::string& token = "",
+            const std::string& origin = "app://localhost");
     ~Channel();
     Channel(const Channel&) = delete;
     Channel& operator=(const Channel&) = delete;

@@ -1,4 +1,6 @@
 // Task submit, lifecycle, channel, polls, lists, records, batches, cancel, retry and charges.
+#include <set>
+
 #include "support.hpp"
 
 using namespace test;
@@ -75,7 +77,7 @@ TEST(Tasks, ChannelPushesEveryStatusOnceOnConnectAndAtEachChange) {
     Service s(fresh_dir("chan"), 2000);  // one second queued: ample time to connect before the first change
     auto token = s.user("chan@example.com");
     auto id = submit(s, token, drawing("黄色 台灯"));
-    Channel ch(s.port(), "/api/v1/tasks/ws/" + std::to_string(id));
+    Channel ch(s.port(), "/api/v1/tasks/ws/" + std::to_string(id), token);
     std::vector<std::string> statuses;
     for (int i = 0; i < 5; ++i) {
         auto m = ch.next(5000);
@@ -92,8 +94,32 @@ TEST(Tasks, ChannelPushesEveryStatusOnceOnConnectAndAtEachChange) {
     }
     EXPECT_EQ(statuses, (std::vector<std::string>{"queued", "running", "success"}));
     // A channel to an unknown task is refused; a disallowed origin too.
-    EXPECT_THROW(Channel(s.port(), "/api/v1/tasks/ws/999999"), std::exception);
-    EXPECT_THROW(Channel(s.port(), "/api/v1/tasks/ws/" + std::to_string(id), "https://evil.example"), std::exception);
+    EXPECT_THROW(Channel(s.port(), "/api/v1/tasks/ws/999999", token), std::exception);
+    EXPECT_THROW(Channel(s.port(), "/api/v1/tasks/ws/" + std::to_string(id), token, "https://evil.example"), std::exception);
+}
+
+// A task's states and results reach its owner only: a channel without a sign-in, or another
+// seller's, is refused as for a task that does not exist, and so are the REST reads.
+TEST(Tasks, TheChannelAndTheResultsOfATaskAnswerOnlyItsOwner) {
+    Service s;
+    auto owner = s.user("owner@example.com");
+    auto stranger = s.user("stranger@example.com");
+    auto id = submit(s, owner, drawing("私有 结果"));
+    ASSERT_EQ(str(s.wait_task(id, owner), "status"), "success");
+    auto path = "/api/v1/tasks/ws/" + std::to_string(id);
+    Channel own(s.port(), path, owner);
+    auto hello = own.next(5000);
+    ASSERT_TRUE(hello.has_value());
+    EXPECT_EQ(str(json::parse(*hello), "status"), "success");
+    EXPECT_THROW(Channel(s.port(), path), std::exception);
+    EXPECT_THROW(Channel(s.port(), path, stranger), std::exception);
+    EXPECT_THROW(Channel(s.port(), path, "0123456789abcdef"), std::exception);
+    EXPECT_NO_THROW(Channel(s.port(), path, s.admin()));
+    auto sid = std::to_string(id);
+    for (auto& r : {s.get("/api/v1/tasks/" + sid, stranger), s.call(http::verb::post, "/api/v1/tasks/" + sid + "/poll", nullptr, stranger)})
+        EXPECT_EQ(r.status, 404u) << r.body;
+    auto batch = s.post("/api/v1/tasks/batch-poll", json::object{{"ids", json::array{id}}}, stranger);
+    EXPECT_TRUE(batch.json().at("results").as_array().empty()) << batch.body;
 }
 
 TEST(Tasks, PollsListsAndAccountFigures) {
@@ -165,8 +191,8 @@ TEST(Tasks, ChargeMatchesTheClientEstimateFormula) {
         {{{"taskType", "drawing"}, {"prompt", "x"}, {"model_id", 1001}, {"width", 3840}, {"height", 1000}}, 82},
         // The resolution word wins over the size.
         {{{"taskType", "drawing"}, {"prompt", "x"}, {"model_id", 1001}, {"resolution", "1K"}, {"width", 3840}, {"height", 2160}}, 60},
-        // billing_task_id prices another type (main_image keeps multiplier 1).
-        {{{"taskType", "drawing"}, {"prompt", "x"}, {"model_id", 1001}, {"billing_task_id", "main_image"}}, 40},
+        // billing_task_id prices an entry the run may be billed as (outpaint keeps multiplier 1).
+        {{{"taskType", "drawing"}, {"prompt", "x"}, {"model_id", 1001}, {"billing_task_id", "outpaint"}}, 40},
         // A language task: the default language model's per-call price.
         {{{"taskType", "image_analysis"}, {"prompt", "分析"}, {"images", json::array()}}, 5},
     };
@@ -323,6 +349,26 @@ TEST(Tasks, AnalysisAnswersCarryStructuredDataForTheCaller) {
     EXPECT_EQ(md.rfind("## ", 0), 0u);
     auto gen = text_of(json::object{{"prompt", "写一段文案"}, {"model", "qwen-vl-plus"}}, "/api/v1/prompts/text-generation");
     EXPECT_EQ(gen.rfind("http", 0), std::string::npos);
+}
+
+// Analyses of one photo describe one product, whatever each asks; the photo decides it.
+TEST(Tasks, AnalysesOfOnePhotoNameOneProduct) {
+    Service s;
+    auto token = s.user("samephoto@example.com");
+    std::string photo = "data:image/png;base64," +
+                        cloud::base64_encode(cloud::render_drawing({96, 96, "银色", "drawing", std::nullopt, false}));
+    const char* products[] = {"陶瓷马克杯", "不锈钢保温杯", "纯棉T恤", "无线蓝牙耳机"};
+    std::set<std::string> named;
+    for (const char* ask : {"主图", "海报", "详情页", "买家秀", "视频脚本", "卖点提炼"}) {
+        auto body = json::object{{"taskType", "image_analysis"}, {"images", json::array{photo}},
+                                 {"prompt", std::string("请按【STRUCTURED_DATA】输出 product 与 visualStrategy 的 JSON，用于") + ask}};
+        auto done = s.wait_task(submit(s, token, body, "/api/v1/prompts/image-analysis"), token);
+        ASSERT_EQ(str(done, "status"), "success");
+        std::string text(done.at("resultLocalPaths").as_array()[0].as_string());
+        for (const char* p : products)
+            if (text.find(p) != std::string::npos) named.insert(p);
+    }
+    EXPECT_EQ(named.size(), 1u) << json::serialize(json::value_from(named));
 }
 
 TEST(Tasks, InpaintAndDirectSubmitsUseTheirOwnFields) {

@@ -118,7 +118,15 @@ describe('account chips', () => {
     const lines = (await tip.innerText()).split('\n');
     assert.equal(lines[0], '月度额度：3,000/3,000');
     assert.equal(lines[1], '重置日期：无');
-    assert.match(lines[2], /^到期：\d{4}\/\d{1,2}\/\d{1,2}（剩余 30 天）$/);
+    // A granted month runs to the same day of the next month (or its last day), as a bought one.
+    const expiry = lines[2].match(/^到期：(\d{4})\/(\d{1,2})\/(\d{1,2})（剩余 (\d+) 天）$/);
+    assert.ok(expiry, lines[2]);
+    const today = new Date();
+    const lastDay = new Date(today.getFullYear(), today.getMonth() + 2, 0).getDate();
+    const due = new Date(today.getFullYear(), today.getMonth() + 1, Math.min(today.getDate(), lastDay));
+    assert.deepEqual(expiry.slice(1, 4).map(Number), [due.getFullYear(), due.getMonth() + 1, due.getDate()]);
+    const midnight = new Date(today.getFullYear(), today.getMonth(), today.getDate());
+    assert.equal(Number(expiry[4]), Math.round((due - midnight) / 86400000));
     await page.screenshot({ path: join(SHOTS, 'header-chips.png') });
   });
 });

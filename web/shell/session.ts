@@ -49,3 +49,15 @@ export function readStoredToken(): string | null {
     return null;
   }
 }
+
+/** The signed-in session's Authorization header, for the service calls made without the API client. */
+export function sessionHeaders(): Record<string, string> {
+  const token = readStoredToken();
+  return token ? { Authorization: `Bearer ${token}` } : {};
+}
+
+/** The subprotocols a WebSocket to the service offers to sign in (browsers cannot set its headers). */
+export function sessionProtocols(): string[] | undefined {
+  const token = readStoredToken();
+  return token ? ['bearer', token] : undefined;
+}

@@ -57,6 +57,10 @@ Facts facts_for(const std::string& seed) {
     return f;
 }
 
+Facts product_of(const std::optional<std::string>& photo, const std::string& text) {
+    return facts_for(photo && !photo->empty() ? "photo|" + *photo : "text|" + text);
+}
+
 json::array arr(const std::vector<std::string>& v) {
     json::array a;
     for (auto& s : v) a.push_back(json::value(s));

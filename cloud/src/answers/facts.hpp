@@ -1,6 +1,8 @@
 #pragma once
-// The product every analysis answer describes: picked from a small table by the caller's prompt and
-// image, so one request always gets the same facts. Shared pieces of the answer shapes.
+// The product every analysis answer describes: picked from a small table by the photo's content
+// (by the caller's text when there is no photo), so every analysis of one photo names the same
+// product whatever it asks. Shared pieces of the answer shapes.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,8 @@ struct Facts {
 };
 
 Facts facts_for(const std::string& seed);
+// The product a request shows: its photo's, else its text's.
+Facts product_of(const std::optional<std::string>& photo, const std::string& text);
 
 json::array arr(const std::vector<std::string>& v);
 std::string join(const std::vector<std::string>& v, const std::string& sep);

@@ -73,7 +73,7 @@ Answer::Answer(AnswerCue cue, AnswerFn fn) {
 std::string analysis_answer(const TaskInput& in) {
     const json::object& p = in.params;
     AnswerRequest req{in, jstr(p, "system_prompt"), "", "", "", jstr(p, "business_scene"), jstr(p, "mode"), "",
-                      facts_for(in.prompt + "|" + std::to_string(in.reference ? in.reference->size() : 0))};
+                      product_of(in.reference, in.prompt)};
     if (auto* inner = jfind(p, "params")) req.kind = jstr(*inner, "analysisKind");
     req.instruction = left_trimmed(trim(req.system).empty() ? in.prompt : req.system);
     req.all = req.system + "\n" + in.prompt;

@@ -65,14 +65,19 @@ public:
         c.verified = true;
         return "";
     }
-    bool is_verified(const std::string& key) {
+    // Takes a solved key: the one caller that gets it, whatever others ask at the same time.
+    std::optional<Captcha> take_verified(const std::string& key) {
         std::lock_guard g(m_);
         auto it = items_.find(key);
-        return it != items_.end() && it->second.verified && it->second.expires >= now_ms();
+        if (it == items_.end() || !it->second.verified || it->second.expires < now_ms()) return std::nullopt;
+        Captcha c = it->second;
+        items_.erase(it);
+        return c;
     }
-    void consume(const std::string& key) {
+    // Gives a taken key back (its registration failed), with the expiry it had.
+    void give_back(const std::string& key, const Captcha& c) {
         std::lock_guard g(m_);
-        items_.erase(key);
+        items_[key] = c;
     }
     std::optional<int> peek(const std::string& key) {
         std::lock_guard g(m_);
@@ -153,16 +158,36 @@ Response login(App& app, Request& req) {
     std::string key = lower(name);
     auto& db = *app.db;
     auto now = now_ms();
+    auto locked_out = [](std::int64_t ms) {
+        auto secs = (ms + 999) / 1000;
+        return ApiError{429, json::object{{"detail", "登录失败次数过多,请 " + std::to_string(secs) + " 秒后重试"}},
+                        {{"Retry-After", std::to_string(secs)}}};
+    };
+    // Every try is counted before the password is checked, in one step with the lock check, so
+    // tries sent at once cannot all pass a check made before any of them was counted. A success
+    // clears the count again.
+    bool last_try = false;
     {
-        auto lock = db.lock();
-        auto st = db.prepare("SELECT locked_until FROM login_failures WHERE name = ?");
+        Tx tx(db);
+        auto st = db.prepare("SELECT count, first_at, locked_until FROM login_failures WHERE name = ?");
         st.args(key);
-        if (st.step() && st.i64(0) > now) {
-            auto secs = (st.i64(0) - now + 999) / 1000;
-            throw ApiError{429,
-                           json::object{{"detail", "登录失败次数过多,请 " + std::to_string(secs) + " 秒后重试"}},
-                           {{"Retry-After", std::to_string(secs)}}};
+        int count = 1;
+        std::int64_t first = now;
+        if (st.step()) {
+            if (st.i64(2) > now) throw locked_out(st.i64(2) - now);
+            if (st.i64(2) == 0 && now - st.i64(1) < kFailureWindowMs) {
+                count = static_cast<int>(st.i64(0)) + 1;
+                first = st.i64(1);
+            }
         }
+        last_try = count >= kMaxFailures;
+        db.prepare(
+              "INSERT INTO login_failures (name, count, first_at, locked_until) VALUES (?,?,?,?) "
+              "ON CONFLICT(name) DO UPDATE SET count = excluded.count, first_at = excluded.first_at, "
+              "locked_until = excluded.locked_until")
+            .args(key, count, first, last_try ? now + kLockMs : 0)
+            .run();
+        tx.commit();
     }
     std::int64_t user_id = 0;
     std::string hash, status;
@@ -181,28 +206,7 @@ Response login(App& app, Request& req) {
     // The same work and the same answer whether or not the account exists.
     bool ok = verify_password(user_id ? hash : dummy_hash(), password) && user_id != 0;
     if (!ok) {
-        Tx tx(db);
-        auto st = db.prepare("SELECT count, first_at FROM login_failures WHERE name = ?");
-        st.args(key);
-        int count = 1;
-        std::int64_t first = now;
-        if (st.step() && now - st.i64(1) < kFailureWindowMs) {
-            count = static_cast<int>(st.i64(0)) + 1;
-            first = st.i64(1);
-        }
-        std::int64_t locked = count >= kMaxFailures ? now + kLockMs : 0;
-        auto up = db.prepare(
-            "INSERT INTO login_failures (name, count, first_at, locked_until) VALUES (?,?,?,?) "
-            "ON CONFLICT(name) DO UPDATE SET count = excluded.count, first_at = excluded.first_at, "
-            "locked_until = excluded.locked_until");
-        up.args(key, locked ? 0 : count, locked ? now : first, locked).run();
-        tx.commit();
-        if (locked) {
-            auto secs = kLockMs / 1000;
-            throw ApiError{429,
-                           json::object{{"detail", "登录失败次数过多,请 " + std::to_string(secs) + " 秒后重试"}},
-                           {{"Retry-After", std::to_string(secs)}}};
-        }
+        if (last_try) throw locked_out(kLockMs);
         refuse(400, "账号或密码错误");
     }
     if (status != "active") refuse(403, "账号已被停用，请联系管理员");
@@ -241,7 +245,18 @@ Response register_user(App& app, Request& req) {
         if (!email.empty() && taken(db, "email", email, 0)) refuse(400, "该邮箱已被注册");
         if (!phone.empty() && taken(db, "phone", phone, 0)) refuse(400, "该手机号已被注册");
     }
-    if (captcha_key.empty() || !captchas().is_verified(captcha_key)) refuse(400, "请先完成滑块验证");
+    // The key is taken before the slow hash, so one solved puzzle opens one account; a refusal
+    // after this point gives it back for the next try.
+    auto captcha = captcha_key.empty() ? std::nullopt : captchas().take_verified(captcha_key);
+    if (!captcha) refuse(400, "请先完成滑块验证");
+    struct GiveBack {
+        const std::string& key;
+        const Captcha& c;
+        bool done = false;
+        ~GiveBack() {
+            if (!done) captchas().give_back(key, c);
+        }
+    } give_back{captcha_key, *captcha};
     std::string hash = hash_password(password);
     Tx tx(db);
     if (!email.empty() && taken(db, "email", email, 0)) refuse(400, "该邮箱已被注册");
@@ -263,7 +278,7 @@ Response register_user(App& app, Request& req) {
     auto id = db.last_id();
     ledger_add(db, id, "bonus", kSignupPoints, 0, "注册赠送 " + std::to_string(kSignupPoints) + " 珀币");
     tx.commit();
-    captchas().consume(captcha_key);
+    give_back.done = true;
     auto lock = db.lock();
     return json_response(json::object{{"success", true}, {"message", "注册成功"}, {"user", user_json(db, id)}}, 200);
 }
@@ -407,7 +422,13 @@ Response reset_password(App& app, Request& req) {
     db.prepare("UPDATE reset_tokens SET used = 1 WHERE token_hash = ?").args(sha256_hex(token)).run();
     db.prepare("UPDATE users SET password_hash = ? WHERE id = ?").args(hash, *uid).run();
     revoke_sessions(db, *uid);
-    db.prepare("DELETE FROM login_failures").run();
+    // Only this account's names: a reset of one account unlocks no other.
+    db.prepare(
+          "DELETE FROM login_failures WHERE name IN (SELECT lower(username) FROM users WHERE id = ?1 "
+          "UNION SELECT lower(email) FROM users WHERE id = ?1 AND email IS NOT NULL "
+          "UNION SELECT phone FROM users WHERE id = ?1 AND phone IS NOT NULL)")
+        .args(*uid)
+        .run();
     tx.commit();
     return json_response(json::object{{"success", true}, {"message", "密码重置成功,请使用新密码登录"}});
 }

@@ -207,10 +207,11 @@ static void register_admin(App& app) {
         }
         if (kind != "monthly" && kind != "yearly") refuse_field("remark", "套餐类型只能是 yearly 或 monthly");
         auto now = now_ms();
-        std::int64_t days = (kind == "yearly" ? 365 : 30) * count;
+        // Calendar months, as a bought plan runs: a month from the 31st of January ends on the last of February.
+        auto months = static_cast<int>((kind == "yearly" ? 12 : 1) * count);
         app.db->prepare("UPDATE users SET plan_type = ?, plan_name = ?, plan_start = ?, plan_expires = ?, order_quantity = ?, "
                         "monthly_quota = ?, monthly_consumed = 0, quota_reset_at = ? WHERE id = ?")
-            .args(kind, std::string(kind == "yearly" ? "年度套餐" : "月套餐"), now, now + days * 86400000, count, points,
+            .args(kind, std::string(kind == "yearly" ? "年度套餐" : "月套餐"), now, add_months(now, months), count, points,
                   add_months(now, 1), uid)
             .run();
         tx.commit();

@@ -415,6 +415,10 @@ const std::vector<ResourceKind>& kinds() {
             if (jbool(r, "isSystem")) refuse(403, "系统模板不可修改");
             if (!q.user->is_admin && jint(r, "ownerId") != q.user->id) refuse(403, "只能修改自己创建的模板");
         };
+        // A seller's own templates are not shown to other sellers: they read the system ones only.
+        wt.read_guard = [](const Request& q, const json::object& r) {
+            if (!own_or_system(q, r)) refuse(404, "模板不存在");
+        };
         v.push_back(std::move(wt));
 
         auto owner_guard = [](const Request& q, const json::object& r) {
@@ -843,11 +847,11 @@ std::int64_t compute_charge(App& app, const ChargeInput& in) {
     double per_call = llm_points_per_call(app);
     const std::string& t = in.task_type;
     std::string b = billing_alias(t);
-    if (cfgs.empty()) return 0;
     const json::object* cfg_b = nullptr;
     for (auto& c : cfgs)
         if (jstr(c, "task_id") == b) cfg_b = &c;
-    if (!cfg_b) return 0;
+    // Without a price rule the service cannot say what a task costs, and it does not run it for free.
+    if (!cfg_b) refuse(400, "任务类型 " + b + " 未配置计费规则，暂不能提交");
     std::string kind = kind_of(*cfg_b);
     std::optional<json::object> primary, llm;
     auto llm_id = jnum(*cfg_b, "llm_model_id");
@@ -938,7 +942,8 @@ const char* kSeedTaskTypes = R"JSON([
  [1025,"model_library","模特系统|生成模特","drawing"],[1026,"white_background","白底图生成|生成白底图","drawing"],
  [3001,"text2img","文生图(自动识别·走 drawing)","drawing"],[3002,"img2img","图生图(自动识别·走 drawing)","drawing"],
  [3004,"outpaint","智能拓图|智能拓图","drawing"],[3005,"all_power_drawing","全能绘图|提交绘图","drawing"],
- [3010,"text_generation","文本生成","language"],[3011,"remove_bg","背景移除","drawing"]
+ [3010,"text_generation","文本生成","language"],[3011,"remove_bg","背景移除","drawing"],
+ [3012,"background_replace","背景替换","drawing"]
 ])JSON";
 
 const char* kSeedEntries[][2] = {
@@ -1585,8 +1590,8 @@ static void register_config(App& app) {
         return !f || f->empty() || as_text(t.at("functionId")) == *f;
     });
 
-    // Workflow templates: every signed-in user; system templates are read-only.
-    add_resource_routes(app, resource_kind("workflow_templates"));
+    // Workflow templates: every signed-in user sees the system ones and its own; system templates are read-only.
+    add_resource_routes(app, resource_kind("workflow_templates"), own_or_system);
 
     // The user side of prompt templates.
     auto user_templates = [&app](std::optional<std::int64_t> function_id, const std::string& key) {

@@ -72,7 +72,7 @@ std::optional<json::object> find_model_by_name(App& app, const std::string& name
 double llm_points_per_call(App& app);
 
 struct ChargeInput {
-    std::string task_type;  // billed type (billing_task_id when given)
+    std::string task_type;  // billed type: the run's own, or a variant the run may be billed as
     std::optional<std::int64_t> model_id;
     int width = 0, height = 0;
     std::string resolution;

@@ -342,6 +342,25 @@ bool type_allowed(App& app, const std::string& endpoint, const std::string& type
     return true;
 }
 
+// The entries a run may be billed as besides its own type: pages price some runs of one engine
+// as entries of their own (a drawing that outpaints, the screens of an inspired detail page, a
+// detail-page analysis, a music track), and a request may only pick among those. What the run
+// does decides the charge, never a free-form name from the caller.
+const std::map<std::string, std::set<std::string>> kBillingVariants = {
+    {"drawing", {"outpaint", "detail_page_inspiration"}},
+    {"image_analysis", {"detail_page_analyze"}},
+    {"tts_speech", {"music_generation"}},
+};
+
+std::string billing_type(const std::string& type, const json::object& body) {
+    std::string asked = trim(jstr(body, "billing_task_id"));
+    if (asked.empty() || asked == type) return type;
+    auto it = kBillingVariants.find(type);
+    if (it == kBillingVariants.end() || !it->second.count(asked))
+        refuse_field("billing_task_id", "计费类型 " + asked + " 与任务类型 " + type + " 不符");
+    return asked;
+}
+
 void simulated_refusal(const std::string& kind) {
     if (kind == "list")
         throw ApiError{422,
@@ -394,8 +413,7 @@ static Prepared prepare(App& app, const std::string& endpoint, const json::objec
         endpoint == "/tasks/submit/outpaint") {
         if (jstr(body, "image_url").empty()) refuse_field("image_url", "缺少图片地址 image_url");
     }
-    p.billing_type = trim(jstr(body, "billing_task_id"));
-    if (p.billing_type.empty()) p.billing_type = p.type;
+    p.billing_type = billing_type(p.type, body);
     std::optional<json::object> model;
     if (auto id = jnum(body, "model_id")) model = find_model_by_id(app, static_cast<std::int64_t>(*id));
     if (!model)
@@ -581,6 +599,10 @@ void TaskEngine::start_due() {
         due.swap(due_);
         start_pending_ = false;
     }
+    persist("start of " + std::to_string(due.size()) + " tasks", [this, due] { start_now(due); });
+}
+
+void TaskEngine::start_now(const std::vector<DueStart>& due) {
     std::vector<std::pair<DueStart, Row>> taken;
     app_.db->write([&] {
         taken.clear();
@@ -606,10 +628,7 @@ void TaskEngine::start_due() {
                 run_task(id, rest_ms, started, row);
             } catch (const std::exception& e) {
                 app_.log("task " + std::to_string(id) + " could not finish: " + e.what());
-                try {
-                    fail_and_refund(id, "生成失败：服务内部错误", "failed");
-                } catch (...) {
-                }
+                persist("task " + std::to_string(id), [this, id] { fail_and_refund(id, "生成失败：服务内部错误", "failed"); });
             }
         });
     }
@@ -667,9 +686,11 @@ void TaskEngine::run_task(std::int64_t id, int rest_ms, std::chrono::steady_cloc
         auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
         auto wait = std::max<std::int64_t>(0, rest_ms - elapsed.count());
         auto timer = std::make_shared<asio::steady_timer>(app_.ioc, std::chrono::milliseconds(wait));
-        timer->async_wait([this, id, timer, out = std::move(out)](boost::system::error_code ec) mutable {
+        auto result = std::make_shared<Outcome>(std::move(out));
+        timer->async_wait([this, id, timer, result](boost::system::error_code ec) {
             if (ec) return;
-            finish(id, out.ok, std::move(out.paths), std::move(out.base64), std::move(out.error));
+            persist("task " + std::to_string(id),
+                    [this, id, result] { finish(id, result->ok, result->paths, result->base64, result->error); });
         });
     }
 }
@@ -689,6 +710,20 @@ void TaskEngine::finish(std::int64_t id, bool ok, json::array paths, json::array
     });
     if (!finished) return;
     publish(id);
+}
+
+void TaskEngine::persist(const std::string& what, std::function<void()> write, int attempt) {
+    try {
+        write();
+    } catch (const std::exception& e) {
+        int wait_ms = std::min(5000, 100 << std::min(attempt, 6));
+        app_.log(what + " could not be saved (try " + std::to_string(attempt + 1) + ", again in " +
+                 std::to_string(wait_ms) + " ms): " + e.what());
+        auto timer = std::make_shared<asio::steady_timer>(app_.ioc, std::chrono::milliseconds(wait_ms));
+        timer->async_wait([this, what, timer, write = std::move(write), attempt](boost::system::error_code ec) mutable {
+            if (!ec) persist(what, std::move(write), attempt + 1);
+        });
+    }
 }
 
 void TaskEngine::fail_and_refund(std::int64_t id, const std::string& error, const std::string& final_status) {
@@ -834,22 +869,49 @@ std::string payment_channel_key(const std::string& no) { return "pay:" + no; }
 
 std::optional<std::string> payment_hello(App& app, const std::string& order_no, bool& known);
 
-std::optional<ChannelTarget> channel_target(App& app, boost::urls::url_view target) {
+namespace {
+
+// The session token of a channel request, and whether it came as the "bearer" subprotocol.
+std::pair<std::string, bool> channel_token(const ChannelCredentials& who) {
+    if (who.authorization.size() > 7 && lower(who.authorization.substr(0, 7)) == "bearer ")
+        return {trim(who.authorization.substr(7)), false};
+    std::vector<std::string> offered;
+    std::size_t i = 0;
+    while (i <= who.protocols.size()) {
+        auto j = who.protocols.find(',', i);
+        if (j == std::string::npos) j = who.protocols.size();
+        offered.push_back(trim(who.protocols.substr(i, j - i)));
+        i = j + 1;
+    }
+    for (std::size_t k = 0; k + 1 < offered.size(); ++k)
+        if (offered[k] == "bearer") return {offered[k + 1], true};
+    return {"", false};
+}
+
+}  // namespace
+
+std::optional<ChannelTarget> channel_target(App& app, boost::urls::url_view target, const ChannelCredentials& who) {
     std::vector<std::string> segs;
     for (auto s : target.segments()) segs.push_back(s);
     if (segs.size() == 5 && segs[0] == "api" && segs[1] == "v1" && segs[2] == "tasks" && segs[3] == "ws") {
         auto& s = segs[4];
         if (s.empty() || s.size() > 18 || s.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
         auto id = std::stoll(s);
+        // A task's states and results go to its owner (or an administrator) only; a stranger is
+        // answered as for a task that does not exist.
+        auto [token, as_protocol] = channel_token(who);
+        auto user = app.session_user(token);
+        if (!user || user->status != "active") return std::nullopt;
         bool close_now = false;
         {
             auto lock = app.db->lock();
             auto row = load_row(*app.db, id);
-            if (!row) return std::nullopt;
+            if (!row || (row->user_id != user->id && !user->is_admin)) return std::nullopt;
             close_now = has_fault(*row, "close-channel");
         }
         App* a = &app;
-        return ChannelTarget{task_channel_key(id), [a, id] { return a->engine->channel_message(id).value_or(""); }, close_now};
+        return ChannelTarget{task_channel_key(id), [a, id] { return a->engine->channel_message(id).value_or(""); }, close_now,
+                             as_protocol ? "bearer" : ""};
     }
     if (segs.size() == 5 && segs[0] == "api" && segs[1] == "v1" && segs[2] == "payment" && segs[3] == "ws") {
         bool known = false;
@@ -861,7 +923,7 @@ std::optional<ChannelTarget> channel_target(App& app, boost::urls::url_view targ
                                  bool k = false;
                                  return payment_hello(*a, no, k).value_or("");
                              },
-                             false};
+                             false, ""};
     }
     return std::nullopt;
 }

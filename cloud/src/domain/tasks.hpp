@@ -2,6 +2,7 @@
 // Task lifecycle: submit with charge, queued -> running -> success/failed, channel pushes, refunds,
 // cancel and retry, recovery after a restart.
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -68,11 +69,16 @@ private:
     void start_due();
     void run_task(std::int64_t id, int rest_ms, std::chrono::steady_clock::time_point started, const TaskRow& row);
     void finish(std::int64_t id, bool ok, json::array paths, json::array base64, std::string error);
+    // Runs a write that moves tasks on (start, finish, refund); a store error (a full disk, say)
+    // tries it again a little later until the store takes it, so no task stays queued or running
+    // with its points held.
+    void persist(const std::string& what, std::function<void()> write, int attempt = 0);
     App& app_;
     struct DueStart {
         std::int64_t id;
         int rest_ms;
     };
+    void start_now(const std::vector<DueStart>& due);
     std::mutex due_mutex_;
     std::vector<DueStart> due_;
     bool start_pending_ = false;  // a start_due is on its way

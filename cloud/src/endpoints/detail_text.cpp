@@ -36,7 +36,7 @@ static void register_detail_text(App& app) {
             return json_response(json::object{{"success", false}, {"error", "缺少商品图片，无法生成详情页文字"}}, 400);
         bool supplementary = form.field("supplementary_mode") != "false";
         bool english = lower(form.field("output_language")).rfind("en", 0) == 0;
-        Facts f = facts_for(image->data.substr(0, 4096) + text);
+        Facts f = product_of(image->data, text);
         return json_response(json::object{{"success", true}, {"text", detail_copy(f, text, supplementary, english)}});
     });
 }

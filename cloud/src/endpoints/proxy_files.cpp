@@ -11,9 +11,11 @@ namespace cloud {
 namespace {
 
 // Path-addressed operations of browser mode: the caller's path (shop root, category, name) names a
-// place inside the stand-in's own sandbox folder, never a place on the machine.
-std::optional<fs::path> in_sandbox(App& app, const std::vector<std::string>& parts) {
-    fs::path p = app.sandbox_dir();
+// place inside the caller's own folder of the stand-in's sandbox, never a place on the machine nor
+// another account's file.
+std::optional<fs::path> in_sandbox(App& app, const Request& q, const std::vector<std::string>& parts) {
+    const fs::path own = app.sandbox_dir() / ("user-" + std::to_string(q.user->id));
+    fs::path p = own;
     for (auto& part : parts) {
         if (part.find('\0') != std::string::npos || part.find('\\') != std::string::npos) return std::nullopt;
         std::size_t i = 0;
@@ -30,7 +32,7 @@ std::optional<fs::path> in_sandbox(App& app, const std::vector<std::string>& par
     }
     // Links inside the sandbox must not lead out of it either.
     std::error_code ec;
-    auto base = fs::weakly_canonical(app.sandbox_dir(), ec);
+    auto base = fs::weakly_canonical(own, ec);
     auto full = fs::weakly_canonical(p, ec);
     if (ec) return std::nullopt;
     auto b = base.begin();
@@ -91,7 +93,8 @@ static void register_proxy_files(App& app) {
     auto& r = app.router;
     const std::string b = "/api/v1";
 
-    // Image proxies: our own media, or public http(s) addresses through the guarded fetcher.
+    // Image proxies: our own media, or public http(s) addresses through the guarded fetcher. Like
+    // every proxy route they serve signed-in callers only.
     auto proxy = [&app](Request& q) {
         std::string url = q.query_or("url", "");
         if (!starts_with(url, "http://") && !starts_with(url, "https://")) refuse(400, "只支持 http(s) 地址");
@@ -110,24 +113,24 @@ static void register_proxy_files(App& app) {
         res.content_type = got->content_type;
         return res;
     };
-    r.add(V::get, b + "/proxy/proxy-image", Access::None, proxy);
-    r.add(V::get, b + "/proxy/proxy-image-url", Access::None, proxy);
+    r.add(V::get, b + "/proxy/proxy-image", Access::User, proxy);
+    r.add(V::get, b + "/proxy/proxy-image-url", Access::User, proxy);
 
     // Path-addressed file operations of browser mode work inside the sandbox only.
-    r.add(V::post, b + "/proxy/save-text-file", Access::None, [&app](Request& q) {
+    r.add(V::post, b + "/proxy/save-text-file", Access::User, [&app](Request& q) {
         auto& body = q.json();
         std::string category = jstr(body, "category"), name = jstr(body, "file_name");
         if (category != "analysis") refuse(400, "category 只能是 analysis");
         if (!bare_name(name)) refuse(400, "文件名无效");
         std::string content = jstr(body, "content");
         if (content.size() > 8 * 1024 * 1024) refuse(413, "内容过大");
-        auto path = in_sandbox(app, {jstr(body, "root_path"), category, name});
+        auto path = in_sandbox(app, q, {jstr(body, "root_path"), category, name});
         if (!path) refuse(400, "路径不允许");
         fs::create_directories(path->parent_path());
         std::ofstream(*path, std::ios::binary | std::ios::trunc) << content;
         return ok_response("已保存");
     });
-    r.add(V::post, b + "/proxy/save-image", Access::Optional, [&app](Request& q) {
+    r.add(V::post, b + "/proxy/save-image", Access::User, [&app](Request& q) {
         auto& body = q.json();
         std::string name = jstr(body, "file_name");
         if (!bare_name(name)) refuse(400, "文件名无效");
@@ -135,7 +138,7 @@ static void register_proxy_files(App& app) {
         if (auto comma = data.find(','); starts_with(data, "data:") && comma != std::string::npos) data = data.substr(comma + 1);
         auto bytes = base64_decode(data);
         if (!bytes || !probe_image(*bytes)) refuse(400, "图片数据无效");
-        auto path = in_sandbox(app, {jstr(body, "root_path"), jstr(body, "category"), name});
+        auto path = in_sandbox(app, q, {jstr(body, "root_path"), jstr(body, "category"), name});
         if (!path) refuse(400, "路径不允许");
         fs::create_directories(path->parent_path());
         std::ofstream(*path, std::ios::binary | std::ios::trunc) << *bytes;
@@ -144,11 +147,11 @@ static void register_proxy_files(App& app) {
     auto read_image = [&app](Request& q) {
         std::optional<fs::path> path;
         if (auto p = q.query("path")) {
-            path = in_sandbox(app, {*p});
+            path = in_sandbox(app, q, {*p});
         } else {
             std::string name = q.query_or("file_name", "");
             if (!bare_name(name)) refuse(400, "文件名无效");
-            path = in_sandbox(app, {q.query_or("root_path", ""), q.query_or("category", ""), name});
+            path = in_sandbox(app, q, {q.query_or("root_path", ""), q.query_or("category", ""), name});
         }
         std::error_code ec;
         if (!path || !fs::is_regular_file(*path, ec)) refuse(404, "文件不存在");
@@ -159,18 +162,18 @@ static void register_proxy_files(App& app) {
         res.content_type = image_type(res.body);
         return res;
     };
-    r.add(V::get, b + "/proxy/read-image", Access::Optional, read_image);
-    r.add(V::post, b + "/proxy/read-png-metadata", Access::Optional, [&app](Request& q) {
+    r.add(V::get, b + "/proxy/read-image", Access::User, read_image);
+    r.add(V::post, b + "/proxy/read-png-metadata", Access::User, [&app](Request& q) {
         auto& body = q.json();
         std::string name = jstr(body, "file_name");
         if (!bare_name(name)) refuse(400, "文件名无效");
-        auto path = in_sandbox(app, {jstr(body, "root_path"), jstr(body, "category"), name});
+        auto path = in_sandbox(app, q, {jstr(body, "root_path"), jstr(body, "category"), name});
         std::error_code ec;
         if (!path || !fs::is_regular_file(*path, ec)) refuse(404, "文件不存在");
         return json_response(json::object{{"success", true}, {"data", png_text(read_bytes(*path))}});
     });
     r.add(V::post, b + "/media/delete-file", Access::User, [&app](Request& q) {
-        auto path = in_sandbox(app, {jstr(q.json(), "file_path")});
+        auto path = in_sandbox(app, q, {jstr(q.json(), "file_path")});
         std::error_code ec;
         if (!path || !fs::is_regular_file(*path, ec)) refuse(404, "文件不存在或不在允许的目录内");
         fs::remove(*path, ec);

@@ -53,6 +53,9 @@ std::int64_t proc_mb(const char* file, const std::string& key) {
     return 0;
 }
 
+// A share in percent with one decimal; 0 of nothing is 0.
+double percent_of(double part, double whole) { return whole > 0 ? std::round(1000.0 * part / whole) / 10 : 0; }
+
 struct Memory {
     std::int64_t used_mb = 0;   // resident memory of this process
     std::int64_t total_mb = 0;  // memory of the machine
@@ -144,6 +147,16 @@ json::object status_document(App& app, bool admin) {
         (*mem)["total_mb"] = m.total_mb;
         (*mem)["percent"] = m.percent();
         (*mem)["oom_events_recent"] = 0;
+        // The machine's figures, which the status page's memory card shows.
+        auto available = proc_mb("/proc/meminfo", "MemAvailable");
+        auto swap_total = proc_mb("/proc/meminfo", "SwapTotal"), swap_free = proc_mb("/proc/meminfo", "SwapFree");
+        (*mem)["mem_total_mb"] = m.total_mb;
+        (*mem)["mem_available_mb"] = available;
+        (*mem)["mem_used_percent"] = percent_of(m.total_mb - available, m.total_mb);
+        (*mem)["swap_total_mb"] = swap_total;
+        (*mem)["swap_free_mb"] = swap_free;
+        (*mem)["swap_used_percent"] = percent_of(swap_total - swap_free, swap_total);
+        (*mem)["oom_count_today"] = 0;
     }
     {
         // Results are written into the data folder: below 1 GB free it needs attention.
@@ -153,6 +166,12 @@ json::object status_document(App& app, bool admin) {
         if (!ec) {
             auto free_mb = static_cast<std::int64_t>(space.available / (1024 * 1024));
             (*disk)["free_mb"] = free_mb;
+            // Used is what the file system holds (free counts the blocks kept for root as well).
+            double gib = 1024.0 * 1024 * 1024;
+            double total = static_cast<double>(space.capacity), used = static_cast<double>(space.capacity - space.free);
+            (*disk)["disk_total_gb"] = std::round(10 * total / gib) / 10;
+            (*disk)["disk_used_gb"] = std::round(10 * used / gib) / 10;
+            (*disk)["disk_used_percent"] = percent_of(used, total);
             if (free_mb < 1024 && jstr(*disk, "status") == "ok") {
                 (*disk)["status"] = "warn";
                 (*disk)["message"] = "数据目录所在磁盘仅剩 " + std::to_string(free_mb) + " MB";

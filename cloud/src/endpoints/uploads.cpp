@@ -25,6 +25,26 @@ std::string ext_for(const std::string& mime) {
     return "";
 }
 
+// The pages take any image file ("image/*"). Types browsers show and the renderer reads are kept
+// as sent; any other picture (BMP, TIFF, ...) is kept as a PNG of the same picture, so every
+// address the service answers serves a type a page can draw. SVG is not taken: it is a document
+// that may load other files, not a picture.
+bool kept_as_png(const std::string& mime) {
+    return starts_with(mime, "image/") && ext_for(mime).empty() && mime != "image/svg+xml";
+}
+
+// The bytes to store for an upload of that type, and their extension; nullopt when they are not
+// a picture of that kind.
+std::optional<std::pair<std::string, std::string>> stored_image(const std::string& mime, std::string bytes) {
+    if (kept_as_png(mime)) {
+        auto png = to_png(bytes);
+        if (!png) return std::nullopt;
+        return std::pair{std::move(*png), std::string("png")};
+    }
+    if (!probe_image(bytes)) return std::nullopt;
+    return std::pair{std::move(bytes), ext_for(mime)};
+}
+
 constexpr std::size_t kPresignedCap = 20ull * 1024 * 1024;
 
 struct Presigned {
@@ -52,10 +72,15 @@ static void register_uploads(App& app) {
         auto d = parse_data_url(data_url);
         if (!d) refuse_field("data_url", "data_url 不是有效的 base64 数据地址");
         auto ext = ext_for(d->mime);
-        if (ext.empty()) refuse(400, "只接受图片、视频或音频数据");
+        if (ext.empty() && !kept_as_png(d->mime)) refuse(400, "只接受图片、视频或音频数据");
         if (d->bytes.size() > kUploadCap) refuse(413, "文件过大");
-        if (starts_with(d->mime, "image/") && !probe_image(d->bytes)) refuse(400, "图片数据无法解码");
-        auto url = app.store_media(d->bytes, ext);
+        std::string bytes = std::move(d->bytes);
+        if (starts_with(d->mime, "image/")) {
+            auto image = stored_image(d->mime, std::move(bytes));
+            if (!image) refuse(400, "图片数据无法解码");
+            std::tie(bytes, ext) = std::move(*image);
+        }
+        auto url = app.store_media(bytes, ext);
         return json_response(json::object{{"success", true}, {"url", url}, {"data", json::object{{"url", url}}}});
     });
 
@@ -78,8 +103,8 @@ static void register_uploads(App& app) {
     // Presigned uploads: one object per address, image types only, short expiry, size cap.
     r.add(V::post, b + "/upload/presigned-url", Access::User, [&app, b](Request& q) {
         auto& body = q.json();
-        std::string type = jstr(body, "content_type", "image/png");
-        std::string ext = type == "image/png" ? "png" : type == "image/jpeg" ? "jpg" : type == "image/webp" ? "webp" : "";
+        std::string type = lower(trim(jstr(body, "content_type", "image/png")));
+        std::string ext = kept_as_png(type) ? "png" : starts_with(type, "image/") ? ext_for(type) : "";
         if (ext.empty()) refuse_field("content_type", "只支持图片类型");
         static const std::set<std::string> prefixes = {"reference-images", "materials", "works"};
         if (!prefixes.count(jstr(body, "prefix", "reference-images"))) refuse_field("prefix", "不支持的前缀");
@@ -107,11 +132,16 @@ static void register_uploads(App& app) {
             p = it->second;
             if (lower(trim(q.content_type)) != p.content_type) refuse(400, "Content-Type 与签名不符");
             if (q.body.size() > kPresignedCap) refuse(413, "文件过大");
-            if (!probe_image(q.body)) refuse(400, "图片数据无法解码");
-            presigned().erase(it);  // single use
+        }
+        auto image = stored_image(p.content_type, q.body);
+        if (!image) refuse(400, "图片数据无法解码");
+        {
+            std::lock_guard g(presigned_mutex);
+            // Single use: of two PUTs at once, one writes.
+            if (!presigned().erase(q.param("token"))) refuse(403, "上传地址无效或已过期");
         }
         auto tmp = app.media_dir() / (p.name + ".part");
-        std::ofstream(tmp, std::ios::binary | std::ios::trunc) << q.body;
+        std::ofstream(tmp, std::ios::binary | std::ios::trunc) << image->first;
         fs::rename(tmp, app.media_dir() / p.name);
         return ok_response("已上传");
     });

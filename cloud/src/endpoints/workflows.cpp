@@ -25,6 +25,7 @@ static void register_workflows(App& app) {
     r.add(V::post, b + "/workflows/from-template/{templateId}", Access::User, [&app, &flows](Request& q) {
         auto tpl = get_record(*app.db, "workflow_templates", q.param_id("templateId"));
         if (!tpl) refuse(404, "模板不存在");
+        resource_kind("workflow_templates").read_guard(q, *tpl);
         json::array nodes;
         if (auto* n = jfind(*tpl, "nodes"); n && n->is_array())
             for (auto& node : n->get_array()) {

@@ -27,13 +27,17 @@ class WsSession : public ChannelPeer, public std::enable_shared_from_this<WsSess
 public:
     WsSession(App& app, tcp::socket&& socket) : app_(app), ws_(std::move(socket)) {}
 
-    void start(http::request<http::string_body> req, std::string key, std::function<std::string()> hello, bool close_after) {
+    void start(http::request<http::string_body> req, std::string key, std::function<std::string()> hello, bool close_after,
+               std::string protocol) {
         key_ = std::move(key);
         hello_ = std::move(hello);
         close_after_ = close_after;
         ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
-        ws_.set_option(websocket::stream_base::decorator(
-            [](websocket::response_type& res) { res.set(http::field::server, "praven-cloud"); }));
+        // A browser drops a channel whose answer does not name the subprotocol it offered.
+        ws_.set_option(websocket::stream_base::decorator([protocol](websocket::response_type& res) {
+            res.set(http::field::server, "praven-cloud");
+            if (!protocol.empty()) res.set(http::field::sec_websocket_protocol, protocol);
+        }));
         ws_.async_accept(req, beast::bind_front_handler(&WsSession::on_accept, shared_from_this()));
     }
 
@@ -192,7 +196,9 @@ private:
         auto parsed = boost::urls::parse_origin_form(req.target());
         std::optional<ChannelTarget> target;
         if (parsed && (origin.empty() || app_.origin_allowed(origin)) && app_.host_allowed(req[http::field::host]))
-            target = channel_target(app_, *parsed);
+            target = channel_target(app_, *parsed,
+                                    {std::string(req[http::field::authorization]),
+                                     std::string(req[http::field::sec_websocket_protocol])});
         if (!target) {
             Response r = json_response(json::object{{"detail", "未知的通道"}}, 404);
             keep_alive_ = false;
@@ -200,7 +206,7 @@ private:
         }
         stream_.expires_never();
         auto ws = std::make_shared<WsSession>(app_, stream_.release_socket());
-        ws->start(std::move(req), target->key, target->hello, target->close_after_hello);
+        ws->start(std::move(req), target->key, target->hello, target->close_after_hello, target->protocol);
     }
 
     void write(Response res, unsigned version, const std::string&, bool head) {

@@ -20,8 +20,9 @@ namespace cloud {
 
 namespace {
 
-// Runs a program with an argument vector (never a shell), output discarded; false on failure or time-out.
-bool run_program(const std::vector<std::string>& argv, int timeout_s = 180) {
+// Runs a program with an argument vector (never a shell), output discarded; false on failure,
+// time-out or the service stopping (a stop ends the child rather than waiting for it).
+bool run_program(App& app, const std::vector<std::string>& argv, int timeout_s = 180) {
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -43,7 +44,7 @@ bool run_program(const std::vector<std::string>& argv, int timeout_s = 180) {
         pid_t r = waitpid(pid, &status, WNOHANG);
         if (r == pid) break;
         if (r < 0) return false;
-        if (std::chrono::steady_clock::now() > deadline) {
+        if (app.ioc.stopped() || std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             return false;
@@ -114,7 +115,7 @@ std::string make_clip(App& app, const std::string& keyframe_png, double seconds,
                                      "-c:a", "aac", "-b:a", "96k", "-shortest", "-movflags", "+faststart"};
     argv.insert(argv.end(), kBitexact.begin(), kBitexact.end());
     argv.push_back((dir.path / "out.mp4").string());
-    if (!run_program(argv)) throw std::runtime_error("ffmpeg 合成视频失败");
+    if (!run_program(app, argv)) throw std::runtime_error("ffmpeg 合成视频失败");
     return read_file(dir.path / "out.mp4");
 }
 
@@ -122,14 +123,14 @@ std::string make_speech(App& app, const std::string& text, double speed) {
     WorkDir dir(app);
     write_file(dir.path / "text.txt", text.empty() ? std::string("你好") : text);
     int wpm = static_cast<int>(std::clamp(175.0 * (speed > 0 ? speed : 1.0), 80.0, 450.0));
-    if (!run_program({"espeak-ng", "-v", "cmn", "-s", std::to_string(wpm), "-f", (dir.path / "text.txt").string(), "-w",
+    if (!run_program(app, {"espeak-ng", "-v", "cmn", "-s", std::to_string(wpm), "-f", (dir.path / "text.txt").string(), "-w",
                       (dir.path / "speech.wav").string()}))
         throw std::runtime_error("espeak-ng 语音合成失败");
     std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-y", "-i", (dir.path / "speech.wav").string(),
                                      "-c:a", "libmp3lame", "-b:a", "96k", "-ar", "44100"};
     argv.insert(argv.end(), kBitexact.begin(), kBitexact.end());
     argv.push_back((dir.path / "speech.mp3").string());
-    if (!run_program(argv)) throw std::runtime_error("ffmpeg 转码失败");
+    if (!run_program(app, argv)) throw std::runtime_error("ffmpeg 转码失败");
     return read_file(dir.path / "speech.mp3");
 }
 
@@ -152,7 +153,7 @@ std::string make_music(App& app, double seconds, const std::string& seed_text) {
                                      "-ac", "2", "-c:a", "libmp3lame", "-b:a", "128k"};
     argv.insert(argv.end(), kBitexact.begin(), kBitexact.end());
     argv.push_back((dir.path / "music.mp3").string());
-    if (!run_program(argv)) throw std::runtime_error("ffmpeg 生成音乐失败");
+    if (!run_program(app, argv)) throw std::runtime_error("ffmpeg 生成音乐失败");
     return read_file(dir.path / "music.mp3");
 }
 

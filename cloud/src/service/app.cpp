@@ -135,7 +135,8 @@ std::uint16_t App::start() {
     int n = cfg.io_threads > 0 ? cfg.io_threads : static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
     for (int i = 0; i < n; ++i)
         threads_.emplace_back([this] {
-            // A failing handler (a store error in a task timer, say) is logged; the thread carries on.
+            // A failing handler is logged and the thread carries on (the task engine retries its own
+            // failed writes, so none of them ends here).
             for (;;) {
                 try {
                     ioc.run();
@@ -267,29 +268,31 @@ std::optional<std::string> App::unseal(std::string_view sealed) const {
     return plain;
 }
 
+std::optional<User> App::session_user(const std::string& token) {
+    if (token.empty()) return std::nullopt;
+    auto lock = db->lock();
+    auto st = db->prepare(
+        "SELECT u.id, u.username, u.email, u.phone, u.nickname, u.is_admin, u.status FROM sessions s "
+        "JOIN users u ON u.id = s.user_id WHERE s.token_hash = ? AND s.expires_at > ?");
+    st.args(sha256_hex(token), now_ms());
+    if (!st.step()) return std::nullopt;
+    User u;
+    u.id = st.i64(0);
+    u.username = st.text(1);
+    u.email = st.text(2);
+    u.phone = st.text(3);
+    u.nickname = st.text(4);
+    u.is_admin = st.i64(5) != 0;
+    u.status = st.text(6);
+    return u;
+}
+
 void App::authenticate(Request& req, Access access) {
     if (access == Access::None) return;
     std::string token;
     if (req.authorization.size() > 7 && lower(req.authorization.substr(0, 7)) == "bearer ")
         token = trim(req.authorization.substr(7));
-    if (!token.empty()) {
-        auto lock = db->lock();
-        auto st = db->prepare(
-            "SELECT u.id, u.username, u.email, u.phone, u.nickname, u.is_admin, u.status FROM sessions s "
-            "JOIN users u ON u.id = s.user_id WHERE s.token_hash = ? AND s.expires_at > ?");
-        st.args(sha256_hex(token), now_ms());
-        if (st.step()) {
-            User u;
-            u.id = st.i64(0);
-            u.username = st.text(1);
-            u.email = st.text(2);
-            u.phone = st.text(3);
-            u.nickname = st.text(4);
-            u.is_admin = st.i64(5) != 0;
-            u.status = st.text(6);
-            req.user = u;
-        }
-    }
+    req.user = session_user(token);
     if (req.user) {
         std::lock_guard g(faults.mutex);
         if (faults.take(faults.unauthorized_count)) req.user.reset();
@@ -420,12 +423,20 @@ static std::optional<Response> static_response(const fs::path& root, const Reque
     return r;
 }
 
+static bool changes_state(http::verb m) {
+    return m != http::verb::get && m != http::verb::head && m != http::verb::options;
+}
+
 Response App::handle(Request& req) {
     auto t0 = std::chrono::steady_clock::now();
     Response res;
     bool media = false;  // answered alike for every origin
     try {
         if (!host_allowed(req.host)) refuse(403, "Host not allowed");
+        // A page of another site may send a form or a plain-text POST without a preflight; the
+        // browser names its origin, and nothing it asks may change state here.
+        if (changes_state(req.method) && !req.origin.empty() && !origin_allowed(req.origin))
+            refuse(403, "不允许来自该来源的请求");
         bool api = starts_with(req.path, "/api/") || starts_with(req.path, "/__control/");
         if (req.method == http::verb::options) {
             res.status = 204;
@@ -460,7 +471,7 @@ Response App::handle(Request& req) {
         res = json_response(e.body, e.status);
         for (auto& h : e.headers) res.headers.push_back(h);
     } catch (const std::exception& e) {
-        log(std::string("error in ") + std::string(http::to_string(req.method)) + " " + req.path + ": " + e.what());
+        log(std::string("error in ") + std::string(http::to_string(req.method)) + " " + log_safe(req.path) + ": " + e.what());
         res = json_response(json::object{{"detail", "服务内部错误"}}, 500);
     }
     if (!media) {
@@ -474,7 +485,8 @@ Response App::handle(Request& req) {
     if (!cfg.quiet) {
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
         // Method, path and status only: queries carry reset tokens, bodies carry passwords and keys.
-        std::string shown = starts_with(req.path, "/media/") ? std::string("/media/*") : req.path;
+        // Control characters are escaped: a path could otherwise forge or break log lines.
+        std::string shown = starts_with(req.path, "/media/") ? std::string("/media/*") : log_safe(req.path);
         log(std::string(http::to_string(req.method)) + " " + shown + " " + std::to_string(res.status) + " " +
             std::to_string(ms) + "ms");
     }

@@ -123,6 +123,9 @@ public:
     std::string seal(std::string_view plain) const;
     std::optional<std::string> unseal(std::string_view sealed) const;
 
+    // The account a session token signs in, while the session lasts.
+    std::optional<User> session_user(const std::string& token);
+
 private:
     void authenticate(Request& req, Access access);
     std::unique_ptr<Server> server_;

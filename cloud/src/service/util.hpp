@@ -57,6 +57,8 @@ std::string lower(std::string_view s);
 bool starts_with(std::string_view s, std::string_view prefix);
 bool contains(std::string_view s, std::string_view part);
 std::string trim(std::string_view s);
+// The text with control characters (and backslashes) written as \xNN, fit for one log line.
+std::string log_safe(std::string_view s);
 // The first n code points of a UTF-8 text.
 std::string utf8_prefix(std::string_view s, std::size_t n);
 

@@ -17,10 +17,10 @@ import {
   buildResultsZip,
   comparePairs,
   displayAddress,
+  fetchViaProxy,
   mediaKind,
   openAddress,
   plainPath,
-  proxyAddress,
   shownResults,
   zipFolderName,
   type ComparePair,
@@ -148,7 +148,7 @@ export function Results() {
         await open(e);
         return;
       }
-      const res = await fetch(proxyAddress(e.value));
+      const res = await fetchViaProxy(e.value);
       if (!res.ok) {
         message.error(`下载失败: ${res.status}`);
         return;

@@ -2,6 +2,7 @@
 // and the ZIP of a selection.
 import JSZip from 'jszip';
 import { API_BASE_URL } from '../../shell/apiClient';
+import { sessionHeaders } from '../../shell/session';
 import { base64ToBytes } from '../../services/files/downloadFile';
 import { getLocalFileUrl } from '../../services/files/displayUrl';
 import { isDesktopShell } from '../../services/hostKit';
@@ -74,7 +75,8 @@ export async function displayAddress(e: ResultEntry): Promise<string> {
 export const proxyAddress = (url: string) => `${API_BASE_URL}/proxy/proxy-image?url=${encodeURIComponent(url)}`;
 
 export type ProxyFetch = (url: string) => Promise<Response>;
-const defaultFetch: ProxyFetch = (url) => fetch(proxyAddress(url));
+/** The service's image proxy, which answers a signed-in caller only. */
+export const fetchViaProxy: ProxyFetch = (url) => fetch(proxyAddress(url), { headers: sessionHeaders() });
 
 function lastSegment(path: string): string {
   const parts = path.replace(/\\/g, '/').split('/').filter(Boolean);
@@ -89,7 +91,7 @@ export function zipFolderName(task: Pick<AITask, 'id' | 'productName'> | null, t
 }
 
 /** The ZIP of the selected entries, in selection order; null when nothing could be added. */
-export async function buildResultsZip(entries: ResultEntry[], folder: string, fetchRemote: ProxyFetch = defaultFetch): Promise<Blob | null> {
+export async function buildResultsZip(entries: ResultEntry[], folder: string, fetchRemote: ProxyFetch = fetchViaProxy): Promise<Blob | null> {
   const zip = new JSZip();
   const dir = zip.folder(folder)!;
   let added = 0;

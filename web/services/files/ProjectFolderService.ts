@@ -2,6 +2,7 @@
 // desktop host each operation is one named command; in a browser it works on a folder
 // the user granted through the directory-handle interface.
 import { convertFileSrc, invoke, isDesktopShell } from '../hostKit';
+import { sessionHeaders } from '../../shell/session';
 import { rejectionText } from '../rejectionText';
 import {
   CATEGORY_FOLDER_NAMES,
@@ -329,9 +330,7 @@ async function deleteFile(root: string, category: string, name: string): Promise
   } catch (first) {
     console.warn('[deleteFile] removeEntry 失败，尝试后端 API 删除:', first);
     try {
-      const headers: Record<string, string> = { 'Content-Type': 'application/json' };
-      const token = localStorage.getItem('qz_token');
-      if (token) headers.Authorization = `Bearer ${token}`;
+      const headers: Record<string, string> = { 'Content-Type': 'application/json', ...sessionHeaders() };
       const filePath = `${root}/${category}/${name}`.replace(/\/{2,}/g, '/');
       const res = await fetch('/api/v1/media/delete-file', {
         method: 'POST',

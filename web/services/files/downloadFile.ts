@@ -1,6 +1,7 @@
 // The one download road from a result address to bytes: inline data, the page's own fetch,
 // the host's native download, the service's image proxy, an image already on the page.
 import { invoke, isDesktopShell } from '../hostKit';
+import { sessionHeaders } from '../../shell/session';
 import { getDesktopApiBase } from '../../shell/settings';
 import { imageCanvas } from './canvasImage';
 import { downloadGate } from './gate';
@@ -133,7 +134,7 @@ export async function downloadFile(url: string, allowNative = true): Promise<Uin
     const proxyUrl = `${base}/api/v1/proxy/proxy-image?url=${encodeURIComponent(text)}`;
     try {
       const bytes = await downloadGate.run(async () => {
-        const res = await fetchWithTimeout(proxyUrl, 30000, { mode: 'cors' });
+        const res = await fetchWithTimeout(proxyUrl, 30000, { mode: 'cors', headers: sessionHeaders() });
         if (!res.ok) {
           console.warn('[downloadFile] 代理返回非200:', res.status, text.slice(0, 60));
           return null;

@@ -1,4 +1,5 @@
 // Saves a result address into the works or materials library.
+import { sessionHeaders } from '../../shell/session';
 import { isDesktopShell } from '../hostKit';
 import { downloadFile, fetchWithTimeout, pageImageBytes } from './downloadFile';
 import { isKnownMediaSignature } from './mediaSignature';
@@ -7,10 +8,11 @@ import { ProjectFolderService } from './ProjectFolderService';
 async function browserChain(url: string): Promise<Uint8Array> {
   const isHttp = /^https?:\/\//i.test(url);
   const sameOrigin = !isHttp || url.startsWith(location.origin);
-  const attempt = async (u: string, ms: number, tag?: boolean) => {
-    const res = await fetchWithTimeout(u, ms);
+  // `viaProxy`: the service's proxy, which answers a signed-in caller only.
+  const attempt = async (u: string, ms: number, viaProxy?: boolean) => {
+    const res = await fetchWithTimeout(u, ms, viaProxy ? { headers: sessionHeaders() } : {});
     if (!res.ok) {
-      if (tag) console.warn('[downloadFile] 代理返回非200:', res.status, url.slice(0, 60));
+      if (viaProxy) console.warn('[downloadFile] 代理返回非200:', res.status, url.slice(0, 60));
       return null;
     }
     const b = new Uint8Array(await res.arrayBuffer());

@@ -1,4 +1,5 @@
 // The one shared WebSocket channel for the task that a waiter or a monitor follows.
+import { sessionProtocols } from '../../shell/session';
 import { getServiceAddress } from '../../shell/settings';
 
 export interface TaskStreamMessage {
@@ -45,7 +46,8 @@ export class TaskStream {
     this.status = 'connecting';
     let ws: WebSocket;
     try {
-      ws = new WebSocket(`${getTaskChannelBase()}/tasks/ws/${encodeURIComponent(String(taskId))}`);
+      // The channel answers the task's owner only.
+      ws = new WebSocket(`${getTaskChannelBase()}/tasks/ws/${encodeURIComponent(String(taskId))}`, sessionProtocols());
     } catch (e) {
       console.warn('[TaskStream] 连接失败，降级到轮询:', e);
       this.status = 'error';

@@ -17,7 +17,10 @@ class FakeSocket {
   onclose: (() => void) | null = null;
   onerror: (() => void) | null = null;
   closed = false;
-  constructor(public url: string) {
+  constructor(
+    public url: string,
+    public protocols?: string[],
+  ) {
     FakeSocket.all.push(this);
   }
   close() {
@@ -30,12 +33,14 @@ class FakeSocket {
 
 beforeEach(() => {
   FakeSocket.all = [];
+  localStorage.setItem('qz_token', 'tok-7');
   vi.stubGlobal('WebSocket', FakeSocket);
   vi.useFakeTimers();
   fakeApi.calls.length = 0;
   vi.spyOn(console, 'warn').mockImplementation(() => {});
 });
 afterEach(() => {
+  localStorage.removeItem('qz_token');
   taskStream.disconnect();
   vi.useRealTimers();
   vi.unstubAllGlobals();
@@ -47,6 +52,8 @@ describe('pollTask', () => {
     const p = pollTask(7);
     const ws = FakeSocket.all[0];
     expect(ws.url).toBe('ws://127.0.0.1:47600/api/v1/tasks/ws/7');
+    // The channel answers the task's owner only: the socket signs in with the session's token.
+    expect(ws.protocols).toEqual(['bearer', 'tok-7']);
     ws.onopen?.();
     ws.send({ type: 'task_status', task_id: 8, status: 'success' });
     ws.send({ type: 'task_status', task_id: '7', status: 'success' }); // another id by type

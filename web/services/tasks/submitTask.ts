@@ -10,6 +10,7 @@ import { blobToDataUrl } from '../files/canvasCodec';
 import { knownFileServerPort } from '../files/displayUrl';
 import { fileToPngDataUrl } from '../files/imageExif';
 import { findModelConfig, getCanonicalModelName, isOneKOnlyModel } from '../models/modelsConfig';
+import { sessionHeaders } from '../../shell/session';
 import { getServiceAddress } from '../../shell/settings';
 import { isNetworkError } from './networkError';
 import { cacheProductImage, getCachedProductImageByCosUrl } from './productImageCache';
@@ -207,11 +208,13 @@ async function uploadDataUrl(dataUrl: string): Promise<string> {
 }
 
 async function localToDataUrl(url: string): Promise<string> {
+  // The service's browser-mode files are the signed-in account's own.
+  const init = url.startsWith('/api/v1/proxy/') ? { headers: sessionHeaders() } : undefined;
   try {
-    const blob = await (await fetch(url)).blob();
+    const blob = await (await fetch(url, init)).blob();
     return await fileToPngDataUrl(blob, 2048);
   } catch {
-    const blob = await (await fetch(url)).blob();
+    const blob = await (await fetch(url, init)).blob();
     return blobToDataUrl(blob);
   }
 }

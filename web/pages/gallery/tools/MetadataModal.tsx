@@ -2,6 +2,7 @@
 // the service's reading. Every value is shown as plain text.
 import { useEffect, useState } from 'react';
 import { Descriptions, Empty, Modal, Spin, Typography } from 'antd';
+import { sessionHeaders } from '../../../shell/session';
 import { getDesktopApiBase } from '../../../shell/settings';
 import { readImageMetadata } from '../../../services/files/metadataStore';
 import { isPng, readPngMetadata } from '../../../services/files/pngMetadata';
@@ -30,7 +31,7 @@ export async function loadEntryMetadata(entry: GalleryEntry, root: string): Prom
     try {
       const res = await fetch(`${getDesktopApiBase()}/api/v1/proxy/read-png-metadata`, {
         method: 'POST',
-        headers: { 'Content-Type': 'application/json' },
+        headers: { 'Content-Type': 'application/json', ...sessionHeaders() },
         body: JSON.stringify({ root_path: ref.root, category: ref.category, file_name: ref.name }),
       });
       const answer = (await res.json().catch(() => null)) as { success?: boolean; data?: Record<string, unknown> } | null;
