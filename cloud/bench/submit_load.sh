@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # 500 concurrent connections submitting drawing tasks for 5 s with wrk, against a fresh stand-in with
 # its default task delay (so finished tasks are drawn while the submits go on). Prints wrk's
-# p50/p90/p99, the request rate and the time-outs, then whether the goal (p99 under 250 ms, no
-# time-outs) was met.
+# p50/p90/p99, the request rate and the time-outs, then whether the goal (p99 at most 150 ms, no
+# time-outs) was met. A baseline in the same run, the same 500 connections reading GET /auth/me,
+# gives the ratios that stay comparable on a busy machine.
 # Usage: submit_load.sh <path to praven-cloud>
 set -euo pipefail
 bin=$1
@@ -26,18 +27,28 @@ wrk.body = '{"taskType":"drawing","prompt":"白色背景上的陶瓷马克杯","
 wrk.headers["Content-Type"] = "application/json"
 wrk.headers["Authorization"] = "Bearer $token"
 LUA
+cat >"$data/me.lua" <<LUA
+wrk.headers["Authorization"] = "Bearer $token"
+LUA
+# wrk's latency figure in milliseconds.
+ms() { awk -v v="$1" 'BEGIN{ if (v ~ /us$/) print v/1000; else if (v ~ /ms$/) print v+0; else print v*1000 }'; }
+field() { awk -v k="$1" '$1==k{print $2}' <<<"$2"; }
+base_out=$(wrk -t4 -c500 -d5s --timeout 2s --latency -s "$data/me.lua" "$base/api/v1/auth/me")
 out=$(wrk -t4 -c500 -d5s --timeout 2s --latency -s "$data/submit.lua" "$base/api/v1/tasks/drawing")
-p50=$(awk '$1=="50%"{print $2}' <<<"$out")
-p90=$(awk '$1=="90%"{print $2}' <<<"$out")
-p99=$(awk '$1=="99%"{print $2}' <<<"$out")
+p50=$(field 50% "$out")
+p90=$(field 90% "$out")
+p99=$(field 99% "$out")
 rate=$(awk '/Requests\/sec/{print $2}' <<<"$out")
 timeouts=$(sed -n 's/.*timeout \([0-9]*\).*/\1/p' <<<"$out")
 timeouts=${timeouts:-0}
 non2xx=$(sed -n 's/.*Non-2xx or 3xx responses: \([0-9]*\).*/\1/p' <<<"$out")
+b50=$(field 50% "$base_out")
+b99=$(field 99% "$base_out")
+brate=$(awk '/Requests\/sec/{print $2}' <<<"$base_out")
 echo "submits under 500 connections (wrk, 5 s): p50 $p50, p90 $p90, p99 $p99, $rate requests/s, $timeouts time-outs, ${non2xx:-0} refusals"
-ms=$(awk -v v="$p99" 'BEGIN{ if (v ~ /us$/) print v/1000; else if (v ~ /ms$/) print v+0; else print v*1000 }')
-if awk -v m="$ms" -v t="$timeouts" 'BEGIN{ exit !(m < 250 && t == 0) }'; then
-  echo "goal met: p99 under 250 ms and no time-outs"
+echo "  baseline GET /auth/me under 500 connections: p50 $b50, p99 $b99, $brate requests/s; submit / baseline: p50 $(awk -v a="$(ms "$p50")" -v b="$(ms "$b50")" 'BEGIN{printf "%.2f", a/b}')x, p99 $(awk -v a="$(ms "$p99")" -v b="$(ms "$b99")" 'BEGIN{printf "%.2f", a/b}')x"
+if awk -v m="$(ms "$p99")" -v t="$timeouts" 'BEGIN{ exit !(m <= 150 && t == 0) }'; then
+  echo "goal met: p99 at most 150 ms and no time-outs"
 else
-  echo "goal missed: p99 under 250 ms and no time-outs"
+  echo "goal missed: p99 at most 150 ms and no time-outs"
 fi

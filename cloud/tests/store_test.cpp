@@ -98,6 +98,25 @@ TEST(Store, WritesThatShareACommitFailAlone) {
     EXPECT_EQ(s.names(), expected);
 }
 
+TEST(Store, AWriteThatFailsOnItsOwnLeavesTheStoreReadyForTheNext) {
+    NamesStore s;
+    s.db->write([&] { s.add("taken"); });
+    // One at a time, each write is a commit of its own: a refusal and a store error, each after a
+    // row of the write's own, then a write that must commit.
+    EXPECT_THROW(s.db->write([&] {
+        s.add("refused");
+        throw std::runtime_error("refused");
+    }),
+                 std::runtime_error);
+    EXPECT_THROW(s.db->write([&] {
+        s.add("duplicate");
+        s.add("taken");
+    }),
+                 std::runtime_error);
+    s.db->write([&] { s.add("after"); });
+    EXPECT_EQ(s.names(), (std::set<std::string>{"taken", "after"}));
+}
+
 TEST(Store, CommittedWritesSurviveReopeningAndNestedWritesJoinTheirTransaction) {
     NamesStore s;
     std::vector<std::thread> writers;

@@ -22,8 +22,8 @@ Stmt::Stmt(sqlite3* db, std::string_view sql) : db_(db) {
         throw std::runtime_error(std::string("sqlite prepare: ") + sqlite3_errmsg(db));
 }
 
-Stmt::Stmt(Db& owner, std::string_view sql) : db_(owner.handle()), owner_(&owner), sql_(sql) {
-    stmt_ = owner.take_statement(sql_);
+Stmt::Stmt(Db& owner, std::string_view sql) : db_(owner.handle()), owner_(&owner) {
+    stmt_ = owner.take_statement(sql, idle_);
 }
 
 Stmt::~Stmt() {
@@ -33,7 +33,7 @@ Stmt::~Stmt() {
     }
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
-    owner_->give_back(sql_, stmt_);
+    owner_->give_back(*idle_, stmt_);
 }
 
 Stmt& Stmt::bind(int index, std::nullptr_t) {
@@ -129,16 +129,20 @@ Db::~Db() {
     }
     stop_cv_.notify_all();
     if (checkpointer_.joinable()) checkpointer_.join();
-    for (auto& [sql, stmt] : idle_) sqlite3_finalize(stmt);
+    for (auto& [sql, stmts] : idle_)
+        for (auto* stmt : stmts) sqlite3_finalize(stmt);
     sqlite3_close(db_);
 }
 
-sqlite3_stmt* Db::take_statement(const std::string& sql) {
+sqlite3_stmt* Db::take_statement(std::string_view sql, std::vector<sqlite3_stmt*>*& idle) {
     {
         std::lock_guard g(pool_mutex_);
-        if (auto it = idle_.find(sql); it != idle_.end()) {
-            sqlite3_stmt* stmt = it->second;
-            idle_.erase(it);
+        auto it = idle_.find(sql);
+        if (it == idle_.end()) it = idle_.emplace(std::string(sql), std::vector<sqlite3_stmt*>{}).first;
+        idle = &it->second;
+        if (!idle->empty()) {
+            sqlite3_stmt* stmt = idle->back();
+            idle->pop_back();
             return stmt;
         }
     }
@@ -150,9 +154,9 @@ sqlite3_stmt* Db::take_statement(const std::string& sql) {
     return stmt;
 }
 
-void Db::give_back(const std::string& sql, sqlite3_stmt* stmt) {
+void Db::give_back(std::vector<sqlite3_stmt*>& idle, sqlite3_stmt* stmt) {
     std::lock_guard g(pool_mutex_);
-    idle_.emplace(sql, stmt);
+    idle.push_back(stmt);
 }
 
 std::shared_ptr<const void> Db::cached(const std::string& key) const {
@@ -217,21 +221,28 @@ void Db::run_batch(std::unique_lock<std::mutex>& queue) {
         auto held = lock();
         open_here = this;
         std::exception_ptr failed;
+        // A lone write needs no savepoint: rolling the transaction back undoes that write alone.
+        bool alone = batch.size() == 1;
         try {
             prepare("BEGIN IMMEDIATE").run();
             for (auto* w : batch) {
-                prepare("SAVEPOINT one_write").run();
+                if (!alone) prepare("SAVEPOINT one_write").run();
                 try {
                     (*w->work)();
-                    prepare("RELEASE one_write").run();
+                    if (!alone) prepare("RELEASE one_write").run();
                 } catch (...) {
                     w->error = std::current_exception();
-                    prepare("ROLLBACK TO one_write").run();
-                    prepare("RELEASE one_write").run();
+                    if (alone) {
+                        if (!sqlite3_get_autocommit(db_)) prepare("ROLLBACK").run();
+                    } else {
+                        prepare("ROLLBACK TO one_write").run();
+                        prepare("RELEASE one_write").run();
+                    }
                     forget_all();
                 }
             }
-            prepare("COMMIT").run();
+            // Only a lone write's own rollback may have ended the transaction before its commit.
+            if (!alone || !sqlite3_get_autocommit(db_)) prepare("COMMIT").run();
         } catch (...) {
             // BEGIN, a savepoint step or COMMIT itself failed: nothing of the batch is kept.
             failed = std::current_exception();

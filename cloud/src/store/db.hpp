@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -73,7 +74,7 @@ private:
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
     Db* owner_ = nullptr;
-    std::string sql_;
+    std::vector<sqlite3_stmt*>* idle_ = nullptr;  // the pool's idle copies of this text
 };
 
 class Db {
@@ -113,8 +114,9 @@ public:
 
 private:
     friend class Stmt;
-    sqlite3_stmt* take_statement(const std::string& sql);
-    void give_back(const std::string& sql, sqlite3_stmt* stmt);
+    // Finds the idle copies of a text without copying it; sets `idle` to them for the give-back.
+    sqlite3_stmt* take_statement(std::string_view sql, std::vector<sqlite3_stmt*>*& idle);
+    void give_back(std::vector<sqlite3_stmt*>& idle, sqlite3_stmt* stmt);
 
     // Checkpoints copy the write-ahead log into the database and sync the disk; done on a second
     // connection by a thread of its own, they never hold the store lock (a commit on the request
@@ -136,7 +138,13 @@ private:
     bool stopping_ = false;
     std::thread checkpointer_;
     std::mutex pool_mutex_;
-    std::multimap<std::string, sqlite3_stmt*, std::less<>> idle_;
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    // Taking and giving back a statement allocates nothing once a text has been seen: the lists
+    // stay where they are (map nodes do not move) and keep their capacity.
+    std::unordered_map<std::string, std::vector<sqlite3_stmt*>, TextHash, std::equal_to<>> idle_;
     std::map<std::string, std::shared_ptr<const void>, std::less<>> cache_;
     std::uint64_t generation_ = 0;
     std::mutex queue_mutex_;
