@@ -68,8 +68,17 @@ async function goInApp(page, path) {
   }, path);
 }
 
-/** Waits until the content area has rendered and stopped changing size and text. */
-async function settled(page) {
+const contentText = (page) =>
+  page.evaluate(() => (document.querySelector('main.ant-layout-content') ?? document.body).innerText);
+
+/**
+ * Waits until the content area has rendered and stopped changing size and text. `before` is the
+ * text of the page the tour came from: while a page's code loads the router keeps that page up,
+ * so it must have gone first (unless the two pages read alike, which the deadline allows for).
+ */
+async function settled(page, before) {
+  const changed = Date.now() + 10000;
+  while (before !== undefined && Date.now() < changed && (await contentText(page)) === before) await page.waitForTimeout(100);
   let last = '';
   let same = 0;
   const end = Date.now() + 30000;
@@ -93,6 +102,7 @@ async function tour(role, page) {
   const rows = role === 'seller' ? ROUTES.filter((r) => r.guard !== 'admin' || r === firstAdmin) : ROUTES;
   for (const row of rows) {
     const refused = row.guard === 'admin' && role === 'seller';
+    const before = await contentText(page);
     await goInApp(page, row.path);
     if (refused) {
       await page.getByText('无权访问：该功能仅限管理员使用').last().waitFor();
@@ -100,7 +110,7 @@ async function tour(role, page) {
       continue;
     }
     await waitUntil(`${row.path} open`, () => new URL(page.url()).pathname === row.path);
-    await settled(page);
+    await settled(page, before);
     const name = row.path.replace(/^\//, '').replace(/\//g, '_') || 'root';
     await page.screenshot({ path: join(SHOTS, `${role}-${name}.png`) });
     const named = PRICED_BUTTONS[row.path] ?? [];
