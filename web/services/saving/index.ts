@@ -24,6 +24,7 @@
 // What pages read (show saved results, also when opened anew):
 //   useResultSave(taskId) / resultSaveOf(taskId) -> { state: 'waiting'|'saving'|'saved'|'pending', paths, reason }
 //   settledSave(taskId): Promise<ResultSave>   // once saved or pending
+//   whenSaved(taskId): Promise<ResultSave>     // once saved, after however many retries
 //   onResultSaved(listener)                   // each saved task, as it is saved
 //   usePendingNotice() / pendingSavesOf(tasks) // "N 个已付费结果待保存：<reason>"
 export type { AudioPlan, NameParts, PicturePlan, ReportPlan, SaveKind, SavePlan, SetMemberPlan, SetTarget, VideoMemberPlan, WorksCopy, WorksCopyPlan } from './savePlan';
@@ -37,6 +38,7 @@ export {
   resultSaveOf,
   saveOf,
   settledSave,
+  whenSaved,
   useResultSave,
   usePendingNotice,
   type PendingSaves,

@@ -72,3 +72,18 @@ export function settledSave(id: RunningTaskId): Promise<ResultSave> {
     });
   });
 }
+
+/** Settles once the save is written, however many tries a pending one takes. */
+export function whenSaved(id: RunningTaskId): Promise<ResultSave> {
+  const now = resultSaveOf(id);
+  if (now.state === 'saved') return Promise.resolve(now);
+  return new Promise((resolve) => {
+    const unsubscribe = useStore.subscribe((state, prev) => {
+      if (state.runningTasks === prev.runningTasks) return;
+      const s = resultSaveOf(id);
+      if (s.state !== 'saved') return;
+      unsubscribe();
+      resolve(s);
+    });
+  });
+}
