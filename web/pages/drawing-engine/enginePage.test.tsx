@@ -35,6 +35,10 @@ vi.mock('./tools/MaskCanvas', async (orig) => ({
 import { useStore } from '../../shell/store';
 import { __resetProjectFolderStateForTests } from '../../services/files/ProjectFolderService';
 import { DrawingEngine } from './DrawingEngine';
+import { startResultSaver, __resetResultSaverForTests } from '../../services/saving/resultSaver';
+import { readPngMetadata } from '../../services/files/pngMetadata';
+import { encodePng, solidImage } from '../../services/testing/pngFixture';
+import { toPhysicalPath } from '../../services/files/functionRegistry';
 import { MASK_IMAGE_KEY, readSessionImage } from './sessionImages';
 
 const PAINTED = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==';
@@ -91,6 +95,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   cleanup();
+  __resetResultSaverForTests();
   vi.restoreAllMocks();
 });
 
@@ -151,5 +156,44 @@ describe('drawing engine page', () => {
     fireEvent.click(screen.getByRole('button', { name: /提交绘图/ }));
     await waitFor(() => expect(taskPosts()).toHaveLength(1), { timeout: 15000 });
     expect(taskPosts()[0].body).toMatchObject({ taskType: 'drawing', model: 'nano-banana-2' });
+  }, 60000);
+
+  it('a result finishing while the seller is away, then an F5, is saved once into the engine folder with its works copy and PNG text', async () => {
+    startResultSaver();
+    const picture = Buffer.from(encodePng(solidImage(2, 2))).toString('base64');
+    const done = new Map<number, unknown>();
+    const waiting: Array<{ id: number; answer: (v: unknown) => void }> = [];
+    fakeApi.handler = (method, path) => {
+      const poll = /^\/tasks\/(\d+)\/poll$/.exec(path);
+      if (poll) return done.get(Number(poll[1])) ?? new Promise((answer) => waiting.push({ id: Number(poll[1]), answer }));
+      if (method === 'POST' && path.startsWith('/tasks/')) return { task_id: 300, points_consumed: 10 };
+      return {};
+    };
+    renderPage();
+    fireEvent.click(screen.getByRole('button', { name: /提交绘图/ }));
+    await waitFor(() => expect(taskPosts()).toHaveLength(1), { timeout: 15000 });
+    await waitFor(() => expect(waiting.length).toBeGreaterThan(0), { timeout: 15000 });
+
+    // Away on another page while it finishes; then back, then an F5 (the saver starts anew).
+    cleanup();
+    const answer = { task_id: 300, status: 'success', base64Data: [picture] };
+    done.set(300, answer);
+    for (const w of waiting.splice(0)) w.answer(answer);
+    renderPage();
+    const pngs = (folder: string) => host.names(ROOT, toPhysicalPath(folder)).filter((n) => n.endsWith('.png'));
+    await waitFor(() => expect([pngs('gallery/huitu-yingqing'), pngs('works/绘图引擎')].map((l) => l.length)).toEqual([1, 1]), { timeout: 15000 });
+    cleanup();
+    __resetResultSaverForTests();
+    startResultSaver();
+    renderPage();
+    await screen.findByRole('button', { name: /提交绘图/ }, { timeout: 15000 });
+    await new Promise((r) => setTimeout(r, 300));
+
+    const all = [...host.files.keys()].filter((k) => k.endsWith('.png') && !k.includes('staging'));
+    expect(all).toHaveLength(2);
+    expect(pngs('gallery/quanneng-huitu')).toEqual([]);
+    const text = readPngMetadata(host.files.get(`${ROOT}/${toPhysicalPath('gallery/huitu-yingqing')}/${pngs('gallery/huitu-yingqing')[0]}`)!);
+    expect(text).toMatchObject({ prompt: expect.stringContaining('换成蓝色'), model: 'nano-banana-2' });
+    expect(useStore.getState().runningTasks.find((t) => t.id === 300)?.save?.state).toBe('saved');
   }, 60000);
 });

@@ -1,6 +1,7 @@
 // The engine's generate road, apart from the page: the sizes and estimate of the current settings,
 // the submissions of one click (quantity tasks, or one batch of several sizes) and the result items
-// they become, and the waiting for each task until its pictures are in and saved.
+// they become, each task submitted with the plan its pictures are saved by, and the waiting for
+// each task until its pictures are in and the result saver has saved them.
 
 import { useCallback, useEffect, useMemo, useRef } from 'react';
 import { useStore } from '../../shell/store';
@@ -8,13 +9,13 @@ import { viewSwitchLabel } from '../../presets/drawing';
 import { resolveDrawingSize } from '../../services/tasks/drawingSubmit';
 import { useSubmissionCost } from '../../services/tasks/pricing';
 import { pollTask } from '../../services/tasks/pollTask';
-import { markSavedByPage } from '../../services/tasks/resultSaveClaims';
-import { submitTask } from '../../services/tasks/submitTask';
+import { submitTask, type TaskSubmission } from '../../services/tasks/submitTask';
+import { settledSave, type PicturePlan } from '../../services/saving';
 import { binarizeMask } from '../gallery/inpaint/inpaintPlan';
 import { toast } from '../generation/toast';
 import { enginePrompt, engineSubmissions, localEstimate, presetOf, type BatchSizePreset, type EngineReference, type EngineRequest } from './engineModel';
 import { MAX_GALLERY, PAGE_KEY, type EngineMemory, type GalleryItem, type MemorySetter } from './state';
-import { addItemWorksEntry, recordFinished, saveEngineResult, type ItemProgress } from './useResultSaving';
+import { addItemWorksEntry, ENGINE_ROUTE, ENGINE_WORKS_CATEGORY, FALLBACK_ROOT, recordFinished, type ItemProgress } from './useResultSaving';
 import { binaryMaskDataUrl, loadMaskCanvas } from './tools/MaskCanvas';
 import { uploadPageReference } from './tools/presignedUpload';
 
@@ -92,6 +93,24 @@ async function binaryMask(run: EngineRun): Promise<string> {
 }
 
 /**
+ * The plan of a task's pictures: into the engine's gallery folder of the shop open at the click
+ * (the default folder without one) and, with a shop, a copy into the works library; the PNG text
+ * as at the click.
+ */
+export function enginePlan(prompt: string, negativePrompt: string, model: string, size: { width?: number; height?: number }): PicturePlan {
+  const root = useStore.getState().currentProject?.rootPath ?? '';
+  const metadata: Record<string, string> = { prompt, negative_prompt: negativePrompt, model };
+  if (size.width && size.height) metadata.size = `${size.width}x${size.height}`;
+  return {
+    kind: 'picture',
+    root: root || FALLBACK_ROOT,
+    name: { route: ENGINE_ROUTE },
+    metadata,
+    ...(root ? { works: { category: ENGINE_WORKS_CATEGORY } } : {}),
+  };
+}
+
+/**
  * Submits one click's tasks and answers the result items they become, newest first, with the
  * message to show. A refusal of every task is thrown.
  */
@@ -107,7 +126,8 @@ export async function submitEngineRun(run: EngineRun): Promise<{ items: GalleryI
   if (warning) toast('warning', warning);
   const images = Array.from(document.querySelectorAll<HTMLImageElement>('img'));
   const ready = await Promise.all(run.references.map(async (r) => ({ ...r, url: await uploadPageReference(r.url, { images: () => images }) })));
-  const subs = engineSubmissions(engineRequest(memory, sizes, { prompt: finalPrompt, references: ready, mask: await binaryMask(run) }));
+  const planned = (sub: TaskSubmission): TaskSubmission => ({ ...sub, savePlan: enginePlan(finalPrompt, memory.negativePrompt, run.modelName, sub) });
+  const subs = engineSubmissions(engineRequest(memory, sizes, { prompt: finalPrompt, references: ready, mask: await binaryMask(run) })).map(planned);
   const now = Date.now();
   const common = () => ({ model: run.modelName, mode, status: 'pending' as const, images: [], createdAt: now, prompt: finalPrompt, negativePrompt: memory.negativePrompt });
 
@@ -116,7 +136,11 @@ export async function submitEngineRun(run: EngineRun): Promise<{ items: GalleryI
     const first = sizes.chosen[0];
     const answer = (await submitTask(subs[0])) as { batchId?: number | string; taskIds?: Array<number | string> };
     const ids = answer.taskIds ?? [];
-    for (const id of ids) markSavedByPage(id);
+    // Each size of the batch is its own task: its PNG text names its own size.
+    ids.forEach((id, i) => {
+      const size = batch[i] ?? first;
+      useStore.getState().updateRunningTask(id, { savePlan: enginePlan(finalPrompt, memory.negativePrompt, run.modelName, size) });
+    });
     const item: GalleryItem = {
       ...common(),
       id: `batch-${answer.batchId}-merged`,
@@ -137,7 +161,6 @@ export async function submitEngineRun(run: EngineRun): Promise<{ items: GalleryI
   results.forEach((r, i) => {
     if (r.status !== 'fulfilled') return;
     const id = r.value.taskId;
-    markSavedByPage(id);
     useStore.getState().updateRunningTask(id, { taskNo: `DRW-${id}`, taskType: mode === 'text2img' || mode === 'removebg' ? 'drawing' : mode });
     items.push({
       ...common(),
@@ -157,14 +180,13 @@ export async function submitEngineRun(run: EngineRun): Promise<{ items: GalleryI
 /** New items go first; the list keeps the newest ones. */
 export const withNewItems = (items: GalleryItem[]) => (list: GalleryItem[]) => [...items, ...list].slice(0, MAX_GALLERY);
 
-const sizeOfTask = (item: GalleryItem, taskId: number | string) => item.taskSizes?.[String(taskId)] ?? `${item.width}x${item.height}`;
 const shownImages = (r: { imageUrls?: string[]; base64Data?: string[] }) =>
   r.imageUrls?.length ? r.imageUrls : (r.base64Data ?? []).map((b) => (b.startsWith('data:') ? b : `data:image/png;base64,${b}`));
 
 /**
  * Waits for every unfinished task of the result items (once each, across reloads of the list),
- * shows its pictures, saves them and, once an item is complete, adds it to the works list.
- * Answers the forgetting of every wait, for the page's reset.
+ * shows its pictures, says what the result saver saved of them and, once an item is complete,
+ * adds it to the works list. Answers the forgetting of every wait, for the page's reset.
  */
 export function useTaskFollowing(gallery: GalleryItem[], set: MemorySetter, rootPath: string): () => void {
   const waiting = useRef(new Set<string>());
@@ -195,21 +217,23 @@ export function useTaskFollowing(gallery: GalleryItem[], set: MemorySetter, root
           const all = (it.taskIds ?? []).every((t) => statuses[String(t)] === 'success');
           return { ...it, images: [...it.images, ...shown], taskStatuses: statuses, status: all ? 'success' : it.status };
         });
-        try {
-          const out = await saveEngineResult(taskId, r, {
-            rootPath,
-            metadata: { prompt: item.prompt, negative_prompt: item.negativePrompt, model: item.model, size: sizeOfTask(item, taskId) },
-          });
-          if (complete) toast('success', out.message);
-          if (inBatch && complete && item.batchId !== undefined) useStore.getState().updateRunningTask(item.batchId, { status: 'success' });
-          // One works-list entry per item: a batch's entry holds every size's picture.
-          if (complete && rootPath && !item.savedToWorks) {
-            patchItem(item.id, (it) => ({ ...it, savedToWorks: true }));
-            if (addItemWorksEntry(item.title, images, item.width, item.height)) toast('success', `已添加到作品库: ${item.title}`);
-            else toast('error', '保存失败');
-          }
-        } catch (e) {
-          toast('error', `保存失败: ${e instanceof Error && e.message ? e.message : '未知错误'}`);
+        // The finished task into the store at once, so the saver need not wait for the poller.
+        const before = useStore.getState().runningTasks.find((t) => t.id === taskId);
+        if (before && before.status !== 'success')
+          useStore.getState().updateRunningTask(taskId, { status: 'success', resultData: { ...(before.resultData ?? {}), imageUrls: r.imageUrls ?? [], base64Data: r.base64Data ?? [] } });
+        if (inBatch && complete && item.batchId !== undefined) useStore.getState().updateRunningTask(item.batchId, { status: 'success' });
+        const save = await settledSave(taskId);
+        if (save.state !== 'saved') {
+          toast('error', `保存失败: ${save.reason || '未知错误'}`);
+          return;
+        }
+        const where = rootPath ? '项目功能库' : '默认目录';
+        if (complete) toast('success', `已自动保存 ${shown.length} 张图片到${where}`);
+        // One works-list entry per item: a batch's entry holds every size's picture.
+        if (complete && rootPath && !item.savedToWorks) {
+          patchItem(item.id, (it) => ({ ...it, savedToWorks: true }));
+          if (addItemWorksEntry(item.title, images, item.width, item.height)) toast('success', `已添加到作品库: ${item.title}`);
+          else toast('error', '保存失败');
         }
       });
     },

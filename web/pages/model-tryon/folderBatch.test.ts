@@ -9,7 +9,7 @@ import { prepareImage, submitTask } from '../../services/tasks/submitTask';
 import { pollTask } from '../../services/tasks/pollTask';
 import { submitTryonPicture } from './generation';
 import { FolderBatchRunner, type BatchItem } from './batchRunner';
-import { applyScan, clearBatch, runFolderBatch, setSwitch, useTryonBatch } from './folderBatch';
+import { applyScan, clearBatch, interruptOrphanRows, runFolderBatch, setSwitch, useTryonBatch } from './folderBatch';
 import type { FolderScanResult } from './folderScan';
 import type { TryonTask } from './state';
 
@@ -175,5 +175,26 @@ describe('folder batch run', () => {
     const stored = JSON.parse(localStorage.getItem('qz_tryon_page_state') || '{}');
     expect(stored.tasks[0].productUrl).toBe('');
     expect(stored.tasks[1].productUrl).toBe('asset://localhost/f/商品2.png');
+  });
+
+  it('after a reload mid-run, the rows the run had not submitted end as interrupted; while it runs nothing changes', async () => {
+    applyScan(scanOf(5));
+    let n = 0;
+    vi.mocked(submitTryonPicture).mockImplementation(() => (++n <= 2 ? Promise.resolve(200 + n) : new Promise(() => undefined)));
+    void runFolderBatch({ models: [], drawing, languageModel: '', notify });
+    await vi.waitFor(() => expect(rows().filter((r) => r.taskId !== undefined)).toHaveLength(2));
+    interruptOrphanRows();
+    expect(rows().filter((r) => r.error === '已中断')).toEqual([]);
+
+    // A reload leaves the rows in the page memory and no run.
+    useTryonBatch.setState({ runner: null });
+    interruptOrphanRows();
+    expect(rows().map((r) => [r.status === 'failed' ? 'failed' : 'waits', r.taskId ?? null, r.error ?? null])).toEqual([
+      ['waits', 201, null],
+      ['waits', 202, null],
+      ['failed', null, '已中断'],
+      ['failed', null, '已中断'],
+      ['failed', null, '已中断'],
+    ]);
   });
 });

@@ -133,6 +133,18 @@ export function runRows(s: TryonState, scan: FolderScanResult, switches: Record<
   ];
 }
 
+const unsubmitted = (r: TryonTask) => Boolean(r.batch) && (r.taskId === undefined || r.taskId === '') && (r.status === 'queued' || r.status === 'running');
+
+/**
+ * Batch rows waiting for their submit when no run is left to submit them (the window was
+ * reloaded mid-run) end as interrupted instead of waiting for ever; nothing of them was paid.
+ */
+export function interruptOrphanRows(): void {
+  if (useTryonBatch.getState().runner) return;
+  const rows = tryonTasksNow();
+  if (rows.some(unsubmitted)) setTryonTasks(rows.map((r) => (unsubmitted(r) ? { ...r, status: 'failed', error: '已中断' } : r)));
+}
+
 /** Rows after a run: those never tried, and those whose submit failed, are marked failed. */
 export function closeRows(rows: TryonTask[], runIds: string[], o: BatchOutcome): TryonTask[] {
   const failures = new Map(o.failed.map((f) => [runIds[f.index], f.error]));

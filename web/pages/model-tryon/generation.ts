@@ -1,12 +1,11 @@
-// Submitting try-on pictures and saving their results.
+// Submitting try-on pictures, each with the plan the result saver saves its picture by.
 import { useStore, type TryonState } from '../../shell/store';
 import { displayModeLabel } from '../../presets/tryon/displayModes';
 import { resolveDrawingSize, submitDrawing } from '../../services/tasks/drawingSubmit';
-import { savePageResultOnce, submittedMetadata } from '../../services/tasks/pageTasks';
 import { getCanonicalModelName } from '../../services/models/modelsConfig';
-import { batchSaveImages } from '../../services/files/saveImage';
 import { base64ToBytes, downloadFile } from '../../services/files/downloadFile';
 import type { RunningTask, RunningTaskId } from '../../services/cloud/taskTypes';
+import type { PicturePlan } from '../../services/saving';
 import { TRYON_DIR, TRYON_PAGE, TRYON_ROUTE, type TryonImage, type TryonTask } from './state';
 
 export interface DrawingChoice {
@@ -23,9 +22,15 @@ export function recordTryonTask(id: RunningTaskId, prompt: string) {
   else store.addRunningTask({ id, ...fields, status: 'queued', submittedAt: Date.now(), page: TRYON_PAGE });
 }
 
+/** The plan of a try-on picture: into the try-on folder of the shop open at the click, its PNG text as then. */
+export function tryonPlan(metadata: Record<string, string>): PicturePlan {
+  const storeName = String(useStore.getState().currentProject?.name ?? '');
+  return { kind: 'picture', root: '', name: { subDir: TRYON_DIR, route: TRYON_ROUTE, storeName }, metadata };
+}
+
 /**
  * Submits one picture; answers its task id. Rejects with the service's refusal. The task carries
- * the metadata its result is saved with, also when its row has left the page.
+ * the plan its result is saved by, also when its row has left the page.
  */
 export async function submitTryonPicture(
   prompt: string,
@@ -44,6 +49,7 @@ export async function submitTryonPicture(
       taskType: 'model_tryon',
       page: TRYON_PAGE,
       pageContext: { metadata },
+      savePlan: tryonPlan(metadata),
     },
     1,
   );
@@ -112,25 +118,6 @@ export function tryonMetadata(task: TryonTask, c: MetadataContext): Record<strin
 export function tryonRowMetadata(row: TryonTask, state: TryonState, d: DrawingChoice, products: TryonImage[]): Record<string, string> {
   const size = resolveDrawingSize(d.modelId, { ratio: d.ratio, resolution: d.resolution });
   return tryonMetadata(row, { state, model: String(getCanonicalModelName(d.modelId) ?? d.modelId), size, products });
-}
-
-/** Saves the result of a row a reset took off the page, with the metadata it was submitted with. */
-export async function saveLeftTryonTask(task: RunningTask): Promise<string[]> {
-  const image = tryonResultImage(task);
-  const project = useStore.getState().currentProject;
-  if (!image || !project?.rootPath) return [];
-  const bytes = await tryonResultBytes(image);
-  if (!bytes) return [];
-  const metadata = submittedMetadata(task) ?? { prompt: task.prompt, taskType: 'model_tryon' };
-  return savePageResultOnce(task, async () => {
-    const path = await saveTryonResult(project.rootPath, String(project.name ?? ''), bytes, metadata);
-    return path ? [path] : [];
-  });
-}
-
-export async function saveTryonResult(root: string, storeName: string, bytes: Uint8Array, metadata: Record<string, string>): Promise<string> {
-  const [path] = await batchSaveImages({ rootPath: root, inputs: [bytes], subDir: TRYON_DIR, route: TRYON_ROUTE, storeName, metadata: [metadata] });
-  return path ?? '';
 }
 
 export const submitSummary = (n: number) => (n === 0 ? '所有任务均提交失败' : `已提交 ${n} 个绘图任务，结果到达后自动显示`);

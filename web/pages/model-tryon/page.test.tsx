@@ -13,6 +13,7 @@ vi.mock('../../services/hostKit', () => fakeHostKitModule);
 
 import { useStore, TRYON_DEFAULTS } from '../../shell/store';
 import { readPngMetadata } from '../../services/files/pngMetadata';
+import { retryPendingSaves, savesSettled, startResultSaver, __resetResultSaverForTests } from '../../services/saving/resultSaver';
 import { EcommerceModelTryon } from './EcommerceModelTryon';
 import { MODELS_KEY, PRODUCTS_KEY } from './state';
 import type { TryonState } from '../../shell/store';
@@ -31,6 +32,8 @@ function setup(products: number, models: number, state: Partial<TryonState>) {
 const drawingPosts = () => fakeApi.calls.filter((c) => c.method === 'POST' && c.path.includes('/tasks/drawing'));
 
 beforeEach(() => {
+  __resetResultSaverForTests();
+  startResultSaver();
   host = startPageTest();
   localStorage.setItem('modelConfigs', JSON.stringify([{ id: 11, model_name: 'draw-a', model_type: 'image', is_active: true }]));
   let next = 70;
@@ -42,7 +45,10 @@ beforeEach(() => {
   } as never);
   vi.spyOn(console, 'warn').mockImplementation(() => {});
 });
-afterEach(endPageTest);
+afterEach(() => {
+  __resetResultSaverForTests();
+  return endPageTest();
+});
 
 describe('try-on page', () => {
   it('paired 3 products with 2 models names both counts and disables analysis and generation', async () => {
@@ -105,5 +111,27 @@ describe('try-on page', () => {
     expect(path).toContain('/功能图/模特与展示/');
     expect(readPngMetadata(bytes)).toMatchObject({ taskType: 'model_tryon', scene_index: '0', product_images: 'https://cdn.test/product1.png', model_image: 'https://cdn.test/model1.png' });
     await waitFor(() => expect((useStore.getState().tryonState.tasks as Array<{ savedPath?: string }>)[0].savedPath).toBeTruthy());
+  }, 60000);
+
+  it('a picture the shop folder refused stays on its row with the reason, and its retry writes it once without a new submit', async () => {
+    setup(1, 1, {});
+    fireEvent.click(await screen.findByTestId('tryon-generate', undefined, { timeout: 15000 }));
+    await waitFor(() => expect(useStore.getState().runningTasks.some((t) => t.id === 70)).toBe(true), { timeout: 30000 });
+    host.overrides.save_file = () => {
+      throw '写入失败: Read-only file system (os error 30)';
+    };
+    const png = Buffer.from(encodePng(solidImage(2, 2))).toString('base64');
+    act(() => useStore.getState().updateRunningTask(70, { status: 'success', resultData: { base64Data: [png] } }));
+    const row = () => (useStore.getState().tryonState.tasks as Array<{ status: string; savedPath?: string; error?: string }>)[0];
+    await waitFor(() => expect(row()).toMatchObject({ status: 'success', error: '未保存：写入文件失败：写入失败: Read-only file system (os error 30)' }), { timeout: 30000 });
+    expect(row().savedPath).toBeUndefined();
+
+    delete host.overrides.save_file;
+    act(() => retryPendingSaves());
+    await savesSettled();
+    await waitFor(() => expect(row().savedPath).toBeTruthy(), { timeout: 30000 });
+    expect(row().error).toBeUndefined();
+    expect([...host.files.keys()].filter((k) => k.endsWith('.png'))).toHaveLength(1);
+    expect(drawingPosts()).toHaveLength(1);
   }, 60000);
 });

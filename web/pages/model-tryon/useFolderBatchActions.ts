@@ -1,13 +1,13 @@
 // What the seller does with the folder batch on the page: pick or type a folder, switch images on
 // and off, confirm the run and stop it. The run itself lives in folderBatch.ts.
-import { useMemo, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { isDesktopShell } from '../../services/hostKit';
 import { rejectionText } from '../../services/rejectionText';
 import { getCanonicalModelName } from '../../services/models/modelsConfig';
 import { TRYON_LIMITS } from '../../presets/tryon/options';
 import { toast } from '../generation/toast';
 import { useOneRun } from '../generation/useOneRun';
-import { applyScan, cancelBatch, previewRows, runFolderBatch, setBatchEnabled, setScanning, setSwitch, useTryonBatch } from './folderBatch';
+import { applyScan, cancelBatch, interruptOrphanRows, previewRows, runFolderBatch, setBatchEnabled, setScanning, setSwitch, useTryonBatch } from './folderBatch';
 import { browseBrowserFolder, browseDesktopFolder, scanFolderPath, scanMessage, type FolderScanResult } from './folderScan';
 import { TRYON_PAGE, patchTryonTask, type TryonTask } from './state';
 import type { TryonPageContext } from './pageContext';
@@ -38,6 +38,7 @@ export function useFolderBatchActions(c: TryonPageContext, tasks: TryonTask[]) {
   const batch = useTryonBatch();
   const batchRun = useOneRun(TRYON_PAGE, 'folder-batch');
   const [confirming, setConfirming] = useState(false);
+  useEffect(() => interruptOrphanRows(), []);
 
   const scanTyped = async (path: string) => {
     const folder = path.trim();

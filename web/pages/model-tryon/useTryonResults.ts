@@ -1,16 +1,18 @@
-// The try-on result rows: each finished task's picture shown and saved into the shop once, rows
-// whose task failed or was stopped marked so, and the row actions of the result list.
+// The try-on result rows: each finished task's picture shown with the file the result saver saved
+// of it (a save still pending shows its reason until a retry writes it), rows whose task failed or
+// was stopped marked so, and the row actions of the result list.
 import { useEffect, useRef } from 'react';
 import { useStore } from '../../shell/store';
 import { savedFileUrl } from '../../services/files/displayUrl';
 import { useFollowPendingRows } from '../../services/tasks/useFollowPendingRows';
 import { useTaskResultDisplay } from '../../services/tasks/useTaskResultDisplay';
 import { useTaskCancelledEvent } from '../../services/tasks/taskCancelled';
-import { markShownByPage, saveLeftTasks, savePageResultOnce, submittedMetadata } from '../../services/tasks/pageTasks';
+import { markShownByPage } from '../../services/tasks/pageTasks';
+import { onResultSaved, settledSave } from '../../services/saving';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import { toast } from '../generation/toast';
-import { saveLeftTryonTask, saveTryonResult, tryonResultBytes, tryonResultImage, tryonRowMetadata, type DrawingChoice } from './generation';
-import { TRYON_DIR, TRYON_PAGE, patchTryonTask, setTryonTasks, tryonTasksNow, type TryonImage, type TryonTask } from './state';
+import { tryonResultBytes, tryonResultImage, type DrawingChoice } from './generation';
+import { TRYON_DIR, patchTryonTask, setTryonTasks, tryonTasksNow, type TryonImage, type TryonTask } from './state';
 import type { TryonPageContext } from './pageContext';
 
 interface ResultsInput {
@@ -42,30 +44,24 @@ export function useTryonResults({ tasks, rootPath, drawing, products, bind }: Re
     }
     const bytes = await tryonResultBytes(image);
     if (bytes) display.setBlobUrl(task.id, bytes);
-    const root = useStore.getState().currentProject?.rootPath ?? '';
-    const shop = useStore.getState().currentProject?.name ?? '';
-    let saved = '';
-    if (!root) toast('warning', `${row.title} 生成成功，但未选择店铺目录，无法自动保存`);
-    else if (!bytes) toast('warning', `${row.title} 生成成功，但图片下载失败，无法自动保存`);
-    else {
-      try {
-        const meta = submittedMetadata(task) ?? tryonRowMetadata(now, useStore.getState().tryonState, drawing, products);
-        const paths = await savePageResultOnce(task, async () => {
-          const p = await saveTryonResult(root, shop, bytes, meta);
-          return p ? [p] : [];
-        });
-        saved = paths[0] ?? '';
-      } catch (e) {
-        console.warn('[换装展示] 自动保存失败:', e);
-      }
-      if (!saved) toast('warning', `${row.title} 生成成功，但自动保存失败`);
-    }
-    patchTryonTask(row.id, { status: 'success', taskId: task.id, resultUrl: image.startsWith('data:') ? '' : image, savedPath: saved || undefined, error: saved ? undefined : '生成成功，未自动保存' });
-    useStore.getState().updateRunningTask(task.id, { status: 'success', resultData: { ...task.resultData, saved: Boolean(saved) }, resultUrl: image.startsWith('data:') ? task.resultUrl : image });
+    const resultUrl = image.startsWith('data:') ? '' : image;
+    useStore.getState().updateRunningTask(task.id, { status: 'success', resultUrl: resultUrl || task.resultUrl });
+    const save = task.savePlan ? await settledSave(task.id) : { state: 'pending' as const, paths: [], reason: '未记录保存方式' };
+    const saved = save.state === 'saved' ? save.paths[0] ?? '' : '';
+    if (!saved) toast('warning', `${row.title} 生成成功，但自动保存失败：${save.reason || '未知错误'}`);
+    patchTryonTask(row.id, { status: 'success', taskId: task.id, resultUrl, savedPath: saved || undefined, error: saved ? undefined : `未保存：${save.reason || '未知错误'}` });
     markShownByPage(task.id);
   };
-  // Results of rows a reset took off the page are saved all the same.
-  useEffect(() => saveLeftTasks(TRYON_PAGE, saveLeftTryonTask), []);
+  // A picture whose save was pending shows its file once a retry has written it.
+  useEffect(
+    () =>
+      onResultSaved((task) => {
+        const row = tryonTasksNow().find((t) => String(t.taskId) === String(task.id) && !t.savedPath);
+        const path = task.save?.paths.find((p) => !!p);
+        if (row && path) patchTryonTask(row.id, { savedPath: path, error: undefined });
+      }),
+    [],
+  );
   useFollowPendingRows(tasks, bind, {
     taskType: 'model_tryon',
     taskNo: (t) => `TRY-${t.taskId}`,

@@ -1,6 +1,7 @@
 // The studio page on the fake host and service: a keyframe run and clip waiters keep going while
-// the seller is on another page and land in the page when it comes back; after a reload every
-// keyframe, clip, narration and music is saved once, a result the reload caught half-saved included.
+// the seller is on another page and land in the page when it comes back; the result saver saves
+// every keyframe, clip, narration and music once, across reloads, and a save the shop folder
+// refused is kept and written by a later try.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { App as AntApp } from 'antd';
@@ -23,7 +24,9 @@ vi.mock('../generation/toast', () => ({ toast: (_kind: string, text: string) => 
 import { useStore } from '../../shell/store';
 import { markNavReload, pmKey } from '../../shell/pageMemory';
 import { __resetProjectFolderStateForTests } from '../../services/files/ProjectFolderService';
-import { __resetClaimsForTests } from '../../services/tasks/resultSaveClaims';
+import { runPollCycle } from '../../services/tasks/TaskPoller';
+import { startResultSaver, __resetResultSaverForTests } from '../../services/saving/resultSaver';
+import { readPngMetadata } from '../../services/files/pngMetadata';
 import { createVideoSet, VIDEO_SET_CATEGORY } from '../../services/gallery/videoSetManifest';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import { ImageToVideo } from './ImageToVideo';
@@ -37,6 +40,7 @@ import type { CloneShot } from './studio/types';
 const ROOT = '/shops/s1';
 const DIR = '功能图/MASS-半成品';
 let host: FakeHost;
+let poller: ReturnType<typeof setInterval>;
 
 const fakeService = () =>
   fakeTaskService({ other: (method, path) => (method === 'POST' && path === '/materials/upload-base64' ? { url: `https://cdn.test/up-${fakeApi.calls.length}.png` } : {}) });
@@ -87,7 +91,8 @@ function reload(service?: { reload(): void }, { keepMemory = false } = {}) {
   cleanup();
   __resetStudioStateForTests();
   __resetStudioBusyForTests();
-  __resetClaimsForTests();
+  __resetResultSaverForTests();
+  startResultSaver();
   if (keepMemory) return;
   sessionStorage.removeItem(pmKey(PAGE_KEY));
   markNavReload();
@@ -101,7 +106,10 @@ beforeEach(async () => {
   __resetProjectFolderStateForTests();
   __resetStudioStateForTests();
   __resetStudioBusyForTests();
-  __resetClaimsForTests();
+  __resetResultSaverForTests();
+  startResultSaver();
+  // The shell's poller, faster: it brings finished tasks into the store for the saver.
+  poller = setInterval(() => void runPollCycle(), 50);
   sessionStorage.clear();
   localStorage.clear();
   fakeApi.calls.length = 0;
@@ -120,6 +128,8 @@ beforeEach(async () => {
 });
 afterEach(() => {
   cleanup();
+  clearInterval(poller);
+  __resetResultSaverForTests();
   vi.restoreAllMocks();
 });
 
@@ -152,6 +162,10 @@ describe('studio runs that outlive the page', () => {
     await waitFor(() => expect(keyframeButton().className).not.toMatch(/ant-btn-loading/));
     expect(keyframeFiles()).toHaveLength(3);
     expect(saves()).toHaveLength(3);
+    // Each keyframe carries its own prompt and the model by its name.
+    const text = readPngMetadata(host.files.get(`${ROOT}/${DIR}/${keyframeFiles()[1]}`)!);
+    expect(text).toMatchObject({ model: 'draw-a' });
+    expect(text.prompt).toContain('保温杯第2镜');
     await waitFor(() => expect(statuses('storyboardImage')).toEqual(['success', 'success', 'success']));
     expect(service.submitted).toHaveLength(3);
 
@@ -164,7 +178,7 @@ describe('studio runs that outlive the page', () => {
     expect(keyframeFiles().filter((n) => /-\d{3}\.png$/.test(n))).toEqual([]);
   }, 60000);
 
-  it('clip waiters land on the page after the seller came back, and a reload saves each clip once', async () => {
+  it('clip waiters land on the page after the seller came back, a refused save is kept and written later, and a reload saves each clip once', async () => {
     const shots = (await storedShots()).map((s, i) => {
       host.files.set(`${ROOT}/${DIR}/${s.videoSetFiles!.storyboardImage}`, Uint8Array.from(Buffer.from(picture(i), 'base64')));
       return { ...s, status: 'storyboard_done' as const, previewLocalPath: `${ROOT}/${DIR}/${s.videoSetFiles!.storyboardImage}` };
@@ -185,17 +199,22 @@ describe('studio runs that outlive the page', () => {
     mount();
     await waitFor(() => expect(shotStatuses()).toEqual(['video_done', 'video_generating', 'video_generating']), { timeout: 15000 });
 
-    // The second clip is written, then the window reloads before its record is made; the third
-    // finishes while the page is gone.
-    const second = shots[1].videoSetFiles!.shotVideo;
-    host.files.set(`${ROOT}/${DIR}/${second}`, Uint8Array.from(Buffer.from(clipBytes(2), 'base64')));
-    reload(service);
+    // The shop folder refuses the second clip: the row says so, the clip is kept and written by
+    // a later try once the folder takes files again. The third finishes while the page is gone.
+    host.overrides.save_file = () => {
+      throw '写入失败: Permission denied (os error 13)';
+    };
     service.finish(501, clipBytes(2));
+    await waitFor(() => expect(toasts).toContain('2. 第2镜：结果未保存（写入文件失败：写入失败: Permission denied (os error 13)），将自动重试保存'), { timeout: 15000 });
+    expect(studioPort.get().tasks.find((r) => r.taskId === 501)).toMatchObject({ status: '未保存：写入文件失败：写入失败: Permission denied (os error 13)' });
+    expect(shotStatuses()[1]).toBe('video_generating');
+    delete host.overrides.save_file;
+    await waitFor(() => expect(shotStatuses()).toEqual(['video_done', 'video_done', 'video_generating']), { timeout: 15000 });
+    reload(service);
     service.finish(502, clipBytes(3));
     mount();
     await waitFor(() => expect(statuses('shotVideo')).toEqual(['success', 'success', 'success']), { timeout: 15000 });
     expect(clipFiles().sort()).toEqual(shots.map((s) => s.videoSetFiles!.shotVideo).sort());
-    expect(saves().filter((c) => String((c.args as { req: { file_name: string } }).req.file_name).includes('视频片段'))).toHaveLength(2);
     const records = useStore.getState().runningTasks as RunningTask[];
     expect(records.every((t) => t.shownByPage && t.resultData?.savedPaths?.length === 1)).toBe(true);
 
@@ -225,9 +244,7 @@ describe('studio runs that outlive the page', () => {
     const members = [shots[0].videoSetFiles!.shotAudio, audio.globalAudioFileName, audio.globalMusicFileName];
     expect(useStore.getState().runningTasks.map((t) => (t.pageContext as { memberName?: string }).memberName)).toEqual(members);
 
-    // The direction's narration is written, then the window reloads (F5) before its record is
-    // made; both narrations finish while the page is gone.
-    host.files.set(`${ROOT}/${DIR}/${audio.globalAudioFileName}`, Uint8Array.from(Buffer.from(audioBytes(501), 'base64')));
+    // The window reloads (F5); both narrations finish while the page is gone.
     reload(service, { keepMemory: true });
     service.finish(500, audioBytes(500));
     service.finish(501, audioBytes(501));
@@ -244,7 +261,7 @@ describe('studio runs that outlive the page', () => {
     await waitFor(() => expect(manifest().audio.globalMusicStatus).toBe('success'), { timeout: 15000 });
     const audioNames = () => setNames().filter((n) => n.endsWith('.mp3'));
     expect(audioNames().sort()).toEqual([...members].sort());
-    expect(saves().filter((c) => String((c.args as { req: { file_name: string } }).req.file_name).endsWith('.mp3'))).toHaveLength(2);
+    expect(saves().filter((c) => String((c.args as { req: { file_name: string } }).req.file_name).endsWith('.mp3'))).toHaveLength(3);
     const params = JSON.parse(new TextDecoder().decode(host.files.get(`${ROOT}/${DIR}/${manifest().audioParamsFileName}`)!));
     expect(params).toEqual(manifest().audio);
     expect(params).toMatchObject({ globalAudioStatus: 'success', globalMusicStatus: 'success' });
@@ -257,7 +274,7 @@ describe('studio runs that outlive the page', () => {
     await screen.findByText(/生成语音（/, undefined, { timeout: 15000 });
     await act(() => new Promise((r) => setTimeout(r, 300)));
     expect(audioNames()).toHaveLength(3);
-    expect(saves().filter((c) => String((c.args as { req: { file_name: string } }).req.file_name).endsWith('.mp3'))).toHaveLength(2);
+    expect(saves().filter((c) => String((c.args as { req: { file_name: string } }).req.file_name).endsWith('.mp3'))).toHaveLength(3);
     expect(service.submitted).toHaveLength(3);
   }, 60000);
 });

@@ -6,12 +6,12 @@ import { base64ToBytes, bytesToBase64, downloadFile } from '../files/downloadFil
 import { ProjectFolderService } from '../files/ProjectFolderService';
 import { getGalleryDirByRoute, toPhysicalPath } from '../files/functionRegistry';
 import { groupMemberFileName } from '../files/memberFileName';
-import { metadataEntries, readPngMetadata } from '../files/pngMetadata';
+import { addImageMetadata, isPng, metadataEntries, readPngMetadata } from '../files/pngMetadata';
 import { isDesktopShell } from '../hostKit';
 import { saveImage, saveToWork } from '../files/saveImage';
 import { requestGalleryReload } from '../gallery/galleryEvents';
 import { updateSetManifest } from '../gallery/setManifest';
-import { lastSegment } from '../gallery/shopFiles';
+import { getShopFiles, lastSegment } from '../gallery/shopFiles';
 import { VIDEO_SET_CATEGORY, updateVideoSetStatus } from '../gallery/videoSetManifest';
 import type { RunningTask } from '../cloud/taskTypes';
 import type { AudioPlan, PicturePlan, ReportPlan, SaveKind, SavePlan, SetMemberPlan, VideoMemberPlan, WorksCopyPlan } from './savePlan';
@@ -53,7 +53,16 @@ export function pictureInputs(task: RunningTask): Array<string | Uint8Array> {
   return (task.resultData?.imageUrls ?? []).filter((u) => typeof u === 'string' && u !== '');
 }
 
-const mediaAddress = (task: RunningTask) => task.resultData?.imageUrls?.find((u) => !!u) || task.resultUrl || '';
+const mediaAddress = (task: RunningTask) => task.resultData?.imageUrls?.find((u) => !!u) || task.resultUrl || task.resultData?.base64Data?.find((b) => !!b) || '';
+
+const BARE_BASE64 = /^[A-Za-z0-9+/=\s]+$/;
+const ADDRESS = /^(data:|blob:|https?:|asset:|file:|\/)/i;
+
+/** A speech answer may carry its file as bare base64, which is the file itself, not an address. */
+const mediaInput = (address: string): string | Uint8Array => {
+  const v = address.trim();
+  return !ADDRESS.test(v) && v.length >= 16 && BARE_BASE64.test(v) ? base64ToBytes(v.replace(/\s+/g, '')) : v;
+};
 
 const bytesOf = (input: string | Uint8Array) => (typeof input === 'string' ? step('下载结果失败', () => downloadFile(input)) : Promise.resolve(input));
 
@@ -146,8 +155,10 @@ async function mediaFile(job: SaveJob, category: string, fileName: string): Prom
   if (job.written[0]) return job.written[0];
   const address = mediaAddress(job.task);
   if (!address) throw new SaveFailure('下载结果失败：服务未返回文件');
-  const bytes = await bytesOf(address);
-  const path = await step('写入文件失败', () => ProjectFolderService.saveFile(job.root, category, fileName, bytes));
+  const fetched = await bytesOf(mediaInput(address));
+  const meta = job.plan.metadata;
+  const bytes = meta && isPng(fetched) ? addImageMetadata(fetched, meta) : fetched;
+  const path = await step('写入文件失败', () => getShopFiles().saveFile(job.root, category, fileName, bytes));
   job.recordFile(0, path);
   return path;
 }
@@ -156,7 +167,8 @@ const videoMember: Executor<VideoMemberPlan> = async (job) => {
   const v = job.plan.video;
   const category = v.category || VIDEO_SET_CATEGORY;
   const path = await mediaFile(job, category, v.fileName);
-  if (job.entryWritten) return;
+  // A member of no video set is a file of the set folder only.
+  if (job.entryWritten || !v.groupId) return;
   await step('写入文件失败', () =>
     updateVideoSetStatus(
       v.groupId,

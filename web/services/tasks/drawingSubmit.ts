@@ -5,6 +5,7 @@ import { RATIO_SIZE_TABLE, ratioBaseSize, ratioTableSize } from './sizeFields';
 import type { RunningTaskId } from '../cloud/taskTypes';
 import { submitAll } from './submitAll';
 import type { SizeValue, TaskSubmission } from './submitTask';
+import type { SavePlan } from '../saving/savePlan';
 
 export interface ResolvedSize {
   width: number;
@@ -67,6 +68,8 @@ export interface DrawingOptions {
   page?: string;
   /** What the page needs to show and save the tasks again after a restart. */
   pageContext?: Record<string, unknown>;
+  /** The plan the result saver saves each task's pictures by. */
+  savePlan?: SavePlan;
 }
 
 const withoutUndefined = (o: Record<string, unknown>) =>
@@ -96,6 +99,7 @@ export function drawingSubmissions(prompt: string, options: DrawingOptions = {},
     billing_task_id: options.billing_task_id,
     ...(options.page ? { page: options.page } : {}),
     ...(options.pageContext ? { pageContext: options.pageContext } : {}),
+    ...(options.savePlan ? { savePlan: options.savePlan } : {}),
     extra: withoutUndefined({
       negative_prompt: options.negativePrompt,
       image_url: primary,

@@ -19,6 +19,11 @@ export function fakeTaskService({ first = 500, points = 20, other = () => ({}) }
   const waiting: Array<{ epoch: number; id: number; answer: (v: unknown) => void }> = [];
   fakeApi.handler = (method, path, body, params) => {
     const poll = /^\/tasks\/(\d+)\/poll$/.exec(path);
+    // The shell's poller asks for every open task at once: finished ones answer, the rest run.
+    if (method === 'POST' && path === '/tasks/batch-poll') {
+      const ids = (body as { ids?: number[] })?.ids ?? [];
+      return { results: ids.map((id) => answers.get(id) ?? { task_id: id, status: 'running' }) };
+    }
     if (method === 'POST' && poll) {
       const id = Number(poll[1]);
       if (answers.has(id)) return answers.get(id);

@@ -1,16 +1,15 @@
 // Narration and background music of the active direction (and, per shot, narration): submitted
-// as speech tasks, waited for, and saved as the set's direction-level members that the film mixes.
-// Each task carries the set and member name it is saved under, so a result that arrives after a
-// reload is still saved once into its set.
+// as speech tasks, waited for, and saved by the result saver as the set's members that the film
+// mixes. Each task carries the plan with the set and member name it is saved under, so a result
+// that arrives after a reload is still saved once into its set.
 import { submitTask } from '../../../services/tasks/submitTask';
-import { markSavedByPage } from '../../../services/tasks/resultSaveClaims';
-import { readVideoSetManifest, updateVideoSetStatus } from '../../../services/gallery/videoSetManifest';
+import { readVideoSetManifest } from '../../../services/gallery/videoSetManifest';
 import type { ModelSelectOption } from '../../../services/models/modelsConfig';
 import { shopContext, shownSetShots } from './studioFiles';
 import { parsePositiveSeconds } from './timeRanges';
 import { PAGE_KEY } from './keyframes';
 import { beginBusy, endBusy, follow, isBusy } from './busy';
-import { directionTaskContext, shotTaskContext, type StudioTaskContext } from './taskResults';
+import { directionTaskContext, shotTaskContext, studioSavePlan, type StudioTaskContext } from './taskResults';
 import { addRows, followResultRow, putRow, type ResultWaiter } from './workRows';
 import type { StudioPort } from './port';
 import type { CloneShot, Direction, WorkRow } from './types';
@@ -64,13 +63,8 @@ const NARRATION_WAITER: ResultWaiter = {
   saving: '下载并保存口播音频...',
   pollError: 'TTS轮询异常',
   async record(port, ctx, saved, url) {
-    if (ctx.shotId) {
-      port.updateShot(ctx.shotId, { audioRemoteUrl: remoteOf(url), audioLocalPath: saved.localPath, audioUrl: saved.displayUrl });
-      if (ctx.groupId) await updateVideoSetStatus(ctx.groupId, ctx.shotId, 'shotAudio', 'success', { fileName: saved.name }, shopContext(port));
-    } else if (ctx.directionId) {
-      patchDirection(port, ctx.directionId, { audioRemoteUrl: remoteOf(url), audioLocalPath: saved.localPath, globalAudioUrl: saved.displayUrl });
-      if (ctx.groupId) await updateVideoSetStatus(ctx.groupId, null, 'globalAudio', 'success', { fileName: saved.name }, shopContext(port));
-    }
+    if (ctx.shotId) port.updateShot(ctx.shotId, { audioRemoteUrl: remoteOf(url), audioLocalPath: saved.localPath, audioUrl: saved.displayUrl });
+    else if (ctx.directionId) patchDirection(port, ctx.directionId, { audioRemoteUrl: remoteOf(url), audioLocalPath: saved.localPath, globalAudioUrl: saved.displayUrl });
   },
 };
 
@@ -82,9 +76,7 @@ const MUSIC_WAITER: ResultWaiter = {
   saving: '下载并保存音乐...',
   pollError: '音乐轮询异常',
   async record(port, ctx, saved, url) {
-    if (!ctx.directionId) return;
-    patchDirection(port, ctx.directionId, { musicRemoteUrl: remoteOf(url), musicLocalPath: saved.localPath, globalMusicUrl: saved.displayUrl });
-    if (ctx.groupId) await updateVideoSetStatus(ctx.groupId, null, 'globalMusic', 'success', { fileName: saved.name }, shopContext(port));
+    if (ctx.directionId) patchDirection(port, ctx.directionId, { musicRemoteUrl: remoteOf(url), musicLocalPath: saved.localPath, globalMusicUrl: saved.displayUrl });
   },
 };
 
@@ -124,7 +116,7 @@ function followNewAudio(port: StudioPort, taskId: number, ctx: StudioTaskContext
 export function followAudioAfterReload(port: StudioPort, taskId: number | string, ctx: StudioTaskContext): void {
   const row = audioRow(taskId, ctx);
   putRow(port, row);
-  void followResultRow(port, row, ctx, AUDIO_ROWS[audioRole(ctx)].waiter, true);
+  void followResultRow(port, row, ctx, AUDIO_ROWS[audioRole(ctx)].waiter);
 }
 
 // ---------------------------------------------------------------------------
@@ -146,6 +138,7 @@ async function submitNarration(port: StudioPort, text: string, ctx: StudioTaskCo
     model: s.selectedSpeechModel,
     page: PAGE_KEY,
     pageContext: { ...ctx },
+    savePlan: studioSavePlan(port, ctx),
     extra: {
       voice,
       speed,
@@ -163,9 +156,7 @@ async function submitNarration(port: StudioPort, text: string, ctx: StudioTaskCo
       },
     },
   });
-  // The studio saves the narration into its set: the task engine must not save it again, and a
-  // later mount must not start a second waiter on it.
-  markSavedByPage(taskId);
+  // A later mount must not start a second waiter on it.
   follow(taskId);
   followNewAudio(port, taskId, ctx);
   return taskId;
@@ -298,10 +289,10 @@ export async function generateMusicForActiveDirection(port: StudioPort, musicOpt
       model,
       page: PAGE_KEY,
       pageContext: { ...ctx },
+      savePlan: studioSavePlan(port, ctx),
       extra: { params: request.params },
     });
     port.toast('success', submitted);
-    markSavedByPage(taskId);
     follow(taskId);
     followNewAudio(port, taskId, ctx);
   } catch (e) {

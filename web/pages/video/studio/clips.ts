@@ -1,15 +1,13 @@
 // Clips: every selected shot of the shown set becomes an image_to_video task starting on its
-// keyframe. Shots are submitted one after another and then waited for in parallel; each clip is
-// saved once as the shot's clip member, also when the page was reloaded while it ran.
+// keyframe. Shots are submitted one after another and then waited for in parallel; the result
+// saver saves each clip as the shot's clip member, also when the page was reloaded while it ran.
 import { post, submitTask } from '../../../services/tasks/submitTask';
-import { markSavedByPage } from '../../../services/tasks/resultSaveClaims';
 import { blobToDataUrl } from '../../../services/tasks/referenceImage';
-import { updateVideoSetStatus } from '../../../services/gallery/videoSetManifest';
 import { checkDirectionContract, checkFrameContracts, checkPersonaPolicy, interleaveReferences } from './checks';
 import { enabledDirectionsOf, studioImages } from './analyze';
 import { directionToVirtualShot, getCapForModel } from './vocabulary';
-import { readLocalAsDataUrl, shopContext, shownSetShots } from './studioFiles';
-import { directionTaskContext, shotTaskContext, studioContextOf, type StudioTaskContext } from './taskResults';
+import { readLocalAsDataUrl, shownSetShots } from './studioFiles';
+import { directionTaskContext, shotTaskContext, studioContextOf, studioSavePlan, type StudioTaskContext } from './taskResults';
 import { addRows, followResultRow, putRow, type ResultWaiter } from './workRows';
 import { buildFinalShotMotionPrompt } from './shotPrompts';
 import { keyframeSize, PAGE_KEY, type ReferenceRole } from './keyframes';
@@ -113,6 +111,7 @@ async function submitShotClip(port: StudioPort, shot: CloneShot, seconds: number
   const sized = withSubmittedLength(shot, seconds);
   const roles = ['keyframe', ...chosen.filter((c) => c.type === 'product').map(() => 'product_reference'), ...chosen.filter((c) => c.type === 'style').map(() => 'style_reference')];
   const size = keyframeSize(s.ratio, s.resolution);
+  const ctx = shotTaskContext('clip', shot);
   const { taskId } = await submitTask({
     taskType: 'image_to_video',
     prompt: buildFinalShotMotionPrompt(sized),
@@ -121,7 +120,8 @@ async function submitShotClip(port: StudioPort, shot: CloneShot, seconds: number
     width: size.width,
     height: size.height,
     page: PAGE_KEY,
-    pageContext: { ...shotTaskContext('clip', shot) },
+    pageContext: { ...ctx },
+    savePlan: studioSavePlan(port, ctx),
     extra: {
       mode: 'video_clone',
       direction_id: shot.id,
@@ -161,7 +161,6 @@ async function submitShotClip(port: StudioPort, shot: CloneShot, seconds: number
       },
     },
   });
-  markSavedByPage(taskId);
   follow(taskId);
   return taskId;
 }
@@ -190,7 +189,7 @@ const CLIP_WAITER: ResultWaiter = {
     if (ctx.shotId) port.updateShot(ctx.shotId, { status: 'storyboard_done' });
   },
   async record(port, ctx, saved, url, taskId) {
-    if (!ctx.shotId) return; // a direction-level clip is only saved
+    if (!ctx.shotId) return; // a direction-level clip is only a file of the set folder
     port.updateShot(ctx.shotId, {
       videoTaskId: typeof taskId === 'number' ? taskId : Number(taskId),
       videoLocalPath: saved.localPath,
@@ -199,16 +198,12 @@ const CLIP_WAITER: ResultWaiter = {
       previewMode: 'video',
       status: 'video_done',
     });
-    if (ctx.groupId) await updateVideoSetStatus(ctx.groupId, ctx.shotId, 'shotVideo', 'success', { fileName: saved.name }, shopContext(port));
   },
 };
 
-/**
- * The clip waiter of a followed row: waits, saves the clip once into the set and records it on
- * the shot and the manifest. `afterReload` marks a task of an earlier page load.
- */
-export function followClip(port: StudioPort, row: WorkRow, afterReload = false): Promise<void> {
-  return followResultRow(port, row, clipContext(port, row), CLIP_WAITER, afterReload);
+/** The clip waiter of a followed row: waits, then shows the clip the saver saved on its shot. */
+export function followClip(port: StudioPort, row: WorkRow): Promise<void> {
+  return followResultRow(port, row, clipContext(port, row), CLIP_WAITER);
 }
 
 /**
@@ -219,7 +214,7 @@ export function resumeClipRows(port: StudioPort): void {
   for (const row of port.get().tasks) {
     if (row.role !== 'clip' || row.taskId === undefined) continue;
     if (!RESUMABLE.some((w) => row.status.includes(w))) continue;
-    if (follow(row.taskId)) void followClip(port, row, true);
+    if (follow(row.taskId)) void followClip(port, row);
   }
 }
 
@@ -227,7 +222,7 @@ export function resumeClipRows(port: StudioPort): void {
 export function followClipAfterReload(port: StudioPort, taskId: number | string, ctx: StudioTaskContext): void {
   const row = clipRow(taskId, ctx.label, ctx.shotId ? { shotId: ctx.shotId } : { directionId: ctx.directionId });
   putRow(port, row);
-  void followClip(port, row, true);
+  void followClip(port, row);
 }
 
 /** "生成视频" / "生成选中视频": clips of one shot, or of the selected shots of the shown set. */
@@ -307,13 +302,15 @@ async function submitDirectionClips(port: StudioPort, directions?: Direction[]):
       const shot = directionToVirtualShot(d, seconds, s.selectedVideoModel);
       const warnings = checkDirectionContract(d, [shot], 'submit').map((w) => w.message);
       if (warnings.length) port.addWarnings(warnings);
+      const ctx = directionTaskContext(d);
       const { taskId } = await submitTask({
         taskType: 'image_to_video',
         prompt: buildFinalShotMotionPrompt(shot),
         model: s.selectedVideoModel,
         images,
         page: PAGE_KEY,
-        pageContext: { ...directionTaskContext(d) },
+        pageContext: { ...ctx },
+        savePlan: studioSavePlan(port, ctx),
         extra: {
           mode: s.mode,
           direction_id: d.id,
@@ -335,7 +332,6 @@ async function submitDirectionClips(port: StudioPort, directions?: Direction[]):
           },
         },
       });
-      markSavedByPage(taskId);
       follow(taskId);
       const row = clipRow(taskId, d.label, { directionId: d.id });
       addRows(port, [row]);

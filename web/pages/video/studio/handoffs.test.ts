@@ -1,4 +1,5 @@
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { setShopFiles } from '../../../services/gallery/shopFiles';
 import { MemoryShopFiles } from '../../../services/gallery/testing/memoryShopFiles';
 import { createVideoSet } from '../../../services/gallery/videoSetManifest';
 import type { GalleryEntry } from '../../../services/gallery/listImages';
@@ -7,18 +8,20 @@ import { blankShot } from './shotRecord';
 import { dropStoryboardImage, dropStoryboardVideo, removeStoryboardImage, removeStoryboardVideo } from './drops';
 import { loadVideoSet, sendToReference, sendToVideoEditor } from './loadSet';
 import { shownSetShots, storyboardSetLabels } from './studioFiles';
-import { makeVideoStoryboardSetId } from '../../../services/gallery/videoSetManifest';
+import { makeVideoStoryboardSetId, updateVideoSetStatus } from '../../../services/gallery/videoSetManifest';
+import { buildComposeRequest, composableShots } from './compose';
 import { generateMusicForActiveDirection } from './audio';
 import { __resetStudioBusyForTests } from './busy';
 import type { CloneShot } from './types';
+import { recordedPoll, recordedSubmit, startSaverOn } from './testing/storeTasks';
 
 const submitTask = vi.fn();
 const pollTask = vi.fn();
 vi.mock('../../../services/tasks/submitTask', () => ({
-  submitTask: (...a: unknown[]) => submitTask(...a),
+  submitTask: (...a: unknown[]) => recordedSubmit(a[0] as never, submitTask(...a)),
   post: vi.fn(),
 }));
-vi.mock('../../../services/tasks/pollTask', () => ({ pollTask: (...a: unknown[]) => pollTask(...a) }));
+vi.mock('../../../services/tasks/pollTask', () => ({ pollTask: (...a: unknown[]) => recordedPoll(a[0] as number, pollTask(...a)) }));
 
 const ROOT = '/shops/A';
 const SET = 'gallery/mass-banchengpin';
@@ -38,6 +41,7 @@ function shots(patch: (i: number) => Partial<CloneShot> = () => ({})): CloneShot
 /** A stored two-shot set; the port starts either editing it or empty. */
 async function studio(opts: { editing?: boolean; shotPatch?: (i: number) => Partial<CloneShot>; direction?: Record<string, unknown> } = {}) {
   const files = new MemoryShopFiles();
+  startSaverOn(files, ROOT);
   const direction = { id: 'product_demo', label: '产品演示', globalTtsScript: '口播', ...opts.direction };
   const stored = (await createVideoSet(shots(opts.shotPatch) as never, direction as never, 'vset-a', {
     rootPath: ROOT,
@@ -63,6 +67,7 @@ beforeEach(() => {
   pollTask.mockReset();
   __resetStudioBusyForTests();
 });
+afterEach(() => setShopFiles(null));
 
 describe('keyframes and clips by hand', () => {
   it('saves a dropped picture and video as the shot members of its set, and a removal keeps the files', async () => {
@@ -97,13 +102,23 @@ describe('keyframes and clips by hand', () => {
 });
 
 describe('loading a stored set', () => {
-  it('brings the shots back as drafts with their saved keyframes, the settings and a known model', async () => {
+  it('brings the shots back with every member saved in the set, the settings and a known model; a member never made stays empty', async () => {
     const { port, files, stored, groupId, manifest } = await studio({
       editing: false,
       shotPatch: (k) => ({ modelHint: k === 0 ? KNOWN_MODEL : 'product_demo' }),
       direction: { musicMode: 'lyrics', musicTitle: '晨光' },
     });
-    files.put(ROOT, SET, stored[0].videoSetFiles!.storyboardImage, 'png');
+    const ctx = { rootPath: ROOT, files };
+    const first = stored[0].videoSetFiles!;
+    for (const kind of ['storyboardImage', 'shotVideo', 'shotAudio', 'mixedVideo'] as const) {
+      files.put(ROOT, SET, first[kind], kind);
+      await updateVideoSetStatus(groupId, stored[0].id, kind, 'success', { fileName: first[kind] }, ctx);
+    }
+    const { globalAudioFileName, globalMusicFileName } = manifest().audio;
+    await updateVideoSetStatus(groupId, null, 'globalAudio', 'success', { fileName: globalAudioFileName }, ctx);
+    await updateVideoSetStatus(groupId, null, 'globalMusic', 'success', { fileName: globalMusicFileName }, ctx);
+    // The second shot's clip failed: its planned name is no file of the set.
+    await updateVideoSetStatus(groupId, stored[1].id, 'shotVideo', 'failed', { error: '模型繁忙' }, ctx);
     await loadVideoSet(port, { setGroupId: groupId } as GalleryEntry, VIDEO_OPTIONS);
     const s = port.get();
     expect(lastToast(port)).toBe(`已加载视频套装「${manifest().title}」到编辑区（2 个分镜）`);
@@ -112,11 +127,27 @@ describe('loading a stored set', () => {
     expect([manifest().setId, s.activeSetId]).toEqual(['vset-a', 'vset-a']);
     expect(shownSetShots(s).map((x) => x.title)).toEqual(['第1镜', '第2镜']);
     expect(s.cloneShots.map((x) => [x.title, x.duration, x.status, x.selected, x.modelHint, x.videoSetGroupId])).toEqual([
-      ['第1镜', '4', 'draft', true, KNOWN_MODEL, groupId],
+      ['第1镜', '4', 'video_done', true, KNOWN_MODEL, groupId],
       ['第2镜', '6', 'draft', true, '', groupId],
     ]);
-    expect(s.cloneShots[0].previewLocalPath).toBe(`${SET}/${stored[0].videoSetFiles!.storyboardImage}`);
-    expect(s.directions.find((d) => d.id === 'product_demo')).toMatchObject({ musicMode: 'lyrics', musicTitle: '晨光', globalTtsScript: '口播' });
+    const path = (name: string) => `${ROOT}/功能图/MASS-半成品/${name}`;
+    expect(s.cloneShots[0]).toMatchObject({
+      previewLocalPath: `${SET}/${first.storyboardImage}`,
+      videoLocalPath: path(first.shotVideo),
+      audioLocalPath: path(first.shotAudio),
+      mixedVideoLocalPath: path(first.mixedVideo),
+      previewMode: 'video',
+    });
+    expect([s.cloneShots[1].previewLocalPath, s.cloneShots[1].videoLocalPath, s.cloneShots[1].audioLocalPath].map((v) => v || '')).toEqual(['', '', '']);
+    const direction = s.directions.find((d) => d.id === 'product_demo')!;
+    expect(direction).toMatchObject({ musicMode: 'lyrics', musicTitle: '晨光', globalTtsScript: '口播', audioLocalPath: path(globalAudioFileName), musicLocalPath: path(globalMusicFileName) });
+    // The film can be composed from what was loaded, nothing made again.
+    const request = buildComposeRequest({ rootPath: ROOT, shots: composableShots(s.cloneShots), direction, outputFileName: 'film.mp4', browser: false });
+    expect(request).toMatchObject({
+      shots: [{ index: 1, video_path: path(first.shotVideo), narration_path: path(first.shotAudio) }],
+      background_music_path: path(globalMusicFileName),
+    });
+    expect(submitTask).not.toHaveBeenCalled();
   });
 
   it('falls back to the manifest shots when the storyboard file is gone', async () => {

@@ -1,15 +1,15 @@
 // Keyframes: the first frame of every shot's clip, drawn one shot after another so that each can
-// lean on the keyframe of the shot before it (same room, same light), and saved as the shot's
-// keyframe member of its video set.
+// lean on the keyframe of the shot before it (same room, same light); the result saver saves each
+// as the shot's keyframe member of its video set, with its prompt and model in the PNG text.
 import { submitTask } from '../../../services/tasks/submitTask';
 import { pollTask } from '../../../services/tasks/pollTask';
-import { markSavedByPage } from '../../../services/tasks/resultSaveClaims';
 import { markShownByPage } from '../../../services/tasks/pageTasks';
 import { updateVideoSetStatus } from '../../../services/gallery/videoSetManifest';
 import { checkKeyframePrompt, checkPersonaPolicy, splitReferenceImages } from './checks';
 import { studioImages } from './analyze';
 import { readLocalAsDataUrl, shopContext, shownSetShots } from './studioFiles';
-import { firstResult, saveResultOnce, shotTaskContext, type StudioTaskContext } from './taskResults';
+import { firstResult, followSave, shotTaskContext, studioSavePlan, type StudioTaskContext } from './taskResults';
+import { asAddress } from './saveMember';
 import { buildKeyframePrompt, SCENE_ANCHOR_PARAGRAPH } from './shotPrompts';
 import { beginBusy, endBusy, follow, isBusy, unfollow } from './busy';
 import type { StudioPort } from './port';
@@ -88,6 +88,7 @@ async function planDrawing(port: StudioPort, shot: CloneShot, anchor: CloneShot 
 async function submitKeyframe(port: StudioPort, shot: CloneShot, plan: DrawPlan): Promise<number> {
   const s = port.get();
   const size = keyframeSize(s.ratio, s.resolution);
+  const ctx = shotTaskContext('keyframe', shot);
   const { taskId } = await submitTask({
     taskType: 'drawing',
     prompt: plan.prompt,
@@ -97,7 +98,8 @@ async function submitKeyframe(port: StudioPort, shot: CloneShot, plan: DrawPlan)
     height: size.height,
     count: 1,
     page: PAGE_KEY,
-    pageContext: { ...shotTaskContext('keyframe', shot) },
+    pageContext: { ...ctx },
+    savePlan: studioSavePlan(port, ctx, { prompt: plan.prompt, model: s.selectedDrawingModel }),
     extra: {
       mode: 'video_clone_storyboard',
       aspectRatio: s.ratio,
@@ -114,28 +116,29 @@ async function submitKeyframe(port: StudioPort, shot: CloneShot, plan: DrawPlan)
       },
     },
   });
-  // The studio saves this picture into its set; the task engine must not save it again, and a
-  // later mount must not start a second waiter on it.
-  markSavedByPage(taskId);
+  // A later mount must not start a second waiter on it.
   follow(taskId);
   return taskId;
 }
 
 /**
- * Waits for a followed keyframe task and saves its picture once as the shot's keyframe member;
- * the shot and the manifest record it wherever the seller is meanwhile.
+ * Waits for a followed keyframe task and shows on its shot what the saver saved; a picture whose
+ * save is pending stays on the shot, and the saver records it in the manifest once written.
  */
-async function awaitAndSaveKeyframe(port: StudioPort, ctx: StudioTaskContext, taskId: number | string, afterReload = false): Promise<void> {
+async function awaitAndSaveKeyframe(port: StudioPort, ctx: StudioTaskContext, taskId: number | string): Promise<void> {
   try {
     const result = await pollTask(taskId, KEYFRAME_WAIT);
     if (!result.success) throw new Error(result.error || `分镜 ${ctx.shotIndex} 关键帧生成失败`);
     const picture = firstResult(result);
     if (!picture) throw new Error(`分镜 ${ctx.shotIndex} 成功但没有返回图片`);
-    const saved = await saveResultOnce(port, taskId, { kind: 'image', address: picture, label: ctx.label, memberName: ctx.memberName }, { afterReload });
     const remote = /^https?:/i.test(picture) ? picture : '';
-    if (ctx.shotId) port.updateShot(ctx.shotId, { previewLocalPath: saved.localPath, previewRemoteUrl: remote, status: 'storyboard_done' });
-    if (ctx.groupId && ctx.shotId)
-      await updateVideoSetStatus(ctx.groupId, ctx.shotId, 'storyboardImage', 'success', { fileName: saved.name }, shopContext(port));
+    await followSave(port, taskId, 'image', {
+      saved: (m) => ctx.shotId && port.updateShot(ctx.shotId, { previewLocalPath: m.localPath, previewRemoteUrl: remote, status: 'storyboard_done' }),
+      pending: (reason) => {
+        if (ctx.shotId) port.updateShot(ctx.shotId, { previewLocalPath: '', previewRemoteUrl: remote || asAddress(picture, 'image'), status: 'storyboard_done' });
+        port.toast('warning', `分镜 ${ctx.shotIndex}：关键帧未保存（${reason}），将自动重试保存`);
+      },
+    });
     markShownByPage(taskId);
   } finally {
     unfollow(taskId);
@@ -151,10 +154,10 @@ async function markKeyframeFailed(port: StudioPort, ctx: StudioTaskContext, erro
     await updateVideoSetStatus(ctx.groupId, ctx.shotId, 'storyboardImage', 'failed', { error: text }, shopContext(port)).catch(() => undefined);
 }
 
-/** A keyframe task of an earlier page load: waited for and saved once, then toasted. */
+/** A keyframe task of an earlier page load: waited for and shown as saved, then toasted. */
 export async function followKeyframeAfterReload(port: StudioPort, taskId: number | string, ctx: StudioTaskContext): Promise<void> {
   try {
-    await awaitAndSaveKeyframe(port, ctx, taskId, true);
+    await awaitAndSaveKeyframe(port, ctx, taskId);
     port.toast('success', `分镜 ${ctx.shotIndex}「${ctx.shotTitle}」关键帧已生成`);
   } catch (e) {
     await markKeyframeFailed(port, ctx, e, taskId);

@@ -1,12 +1,15 @@
 // Hand-offs from the gallery panels into the studio: pictures become product or style images,
 // video and audio become rows of the works list, and a stored video set comes back into the
-// storyboard editor with its direction, audio fields and saved members.
+// storyboard editor with its direction, audio fields and every member its manifest records as
+// saved (keyframes, clips, narration, music, mixed clips), so nothing of it is paid for again.
 import { MODEL_CAPABILITIES } from '../../../presets/videoStudio';
 import { getShopFiles, readJsonFile } from '../../../services/gallery/shopFiles';
-import { readVideoSetManifest, VIDEO_SET_CATEGORY, VIDEO_SET_FOLDER, type VideoSetManifest } from '../../../services/gallery/videoSetManifest';
+import { readVideoSetManifest, VIDEO_SET_CATEGORY, VIDEO_SET_FOLDER, type ShotFileKind, type VideoSetManifest } from '../../../services/gallery/videoSetManifest';
 import type { GalleryEntry } from '../../../services/gallery/listImages';
 import { blankShot } from './shotRecord';
 import { shopContext } from './studioFiles';
+import { savedAt } from './taskResults';
+import type { MemberKind, SavedMember } from './saveMember';
 import type { StudioPort } from './port';
 import type { CloneShot, Direction, StudioMode, WorkRow } from './types';
 import { rejectionText } from '../../../services/rejectionText';
@@ -35,6 +38,20 @@ interface LoadedSet {
   manifest: VideoSetManifest;
   storyboard: StoryboardFile | null;
   audio: Record<string, unknown>;
+  /** The members the manifest records as saved, by file name. */
+  saved?: Record<string, SavedMember>;
+}
+
+/** A member's file when the manifest records it as saved; '' for one never made (or failed). */
+const savedName = (name: unknown, status: unknown) => (status === 'success' && typeof name === 'string' ? name : '');
+
+function savedNames(m: VideoSetManifest): Array<[string, MemberKind]> {
+  const kinds: Record<ShotFileKind, MemberKind> = { storyboardImage: 'image', shotVideo: 'video', shotAudio: 'audio', mixedVideo: 'video' };
+  const out: Array<[string, MemberKind]> = [];
+  for (const shot of m.shots) for (const k of Object.keys(kinds) as ShotFileKind[]) out.push([savedName(shot.files?.[k], shot.statuses?.[k]), kinds[k]]);
+  out.push([savedName(m.audio?.globalAudioFileName, m.audio?.globalAudioStatus), 'audio']);
+  out.push([savedName(m.audio?.globalMusicFileName, m.audio?.globalMusicStatus), 'audio']);
+  return out.filter(([name]) => name !== '');
 }
 
 async function readSet(port: StudioPort, groupId: string): Promise<LoadedSet | null> {
@@ -48,7 +65,9 @@ async function readSet(port: StudioPort, groupId: string): Promise<LoadedSet | n
     : null;
   const audio =
     (manifest.audioParamsFileName ? await readJsonFile<Record<string, unknown>>(files, shop.rootPath, VIDEO_SET_CATEGORY, manifest.audioParamsFileName) : null) ?? {};
-  return { manifest, storyboard, audio };
+  const saved: Record<string, SavedMember> = {};
+  for (const [name, kind] of savedNames(manifest)) saved[name] = await savedAt(port, kind, name);
+  return { manifest, storyboard, audio, saved };
 }
 
 /** The shots of a stored set, with their saved members and the defaults a missing field takes. */
@@ -77,8 +96,16 @@ export function restoredShots(set: LoadedSet, keepUnknownHints: boolean): CloneS
       timeline: raw.timeline ?? { start: '0', end: duration, duration, transition: '' },
       modelRouting: raw.modelRouting ?? { shotClass: 'A_simple', reason: '' },
     } as CloneShot);
-    const keyframe = shot.videoSetFiles?.storyboardImage ?? entry?.files?.storyboardImage;
+    const member = (k: ShotFileKind) => savedName(entry?.files?.[k], entry?.statuses?.[k]);
+    const keyframe = member('storyboardImage');
     if (!shot.previewLocalPath && keyframe) shot.previewLocalPath = `gallery/${VIDEO_SET_FOLDER}/${keyframe}`;
+    const file = (k: ShotFileKind) => set.saved?.[member(k)];
+    const clip = file('shotVideo');
+    if (clip) Object.assign(shot, { videoLocalPath: clip.localPath, videoPreviewUrl: clip.displayUrl, previewMode: 'video', status: 'video_done' });
+    const narration = file('shotAudio');
+    if (narration) Object.assign(shot, { audioLocalPath: narration.localPath, audioUrl: narration.displayUrl });
+    const mixed = file('mixedVideo');
+    if (mixed) Object.assign(shot, { mixedVideoLocalPath: mixed.localPath, mixedVideoUrl: mixed.displayUrl });
     return shot;
   });
 }
@@ -89,6 +116,8 @@ function restoredDirection(port: StudioPort, set: LoadedSet): Direction {
   const base = s.directions.find((d) => d.id === m.directionId) ?? s.directions[0];
   const a = { ...(m.audio ?? {}), ...set.audio } as Record<string, unknown>;
   const text = (k: string) => (typeof a[k] === 'string' ? (a[k] as string) : undefined);
+  const narration = set.saved?.[savedName(m.audio?.globalAudioFileName, m.audio?.globalAudioStatus)];
+  const music = set.saved?.[savedName(m.audio?.globalMusicFileName, m.audio?.globalMusicStatus)];
   return {
     ...base,
     ...(set.storyboard?.direction ?? {}),
@@ -101,6 +130,8 @@ function restoredDirection(port: StudioPort, set: LoadedSet): Direction {
     musicTitle: text('musicTitle') ?? '',
     musicStyleDesc: text('musicStyleDesc') ?? '',
     globalMusicLyrics: text('globalMusicLyrics') ?? '',
+    ...(narration ? { audioLocalPath: narration.localPath, globalAudioUrl: narration.displayUrl } : {}),
+    ...(music ? { musicLocalPath: music.localPath, globalMusicUrl: music.displayUrl } : {}),
   } as Direction;
 }
 

@@ -10,16 +10,20 @@ import { deleteMassEntry } from './massGallery';
 import { listImages } from '../../../services/gallery/listImages';
 import { setShopFiles } from '../../../services/gallery/shopFiles';
 import { memberBytes, asAddress } from './saveMember';
+import { readPngMetadata } from '../../../services/files/pngMetadata';
+import { base64ToBytes } from '../../../services/files/downloadFile';
 import { __resetStudioBusyForTests } from './busy';
 import type { CloneShot } from './types';
+import { recordedPoll, recordedSubmit, recordTask, startSaverOn } from './testing/storeTasks';
+import { shotTaskContext, studioSavePlan } from './taskResults';
 
 const submitTask = vi.fn();
 const pollTask = vi.fn();
 vi.mock('../../../services/tasks/submitTask', () => ({
-  submitTask: (...a: unknown[]) => submitTask(...a),
+  submitTask: (...a: unknown[]) => recordedSubmit(a[0] as never, submitTask(...a)),
   post: vi.fn(async () => ({ url: 'https://cloud.test/uploaded.png' })),
 }));
-vi.mock('../../../services/tasks/pollTask', () => ({ pollTask: (...a: unknown[]) => pollTask(...a) }));
+vi.mock('../../../services/tasks/pollTask', () => ({ pollTask: (...a: unknown[]) => recordedPoll(a[0] as number, pollTask(...a)) }));
 
 const ROOT = '/shops/A';
 const SET = 'gallery/mass-banchengpin';
@@ -42,6 +46,7 @@ function shots(n: number, patch: (i: number) => Partial<CloneShot> = () => ({}))
 
 async function portWithSet(list: CloneShot[], initial = {}, files = new MemoryShopFiles()) {
   const direction = { id: 'product_demo', label: '产品演示', globalTtsScript: '口播', backgroundAudio: '轻快' };
+  startSaverOn(files, ROOT);
   const stored = (await createVideoSet(list as never, direction as never, 'vset-a', { rootPath: ROOT, shopName: '店铺A', files })) as unknown as CloneShot[];
   const port = createMemoryPort(
     {
@@ -68,6 +73,7 @@ beforeEach(() => {
   pollTask.mockReset();
   __resetStudioBusyForTests();
 });
+afterEach(() => setShopFiles(null));
 
 describe('sizes and lengths', () => {
   it('sizes keyframes by ratio and resolution', () => {
@@ -121,9 +127,10 @@ describe('keyframes', () => {
     expect(first.extra.params.scene_anchor_url).toBeNull();
     expect(first).toMatchObject({ taskType: 'drawing', width: 1820, height: 1024, extra: { resolution: '1K' } });
     expect(first.images).toEqual(['p1', 'p2', 's1']);
-    // shot 3 leans on shot 2's new keyframe, read back from the set folder
+    // shot 3 leans on shot 2's new keyframe, read back from the set folder, its PNG text on it
     const anchor: string = second.extra.params.scene_anchor_url;
-    expect(anchor).toBe(PNG);
+    expect(anchor.startsWith('data:image/png;base64,')).toBe(true);
+    expect(readPngMetadata(base64ToBytes(anchor.slice(anchor.indexOf(',') + 1))).prompt).toBe(first.prompt.replace(/\n\n【场景一致性[\s\S]*$/, ''));
     expect(second.images.at(-1)).toBe(anchor);
     expect(second.prompt).toContain('【场景一致性 · 附加参考帧】');
     expect(second.extra.reference_images.at(-1)).toMatchObject({ type: 'style', weight: 0.7, index: 3 });
@@ -185,6 +192,8 @@ describe('clips', () => {
     const { port, files } = await withKeyframes(1);
     const shot = port.get().cloneShots[0];
     port.set({ tasks: [{ id: 'clip-51', label: '1. 第1镜', status: '已提交，等待 RunningHub 生成', outputKind: 'internal', taskId: 51, shotId: shot.id, role: 'clip' }] });
+    const ctx = shotTaskContext('clip', shot);
+    recordTask(51, { taskType: 'image_to_video', pageContext: { ...ctx }, savePlan: studioSavePlan(port, ctx) });
     let answer!: (v: unknown) => void;
     pollTask.mockReturnValue(new Promise((r) => (answer = r)));
     resumeClipRows(port);
@@ -222,8 +231,6 @@ describe('music', () => {
 });
 
 describe('members made again', () => {
-  afterEach(() => setShopFiles(null));
-
   it('a redrawn keyframe and a remade narration keep their earlier files in the set, and deleting the set leaves none', async () => {
     // The shop folder as the file service keeps it: a second save takes the next free name.
     const files = new MemoryShopFiles({ neverOverwrite: true });

@@ -1,16 +1,17 @@
-// What the studio records on its keyframe, clip, narration and music tasks, and saving their
-// results exactly once. The running-task store outlives a reload while the studio's state does
-// not, so each task carries the shot or direction, set and member name it belongs to; after a
-// reload the studio re-binds the tasks it has not shown yet and saves each result once, taking
-// over a file that was already written when the reload came between the file and its record.
+// What the studio records on its keyframe, clip, narration and music tasks: the shot or
+// direction, set and member name each belongs to, and the plan the result saver saves its result
+// by into the video set. The running-task store outlives a reload while the studio's state does
+// not; after a reload the studio re-binds the tasks it has not shown yet and shows what the saver
+// saved of each.
 import { useStore } from '../../../shell/store';
-import { savePageResultOnce } from '../../../services/tasks/pageTasks';
 import type { PollResult } from '../../../services/tasks/pollTask';
-import { getShopFiles } from '../../../services/gallery/shopFiles';
-import { VIDEO_SET_CATEGORY, type ShotFileKind } from '../../../services/gallery/videoSetManifest';
+import { lastSegment } from '../../../services/gallery/shopFiles';
+import { VIDEO_SET_CATEGORY, type ShotFileKind, type VideoSetStatusKind } from '../../../services/gallery/videoSetManifest';
 import { joinLocal } from '../../../services/files/ProjectFolderService';
 import { toPhysicalPath } from '../../../services/files/functionRegistry';
-import { memberBytes, memberDisplayUrl, saveStudioMember, type SavedMember, type SaveMemberRequest } from './saveMember';
+import type { PngImageMetadata } from '../../../services/files/pngMetadata';
+import { savedEventually, settledSave, type VideoMemberPlan } from '../../../services/saving';
+import { memberDisplayUrl, memberFileName, type MemberKind, type SavedMember } from './saveMember';
 import type { StudioPort } from './port';
 import type { CloneShot, Direction } from './types';
 
@@ -80,82 +81,68 @@ export function firstResult(result: PollResult): string {
   return result.imageUrls?.[0] ?? result.base64Data?.[0] ?? '';
 }
 
-const escapeRe = (s: string) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+/** The kind of file each role's result is. */
+export const ROLE_FILE: Record<StudioTaskRole, MemberKind> = { keyframe: 'image', clip: 'video', narration: 'audio', music: 'audio' };
 
-/** The member's name and the free names a later save of it takes ("…-001.png"). */
-export function memberNamePattern(memberName: string): RegExp {
-  const dot = memberName.lastIndexOf('.');
-  const stem = dot > 0 ? memberName.slice(0, dot) : memberName;
-  const ext = dot > 0 ? memberName.slice(dot) : '';
-  return new RegExp(`^${escapeRe(stem)}(-\\d{3,4}|-\\d{13,})?${escapeRe(ext)}$`);
-}
-
-const sameBytes = (a: Uint8Array, b: Uint8Array) => a.length === b.length && a.every((x, i) => x === b[i]);
-
-/** A file of this member whose bytes are exactly the result's: the save a reload cut short. */
-async function writtenCopy(port: StudioPort, memberName: string, bytes: Uint8Array): Promise<string> {
-  const shop = port.shop();
-  if (!shop) return '';
-  const files = shop.files ?? getShopFiles();
-  const pattern = memberNamePattern(memberName);
-  let names: string[];
-  try {
-    names = (await files.listProjectFiles(shop.rootPath, VIDEO_SET_CATEGORY)).map((e) => e.name).filter((n) => pattern.test(n));
-  } catch {
-    return '';
-  }
-  for (const name of names) {
-    try {
-      if (sameBytes(await files.readFile(shop.rootPath, VIDEO_SET_CATEGORY, name), bytes)) return name;
-    } catch {
-      /* unreadable: not this result */
-    }
-  }
-  return '';
-}
-
-async function savedAt(port: StudioPort, req: SaveMemberRequest, name: string): Promise<SavedMember> {
-  const shop = port.shop();
-  const root = shop?.rootPath ?? '';
-  return {
-    name,
-    localPath: joinLocal(root, toPhysicalPath(VIDEO_SET_CATEGORY), name),
-    displayUrl: req.kind === 'image' || !shop ? '' : await memberDisplayUrl(root, VIDEO_SET_CATEGORY, name),
-  };
+/** The member of the video set a result is recorded as. */
+function setMemberOf(ctx: StudioTaskContext): VideoSetStatusKind {
+  if (ctx.role === 'music') return 'globalMusic';
+  if (ctx.role === 'narration') return ctx.shotId ? 'shotAudio' : 'globalAudio';
+  return ctx.role === 'keyframe' ? 'storyboardImage' : 'shotVideo';
 }
 
 /**
- * Saves a finished task's result into the set once. A result recorded as saved is answered as
- * it was saved; with `afterReload` a file already holding exactly these bytes is taken over.
+ * The plan a studio task is submitted with: its file into the video-set folder under the set's
+ * member name (a timestamped name of its kind outside a set), recorded in the set's manifest.
  */
-export async function saveResultOnce(
-  port: StudioPort,
-  taskId: number | string,
-  req: SaveMemberRequest,
-  { afterReload = false } = {},
-): Promise<SavedMember> {
-  const task = useStore.getState().runningTasks.find((t) => String(t.id) === String(taskId)) ?? {
-    id: taskId,
-    taskNo: '',
-    taskType: '',
-    status: 'success' as const,
-    prompt: '',
-    submittedAt: 0,
+export function studioSavePlan(port: StudioPort, ctx: StudioTaskContext, metadata?: PngImageMetadata): VideoMemberPlan {
+  const inSet = ctx.groupId && (ctx.shotId || ctx.role !== 'clip');
+  return {
+    kind: 'videoMember',
+    root: port.shop()?.rootPath ?? '',
+    ...(metadata ? { metadata } : {}),
+    video: {
+      groupId: inSet ? ctx.groupId! : '',
+      ...(ctx.shotId ? { shotId: ctx.shotId } : {}),
+      member: setMemberOf(ctx),
+      fileName: memberFileName(ROLE_FILE[ctx.role], '', ctx.label, ctx.memberName),
+    },
   };
-  const out: { saved?: SavedMember } = {};
-  const [path] = await savePageResultOnce(task, async () => {
-    let saved: SavedMember;
-    if (afterReload && req.memberName) {
-      const bytes = await memberBytes(req.address, req.kind);
-      const name = await writtenCopy(port, req.memberName, bytes);
-      saved = name ? await savedAt(port, req, name) : await saveStudioMember(port, { ...req, bytes });
-    } else {
-      saved = await saveStudioMember(port, req);
-    }
-    out.saved = saved;
-    return [saved.localPath];
-  });
-  if (out.saved) return out.saved;
-  if (!path) throw new Error('结果未能保存');
-  return savedAt(port, req, path.replace(/\\/g, '/').split('/').pop() ?? path);
+}
+
+/** A member saved into the video-set folder, as the studio holds it. */
+export async function savedAt(port: StudioPort, kind: MemberKind, path: string): Promise<SavedMember> {
+  const root = port.shop()?.rootPath ?? '';
+  const name = lastSegment(path);
+  return {
+    name,
+    localPath: joinLocal(root, toPhysicalPath(VIDEO_SET_CATEGORY), name),
+    displayUrl: kind === 'image' || !root ? '' : await memberDisplayUrl(root, VIDEO_SET_CATEGORY, name),
+  };
+}
+
+export interface SaveOutcome {
+  saved(member: SavedMember): unknown;
+  /** The saver could not write it yet and tries again; `saved` follows once it has. */
+  pending(reason: string): unknown;
+}
+
+/**
+ * Shows what the result saver made of a finished task: its saved file, or its pending save with
+ * the reason; a pending one is shown saved once a retry has written it. Settles after the first.
+ */
+export async function followSave(port: StudioPort, taskId: number | string, kind: MemberKind, on: SaveOutcome): Promise<void> {
+  const shown = async (path: string | undefined) => {
+    port.set((s) => ({ galleryRefreshKey: s.galleryRefreshKey + 1 }));
+    await on.saved(await savedAt(port, kind, path ?? ''));
+  };
+  const first = await settledSave(taskId);
+  if (first.state === 'saved') {
+    await shown(first.paths[0]);
+    return;
+  }
+  await on.pending(first.reason || '等待保存');
+  void savedEventually(taskId)
+    .then((s) => shown(s.paths[0]))
+    .catch((e) => console.warn('[ImageToVideo] 保存后的结果未能显示:', e));
 }

@@ -1,11 +1,11 @@
 // The studio's work rows of service tasks, and the one waiter that follows such a row: it waits
-// for the task, saves the result once into the set (taking over a file a reload caught half-way)
-// and hands the saved file to the role that shows and records it. Clips, narration and music
-// differ only in their texts and in what they record.
+// for the task and for the result saver to save its result into the set, and hands the saved
+// file to the role that shows it. Clips, narration and music differ only in their texts and in
+// what they show.
 import { pollTask, type PollOptions } from '../../../services/tasks/pollTask';
 import { markShownByPage } from '../../../services/tasks/pageTasks';
 import { unfollow } from './busy';
-import { firstResult, saveResultOnce, type StudioTaskContext } from './taskResults';
+import { firstResult, followSave, type StudioTaskContext } from './taskResults';
 import type { MemberKind, SavedMember } from './saveMember';
 import type { StudioPort } from './port';
 import type { WorkRow } from './types';
@@ -39,18 +39,18 @@ export interface ResultWaiter {
   saving: string;
   /** The row status of an exception while waiting or saving. */
   pollError: string;
-  /** Puts the saved result on the page and records it in the set's manifest. */
+  /** Puts the saved result on the page (the saver has recorded it in the set's manifest). */
   record(port: StudioPort, ctx: StudioTaskContext, saved: SavedMember, address: string, taskId: number | string): Promise<void>;
   /** What a failure puts back on the page besides the row's status. */
   onFailure?(port: StudioPort, ctx: StudioTaskContext): void;
 }
 
 /**
- * Follows a row's task to its end: the result is saved once and recorded, a failure stays on
- * the row and is toasted. Either way the task counts as shown, so a reload does not bring it
- * back. `afterReload` marks a task of an earlier page load.
+ * Follows a row's task to its end: the saved result is shown, a save still pending stays on the
+ * row with its reason until a retry writes it, a failure stays on the row and is toasted. Either
+ * way the task counts as shown, so a reload does not bring it back.
  */
-export async function followResultRow(port: StudioPort, row: WorkRow, ctx: StudioTaskContext, waiter: ResultWaiter, afterReload = false): Promise<void> {
+export async function followResultRow(port: StudioPort, row: WorkRow, ctx: StudioTaskContext, waiter: ResultWaiter): Promise<void> {
   if (row.taskId === undefined) return;
   const taskId = row.taskId;
   const fail = (status: string, error: string) => {
@@ -71,9 +71,16 @@ export async function followResultRow(port: StudioPort, row: WorkRow, ctx: Studi
       return;
     }
     patchRow(port, row.id, { status: waiter.saving });
-    const saved = await saveResultOnce(port, taskId, { kind: waiter.kind, address, label: ctx.label, memberName: ctx.memberName }, { afterReload });
-    removeRow(port, row.id);
-    await waiter.record(port, ctx, saved, address, taskId);
+    await followSave(port, taskId, waiter.kind, {
+      saved: async (member) => {
+        removeRow(port, row.id);
+        await waiter.record(port, ctx, member, address, taskId);
+      },
+      pending: (reason) => {
+        patchRow(port, row.id, { status: `未保存：${reason}`, error: reason });
+        port.toast('warning', `${row.label}：结果未保存（${reason}），将自动重试保存`);
+      },
+    });
     markShownByPage(taskId);
   } catch (e) {
     fail(waiter.pollError, rejectionText(e, waiter.pollError));
