@@ -153,6 +153,8 @@ describe('drawing engine page', () => {
     const summary = await screen.findByTestId('engine-summary', undefined, { timeout: 15000 });
     await waitFor(() => expect(summary.textContent).toContain(`模型：${shown}`), { timeout: 15000 });
     expect(document.body.textContent).not.toContain('nano-banana-2');
+    // The previous case's run holds the button until its outcome is painted.
+    await waitFor(() => expect(screen.getByRole('button', { name: /提交绘图/ }).className).not.toContain('ant-btn-loading'));
     fireEvent.click(screen.getByRole('button', { name: /提交绘图/ }));
     await waitFor(() => expect(taskPosts()).toHaveLength(1), { timeout: 15000 });
     expect(taskPosts()[0].body).toMatchObject({ taskType: 'drawing', model: 'nano-banana-2' });
@@ -170,6 +172,7 @@ describe('drawing engine page', () => {
       return {};
     };
     renderPage();
+    await waitFor(() => expect(screen.getByRole('button', { name: /提交绘图/ }).className).not.toContain('ant-btn-loading'));
     fireEvent.click(screen.getByRole('button', { name: /提交绘图/ }));
     await waitFor(() => expect(taskPosts()).toHaveLength(1), { timeout: 15000 });
     await waitFor(() => expect(waiting.length).toBeGreaterThan(0), { timeout: 15000 });
@@ -192,6 +195,7 @@ describe('drawing engine page', () => {
     const all = [...host.files.keys()].filter((k) => k.endsWith('.png') && !k.includes('staging'));
     expect(all).toHaveLength(2);
     expect(pngs('gallery/quanneng-huitu')).toEqual([]);
+    expect(pngs('works/绘图引擎')).toEqual(['绘图引擎_300_1.png']);
     const text = readPngMetadata(host.files.get(`${ROOT}/${toPhysicalPath('gallery/huitu-yingqing')}/${pngs('gallery/huitu-yingqing')[0]}`)!);
     expect(text).toMatchObject({ prompt: expect.stringContaining('换成蓝色'), model: 'nano-banana-2' });
     expect(useStore.getState().runningTasks.find((t) => t.id === 300)?.save?.state).toBe('saved');

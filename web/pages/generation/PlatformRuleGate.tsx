@@ -4,6 +4,7 @@ import { ExclamationCircleFilled } from '@ant-design/icons';
 import { Button, Modal } from 'antd';
 import { useCallback, useRef, useState } from 'react';
 import { validatePlatformRules, type PlatformRuleRequest } from '../../services/templates/prompts';
+import { isRepeatPress } from './useOneRun';
 
 export type RuleCheck = Partial<Pick<PlatformRuleRequest, 'width' | 'height'>> & Pick<PlatformRuleRequest, 'rule_type'>;
 
@@ -13,6 +14,9 @@ export function usePlatformRuleGate() {
 
   /** Runs `go` at once when the rules pass, after "仍要生成" when they do not. */
   const gate = useCallback(async (request: RuleCheck, go: () => void) => {
+    // The run starts after the check's answer, when the click that asked for it is long over: the
+    // second press of a double click is told apart here, while it is being dispatched.
+    if (isRepeatPress()) return;
     let found: string[] = [];
     try {
       // A check without a size names none: the service then judges the rule type alone.

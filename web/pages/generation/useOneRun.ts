@@ -22,7 +22,8 @@ function subscribe(listener: () => void): () => void {
 const snapshot = () => version;
 
 // The click being dispatched right now. A capture listener on the window sees every click before
-// any page handler does; the record lasts for that dispatch only.
+// any page handler does; the record lasts for that dispatch only: it ends when the click has
+// bubbled back to the window, or with the next task for a click whose bubbling was stopped.
 let pressCount = 0;
 let pressSeen = 0;
 if (typeof window !== 'undefined') {
@@ -37,6 +38,9 @@ if (typeof window !== 'undefined') {
     },
     true,
   );
+  window.addEventListener('click', () => {
+    pressCount = 0;
+  });
 }
 
 /** The press under way is the second (or later) press of a multi-click. */
