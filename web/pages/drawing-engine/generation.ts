@@ -106,7 +106,7 @@ export function enginePlan(prompt: string, negativePrompt: string, model: string
     root: root || FALLBACK_ROOT,
     name: { route: ENGINE_ROUTE },
     metadata,
-    ...(root ? { works: { category: ENGINE_WORKS_CATEGORY } } : {}),
+    ...(root ? { works: { category: ENGINE_WORKS_CATEGORY, namePrefix: ENGINE_WORKS_CATEGORY } } : {}),
   };
 }
 

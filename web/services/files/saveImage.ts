@@ -203,10 +203,11 @@ export async function saveToWork(
   category: string,
   sub?: string,
   metadata?: PngImageMetadata,
+  fileName = `work_${Date.now()}.png`,
 ): Promise<string> {
   let bytes = await toPngOrKeep(await downloadFile(url, true), 'saveToWork');
   if (metadata && isPng(bytes)) bytes = addImageMetadata(bytes, metadata);
-  return ProjectFolderService.saveWork(root, withSub(category, sub), `work_${Date.now()}.png`, bytes);
+  return ProjectFolderService.saveWork(root, withSub(category, sub), fileName, bytes);
 }
 
 export async function saveToMaterial(root: string, url: string, category: string, sub?: string): Promise<string> {

@@ -121,7 +121,8 @@ async function worksCopies(job: SaveJob, offset: number): Promise<void> {
     if (job.written[offset + i]) continue;
     const input = inputs[i];
     const url = typeof input === 'string' ? input : `data:image/png;base64,${bytesToBase64(input)}`;
-    const path = await step('写入文件失败', () => saveToWork(job.root, url, works.category, works.sub, job.plan.metadata));
+    const name = works.namePrefix ? `${works.namePrefix}_${String(job.task.id)}_${i + 1}.png` : undefined;
+    const path = await step('写入文件失败', () => saveToWork(job.root, url, works.category, works.sub, job.plan.metadata, name));
     job.recordFile(offset + i, path);
   }
 }

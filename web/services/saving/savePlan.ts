@@ -25,6 +25,8 @@ export interface NameParts {
 export interface WorksCopy {
   category: string;
   sub?: string;
+  /** Copies named "<prefix>_<task>_<n>.png" (n from 1) instead of "work_<time>.png". */
+  namePrefix?: string;
 }
 
 interface PlanCommon {
