@@ -3,7 +3,13 @@ import { fakeApi, apiClientModule, refusal } from '../testing/fakeApi';
 
 vi.mock('../../shell/apiClient', () => apiClientModule);
 vi.mock('../files/displayUrl', () => ({ knownFileServerPort: async () => 47531 }));
-vi.mock('../files/imageExif', () => ({ fileToPngDataUrl: async () => 'data:image/png;base64,QUJD' }));
+const decode = vi.hoisted(() => ({ broken: false }));
+vi.mock('../files/imageExif', () => ({
+  fileToPngDataUrl: async () => {
+    if (decode.broken) throw new Error('「a.jpg」无法读取图片：文件不是图片或已损坏');
+    return 'data:image/png;base64,QUJD';
+  },
+}));
 
 import { useStore } from '../../shell/store';
 import { submitTask, sizeFieldsOf, configureHostPatterns } from './submitTask';
@@ -51,6 +57,20 @@ describe('single submit', () => {
     expect(tasks()[0].status).toBe('unconfirmed');
     expect(err.__qzpTempId).toBe(tasks()[0].id);
     expect(String(tasks()[0].id)).toMatch(/^pending-\d+-\d+$/);
+  });
+
+  it('refuses a local picture that does not decode before anything is uploaded or charged', async () => {
+    decode.broken = true;
+    vi.stubGlobal('fetch', async () => ({ blob: async () => new Blob([new Uint8Array([0xff, 0xd8, 0x00])], { type: 'image/jpeg' }) }));
+    try {
+      await expect(submitTask({ taskType: 'image_analysis', prompt: 'p', images: ['http://127.0.0.1:47531/shop/a.jpg'] })).rejects.toThrow('无法读取图片');
+    } finally {
+      decode.broken = false;
+      vi.unstubAllGlobals();
+    }
+    expect(posts()).toEqual([]);
+    expect(tasks()).toEqual([]);
+    expect(toasts).toEqual(['图片准备失败：「a.jpg」无法读取图片：文件不是图片或已损坏']);
   });
 
   it.each([

@@ -189,14 +189,16 @@ async function uploadDataUrl(dataUrl: string): Promise<string> {
   return answer.url;
 }
 
+// A local picture goes out only as the PNG it decodes to: a file that is no picture or a broken
+// one stops the submit here, before anything is charged.
 async function localToDataUrl(url: string): Promise<string> {
+  let blob: Blob;
   try {
-    const blob = await (await fetch(url)).blob();
-    return await fileToPngDataUrl(blob, 2048);
+    blob = await (await fetch(url)).blob();
   } catch {
-    const blob = await (await fetch(url)).blob();
-    return blobToDataUrl(blob);
+    throw new Error(`图片读取失败，请重新选择图片 (${short(url)}...)`);
   }
+  return fileToPngDataUrl(blob, 2048);
 }
 
 /** Uploads the locally cached original of an address that no longer serves; errors name the address. */
