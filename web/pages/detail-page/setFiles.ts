@@ -3,7 +3,8 @@
 // hands in what to show through `SetRunIO`.
 import { downloadForDisplay } from '../../services/files/downloadFile';
 import { getLocalFileUrl } from '../../services/files/displayUrl';
-import { keptAddress, keptList } from '../../services/files/keptAddress';
+import { keptAddress, keptList, recordedAddress } from '../../services/files/keptAddress';
+import { useStore } from '../../shell/store';
 import { saveImage } from '../../services/files/saveImage';
 import { isDesktopShell } from '../../services/hostKit';
 import { getCanonicalModelName } from '../../services/models/modelsConfig';
@@ -63,6 +64,8 @@ export function imageOf(result: PollResult): string {
 }
 
 export function saveMetadata(params: DetailParams, productImages: string[], brandImageUrl: string, key: string, prompt: string, groupId = '') {
+  const root = useStore.getState().currentProject?.rootPath ?? '';
+  const recorded = (url: string) => recordedAddress(url, root);
   return {
     // The set and screen a file belongs to: a save cut short by a reload is recognised by them.
     ...(groupId ? { group_id: groupId } : {}),
@@ -74,8 +77,8 @@ export function saveMetadata(params: DetailParams, productImages: string[], bran
     ratio: params.ratio,
     resolution: params.resolution,
     aspect_ratio: params.ratio,
-    ref_images: JSON.stringify(keptList(productImages)),
-    brand_image: brandImageUrl ? keptAddress(brandImageUrl) : '',
+    ref_images: JSON.stringify(productImages.map(recorded).filter(Boolean)),
+    brand_image: brandImageUrl ? recorded(brandImageUrl) : '',
     position_id: key,
     position_label: labelOf(key),
     taskType: 'detail_page',

@@ -133,6 +133,22 @@ describe('drawing engine page', () => {
     expect(body.reference_images?.map((r) => r.url)).toEqual([one]);
   }, 60000);
 
+  it('names a local reference by its uploaded address in the prompt it sends and keeps, never by its bytes', async () => {
+    window.history.replaceState(null, '', '/drawing-engine?prompt=' + encodeURIComponent('把@1换成蓝色'));
+    renderPage();
+    await addReference();
+    await screen.findByLabelText('移除参考图', undefined, { timeout: 15000 });
+    fireEvent.click(screen.getByRole('button', { name: /提交绘图/ }));
+    await waitFor(() => expect(taskPosts()).toHaveLength(1), { timeout: 15000 });
+    expect(uploads()).toHaveLength(1);
+    const sent = String((taskPosts()[0].body as { prompt?: string }).prompt);
+    expect(sent).toMatch(/^把\[ref:https:\/\/media\.test\/up-\d+\.png\]换成蓝色/);
+    await waitFor(() => expect(sessionStorage.getItem('pm_drawing-engine') ?? '').toContain('[ref:https://media.test/up-'), { timeout: 15000 });
+    const kept = JSON.parse(sessionStorage.getItem('pm_drawing-engine')!) as { gallery: Array<{ prompt: string }> };
+    expect(kept.gallery[0].prompt).toBe(sent.split('\n')[0]);
+    expect(JSON.stringify(kept.gallery)).not.toContain('base64');
+  }, 60000);
+
   // The seller reads the model by its alias or Chinese brand name, the display name only when it has
   // neither; the service still gets the model as before.
   it.each([
