@@ -12,6 +12,8 @@ import { setShopFiles } from '../../../services/gallery/shopFiles';
 import { memberBytes, asAddress } from './saveMember';
 import { __resetStudioBusyForTests } from './busy';
 import type { CloneShot } from './types';
+import { readPngMetadata } from '../../../services/files/pngMetadata';
+import { useStore } from '../../../shell/store';
 
 const submitTask = vi.fn();
 const pollTask = vi.fn();
@@ -133,6 +135,22 @@ describe('keyframes', () => {
     expect(manifest.shots.map((x: { statuses: { storyboardImage: string } }) => x.statuses.storyboardImage)).toEqual(['pending', 'success', 'success']);
     expect(files.text(ROOT, SET, s2.videoSetFiles!.storyboardImage)).toBeDefined();
     expect(port.toasts.at(-1)?.text).toBe('已按顺序完成 2/2 个关键帧');
+  });
+
+  it('a saved keyframe carries the prompt and model of its task in its PNG text', async () => {
+    const { port, files } = await portWithSet(shots(1));
+    submitTask.mockImplementationOnce(async (sub: { prompt: string }) => {
+      useStore.getState().addRunningTask({ id: 31, taskNo: 'DRAWING-31', taskType: 'drawing', status: 'queued', prompt: sub.prompt, submittedAt: 0, model: 'draw-pro' } as never);
+      return { taskId: 31 };
+    });
+    pollTask.mockResolvedValue({ success: true, imageUrls: [PNG] });
+    await generateStoryboardImages(port);
+    const shot = port.get().cloneShots[0];
+    const text = readPngMetadata(files.files.get(files.key(ROOT, SET, shot.videoSetFiles!.storyboardImage))!);
+    expect(text.model).toBe('draw-pro');
+    expect(text.prompt).toBe(submitTask.mock.calls[0][0].prompt);
+    expect(text.prompt.length).toBeGreaterThan(20);
+    useStore.setState({ runningTasks: [] });
   });
 
   it('draws nothing for a static prompt carrying an internal label', async () => {

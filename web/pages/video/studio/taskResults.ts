@@ -10,7 +10,8 @@ import { getShopFiles } from '../../../services/gallery/shopFiles';
 import { VIDEO_SET_CATEGORY, type ShotFileKind } from '../../../services/gallery/videoSetManifest';
 import { joinLocal } from '../../../services/files/ProjectFolderService';
 import { toPhysicalPath } from '../../../services/files/functionRegistry';
-import { memberBytes, memberDisplayUrl, saveStudioMember, type SavedMember, type SaveMemberRequest } from './saveMember';
+import { memberBytes, memberDisplayUrl, saveStudioMember, taggedBytes, type SavedMember, type SaveMemberRequest } from './saveMember';
+import type { EngineTask } from '../../../services/tasks/submitTask';
 import type { StudioPort } from './port';
 import type { CloneShot, Direction } from './types';
 
@@ -143,10 +144,13 @@ export async function saveResultOnce(
     submittedAt: 0,
   };
   const out: { saved?: SavedMember } = {};
+  // A keyframe carries the prompt and model of its task, as every saved picture does.
+  const model = (task as EngineTask).model;
+  if (req.kind === 'image' && !req.metadata) req = { ...req, metadata: { prompt: task.prompt, ...(model ? { model } : {}), taskType: task.taskType } };
   const [path] = await savePageResultOnce(task, async () => {
     let saved: SavedMember;
     if (afterReload && req.memberName) {
-      const bytes = await memberBytes(req.address, req.kind);
+      const bytes = taggedBytes(await memberBytes(req.address, req.kind), req);
       const name = await writtenCopy(port, req.memberName, bytes);
       saved = name ? await savedAt(port, req, name) : await saveStudioMember(port, { ...req, bytes });
     } else {
