@@ -149,6 +149,28 @@ describe('drawing engine page', () => {
     expect(JSON.stringify(kept.gallery)).not.toContain('base64');
   }, 60000);
 
+  it('brings back the chosen model and mode when the seller returns to the page', async () => {
+    const models = [
+      ...useStore.getState().modelConfigs,
+      { id: 12, model_name: 'draw-pro', alias: '专业绘图', model_type: 'image', is_active: true, capabilities: ['text2img', 'inpainting'], billing_mode: 'per_call', base_cost: 10 },
+    ];
+    localStorage.setItem('modelConfigs', JSON.stringify(models));
+    useStore.setState({ modelConfigs: models } as never);
+    const first = renderPage();
+    const summary = await screen.findByTestId('engine-summary', undefined, { timeout: 15000 });
+    await waitFor(() => expect(JSON.parse(sessionStorage.getItem('pm_drawing-engine') ?? '{}').selectedModel).toBe('11'), { timeout: 15000 });
+    expect(summary.textContent).toContain('模型：');
+    first.unmount();
+    const stored = JSON.parse(sessionStorage.getItem('pm_drawing-engine') ?? '{}');
+    sessionStorage.setItem('pm_drawing-engine', JSON.stringify({ ...stored, selectedModel: '12', drawingMode: 'inpaint' }));
+    renderPage();
+    const again = await screen.findByTestId('engine-summary', undefined, { timeout: 15000 });
+    await waitFor(() => expect(again.textContent).toContain('模型：专业绘图'), { timeout: 15000 });
+    await new Promise((r) => setTimeout(r, 300));
+    expect(again.textContent).toContain('模型：专业绘图');
+    expect(JSON.parse(sessionStorage.getItem('pm_drawing-engine')!)).toMatchObject({ selectedModel: '12', drawingMode: 'inpaint' });
+  }, 60000);
+
   // The seller reads the model by its alias or Chinese brand name, the display name only when it has
   // neither; the service still gets the model as before.
   it.each([
