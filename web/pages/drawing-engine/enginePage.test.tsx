@@ -32,7 +32,7 @@ vi.mock('./tools/MaskCanvas', async (orig) => ({
   binaryMaskDataUrl: () => BINARY,
 }));
 
-import { useStore } from '../../shell/store';
+import { useReferenceImageStore, useStore } from '../../shell/store';
 import { __resetProjectFolderStateForTests } from '../../services/files/ProjectFolderService';
 import { DrawingEngine } from './DrawingEngine';
 import { MASK_IMAGE_KEY, readSessionImage } from './sessionImages';
@@ -75,6 +75,7 @@ beforeEach(() => {
   sessionStorage.clear();
   localStorage.clear();
   canvasStub.loaded.length = 0;
+  useReferenceImageStore.getState().clearReferences();
   fakeApi.calls.length = 0;
   let n = 0;
   fakeApi.handler = (method, path) => {
@@ -169,6 +170,14 @@ describe('drawing engine page', () => {
     await new Promise((r) => setTimeout(r, 300));
     expect(again.textContent).toContain('模型：专业绘图');
     expect(JSON.parse(sessionStorage.getItem('pm_drawing-engine')!)).toMatchObject({ selectedModel: '12', drawingMode: 'inpaint' });
+  }, 60000);
+
+  it('shows the pictures the shared reference store holds and removes them from it', async () => {
+    useReferenceImageStore.getState().addReference({ id: 'ref-1', url: 'https://media.test/lib.png', type: 'product', weight: 1, matchedText: '' });
+    renderPage();
+    const remove = await screen.findByLabelText('移除参考图', undefined, { timeout: 15000 });
+    fireEvent.click(remove);
+    await waitFor(() => expect(useReferenceImageStore.getState().currentReferences).toEqual([]), { timeout: 15000 });
   }, 60000);
 
   // The seller reads the model by its alias or Chinese brand name, the display name only when it has
