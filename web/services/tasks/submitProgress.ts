@@ -71,3 +71,67 @@ export function useSubmitProgress(): SubmitProgress | null {
 export function submitProgressText(p: SubmitProgress | null): string {
   return p && p.total > 1 ? `已提交 ${p.accepted}/${p.total}` : '';
 }
+
+// ---- preparation: the pictures a submit uploads before it is sent ----
+// An analysis of five photos spends most of its wait here, so the page names the step and count.
+
+interface Preparation {
+  route: string;
+  done: number;
+  total: number;
+}
+
+const preparations = new Set<Preparation>();
+const prepListeners = new Set<() => void>();
+let prepSnapshot = new Map<string, { done: number; total: number }>();
+
+function publishPreparations() {
+  const next = new Map<string, { done: number; total: number }>();
+  for (const p of preparations) {
+    const sum = next.get(p.route) ?? { done: 0, total: 0 };
+    next.set(p.route, { done: sum.done + p.done, total: sum.total + p.total });
+  }
+  prepSnapshot = next;
+  for (const l of prepListeners) l();
+}
+
+export interface PreparationHandle {
+  step(): void;
+  end(): void;
+}
+
+/** Starts following the preparation of `total` pictures on the current address. */
+export function trackPreparation(total: number): PreparationHandle {
+  const p: Preparation = { route: currentRoute(), done: 0, total };
+  if (total > 0) {
+    preparations.add(p);
+    publishPreparations();
+  }
+  return {
+    step() {
+      if (!preparations.has(p)) return;
+      p.done = Math.min(p.total, p.done + 1);
+      publishPreparations();
+    },
+    end() {
+      if (preparations.delete(p)) publishPreparations();
+    },
+  };
+}
+
+/** "正在准备并上传图片 2/5" while pictures of the current page are prepared; "" otherwise. */
+export function preparationText(route = currentRoute()): string {
+  const p = prepSnapshot.get(route);
+  return p && p.total > 0 ? `正在准备并上传图片 ${p.done}/${p.total}` : '';
+}
+
+export function usePreparationText(): string {
+  useSyncExternalStore(
+    (l) => {
+      prepListeners.add(l);
+      return () => prepListeners.delete(l);
+    },
+    () => prepSnapshot,
+  );
+  return preparationText();
+}

@@ -16,7 +16,7 @@ import { submitTask, sizeFieldsOf, configureHostPatterns } from './submitTask';
 import { submitDrawing, resolveDrawingSize, ratioOfSize } from './drawingSubmit';
 import { refusalNotice, submitAll } from './submitAll';
 import { submitBatchItems } from './submitBatch';
-import { submitProgressOf, submitProgressText } from './submitProgress';
+import { preparationText, submitProgressOf, submitProgressText } from './submitProgress';
 
 const toasts: string[] = [];
 const tasks = () => useStore.getState().runningTasks;
@@ -364,6 +364,23 @@ describe('submitAll', () => {
     const outcome = await batch;
     expect(outcome.accepted.map((a) => a.taskId)).toEqual([1, 2, 3]);
     expect(submitProgressOf(), 'nothing left once the batch has its answers').toBeNull();
+  });
+
+  it('names the step and count while the pictures of an analysis are uploaded', async () => {
+    const held: Array<(answer: unknown) => void> = [];
+    fakeApi.handler = (_m, path) => (path === '/materials/upload-base64' ? new Promise((r) => held.push(r)) : { task_id: 5 });
+    const pictures = ['data:image/png;base64,QQ==', 'data:image/png;base64,Qg==', 'data:image/png;base64,Qw=='];
+    const run = submitTask({ taskType: 'image_analysis', prompt: 'p', images: pictures });
+    await vi.waitFor(() => expect(held).toHaveLength(1));
+    expect(preparationText()).toBe('正在准备并上传图片 0/3');
+    held.shift()!({ url: 'https://media.example.com/1.png' });
+    await vi.waitFor(() => expect(preparationText()).toBe('正在准备并上传图片 1/3'));
+    await vi.waitFor(() => expect(held).toHaveLength(1));
+    held.shift()!({ url: 'https://media.example.com/2.png' });
+    await vi.waitFor(() => expect(held).toHaveLength(1));
+    held.shift()!({ url: 'https://media.example.com/3.png' });
+    await run;
+    expect(preparationText(), 'nothing shown once the task is sent').toBe('');
   });
 });
 

@@ -15,6 +15,7 @@ import { isNetworkError } from './networkError';
 import { cacheProductImage, getCachedProductImageByCosUrl } from './productImageCache';
 import { ImageConstraintError, describeNormalizationFailure } from './referenceImage';
 import { ratioTableSize } from './sizeFields';
+import { trackPreparation } from './submitProgress';
 
 export {
   normalizeReferenceImage,
@@ -460,6 +461,14 @@ function addPictureNote(body: Record<string, unknown>, prepared: Record<string, 
   body.prompt = `${prompt}\n\n【图片说明】上传的图片中，${parts.join('；')}。`;
 }
 
+/** How many pictures a submit prepares: its images, its mask, the extra's picture and references. */
+function picturesToPrepare(sub: TaskSubmission, working: Record<string, unknown>): number {
+  const refs = Array.isArray(working.reference_images)
+    ? working.reference_images.filter((r) => typeof r === 'string' || (r && typeof (r as RefRecord).url === 'string')).length
+    : 0;
+  return (sub.images?.length ?? 0) + (sub.mask ? 1 : 0) + (typeof working.image_url === 'string' && working.image_url ? 1 : 0) + refs;
+}
+
 export function markFailure(placeholderId: string, error: unknown): never {
   const store = useStore.getState();
   if (isNetworkError(error)) {
@@ -500,8 +509,10 @@ export async function submitTask(sub: TaskSubmission): Promise<SubmitResult | Ba
   // Preparation: every image, the mask and the extra.
   let images: string[];
   let prepared: Record<string, unknown>;
+  const preparation = trackPreparation(picturesToPrepare(sub, working));
   try {
-    const prepare = submissionPreparer(modelKey);
+    const shared = submissionPreparer(modelKey);
+    const prepare: Preparer = (url) => shared(url).finally(() => preparation.step());
     images = [];
     for (const url of sub.images ?? []) images.push(await prepare(url));
     if (sub.mask) {
@@ -509,7 +520,9 @@ export async function submitTask(sub: TaskSubmission): Promise<SubmitResult | Ba
       await prepare(mask);
     }
     prepared = await prepareExtra(working, prepare);
+    preparation.end();
   } catch (e) {
+    preparation.end();
     useStore.getState().removeRunningTask(placeholderId);
     toast(
       'error',
