@@ -77,19 +77,25 @@ export function submitProgressText(p: SubmitProgress | null): string {
 
 interface Preparation {
   route: string;
+  /** The step's words, e.g. "正在准备并上传图片". */
+  label: string;
   done: number;
   total: number;
 }
 
+type PrepSums = Map<string, Map<string, { done: number; total: number }>>;
+
 const preparations = new Set<Preparation>();
 const prepListeners = new Set<() => void>();
-let prepSnapshot = new Map<string, { done: number; total: number }>();
+let prepSnapshot: PrepSums = new Map();
 
 function publishPreparations() {
-  const next = new Map<string, { done: number; total: number }>();
+  const next: PrepSums = new Map();
   for (const p of preparations) {
-    const sum = next.get(p.route) ?? { done: 0, total: 0 };
-    next.set(p.route, { done: sum.done + p.done, total: sum.total + p.total });
+    const byLabel = next.get(p.route) ?? new Map<string, { done: number; total: number }>();
+    const sum = byLabel.get(p.label) ?? { done: 0, total: 0 };
+    byLabel.set(p.label, { done: sum.done + p.done, total: sum.total + p.total });
+    next.set(p.route, byLabel);
   }
   prepSnapshot = next;
   for (const l of prepListeners) l();
@@ -100,9 +106,13 @@ export interface PreparationHandle {
   end(): void;
 }
 
-/** Starts following the preparation of `total` pictures on the current address. */
-export function trackPreparation(total: number): PreparationHandle {
-  const p: Preparation = { route: currentRoute(), done: 0, total };
+export const UPLOAD_STEP = '正在准备并上传图片';
+/** A photo read from disk and turned into a PNG: a 9000 × 9000 one takes many seconds. */
+export const CONVERT_STEP = '正在转换图片';
+
+/** Starts following `total` pictures of one step on the current address. */
+export function trackPreparation(total: number, label = UPLOAD_STEP): PreparationHandle {
+  const p: Preparation = { route: currentRoute(), label, done: 0, total };
   if (total > 0) {
     preparations.add(p);
     publishPreparations();
@@ -119,10 +129,11 @@ export function trackPreparation(total: number): PreparationHandle {
   };
 }
 
-/** "正在准备并上传图片 2/5" while pictures of the current page are prepared; "" otherwise. */
+/** "正在准备并上传图片 2/5" (and any other step under way) on the current page; "" otherwise. */
 export function preparationText(route = currentRoute()): string {
-  const p = prepSnapshot.get(route);
-  return p && p.total > 0 ? `正在准备并上传图片 ${p.done}/${p.total}` : '';
+  const byLabel = prepSnapshot.get(route);
+  if (!byLabel) return '';
+  return [...byLabel.entries()].map(([label, p]) => `${label} ${p.done}/${p.total}`).join(' · ');
 }
 
 export function usePreparationText(): string {
