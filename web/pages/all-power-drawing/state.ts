@@ -87,6 +87,14 @@ export function writeAssets(assets: readonly DrawingAsset[]): void {
   }
 }
 
+/** A picture another page hands over, added to the references this page opens with; false when they are full. */
+export function handOverAsset(url: string, type = 'product'): boolean {
+  const list = readAssets();
+  if (list.length >= MAX_ASSETS) return false;
+  writeAssets([...list, { id: `asset_${Date.now()}_${list.length + 1}`, url, name: '', type }]);
+  return true;
+}
+
 /** The fields kept in page memory, and the references kept in their own session key (read again from `rootPath`). */
 export function useDrawingMemory(rootPath: string) {
   const [prompt, setPrompt] = useState('');

@@ -2,7 +2,8 @@
 // entries the page itself changes (inpainting, deletion), and a screen's saved file read back. No React here; the page
 // hands in what to show through `SetRunIO`.
 import { getLocalFileUrl } from '../../services/files/displayUrl';
-import { keptAddress, keptList } from '../../services/files/keptAddress';
+import { keptAddress, keptList, recordedAddress } from '../../services/files/keptAddress';
+import { useStore } from '../../shell/store';
 import { isDesktopShell } from '../../services/hostKit';
 import { getCanonicalModelName } from '../../services/models/modelsConfig';
 import { getShopFiles } from '../../services/gallery/shopFiles';
@@ -61,6 +62,8 @@ export function imageOf(result: PollResult): string {
 }
 
 export function saveMetadata(params: DetailParams, productImages: string[], brandImageUrl: string, key: string, prompt: string, groupId = '') {
+  const root = useStore.getState().currentProject?.rootPath ?? '';
+  const recorded = (url: string) => recordedAddress(url, root);
   return {
     // The set and screen a file belongs to: a save cut short by a reload is recognised by them.
     ...(groupId ? { group_id: groupId } : {}),
@@ -72,8 +75,8 @@ export function saveMetadata(params: DetailParams, productImages: string[], bran
     ratio: params.ratio,
     resolution: params.resolution,
     aspect_ratio: params.ratio,
-    ref_images: JSON.stringify(keptList(productImages)),
-    brand_image: brandImageUrl ? keptAddress(brandImageUrl) : '',
+    ref_images: JSON.stringify(productImages.map(recorded).filter(Boolean)),
+    brand_image: brandImageUrl ? recorded(brandImageUrl) : '',
     position_id: key,
     position_label: labelOf(key),
     taskType: 'detail_page',

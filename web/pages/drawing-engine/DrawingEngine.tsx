@@ -3,9 +3,9 @@
 
 import { ReloadOutlined } from '@ant-design/icons';
 import { Alert, Button, Col, Row, Space, Tag, Tooltip, Typography } from 'antd';
-import { useRef, useState } from 'react';
+import { useMemo, useRef, useState } from 'react';
 import { pageReset } from '../../shell/pageMemory';
-import { useStore } from '../../shell/store';
+import { useReferenceImageStore, useStore, type ReferenceImage } from '../../shell/store';
 import { findModelConfig } from '../../services/models/modelsConfig';
 import { useSubmissionCost } from '../../services/tasks/pricing';
 import { checkForbiddenWords } from '../../services/templates/prompts';
@@ -31,6 +31,14 @@ import { SettingsColumn } from './components/SettingsColumn';
 import { useDecorator } from './tools/useDecorator';
 import { rejectionText } from '../../services/rejectionText';
 
+/** A stored reference as the engine uses it; an entry without an address is none. */
+function engineReferenceOf(r: ReferenceImage): EngineReference[] {
+  const url = typeof r.url === 'string' ? r.url : '';
+  if (!url) return [];
+  const rawMatch = typeof r.rawMatch === 'string' && r.rawMatch ? r.rawMatch : `[ref:${url}]`;
+  return [{ id: String(r.id), url, type: typeof r.type === 'string' ? r.type : 'product', weight: Number(r.weight ?? 1) || 1, rawMatch }];
+}
+
 export function DrawingEngine() {
   const rootPath = useStore((s) => s.currentProject?.rootPath ?? '');
   const balance = useStore((s) => s.pointsBalance);
@@ -38,7 +46,10 @@ export function DrawingEngine() {
 
   const { memory, set, resetMemory } = useEngineMemory();
   const { prompt, drawingMode, selectedModel, gallery } = memory;
-  const [refs, setRefs] = useState<EngineReference[]>([]);
+  // The references are the shared reference store's: pictures sent from the libraries and the
+  // gallery are here, and they stay when the seller leaves the page and comes back.
+  const stored = useReferenceImageStore((st) => st.currentReferences);
+  const refs = useMemo(() => stored.flatMap(engineReferenceOf).slice(0, MAX_REFS), [stored]);
   const [mask, setMask] = useStagedMask(rootPath);
   const maskCanvas = useRef<HTMLCanvasElement | null>(null);
   const [editImage, setEditImage] = useSessionImage(EDIT_IMAGE_KEY);
@@ -59,13 +70,14 @@ export function DrawingEngine() {
 
   // ---- references ----
   const addRef = (url: string, id: string) => {
-    if (refs.length >= MAX_REFS) return false;
+    const count = useReferenceImageStore.getState().currentReferences.flatMap(engineReferenceOf).length;
+    if (count >= MAX_REFS) return false;
     const limit = Number((findModelConfig(selectedModel) as { max_reference_images?: number } | undefined)?.max_reference_images ?? 0);
-    if (limit > 0 && refs.length >= limit) {
+    if (limit > 0 && count >= limit) {
       toast('warning', `该模型最多支持${limit}张参考图`);
       return false;
     }
-    setRefs((old) => [...old, { id, url, type: 'product', weight: 1, rawMatch: `[ref:${url}]` }]);
+    useReferenceImageStore.getState().addReference({ id, url, type: 'product', weight: 1, rawMatch: `[ref:${url}]` });
     return true;
   };
   const addFiles = (files: FileList | null) => {
@@ -133,7 +145,7 @@ export function DrawingEngine() {
   const reset = () => {
     pageReset({ pageKeys: [PAGE_KEY], sessionKeys: SESSION_IMAGE_KEYS });
     resetMemory();
-    setRefs([]);
+    useReferenceImageStore.getState().clearReferences();
     setMask('');
     setEditImage('');
     setPostImage('');
@@ -180,7 +192,7 @@ export function DrawingEngine() {
                   memory={memory}
                   set={set}
                   refs={refs}
-                  onRemoveRef={(id) => setRefs(refs.filter((x) => x.id !== id))}
+                  onRemoveRef={(id) => useReferenceImageStore.getState().removeReference(id)}
                   onAddFiles={addFiles}
                   decorator={decorator}
                   forbidden={forbidden}

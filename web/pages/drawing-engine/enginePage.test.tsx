@@ -32,7 +32,7 @@ vi.mock('./tools/MaskCanvas', async (orig) => ({
   binaryMaskDataUrl: () => BINARY,
 }));
 
-import { useStore } from '../../shell/store';
+import { useReferenceImageStore, useStore } from '../../shell/store';
 import { __resetProjectFolderStateForTests } from '../../services/files/ProjectFolderService';
 import { DrawingEngine } from './DrawingEngine';
 import { startResultSaver, __resetResultSaverForTests } from '../../services/saving/resultSaver';
@@ -79,6 +79,7 @@ beforeEach(() => {
   sessionStorage.clear();
   localStorage.clear();
   canvasStub.loaded.length = 0;
+  useReferenceImageStore.getState().clearReferences();
   fakeApi.calls.length = 0;
   let n = 0;
   fakeApi.handler = (method, path) => {
@@ -136,6 +137,52 @@ describe('drawing engine page', () => {
     const one = body.image_url;
     expect(one).toMatch(/^https:\/\/media\.test\/up-\d+\.png$/);
     expect(body.reference_images?.map((r) => r.url)).toEqual([one]);
+  }, 60000);
+
+  it('names a local reference by its uploaded address in the prompt it sends and keeps, never by its bytes', async () => {
+    window.history.replaceState(null, '', '/drawing-engine?prompt=' + encodeURIComponent('把@1换成蓝色'));
+    renderPage();
+    await addReference();
+    await screen.findByLabelText('移除参考图', undefined, { timeout: 15000 });
+    fireEvent.click(screen.getByRole('button', { name: /提交绘图/ }));
+    await waitFor(() => expect(taskPosts()).toHaveLength(1), { timeout: 15000 });
+    expect(uploads()).toHaveLength(1);
+    const sent = String((taskPosts()[0].body as { prompt?: string }).prompt);
+    expect(sent).toMatch(/^把\[ref:https:\/\/media\.test\/up-\d+\.png\]换成蓝色/);
+    await waitFor(() => expect(sessionStorage.getItem('pm_drawing-engine') ?? '').toContain('[ref:https://media.test/up-'), { timeout: 15000 });
+    const kept = JSON.parse(sessionStorage.getItem('pm_drawing-engine')!) as { gallery: Array<{ prompt: string }> };
+    expect(kept.gallery[0].prompt).toBe(sent.split('\n')[0]);
+    expect(JSON.stringify(kept.gallery)).not.toContain('base64');
+  }, 60000);
+
+  it('brings back the chosen model and mode when the seller returns to the page', async () => {
+    const models = [
+      ...useStore.getState().modelConfigs,
+      { id: 12, model_name: 'draw-pro', alias: '专业绘图', model_type: 'image', is_active: true, capabilities: ['text2img', 'inpainting'], billing_mode: 'per_call', base_cost: 10 },
+    ];
+    localStorage.setItem('modelConfigs', JSON.stringify(models));
+    useStore.setState({ modelConfigs: models } as never);
+    const first = renderPage();
+    const summary = await screen.findByTestId('engine-summary', undefined, { timeout: 15000 });
+    await waitFor(() => expect(JSON.parse(sessionStorage.getItem('pm_drawing-engine') ?? '{}').selectedModel).toBe('11'), { timeout: 15000 });
+    expect(summary.textContent).toContain('模型：');
+    first.unmount();
+    const stored = JSON.parse(sessionStorage.getItem('pm_drawing-engine') ?? '{}');
+    sessionStorage.setItem('pm_drawing-engine', JSON.stringify({ ...stored, selectedModel: '12', drawingMode: 'inpaint' }));
+    renderPage();
+    const again = await screen.findByTestId('engine-summary', undefined, { timeout: 15000 });
+    await waitFor(() => expect(again.textContent).toContain('模型：专业绘图'), { timeout: 15000 });
+    await new Promise((r) => setTimeout(r, 300));
+    expect(again.textContent).toContain('模型：专业绘图');
+    expect(JSON.parse(sessionStorage.getItem('pm_drawing-engine')!)).toMatchObject({ selectedModel: '12', drawingMode: 'inpaint' });
+  }, 60000);
+
+  it('shows the pictures the shared reference store holds and removes them from it', async () => {
+    useReferenceImageStore.getState().addReference({ id: 'ref-1', url: 'https://media.test/lib.png', type: 'product', weight: 1, matchedText: '' });
+    renderPage();
+    const remove = await screen.findByLabelText('移除参考图', undefined, { timeout: 15000 });
+    fireEvent.click(remove);
+    await waitFor(() => expect(useReferenceImageStore.getState().currentReferences).toEqual([]), { timeout: 15000 });
   }, 60000);
 
   // The seller reads the model by its alias or Chinese brand name, the display name only when it has

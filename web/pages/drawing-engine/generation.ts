@@ -9,7 +9,7 @@ import { viewSwitchLabel } from '../../presets/drawing';
 import { resolveDrawingSize } from '../../services/tasks/drawingSubmit';
 import { useSubmissionCost } from '../../services/tasks/pricing';
 import { pollTask } from '../../services/tasks/pollTask';
-import { submitTask, type TaskSubmission } from '../../services/tasks/submitTask';
+import { prepareImage, submitTask, type TaskSubmission } from '../../services/tasks/submitTask';
 import { settledSave, type PicturePlan } from '../../services/saving';
 import { binarizeMask } from '../gallery/inpaint/inpaintPlan';
 import { toast } from '../generation/toast';
@@ -117,15 +117,20 @@ export function enginePlan(prompt: string, negativePrompt: string, model: string
 export async function submitEngineRun(run: EngineRun): Promise<{ items: GalleryItem[]; message: string }> {
   const { memory, sizes } = run;
   const mode = memory.drawingMode;
+  const images = Array.from(document.querySelectorAll<HTMLImageElement>('img'));
+  // Every reference is uploaded first, so "@N" turns into its address: the prompt the item, the
+  // page memory, the works list and the saved file keep never carries a picture's bytes.
+  // An inpaint sends its picture itself as data, so only its prompt takes the uploaded address.
+  const local = await Promise.all(run.references.map(async (r) => ({ ...r, url: await uploadPageReference(r.url, { images: () => images }) })));
+  const uploaded = await Promise.all(local.map(async (r) => (r.url.startsWith('data:') ? { ...r, url: await prepareImage(r.url, String(run.modelName || 'default')) } : r)));
+  const ready = mode === 'inpaint' ? local : uploaded;
   const { text: finalPrompt, warning } = enginePrompt({
     prompt: memory.prompt,
-    referenceUrls: run.references.map((r) => r.url),
+    referenceUrls: uploaded.map((r) => r.url),
     creativeResult: memory.creativeResult,
     viewLabels: memory.viewEnabled ? memory.activeSwitches.map(viewSwitchLabel) : [],
   });
   if (warning) toast('warning', warning);
-  const images = Array.from(document.querySelectorAll<HTMLImageElement>('img'));
-  const ready = await Promise.all(run.references.map(async (r) => ({ ...r, url: await uploadPageReference(r.url, { images: () => images }) })));
   const planned = (sub: TaskSubmission): TaskSubmission => ({ ...sub, savePlan: enginePlan(finalPrompt, memory.negativePrompt, run.modelName, sub) });
   const subs = engineSubmissions(engineRequest(memory, sizes, { prompt: finalPrompt, references: ready, mask: await binaryMask(run) })).map(planned);
   const now = Date.now();

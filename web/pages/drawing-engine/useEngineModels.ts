@@ -57,7 +57,9 @@ export function useEngineModels(selectedModel: string, drawingMode: EngineMode, 
       drawingOptions.find((o) => o._modelName === DEFAULT_DRAWING_MODEL) ??
       drawingOptions.find((o) => o.value === preferred) ??
       drawingOptions[0];
-    if (pick) set('selectedModel', pick.value);
+    // Read against the value of the moment: a choice the page memory brings back in this same
+    // commit is kept, not overwritten by the default.
+    if (pick) set('selectedModel', (cur) => (listed(drawingOptions, cur) ? cur : pick.value));
   }, [drawingOptions, selectedModel, set, taskTypeConfigs]);
   useEffect(() => {
     if (languageOptions.some((o) => o.value === languageModel)) return;
@@ -86,7 +88,8 @@ export function useEngineModels(selectedModel: string, drawingMode: EngineMode, 
     };
   }, [selectedModel, modelName]);
   useEffect(() => {
-    if (capabilitiesOf !== selectedModel) return;
+    // No model chosen yet (the first pass, before the memory is back): no mode to correct.
+    if (!selectedModel || capabilitiesOf !== selectedModel) return;
     const next = allowedMode(drawingMode, capabilities);
     if (next !== drawingMode) set('drawingMode', next);
   }, [capabilities, capabilitiesOf, selectedModel, drawingMode, set]);

@@ -131,12 +131,15 @@ export function useFusionSlots(page: FusionMemory, drawingModel: string) {
     const outcome = await submitAll(planned, (slot) => fusionTaskOf(fusionSubmission(i, slot, prompt), { ...slot, imageSeq: slotSeq(slot.positionId) }, saveContext(slot, prompt)));
     const ids = new Map(outcome.accepted.map((a) => [a.item.positionId, a.taskId]));
     for (const id of ids.values()) markSavedByPage(id);
-    const submitted = planned.map((s) => (ids.has(s.positionId) ? { ...s, taskId: ids.get(s.positionId), status: 'running' as const } : { ...s, status: 'failed' as const, error: '提交失败' }));
+    const reasons = new Map(outcome.refused.map((r) => [r.item.positionId, r.reason]));
+    const submitted = planned.map((s) =>
+      ids.has(s.positionId) ? { ...s, taskId: ids.get(s.positionId), status: 'running' as const } : { ...s, status: 'failed' as const, error: reasons.get(s.positionId) || '提交失败' },
+    );
     // A reset while submitting leaves the emptied page as it is; the results go into the set.
     if (stillShown()) setSlots(submitted);
     else leavePage([...ids.values()]);
     if (outcome.refused.length) message.error(outcome.message);
-    message.success(`已提交 ${outcome.accepted.length} 张,结果到达后自动显示`);
+    if (outcome.accepted.length) message.success(`已提交 ${outcome.accepted.length} 张,结果到达后自动显示`);
     if (root) {
       const images = submitted.map((s, n) => ({
         positionId: s.positionId,
@@ -147,7 +150,7 @@ export function useFusionSlots(page: FusionMemory, drawingModel: string) {
         setTitle: title,
         taskId: s.taskId !== undefined ? String(s.taskId) : '',
         status: s.status === 'failed' ? 'failed' : 'queued',
-        ...(s.status === 'failed' ? { error: '提交失败' } : {}),
+        ...(s.status === 'failed' ? { error: s.error || '提交失败' } : {}),
       }));
       upsertFusionSetManifest(root, FUSION_GALLERY_DIR, groupId, null, { ...record, images }).catch((e) => console.warn('[融合] 初始化套图 JSON 失败:', e));
     }

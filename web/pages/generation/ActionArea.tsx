@@ -5,7 +5,7 @@
 import { useCallback, useEffect, useMemo, useState, type CSSProperties, type ReactNode } from 'react';
 import { Progress } from 'antd';
 import { LoadingOutlined } from '@ant-design/icons';
-import { submitProgressText, useSubmitProgress } from '../../services/tasks/submitProgress';
+import { submitProgressText, usePreparationText, useSubmitProgress } from '../../services/tasks/submitProgress';
 
 /** The height of the window's content area: the window less the header (64) and its padding (2 × 24). */
 export const VIEW_HEIGHT = 'calc(100vh - 112px)';
@@ -123,6 +123,9 @@ export function RunStepLine({ step }: { step: RunStep }) {
 
 export function ActionArea({ children, status, step, style }: ActionAreaProps) {
   const submitted = submitProgressText(useSubmitProgress());
+  // While the batch's pictures are still uploaded no submit can be answered yet: say so.
+  const preparing = usePreparationText();
+  const progress = [preparing, submitted].filter(Boolean).join(' · ');
   return (
     <div
       data-testid="action-area"
@@ -147,7 +150,7 @@ export function ActionArea({ children, status, step, style }: ActionAreaProps) {
       {/* The run's lines share one row whose place is kept before the first run, so the buttons
           above do not jump under the pointer when a click starts the run. */}
       <div data-testid="run-lines" style={{ minHeight: 18, display: 'flex', flexWrap: 'wrap', alignItems: 'center', columnGap: 12, rowGap: 4 }}>
-        {submitted && <RunStepLine step={{ text: submitted }} />}
+        {progress && <RunStepLine step={{ text: progress }} />}
         {step && <RunStepLine step={step} />}
         {status && (
           <div data-testid="run-status" style={{ fontSize: 12, color: 'rgba(0, 0, 0, 0.55)' }}>

@@ -6,6 +6,7 @@ import { useNavigate } from 'react-router-dom';
 import { useReferenceImageStore, useStore } from '../../shell/store';
 import { GlobalGalleryPanel } from '../gallery/GlobalGalleryPanel';
 import type { PanelTab } from '../gallery/galleryConstants';
+import { handOverAsset } from '../all-power-drawing/state';
 
 const DRAWING = '/all-power-drawing';
 const GUIDE_TAIL = '）· 双击文件夹进入子目录，拖拽图片到文件夹移动，空白处右键导入/添加文件夹';
@@ -26,8 +27,11 @@ export function LibraryPage({ heading, folderHint, tab, needsShop, defaultCatego
   const addReference = useReferenceImageStore((s) => s.addReference);
   const hasShop = !!shop?.rootPath;
 
+  // The picture goes into the shared reference store and into the references the free-drawing
+  // page opens with, which it reads from its own memory.
   const toDrawing = (url: string, text: string) => {
     addReference({ id: `ref-${Date.now()}`, url, type: 'product', weight: 1, matchedText: '' });
+    if (!handOverAsset(url)) message.warning('参考图最多10张');
     navigate(DRAWING);
     message.success(text);
   };

@@ -13,6 +13,7 @@ import { getLocalFileUrl } from '../../services/files/displayUrl';
 import { isDesktopShell } from '../../services/hostKit';
 import { getCanonicalModelName } from '../../services/models/modelsConfig';
 import { resolveDrawingSize } from '../../services/tasks/drawingSubmit';
+import { refusalNotice } from '../../services/tasks/submitAll';
 import { useSubmissionCost } from '../../services/tasks/pricing';
 import { useGlobalTaskSync } from '../../services/tasks/useGlobalTaskSync';
 import { openTaskIds, useFollowPendingRows } from '../../services/tasks/useFollowPendingRows';
@@ -223,17 +224,18 @@ export function ModelLibrary() {
   const urlOf = (item: ModelItem) => display[item.id] || item.imageUrl || '';
 
   const metadataOf = (item: ModelItem) => modelMetadata(item, settingsRef.current, String(getCanonicalModelName(drawingModel) ?? drawingModel), references.length, resolution);
-  const submitItem = async (item: ModelItem, stillShown: () => boolean): Promise<boolean> => {
+  /** The service's refusal ("" when accepted); the card shows it, and a lone submit toasts it too. */
+  const submitItem = async (item: ModelItem, stillShown: () => boolean, alone: boolean): Promise<string> => {
     try {
       const id = await submitModelItem(item.prompt, settingsRef.current, { modelId: drawingModel, resolution }, references, metadataOf(item));
       if (!stillShown()) leavePage([id]);
       patchItem(item.id, { taskId: id, status: 'running' });
-      return true;
+      return '';
     } catch (e) {
       const msg = failureText(e, '提交失败');
       patchItem(item.id, { status: 'failed', error: msg });
-      toast('error', msg);
-      return false;
+      if (alone) toast('error', msg);
+      return msg;
     }
   };
 
@@ -245,8 +247,10 @@ export function ModelLibrary() {
     const next = planItems(s, references.length);
     leavePage(openTaskIds(items));
     setItems(next);
-    const outcomes = await Promise.all(next.map((item) => submitItem(item, stillShown)));
-    toast('success', `已提交 ${outcomes.filter(Boolean).length} 个任务，结果生成后自动显示`);
+    const refusals = (await Promise.all(next.map((item) => submitItem(item, stillShown, false)))).filter(Boolean);
+    if (refusals.length) toast('error', refusalNotice(refusals.length, next.length, refusals[0]));
+    const accepted = next.length - refusals.length;
+    if (accepted > 0) toast('success', `已提交 ${accepted} 个任务，结果生成后自动显示`);
   };
 
   const regenerate = (item: ModelItem, prompt = item.prompt) => regenerateRun.run(() => regenerateNow(item, prompt), item.id);
@@ -254,7 +258,7 @@ export function ModelLibrary() {
     const cleared = { ...item, prompt, status: 'queued' as const, imageUrl: undefined, localPath: undefined, savedAt: undefined, error: undefined, taskId: undefined };
     patchItem(item.id, cleared);
     setDisplay((m) => ({ ...m, [item.id]: '' }));
-    await submitItem(cleared, sameRound(MODEL_PAGE));
+    await submitItem(cleared, sameRound(MODEL_PAGE), true);
   };
 
   const reset = () => {

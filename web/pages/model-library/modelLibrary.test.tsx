@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { App as AntApp } from 'antd';
 import { MemoryRouter } from 'react-router-dom';
-import { fakeApi, apiClientModule } from '../../services/testing/fakeApi';
+import { fakeApi, apiClientModule, refusal as refusedWith } from '../../services/testing/fakeApi';
 import '../../services/testing/domShims';
 
 vi.mock('../../shell/apiClient', () => apiClientModule);
@@ -120,5 +120,25 @@ describe('model library page', () => {
       expect(JSON.stringify(body)).toContain('model_library');
       expect(useStore.getState().runningTasks.find((t) => t.id === 300)?.taskNo).toBe('MODEL-300');
     }
+  }, 60000);
+
+  it.each([
+    ['every submit refused', 3, '提交失败：珀币不足（3 个任务均未提交）', ''],
+    ['one of three refused', 1, '1/3 个任务提交失败：珀币不足', '已提交 2 个任务，结果生成后自动显示'],
+  ])('%s: the refusal is told, and a green notice only for what was accepted', async (_, refused, notice, success) => {
+    sessionStorage.setItem('pm_model-system', JSON.stringify({ selectedAges: ['young_adult'], perAgeCount: 3 }));
+    let n = 0;
+    fakeApi.handler = (method, path) => {
+      if (method !== 'POST' || !path.includes('/tasks/drawing')) return {};
+      if (n++ < refused) throw refusedWith(402, { detail: '珀币不足' });
+      return { task_id: 400 + n, points_consumed: 5 };
+    };
+    render(<MemoryRouter><AntApp><ModelLibrary /></AntApp></MemoryRouter>);
+    await screen.findByTestId('model-count', undefined, { timeout: 15000 });
+    fireEvent.click(screen.getByTestId('model-generate'));
+    expect(await screen.findByText(notice, undefined, { timeout: 15000 })).toBeTruthy();
+    await waitFor(() => expect(screen.getAllByText('珀币不足')).toHaveLength(refused), { timeout: 15000 });
+    if (success) expect(await screen.findByText(success)).toBeTruthy();
+    else expect(screen.queryByText('已提交 0 个任务，结果生成后自动显示')).toBeNull();
   }, 60000);
 });

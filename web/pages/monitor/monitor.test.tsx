@@ -12,6 +12,7 @@ vi.mock('../../shell/settings', async (orig) => ({
 
 import { serverStatusLabel, taskDuration, typeLabel } from './monitorText';
 import { TaskMonitor, MONITOR_POLL_MS } from './panels/TaskMonitor';
+import { announcedByPage } from '../../services/tasks/pageAnnouncements';
 import { useStore } from '../../shell/store';
 import { TASK_CANCELLED_EVENT } from '../../services/tasks/taskCancelled';
 import type { RunningTask } from '../../services/cloud/taskTypes';
@@ -168,6 +169,16 @@ describe('TaskMonitor', () => {
     act(() => store.updateRunningTask(41, { resultUrl: 'http://media/old.png' }));
     expect(await screen.findByText('局部重绘完成: ' + prompt)).toBeTruthy();
     expect(screen.getAllByText(/局部重绘完成/)).toHaveLength(1);
+  });
+
+  it('an inpaint whose editor tells its own end is not announced a second time', async () => {
+    useStore.setState({ runningTasks: [task({ id: 44, taskType: 'inpaint', prompt: '换成大理石台面' }), task({ id: 45, taskType: 'inpaint', prompt: '去掉水印' })] });
+    announcedByPage(44);
+    render(<AntApp><TaskMonitor open={false} onClose={() => {}} /></AntApp>);
+    act(() => useStore.getState().updateRunningTask(44, { status: 'success' }));
+    act(() => useStore.getState().updateRunningTask(45, { status: 'success' }));
+    expect(await screen.findByText('局部重绘完成: 去掉水印')).toBeTruthy();
+    expect(screen.queryByText('局部重绘完成: 换成大理石台面')).toBeNull();
   });
 
   it('removing a record drops it and fires the cancelled event with its id', () => {

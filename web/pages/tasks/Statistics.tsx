@@ -3,6 +3,7 @@ import { useEffect, useMemo, useState } from 'react';
 import { App as AntApp, Card, Col, DatePicker, Progress, Row, Select, Space, Statistic, Table, Tag, Typography } from 'antd';
 import dayjs from 'dayjs';
 import type { AITask } from '../../services/cloud/taskTypes';
+import { taskTypeName } from '../../services/tasks/taskTypeNames';
 import { listTasks } from '../../services/tasks/taskLists';
 import { RECORD_STATUS } from './taskRecords';
 import { STAT_TYPES, dailyTrend, filterTasks, newest, summarize, typeShare, type StatFilter } from './statistics';
@@ -68,7 +69,7 @@ export function Statistics() {
             {typeShare(shown).map((row) => (
               <div key={row.type}>
                 <Space>
-                  <span>{row.type}</span>
+                  <span>{row.name}</span>
                   <span>{row.count}</span>
                 </Space>
                 <Progress percent={row.percent} />
@@ -86,7 +87,7 @@ export function Statistics() {
           columns={[
             { title: '任务ID', dataIndex: 'id' },
             { title: '商品', dataIndex: 'productName', render: (v: string) => v || '-' },
-            { title: '类型', dataIndex: 'taskType' },
+            { title: '类型', dataIndex: 'taskType', render: (v: string) => (v ? taskTypeName(v) : '-') },
             { title: '状态', dataIndex: 'status', render: (v: string) => <Tag color={RECORD_STATUS[v]?.color}>{RECORD_STATUS[v]?.label ?? v}</Tag> },
             { title: '消耗珀币', dataIndex: 'costPoints', render: (v: number) => Number(v ?? 0) },
             { title: '创建时间', dataIndex: 'createdAt', render: (v: string) => (v ? dayjs(v).format('YYYY-MM-DD HH:mm') : '-') },

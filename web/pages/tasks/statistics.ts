@@ -1,6 +1,7 @@
 // Counts and trends over the task list.
 import dayjs from 'dayjs';
 import type { AITask } from '../../services/cloud/taskTypes';
+import { taskTypeName } from '../../services/tasks/taskTypeNames';
 
 export const STAT_TYPES: ReadonlyArray<[string, string]> = [
   ['ecommerce_image', '电商图片'],
@@ -70,11 +71,12 @@ export function dailyTrend(tasks: AITask[]): DayRow[] {
   return [...days.values()].sort((a, b) => a.date.localeCompare(b.date));
 }
 
-export function typeShare(tasks: AITask[]): Array<{ type: string; count: number; percent: number }> {
+/** Per task type its seller's name, count and rounded share. */
+export function typeShare(tasks: AITask[]): Array<{ type: string; name: string; count: number; percent: number }> {
   const counts = new Map<string, number>();
   for (const t of tasks) counts.set(t.taskType ?? '-', (counts.get(t.taskType ?? '-') ?? 0) + 1);
   return [...counts.entries()]
-    .map(([type, count]) => ({ type, count, percent: Math.round((count * 100) / tasks.length) }))
+    .map(([type, count]) => ({ type, name: taskTypeName(type), count, percent: Math.round((count * 100) / tasks.length) }))
     .sort((a, b) => b.count - a.count);
 }
 

@@ -1,4 +1,6 @@
-// The guide of the studio's help dialog.
+// The guide of the studio's help dialog; the directions are named from the studio's own list.
+import { DIRECTION_PRESETS } from '../../presets/videoStudio';
+
 export const IMAGE_TO_VIDEO_HELP = `# 商品视频使用指南
 
 ## 两种创作模式
@@ -10,7 +12,7 @@ export const IMAGE_TO_VIDEO_HELP = `# 商品视频使用指南
 - 生成视频时，若所选视频模型不支持某个镜头的时长，会自动改用最接近的支持时长（相同距离取更长的一档），并在分镜质量警示里列出改动。
 
 ## 视频方向
-- 每次只选一个方向：产品演示、开箱、UGC种草、痛点解决、场景氛围、品牌TVC 等。方向决定开场钩子、证明方式、节奏和结尾，不同方向会给出完全不同的分镜。
+- 每次只选一个方向：${DIRECTION_PRESETS.map((d) => d.label).join('、')}。方向决定开场钩子、证明方式、节奏和结尾，不同方向会给出完全不同的分镜。
 - “高级导演参数”默认全部自动，会按方向和品类自动匹配；商品保护强度固定为严格，不可调低。
 
 ## 广告文案与背景音频

@@ -155,15 +155,29 @@ export function scaledSize(width: number, height: number, maxEdge: number): { wi
     : { width: Math.round((width * maxEdge) / height), height: maxEdge };
 }
 
+/** The intake's refusal of a file that is no picture or a picture the web view cannot decode. */
+export const UNREADABLE_IMAGE_TEXT = '无法读取图片：文件不是图片或已损坏';
+
+const fileLabel = (blob: Blob) => {
+  const name = (blob as File).name;
+  return typeof name === 'string' && name ? `「${name}」` : '';
+};
+
 export async function fileToPngDataUrl(blob: Blob, maxEdge = 0): Promise<string> {
+  return (await fileToPng(blob, maxEdge)).dataUrl;
+}
+
+/** The PNG of a local picture, turned upright, with the upright picture's size before scaling. */
+export async function fileToPng(blob: Blob, maxEdge = 0): Promise<{ dataUrl: string; originalWidth: number; originalHeight: number }> {
   const url = URL.createObjectURL(blob);
   try {
     let img: HTMLImageElement;
     try {
       img = await loadCanvasImage(url);
     } catch {
-      throw new Error('Failed to load image for PNG conversion');
+      throw new Error(`${fileLabel(blob)}${UNREADABLE_IMAGE_TEXT}`);
     }
+    if (!img.naturalWidth || !img.naturalHeight) throw new Error(`${fileLabel(blob)}${UNREADABLE_IMAGE_TEXT}`);
     const orientation = await pendingOrientation(url);
     const swap = swapsSides(orientation);
     // Scale by the turned image's sides so maxEdge holds for the result.
@@ -181,7 +195,11 @@ export async function fileToPngDataUrl(blob: Blob, maxEdge = 0): Promise<string>
     applyOrientationTransform(ctx, orientation, drawW, drawH);
     ctx.drawImage(img, 0, 0, drawW, drawH);
     ctx.restore();
-    return canvas.toDataURL('image/png');
+    return {
+      dataUrl: canvas.toDataURL('image/png'),
+      originalWidth: swap ? img.naturalHeight : img.naturalWidth,
+      originalHeight: swap ? img.naturalWidth : img.naturalHeight,
+    };
   } finally {
     URL.revokeObjectURL(url);
   }
@@ -193,13 +211,16 @@ export async function dataUrlToPngDataUrl(url: string, maxEdge = 0): Promise<str
   return fileToPngDataUrl(blob, maxEdge);
 }
 
+/** The reference as the service takes it; the original size and bytes are the file's own, not the upright copy's. */
 export async function normalizeReferenceImageWithExif(file: Blob) {
-  let dataUrl: string;
+  let png: Awaited<ReturnType<typeof fileToPng>>;
   try {
-    dataUrl = await fileToPngDataUrl(file, MAX_IMAGE_EDGE);
+    png = await fileToPng(file, MAX_IMAGE_EDGE);
   } catch (e) {
     if (e instanceof ImageConstraintError) throw e;
     throw new ImageConstraintError('decode-failed', '参考图解码失败，文件可能已损坏或格式不支持', { fileName: (file as File).name });
   }
-  return normalizeReferenceImage(dataUrl);
+  const result = await normalizeReferenceImage(png.dataUrl);
+  const shrunk = result.width !== png.originalWidth || result.height !== png.originalHeight;
+  return { ...result, originalWidth: png.originalWidth, originalHeight: png.originalHeight, originalBytes: file.size, resized: result.resized || shrunk };
 }

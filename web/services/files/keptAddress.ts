@@ -15,6 +15,34 @@ export function keptAddress(url: string): string {
 /** The stored form of a list of shown addresses: object addresses of nothing kept are left out. */
 export const keptList = (list: readonly string[]) => list.map(keptAddress).filter(Boolean);
 
+// The host's file server shows a shop file at http://127.0.0.1:<port of the day>/<its absolute path>.
+const FILE_SERVER_URL = /^https?:\/\/(?:127\.0\.0\.1|localhost):\d+\/([^?#]+)$/i;
+
+/** The path below the shop of a file-server address of one of its files; null for any other address. */
+export function shopPathOf(url: string, rootPath: string): string | null {
+  const m = FILE_SERVER_URL.exec(url);
+  const root = rootPath.replace(/\\/g, '/').replace(/\/+$/, '');
+  if (!m || !root) return null;
+  let abs: string;
+  try {
+    abs = decodeURIComponent(m[1]).replace(/\\/g, '/');
+  } catch {
+    return null;
+  }
+  // A shop under "~" is served by its expanded path, which ends in the part after "~".
+  const home = root.startsWith('~/');
+  const tail = home ? root.slice(1) : root;
+  const at = abs.indexOf(tail + '/');
+  if (at < 0 || (home ? at === 0 || !abs.startsWith('/') : at !== 0)) return null;
+  const rel = abs.slice(at + tail.length + 1);
+  return rel && !rel.split('/').includes('..') ? rel : null;
+}
+
+/** An address as a saved file's text records it: a shop file by its path below the shop, never by an address that dies with the page or the host. */
+export function recordedAddress(url: string, rootPath: string): string {
+  return shopPathOf(url, rootPath) ?? keptAddress(url);
+}
+
 /** Whether an address read back from storage can still show its picture: an object address is one of an earlier page. */
 export const outlivesPage = (stored: unknown): stored is string => typeof stored === 'string' && stored !== '' && !stored.startsWith('blob:');
 

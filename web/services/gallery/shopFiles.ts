@@ -16,7 +16,10 @@ export interface ShopFiles {
   readFile(root: string, category: string, name: string): Promise<Uint8Array>;
   /** Writes the file; names without a media extension (our JSON manifests) are replaced in place. */
   saveFile(root: string, category: string, name: string, bytes: Uint8Array): Promise<string>;
+  /** Succeeds also when nothing was there, as the host's command does. */
   deleteFile(root: string, category: string, name: string): Promise<void>;
+  /** Whether a file or folder of that name is there. */
+  fileExists(root: string, category: string, name: string): Promise<boolean>;
 }
 
 let bound: ShopFiles | null = null;

@@ -580,7 +580,14 @@ export async function deleteVideoSet(
       continue;
     }
     try {
-      await c.files.deleteFile(c.rootPath, `gallery/${key.folder}`, key.name);
+      // The host answers a delete of a missing file as done; only a file that was there counts.
+      const category = `gallery/${key.folder}`;
+      if (!(await c.files.fileExists(c.rootPath, category, key.name))) {
+        if (key.expected) failed++;
+        console.warn('[MassGalleryPanel] 删除视频套装成员失败/可能不存在:', `${key.folder}/${key.name}`);
+        continue;
+      }
+      await c.files.deleteFile(c.rootPath, category, key.name);
       deleted++;
     } catch (error) {
       if (key.expected) failed++;

@@ -3,14 +3,20 @@ import { fakeApi, apiClientModule, refusal } from '../testing/fakeApi';
 
 vi.mock('../../shell/apiClient', () => apiClientModule);
 vi.mock('../files/displayUrl', () => ({ knownFileServerPort: async () => 47531 }));
-vi.mock('../files/imageExif', () => ({ fileToPngDataUrl: async () => 'data:image/png;base64,QUJD' }));
+const decode = vi.hoisted(() => ({ broken: false }));
+vi.mock('../files/imageExif', () => ({
+  fileToPngDataUrl: async () => {
+    if (decode.broken) throw new Error('「a.jpg」无法读取图片：文件不是图片或已损坏');
+    return 'data:image/png;base64,QUJD';
+  },
+}));
 
 import { useStore } from '../../shell/store';
 import { submitTask, sizeFieldsOf, configureHostPatterns } from './submitTask';
 import { submitDrawing, resolveDrawingSize, ratioOfSize } from './drawingSubmit';
 import { refusalNotice, submitAll } from './submitAll';
 import { submitBatchItems } from './submitBatch';
-import { submitProgressOf, submitProgressText } from './submitProgress';
+import { preparationText, submitProgressOf, submitProgressText } from './submitProgress';
 
 const toasts: string[] = [];
 const tasks = () => useStore.getState().runningTasks;
@@ -51,6 +57,20 @@ describe('single submit', () => {
     expect(tasks()[0].status).toBe('unconfirmed');
     expect(err.__qzpTempId).toBe(tasks()[0].id);
     expect(String(tasks()[0].id)).toMatch(/^pending-\d+-\d+$/);
+  });
+
+  it('refuses a local picture that does not decode before anything is uploaded or charged', async () => {
+    decode.broken = true;
+    vi.stubGlobal('fetch', async () => ({ blob: async () => new Blob([new Uint8Array([0xff, 0xd8, 0x00])], { type: 'image/jpeg' }) }));
+    try {
+      await expect(submitTask({ taskType: 'image_analysis', prompt: 'p', images: ['http://127.0.0.1:47531/shop/a.jpg'] })).rejects.toThrow('无法读取图片');
+    } finally {
+      decode.broken = false;
+      vi.unstubAllGlobals();
+    }
+    expect(posts()).toEqual([]);
+    expect(tasks()).toEqual([]);
+    expect(toasts).toEqual(['图片准备失败：「a.jpg」无法读取图片：文件不是图片或已损坏']);
   });
 
   it.each([
@@ -344,6 +364,23 @@ describe('submitAll', () => {
     const outcome = await batch;
     expect(outcome.accepted.map((a) => a.taskId)).toEqual([1, 2, 3]);
     expect(submitProgressOf(), 'nothing left once the batch has its answers').toBeNull();
+  });
+
+  it('names the step and count while the pictures of an analysis are uploaded', async () => {
+    const held: Array<(answer: unknown) => void> = [];
+    fakeApi.handler = (_m, path) => (path === '/materials/upload-base64' ? new Promise((r) => held.push(r)) : { task_id: 5 });
+    const pictures = ['data:image/png;base64,QQ==', 'data:image/png;base64,Qg==', 'data:image/png;base64,Qw=='];
+    const run = submitTask({ taskType: 'image_analysis', prompt: 'p', images: pictures });
+    await vi.waitFor(() => expect(held).toHaveLength(1));
+    expect(preparationText()).toBe('正在准备并上传图片 0/3');
+    held.shift()!({ url: 'https://media.example.com/1.png' });
+    await vi.waitFor(() => expect(preparationText()).toBe('正在准备并上传图片 1/3'));
+    await vi.waitFor(() => expect(held).toHaveLength(1));
+    held.shift()!({ url: 'https://media.example.com/2.png' });
+    await vi.waitFor(() => expect(held).toHaveLength(1));
+    held.shift()!({ url: 'https://media.example.com/3.png' });
+    await run;
+    expect(preparationText(), 'nothing shown once the task is sent').toBe('');
   });
 });
 

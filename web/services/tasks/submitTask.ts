@@ -16,6 +16,7 @@ import { isNetworkError } from './networkError';
 import { cacheProductImage, getCachedProductImageByCosUrl } from './productImageCache';
 import { ImageConstraintError, describeNormalizationFailure } from './referenceImage';
 import { ratioTableSize } from './sizeFields';
+import { trackPreparation } from './submitProgress';
 
 export {
   normalizeReferenceImage,
@@ -207,16 +208,18 @@ async function uploadDataUrl(dataUrl: string): Promise<string> {
   return answer.url;
 }
 
+// A local picture goes out only as the PNG it decodes to: a file that is no picture or a broken
+// one stops the submit here, before anything is charged.
 async function localToDataUrl(url: string): Promise<string> {
   // The service's browser-mode files are the signed-in account's own.
   const init = url.startsWith('/api/v1/proxy/') ? { headers: sessionHeaders() } : undefined;
+  let blob: Blob;
   try {
-    const blob = await (await fetch(url, init)).blob();
-    return await fileToPngDataUrl(blob, 2048);
+    blob = await (await fetch(url, init)).blob();
   } catch {
-    const blob = await (await fetch(url, init)).blob();
-    return blobToDataUrl(blob);
+    throw new Error(`图片读取失败，请重新选择图片 (${short(url)}...)`);
   }
+  return fileToPngDataUrl(blob, 2048);
 }
 
 /** Uploads the locally cached original of an address that no longer serves; errors name the address. */
@@ -478,6 +481,14 @@ function addPictureNote(body: Record<string, unknown>, prepared: Record<string, 
   body.prompt = `${prompt}\n\n【图片说明】上传的图片中，${parts.join('；')}。`;
 }
 
+/** How many pictures a submit prepares: its images, its mask, the extra's picture and references. */
+function picturesToPrepare(sub: TaskSubmission, working: Record<string, unknown>): number {
+  const refs = Array.isArray(working.reference_images)
+    ? working.reference_images.filter((r) => typeof r === 'string' || (r && typeof (r as RefRecord).url === 'string')).length
+    : 0;
+  return (sub.images?.length ?? 0) + (sub.mask ? 1 : 0) + (typeof working.image_url === 'string' && working.image_url ? 1 : 0) + refs;
+}
+
 export function markFailure(placeholderId: string, error: unknown): never {
   const store = useStore.getState();
   if (isNetworkError(error)) {
@@ -520,8 +531,10 @@ export async function submitTask(sub: TaskSubmission): Promise<SubmitResult | Ba
   // Preparation: every image, the mask and the extra.
   let images: string[];
   let prepared: Record<string, unknown>;
+  const preparation = trackPreparation(picturesToPrepare(sub, working));
   try {
-    const prepare = submissionPreparer(modelKey);
+    const shared = submissionPreparer(modelKey);
+    const prepare: Preparer = (url) => shared(url).finally(() => preparation.step());
     images = [];
     for (const url of sub.images ?? []) images.push(await prepare(url));
     if (sub.mask) {
@@ -529,7 +542,9 @@ export async function submitTask(sub: TaskSubmission): Promise<SubmitResult | Ba
       await prepare(mask);
     }
     prepared = await prepareExtra(working, prepare);
+    preparation.end();
   } catch (e) {
+    preparation.end();
     useStore.getState().removeRunningTask(placeholderId);
     toast(
       'error',

@@ -5,6 +5,7 @@ import { Button, Card, Input, Select, Space, Tag, Tooltip, Typography } from 'an
 import type { FeatureTemplate } from '../../../services/templates/featureTemplateStore';
 import type { DetailParams } from '../prompts';
 import { ImageInputs, moveProductImage } from './ImageInputs';
+import { usePreparationText } from '../../../services/tasks/submitProgress';
 
 export interface InputCardProps {
   params: DetailParams;
@@ -28,6 +29,8 @@ export interface InputCardProps {
 
 export function InputCard(p: InputCardProps) {
   const points = p.params.sellingPoints;
+  // Before the analysis runs its pictures are uploaded: the button names that step and its count.
+  const preparing = usePreparationText();
   return (
     <Card size="small" title="商品输入">
       <Space direction="vertical" style={{ width: '100%' }}>
@@ -73,7 +76,7 @@ export function InputCard(p: InputCardProps) {
             管理提示词模板
           </Button>
           <Button type="primary" data-testid="analyse" loading={p.analyzing} onClick={p.onAnalyse}>
-            {p.analyzing ? '计算中...' : `AI自动分析（${p.analysisPrice}）`}
+            {p.analyzing ? preparing || '计算中...' : `AI自动分析（${p.analysisPrice}）`}
           </Button>
           <Tooltip title="清空分析结果">
             <Button icon={<ClearOutlined />} onClick={p.onClearAnalysis} />

@@ -4,6 +4,7 @@
 import type { JsonObject } from '../../../services/analysis/jsonScan';
 import { dataUrlToBytes, downloadFile, downloadForDisplay } from '../../../services/files/downloadFile';
 import { saveImage } from '../../../services/files/saveImage';
+import { getCanonicalModelName } from '../../../services/models/modelsConfig';
 import { requestGalleryReload } from '../../../services/gallery/galleryEvents';
 import { buildSetBaseName, buildSetFileName, formatSerial, nextSetSerial } from '../../../services/gallery/galleryNaming';
 import { lastSegment } from '../../../services/gallery/shopFiles';
@@ -65,6 +66,27 @@ export interface RunIO {
 }
 
 const nowIso = () => new Date().toISOString();
+
+/** The text a saved page carries; the model by its name, as every page records it, not by its id. */
+export function pageMetadata(
+  ctx: Pick<SetContext, 'drawingModel' | 'aspectRatio' | 'resolution' | 'outputLanguage' | 'fontStrategy'>,
+  config: Pick<TransformModeConfig, 'saveTaskType'>,
+  slot: Pick<TransformSlot, 'positionId' | 'positionLabel'>,
+  page: { prompt: string; groupId: string; promptMode: PromptMode },
+): Record<string, string> {
+  return {
+    prompt: page.prompt,
+    model: ctx.drawingModel ? String(getCanonicalModelName(ctx.drawingModel) ?? ctx.drawingModel) : '',
+    ratio: ctx.aspectRatio,
+    resolution: ctx.resolution,
+    taskType: config.saveTaskType,
+    position_id: slot.positionId,
+    position_label: slot.positionLabel,
+    group_id: page.groupId,
+    promptMode: page.promptMode,
+    ...(page.promptMode === 'fast_replace' ? {} : { outputLanguage: ctx.outputLanguage, fontStrategy: ctx.fontStrategy }),
+  };
+}
 
 // ---------------------------------------------------------------------------------------
 // set title and manifest
@@ -200,7 +222,6 @@ async function savePage(ctx: SetContext, target: SaveTarget, slot: { positionId:
     return null;
   }
   const n = pageNumberOf(slot.positionId);
-  const fast = promptMode === 'fast_replace';
   const groupId = String(target.base.groupId ?? '');
   try {
     const localPath = await saveImage({
@@ -213,18 +234,7 @@ async function savePage(ctx: SetContext, target: SaveTarget, slot: { positionId:
       pageIndex: n,
       pageLabel: slot.positionLabel,
       fileName: buildSetFileName(target.title || config.setTitle, slot.positionLabel, n),
-      metadata: {
-        prompt,
-        model: ctx.drawingModel,
-        ratio: ctx.aspectRatio,
-        resolution: ctx.resolution,
-        taskType: config.saveTaskType,
-        position_id: slot.positionId,
-        position_label: slot.positionLabel,
-        group_id: groupId,
-        promptMode,
-        ...(fast ? {} : { outputLanguage: ctx.outputLanguage, fontStrategy: ctx.fontStrategy }),
-      },
+      metadata: pageMetadata(ctx, config, slot, { prompt, groupId, promptMode }),
     });
     const fileName = lastSegment(localPath);
     // The saved page is no longer "queued": its entry says so, or a reader would take it as waiting.
@@ -453,18 +463,7 @@ export async function saveSetToWorks(ctx: SetContext, io: RunIO, a: SaveAllArgs)
           pageIndex: n,
           pageLabel: slot.positionLabel,
           fileName: buildSetFileName(a.title || config.setTitle, slot.positionLabel, n),
-          metadata: {
-            prompt: version.prompt ?? slot.prompt ?? '',
-            model: ctx.drawingModel,
-            ratio: ctx.aspectRatio,
-            resolution: ctx.resolution,
-            taskType: config.saveTaskType,
-            position_id: slot.positionId,
-            position_label: slot.positionLabel,
-            group_id: a.groupId,
-            promptMode: mode,
-            ...(mode === 'fast_replace' ? {} : { outputLanguage: ctx.outputLanguage, fontStrategy: ctx.fontStrategy }),
-          },
+          metadata: pageMetadata(ctx, config, slot, { prompt: version.prompt ?? slot.prompt ?? '', groupId: a.groupId, promptMode: mode }),
         });
         fileName = lastSegment(localPath);
         io.updateSlot(slot.positionId, (s) => {

@@ -23,13 +23,12 @@ export function imageListActions(s: WorkbenchState) {
   const { config, root, productImages, referenceImages, setProductImages, setReferenceImages } = s;
   const setterOf = (which: ImageListKind) => (which === 'product' ? setProductImages : setReferenceImages);
   return {
+    // A file that cannot be read drops only itself; the others of the pick are added in order.
     addImages: async (which: ImageListKind, files: File[]) => {
-      try {
-        const urls = await Promise.all(files.map((f) => toPageImage(f, root)));
-        setterOf(which)((list) => [...list, ...urls].slice(0, which === 'product' ? MAX_PRODUCT_IMAGES : MAX_REFERENCE_IMAGES));
-      } catch (e) {
-        toast('error', failureText(e, '图片读取失败'));
-      }
+      const read = await Promise.allSettled(files.map((f) => toPageImage(f, root)));
+      const urls = read.flatMap((r) => (r.status === 'fulfilled' ? [r.value] : []));
+      for (const r of read) if (r.status === 'rejected') toast('error', failureText(r.reason, '图片读取失败'));
+      if (urls.length) setterOf(which)((list) => [...list, ...urls].slice(0, which === 'product' ? MAX_PRODUCT_IMAGES : MAX_REFERENCE_IMAGES));
     },
     replaceImage: async (which: ImageListKind, index: number, file: File) => {
       try {

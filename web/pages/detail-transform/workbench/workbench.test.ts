@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { TRANSFORM_MODE_CONFIGS, isFastReplace } from '../modes';
 import { analysisRecord } from './analysisRun';
-import { manifestBase, type SetContext } from './generationRun';
+import { manifestBase, pageMetadata, type SetContext } from './generationRun';
 import { restoreTransformSlots, persistTransformSlot, countTransformSlots, blankSlot, type TransformSlot } from './slots';
 import { factsSubmission, needsInlining, planPage, referenceSubmission, type PageInputs } from './submissions';
 
@@ -144,5 +144,19 @@ describe('stored slots', () => {
   it('counts queued, running, unconfirmed and regenerating pages as in progress, idle ones not', () => {
     const s = (status: string, regenerating = false) => ({ ...blankSlot(1, 'x', 'idle'), status, regenerating });
     expect(countTransformSlots([s('idle'), s('queued'), s('running'), s('unconfirmed'), s('success'), s('failed'), s('success', true)])).toEqual({ total: 7, active: 4, success: 1, failed: 1 });
+  });
+});
+
+describe('saved page text', () => {
+  it('names the drawing model by its name when the page holds its id, and a fast replace records no language or font', () => {
+    localStorage.setItem('modelConfigs', JSON.stringify([{ id: 1001, model_name: 'draw-pro', model_type: 'image', is_active: true }]));
+    const ctx = { drawingModel: '1001', aspectRatio: 'auto', resolution: '2k', outputLanguage: 'en-US', fontStrategy: 'keep' };
+    const slot = { positionId: 'page_2', positionLabel: '第2页' };
+    const analysed = pageMetadata(ctx, replica, slot, { prompt: 'p', groupId: 'g', promptMode: 'replica' });
+    expect(analysed).toMatchObject({ model: 'draw-pro', position_id: 'page_2', outputLanguage: 'en-US', fontStrategy: 'keep' });
+    const fast = pageMetadata(ctx, replace, slot, { prompt: 'p', groupId: 'g', promptMode: 'fast_replace' });
+    expect(fast.model).toBe('draw-pro');
+    expect(Object.keys(fast)).not.toContain('outputLanguage');
+    localStorage.clear();
   });
 });

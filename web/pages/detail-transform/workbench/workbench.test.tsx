@@ -14,6 +14,7 @@ vi.mock('../../../services/hostKit', () => fakeHostKitModule);
 import { useStore } from '../../../shell/store';
 import { __resetProjectFolderStateForTests } from '../../../services/files/ProjectFolderService';
 import { EcommerceDetailReplica } from '../EcommerceDetailReplica';
+import { EcommerceDetailReplace } from '../EcommerceDetailReplace';
 
 const FACTS = '{"cat":"床头柜","name":"胡桃木床头柜","look":"深棕色木质柜体","mat":"实木","facts":{},"points":["静音抽屉"],"scenes":["卧室"],"words":["北欧"]}';
 const OLD_ANALYSIS = '【商品分析】\n品类：边几';
@@ -121,4 +122,25 @@ describe('replica analysis answers', () => {
     expect((await screen.findByTestId('transform-error', undefined, { timeout: 30000 })).textContent).toContain('商品分析结果不完整');
     expect(fakeApi.calls.filter((c) => c.path.includes('/prompts/image-analysis'))).toHaveLength(1);
   }, 60000);
+});
+
+describe('fast replace hint', () => {
+  const HINT = '💡 快速替换模式：提示词少于 100 字，将跳过分析步骤直接生成，保留模板原文字';
+  it.each([
+    ['', true],
+    ['换成红色款', true],
+    ['字'.repeat(100), false],
+  ])('prompt %j shows the hint: %s', async (prompt, shown) => {
+    sessionStorage.setItem('detailReplace:tasks', JSON.stringify({ productImages: ['https://cdn.test/p1.png'], referenceImages: ['https://cdn.test/r1.png'], analysisResult: '', prompt }));
+    render(
+      <MemoryRouter>
+        <AntApp>
+          <EcommerceDetailReplace />
+        </AntApp>
+      </MemoryRouter>,
+    );
+    await screen.findByTestId('prompt-text', undefined, { timeout: 15000 });
+    expect(promptBox().value).toBe(prompt);
+    expect(Boolean(screen.queryByText(HINT))).toBe(shown);
+  }, 30000);
 });

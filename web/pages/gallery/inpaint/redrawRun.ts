@@ -1,6 +1,7 @@
 // One redraw of the masked part: the mask and the image brought to the size the service takes,
 // the task submitted and waited for (the editor saves the result, not the poller), the answer
 // blended into the untouched pixels and brought back to the image's own size.
+import { announcedByPage } from '../../../services/tasks/pageAnnouncements';
 import { useStore } from '../../../shell/store';
 import { downloadFile } from '../../../services/files/downloadFile';
 import { drawImageWithExifCorrection } from '../../../services/files/imageExif';
@@ -65,6 +66,7 @@ export async function redrawMasked({ imageUrl, mask: painted, fit, natural, prom
   // This editor saves the blended result itself; the poller must not save the raw one.
   const id = submitted.taskId;
   markSavedByPage(id);
+  announcedByPage(id);
   const store = useStore.getState();
   const task = store.runningTasks.find((t) => t.id === id);
   store.updateRunningTask(id, { resultData: { ...(task?.resultData ?? {}), saved: true } });

@@ -81,6 +81,11 @@ export class FakeGalleryFiles implements GalleryFiles {
     this.log.push('delete ' + key);
   }
 
+  async fileExists(root: string, category: string, name: string): Promise<boolean> {
+    const key = this.key(root, category, name);
+    return this.files.has(key) || this.dirs.has(key);
+  }
+
   async listProjectFiles(root: string, category: string): Promise<RawFileEntry[]> {
     const dir = this.key(root, category);
     const prefix = dir ? dir + '/' : '';

@@ -11,6 +11,7 @@ import { InpaintModal } from '../../gallery/inpaint/InpaintModal';
 import type { InpaintSaveResult } from '../../gallery/inpaint/InpaintEditor';
 import type { SetImageKind } from './imageIntake';
 import { MetadataDialog } from './MetadataDialog';
+import { SlotMetaSummary } from './SlotMetaSummary';
 import { SetHistoryDialog } from './SetHistoryDialog';
 import { SetPreviewDialog } from './SetPreviewDialog';
 import { SetResultCard } from './SetResultCard';
@@ -150,18 +151,7 @@ const SET_LABEL_CHARS = 24;
 function SetSlotDialogs<T extends ResultSlot>({ page, look, actions }: ViewParts<T>) {
   const { view, state } = page;
   const { preview, metaSlot, inpaintSlot, history } = view;
-  const loadMetadata = async () => {
-    if (!metaSlot) return null;
-    const fromFile = look.fileMetadata ? await readVersionMetadata(currentVersionOf(metaSlot), view.fileCtx) : null;
-    return {
-      位置: metaSlot.positionLabel,
-      状态: metaSlot.status,
-      版本数: metaSlot.versions.length,
-      当前版本: '#' + (metaSlot.currentVersion + 1),
-      提示词: currentVersionOf(metaSlot)?.prompt ?? metaSlot.prompt ?? '',
-      ...(fromFile ?? {}),
-    };
-  };
+  const loadMetadata = async () => (metaSlot && look.fileMetadata ? readVersionMetadata(currentVersionOf(metaSlot), view.fileCtx) : null);
   const selectVersion = (i: number) => {
     if (!preview) return;
     state.patchSlot(preview.positionId, { currentVersion: i } as Partial<T>);
@@ -179,6 +169,8 @@ function SetSlotDialogs<T extends ResultSlot>({ page, look, actions }: ViewParts
         title={'元数据 - ' + (metaSlot?.positionLabel ?? '')}
         load={loadMetadata}
         onClose={() => view.setMetaSlot(null)}
+        prompt={(metaSlot && (currentVersionOf(metaSlot)?.prompt || metaSlot.prompt)) || ''}
+        summary={metaSlot && <SlotMetaSummary slot={metaSlot} />}
       />
       <SetHistoryDialog
         open={history.open}

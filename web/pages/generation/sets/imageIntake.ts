@@ -1,5 +1,6 @@
 // The product and style image lists of a set page: files dropped or picked (normalised to PNG
 // and staged under the shop), and pictures sent over from the gallery.
+import { CONVERT_STEP, trackPreparation, type PreparationHandle } from '../../../services/tasks/submitProgress';
 import { fileToPngDataUrl } from '../../../services/files/imageExif';
 import { normalizeToPersistableUrl } from '../../../services/files/stagingImageStore';
 import { toast } from '../toast';
@@ -29,13 +30,22 @@ export function setImageIntake<S extends SetImageLists>(o: SetImageIntakeOptions
   /** Files appended to the list, or one file put in place of the image at `at`. */
   const takeFiles = async (kind: SetImageKind, files: File[], at?: number) => {
     const key = listKey(kind);
+    // A large photo takes seconds to convert: the page shows the step and count meanwhile.
+    const converting = trackPreparation(files.length, CONVERT_STEP);
+    try {
+      await takeEach(kind, key, files, at, converting);
+    } finally {
+      converting.end();
+    }
+  };
+  const takeEach = async (kind: SetImageKind, key: ReturnType<typeof listKey>, files: File[], at: number | undefined, converting: PreparationHandle) => {
     for (const file of files) {
       if (o.warnWhenFull && at === undefined && o.current()[key].length >= o.max) {
         full();
         break;
       }
       try {
-        const dataUrl = await fileToPngDataUrl(file);
+        const dataUrl = await fileToPngDataUrl(file).finally(() => converting.step());
         const url = await normalizeToPersistableUrl(dataUrl, file, o.root, o.stagingKey);
         o.patch((s) => {
           const list = [...s[key]];

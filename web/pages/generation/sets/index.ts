@@ -12,6 +12,7 @@ export { SetResultCard, DEFAULT_CARD_TEXTS, type SetResultCardProps, type SetRes
 export { SetPreviewDialog, type SetPreviewDialogProps } from './SetPreviewDialog';
 export { EditPromptDialog, DEFAULT_EDIT_PROMPT_TEXTS, type EditPromptDialogProps, type EditPromptDialogTexts } from './EditPromptDialog';
 export { MetadataDialog, type MetadataDialogProps } from './MetadataDialog';
+export { SlotMetaSummary, slotStatusText } from './SlotMetaSummary';
 export { SetHistoryDialog, type SetHistoryDialogProps, type SetHistoryRow } from './SetHistoryDialog';
 export * from './taskResult';
 export * from './memberSave';

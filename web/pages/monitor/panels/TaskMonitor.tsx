@@ -1,5 +1,6 @@
 // "本地任务监控": the running-task records of this client. While open it follows the first open task
 // over the task channel and polls the open ones every 10 s.
+import { isAnnouncedByPage } from '../../../services/tasks/pageAnnouncements';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { App as AntApp, Badge, Button, Empty, List, Modal, Progress, Space, Tag, Tooltip, Typography } from 'antd';
 import {
@@ -49,7 +50,7 @@ function StatusIcon({ status }: { status: string }) {
 
 /** Toasts "局部重绘完成: …" once for each inpaint record that turns `success`, whichever writer
  *  (the channel, the global poller or this monitor's poll) got there first. Records already
- *  finished when the watch starts are not announced. Returns the unsubscribe function. */
+ *  finished when the watch starts are not announced, nor those whose page announces them itself. Returns the unsubscribe function. */
 export function watchInpaintCompletions(toast: (text: string) => void): () => void {
   const seen = new Map<string, string>();
   const announced = new Set<string>();
@@ -58,7 +59,7 @@ export function watchInpaintCompletions(toast: (text: string) => void): () => vo
       const id = String(t.id);
       const before = seen.get(id);
       seen.set(id, t.status);
-      if (t.taskType !== 'inpaint' || t.status !== 'success' || before === undefined || before === 'success' || announced.has(id)) continue;
+      if (t.taskType !== 'inpaint' || t.status !== 'success' || before === undefined || before === 'success' || announced.has(id) || isAnnouncedByPage(t.id)) continue;
       announced.add(id);
       toast('局部重绘完成: ' + (t.prompt ?? '').slice(0, 30));
     }

@@ -2,6 +2,7 @@
 // base64 or a fetched address) are written into the video-set folder under the set's member
 // name, so every keyframe, clip, narration and music lands beside its manifest exactly once.
 import { base64ToBytes } from '../../../services/files/downloadFile';
+import { addImageMetadata, type PngImageMetadata } from '../../../services/files/pngMetadata';
 import { ProjectFolderService, joinLocal } from '../../../services/files/ProjectFolderService';
 import { toPhysicalPath } from '../../../services/files/functionRegistry';
 import { getShopFiles } from '../../../services/gallery/shopFiles';
@@ -147,15 +148,22 @@ export interface SaveMemberRequest {
   address: string;
   label: string;
   memberName?: string;
-  /** The result's bytes when the caller has read them already. */
+  /** The result's bytes when the caller has read them already (with their text, when any). */
   bytes?: Uint8Array;
+  /** The PNG text of a picture: what it was drawn with. */
+  metadata?: PngImageMetadata;
+}
+
+/** A picture's bytes with the text of what made it; other media, and pictures without text, as they are. */
+export function taggedBytes(bytes: Uint8Array, req: Pick<SaveMemberRequest, 'kind' | 'metadata'>): Uint8Array {
+  return req.kind === 'image' && req.metadata ? addImageMetadata(bytes, req.metadata) : bytes;
 }
 
 /** Writes one result into the video-set folder and asks the gallery panels to reload. */
 export async function saveStudioMember(port: StudioPort, req: SaveMemberRequest): Promise<SavedMember> {
   const shop = port.shop();
   if (!shop) throw new Error(KIND_RULES[req.kind].noShop);
-  const bytes = req.bytes ?? (await memberBytes(req.address, req.kind));
+  const bytes = req.bytes ?? taggedBytes(await memberBytes(req.address, req.kind), req);
   const files = shop.files ?? getShopFiles();
   const wanted = memberFileName(req.kind, req.address, req.label, req.memberName);
   const saved = await files.saveFile(shop.rootPath, VIDEO_SET_CATEGORY, wanted, bytes);

@@ -9,6 +9,7 @@ import {
   TIMELINE_ROLES,
 } from '../../../presets/videoStudio';
 import { directionSpecification, directionToVirtualShot, directorLines, getCapForModel, globalAudioMasterText, VIDEO_DIRECTIONS } from './vocabulary';
+import { IMAGE_TO_VIDEO_HELP } from '../helpGuide';
 
 afterEach(() => localStorage.removeItem('modelConfigs'));
 
@@ -116,5 +117,14 @@ describe('direction-level shot and audio master', () => {
     expect(lines[2]).toMatch(/^所有分镜必须沿用同一说话人/);
     expect(globalAudioMasterText({ musicTempo: '  ' })).toBe('');
     expect(globalAudioMasterText(null)).toBe('');
+  });
+});
+
+describe('studio help', () => {
+  it('names exactly the directions the studio offers', () => {
+    const line = IMAGE_TO_VIDEO_HELP.split('\n').find((l) => l.startsWith('- 每次只选一个方向：'))!;
+    const named = line.slice('- 每次只选一个方向：'.length, line.indexOf('。')).split('、');
+    expect(named).toEqual(VIDEO_DIRECTIONS.map((d) => d.label));
+    expect(named).toContain('带货短剧');
   });
 });

@@ -110,8 +110,14 @@ export class MemoryShopFiles implements ShopFiles {
   async deleteFile(root: string, category: string, name: string): Promise<void> {
     await this.pause();
     const key = this.key(root, category, name);
-    if (this.failDelete.has(key) || !this.files.has(key)) throw `删除失败: ${key}`;
-    this.files.delete(key);
+    if (this.failDelete.has(key)) throw `删除失败: ${key}`;
+    // As the host: deleting what is not there succeeds.
+    if (!this.files.delete(key)) return;
     this.deleted.push(key);
+  }
+
+  async fileExists(root: string, category: string, name: string): Promise<boolean> {
+    await this.pause();
+    return this.files.has(this.key(root, category, name));
   }
 }

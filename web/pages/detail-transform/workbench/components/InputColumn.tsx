@@ -92,7 +92,7 @@ export function InputColumn({ s, models, prompt, images, run, costs, counts, onR
           onBlur={prompt.commitDraft}
         />
         {s.progress && <Typography.Text type="secondary">{s.progress}</Typography.Text>}
-        {config.mode === 'replace' && run.fast && s.prompt.trim() !== '' && (
+        {config.mode === 'replace' && run.fast && (
           <Alert type="info" showIcon message="💡 快速替换模式：提示词少于 100 字，将跳过分析步骤直接生成，保留模板原文字" />
         )}
         <Space wrap>
