@@ -10,7 +10,7 @@ import { updateSetManifest, type SetManifestBase, type SetSlot } from '../../ser
 import { resolveDrawingSize, toSubmitSize } from '../../services/tasks/drawingSubmit';
 import type { TaskSubmission } from '../../services/tasks/submitTask';
 import { buildAdvancedOptionsPrompt, buildTextFidelityBlock, buildTextFidelityNegative, type AdvancedOptions } from '../generation/advancedOptions';
-import { nextSetTitle, positionTask, setPromptInputs, resolveCast, setManifestBase, setMemberMetadata, setMemberPath, supplementOf } from '../generation/sets';
+import { drawingModelName, nextSetTitle, positionTask, setPromptInputs, resolveCast, setManifestBase, setMemberMetadata, setMemberPath, supplementOf } from '../generation/sets';
 import { writeSetMember, type ManifestBaseInputs, type SetTaskContext } from '../generation/sets';
 import { buildInspirationPrompt } from './prompts';
 import { GALLERY_DIR, INSPIRATION_FOLDER, POLL_PAGE, TASK_TYPE, presetOf, type InspirationParams, type InspirationSession } from './state';
@@ -118,7 +118,7 @@ export interface SaveResultArgs {
 }
 
 export function saveMetadata(a: Pick<SaveResultArgs, 'ctx' | 'params' | 'model' | 'styleImageCount'>): Record<string, string> {
-  const metadata = setMemberMetadata({ ...a, taskType: TASK_TYPE });
+  const metadata = setMemberMetadata({ ...a, model: drawingModelName(a.model), taskType: TASK_TYPE });
   if (a.ctx.regenerate && a.ctx.layout) metadata.layout = JSON.stringify(a.ctx.layout);
   return metadata;
 }
@@ -139,7 +139,7 @@ export const announceSetFile = (root: string, groupId: string) =>
 /** Overlays one slot of the run's manifest; failures are logged, the screen keeps its state. */
 export async function updateRunSlot(root: string, groupId: string, ctx: InspirationTaskContext, change: Partial<SetSlot>, base: SetManifestBase): Promise<void> {
   try {
-    await updateSetManifest(root, GALLERY_DIR, groupId, { ...slotIdentity(ctx), ...change }, base);
+    await updateSetManifest(root, GALLERY_DIR, groupId, { ...slotIdentity(ctx), ...change }, base, { keepStoredHeader: true });
     announceSetFile(root, groupId);
   } catch (e) {
     console.warn('[灵感] 更新套图槽位失败:', e);
@@ -151,7 +151,7 @@ export interface SavedResult {
   fileName: string;
 }
 
-/** Writes the member file and registers it in the manifest; a failed write answers null and marks the slot. */
+/** Writes a shown screen's member file (saving to the works) and registers it in the manifest; a failed write answers null and marks the slot. */
 export async function saveResult(a: SaveResultArgs): Promise<SavedResult | null> {
   const fileName = buildSetFileName(a.ctx.setTitle, a.ctx.positionLabel, a.ctx.imageSeq, detectImageExtension(null, a.bytes));
   const path = await writeSetMember({ folder: INSPIRATION_FOLDER, root: a.root, storeName: a.storeName, ctx: a.ctx, fileName, picture: { imageData: a.bytes }, metadata: saveMetadata(a) });

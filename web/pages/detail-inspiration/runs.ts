@@ -1,5 +1,6 @@
 // The inspiration page's runs as the shown page drives them: a run of the ticked screens, the
-// regeneration of one screen in place, and each finished task saved into its slot.
+// regeneration of one screen in place, and each finished task shown in its slot as the result
+// saver saved it (while the seller is on another page as well).
 import { SET_GROUP_PREFIXES } from '../../services/gallery/setManifest';
 import { markShownByPage } from '../../services/tasks/pageTasks';
 import type { RunningTask } from '../../services/cloud/taskTypes';
@@ -8,11 +9,11 @@ import { isInsufficientPointsMessage } from '../generation/InsufficientPointsDia
 import { toast } from '../generation/toast';
 import { drawingImages, editedRegenerationPrompt, failedSlotPatch, failureText, isShownSet, keepFinishedTask, reportRunFailure, resultBlobUrl } from '../generation/sets';
 import { startRegeneration, startSetRun, submitRegeneration, submitSetRun, taskImageBytes, useSetTaskFollow, type SetPage, type TaskShop } from '../generation/sets';
-import { DEFAULT_SAVE_ROOT, announceSetFile, manifestBase, newSetTitle, planRun, saveResult, screenCast, screenPromptOf } from './generation';
+import { DEFAULT_SAVE_ROOT, announceSetFile, manifestBase, newSetTitle, planRun, saveMetadata, screenCast, screenPromptOf } from './generation';
 import { screenSubmission, textFidelity, updateRunSlot } from './generation';
 import type { InspirationTaskContext } from './generation';
 import type { InspirationBrief } from './analysis/inspirationAnalysis';
-import { GALLERY_DIR, POLL_PAGE, TASK_TYPE, presetOf, type InspirationParams, type InspirationSession, type InspirationSlot } from './state';
+import { POLL_PAGE, TASK_TYPE, presetOf, type InspirationParams, type InspirationSession, type InspirationSlot } from './state';
 
 export type InspirationPage = SetPage<InspirationBrief, InspirationParams, InspirationSession, InspirationSlot>;
 
@@ -47,10 +48,7 @@ export function useInspirationRuns({ page, advancedOptions }: InspirationRunInpu
       return failSlot(task.resultData?.imageUrls?.length || task.resultUrl ? failureText(e, '生成失败') : ctx.regenerate ? '空结果' : '无结果');
     }
     const originUrl = task.resultData?.imageUrls?.[0] || task.resultUrl || '';
-    await keepFinishedTask(state, { task, ctx, root, folder: GALLERY_DIR, storeName: shop.name }, {
-      save: (stored, record) => saveResult({ ...record, root, bytes, base: stored ?? base }),
-      shown: () => ({ url: resultBlobUrl(bytes), originUrl, unsavedText: '图片生成成功，但保存到本地失败' }),
-    });
+    await keepFinishedTask(state, task, ctx, { url: resultBlobUrl(bytes), originUrl });
   };
   const follow = useSetTaskFollow<InspirationTaskContext>({ pollPage: POLL_PAGE, taskType: 'drawing', finish });
 
@@ -73,7 +71,8 @@ export function useInspirationRuns({ page, advancedOptions }: InspirationRunInpu
       const negative = textFidelity(s, advancedOptions).negative;
       const base = () => manifestBase({ groupId, title, storeName, params: p, drawingModel, session: s, selected: ticked });
       const submission = (ctx: InspirationTaskContext) => screenSubmission(ctx, p, drawingModel, images, negative);
-      const idOf = await submitSetRun(page, { groupId, title, contexts, isCurrent, root, base, follow, submission, onManifestWritten: () => announceSetFile(root, groupId) });
+      const metadata = (ctx: InspirationTaskContext) => saveMetadata({ ctx, params: p, model: drawingModel, styleImageCount: s.styleImages.length });
+      const idOf = await submitSetRun(page, { groupId, title, contexts, isCurrent, root, storeName, base, metadata, follow, submission, onManifestWritten: () => announceSetFile(root, groupId) });
       if (idOf.size === 0) state.finalizeIfDone();
     } catch (e) {
       reportRunFailure(e, page, page.setLastError);
@@ -92,6 +91,9 @@ export function useInspirationRuns({ page, advancedOptions }: InspirationRunInpu
     await submitRegeneration(page, start, {
       slot,
       prompt,
+      root: rootPath || DEFAULT_SAVE_ROOT,
+      storeName,
+      metadata: (ctx) => saveMetadata({ ctx, params: p, model: drawingModel, styleImageCount: s.styleImages.length }),
       newTitle: () => newSetTitle(rootPath, storeName, p, s.structuredData?.productName),
       submission: (ctx) => screenSubmission(ctx, p, drawingModel, drawingImages(s, p), negative),
       follow,

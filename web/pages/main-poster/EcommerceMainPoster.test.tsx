@@ -25,6 +25,8 @@ vi.mock('../gallery/inpaint/InpaintModal', () => ({
 }));
 
 import { useStore } from '../../shell/store';
+import { startResultSaver } from '../../services/saving';
+import { __resetResultSaverForTests } from '../../services/saving/resultSaver';
 import { addImageMetadata } from '../../services/files/pngMetadata';
 import { EcommerceMainPoster } from './EcommerceMainPoster';
 import { PRODUCT_IMAGES_KEY, TASKS_KEY } from './state';
@@ -73,8 +75,14 @@ beforeEach(() => {
     taskTypeConfigs: [{ id: 4, task_id: 'main_poster', task_name: '主图海报', primary_model_type: 'drawing', level_multiplier: 1 }],
   } as never);
   vi.spyOn(console, 'warn').mockImplementation(() => {});
+  // The shell's saver, which saves every result whether the page is shown or not.
+  __resetResultSaverForTests();
+  startResultSaver();
 });
-afterEach(endPageTest);
+afterEach(() => {
+  __resetResultSaverForTests();
+  endPageTest();
+});
 
 describe('main poster page', () => {
   it('sends what the button priced and saves each result once, also after a re-render and a reload', async () => {
@@ -121,11 +129,15 @@ describe('main poster page', () => {
 
   it('takes over the file a reload left without its manifest entry instead of writing a second copy', async () => {
     await generateThree(400);
-    const { groupId, title } = manifest();
+    const { title } = manifest();
     const slot = manifest().images[0] as { positionId: string; positionLabel: string };
-    // The first pass wrote the member file, then the page went away before the manifest knew it.
+    // A save wrote the member file with the PNG text of the click, then the window went away
+    // before the file was recorded or the manifest knew it.
     const name = `${title}-${slot.positionLabel}-001.png`;
-    host.files.set(`${ROOT}/${DIR}/${name}`, addImageMetadata(encodePng(solidImage(2, 2)), { group_id: groupId, position_id: slot.positionId }));
+    const task = useStore.getState().runningTasks.find((t) => t.id === 400)!;
+    expect(task.savePlan?.metadata).toMatchObject({ model: 'draw-a', group_id: manifest().groupId, position_id: slot.positionId });
+    host.files.set(`${ROOT}/${DIR}/${name}`, addImageMetadata(encodePng(solidImage(2, 2)), task.savePlan!.metadata as Record<string, string>));
+    act(() => useStore.getState().updateRunningTask(400, { save: { state: 'saving', owner: 'an-earlier-window', paths: [], attempts: 1, at: 0 } }));
     const png = Buffer.from(encodePng(solidImage(2, 2))).toString('base64');
     act(() => useStore.getState().updateRunningTask(400, { status: 'success', resultData: { base64Data: [png] } }));
 

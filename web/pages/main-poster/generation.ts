@@ -1,6 +1,6 @@
 // The poster page's run, apart from the component: the plan of one set (layouts, prompts,
-// casting fixed by the group id), the submissions, and the saving of a finished direction
-// into its file and manifest slot.
+// casting fixed by the group id), the submissions and the PNG text each carries, and the saving
+// of a shown direction into its file and manifest slot when the set goes to the works.
 
 import type { DirectionBrief, ProductFacts } from '../../services/analysis/structuredAnalysis';
 import { buildLayoutPlanPrompt, planLayouts, type CastPlan, type LayoutPlan, type ModelDna } from '../../presets/setLayoutPlan';
@@ -10,7 +10,7 @@ import { buildSetFileName, detectImageExtension } from '../../services/gallery/g
 import { updateSetManifest, type SetManifestBase, type SetSlot } from '../../services/gallery/setManifest';
 import { buildDrawingRequest } from '../../services/tasks/drawingSubmit';
 import type { TaskSubmission } from '../../services/tasks/submitTask';
-import { nextSetTitle, positionTask, setPromptInputs, resolveCast, setManifestBase, setMemberMetadata, setMemberPath, supplementOf } from '../generation/sets';
+import { drawingModelName, nextSetTitle, positionTask, setPromptInputs, resolveCast, setManifestBase, setMemberMetadata, setMemberPath, supplementOf } from '../generation/sets';
 import { taskImageOf, writeSetMember, type ManifestBaseInputs, type SetTaskContext } from '../generation/sets';
 import { GALLERY_DIR, POLL_PAGE, POSTER_FOLDER, TASK_TYPE, type PosterParams, type PosterSession } from './state';
 
@@ -117,11 +117,17 @@ export interface SavedResult {
   fileName: string;
 }
 
-/** Writes the member file and registers it in the manifest; a failed write answers null. */
+/** A direction's PNG text; the model by its shown name. */
+export function posterMetadata(a: Pick<SaveResultArgs, 'ctx' | 'params' | 'model' | 'styleImageCount'>): Record<string, string> {
+  const metadata = setMemberMetadata({ ...a, model: drawingModelName(a.model), taskType: TASK_TYPE });
+  if (a.ctx.layout) metadata.layout = JSON.stringify(a.ctx.layout);
+  return metadata;
+}
+
+/** Writes a shown direction's member file (saving to the works) and registers it in the manifest; a failed write answers null. */
 export async function saveResult(a: SaveResultArgs): Promise<SavedResult | null> {
   const fileName = buildSetFileName(a.ctx.setTitle, a.ctx.positionLabel, a.ctx.imageSeq, detectImageExtension(a.image, a.bytes));
-  const metadata = setMemberMetadata({ ...a, taskType: TASK_TYPE });
-  if (a.ctx.layout) metadata.layout = JSON.stringify(a.ctx.layout);
+  const metadata = posterMetadata(a);
   const picture = a.bytes ? { imageData: a.bytes } : { imageUrl: a.image };
   const path = await writeSetMember({ folder: POSTER_FOLDER, root: a.root, storeName: a.storeName, ctx: a.ctx, fileName, picture, metadata });
   const savedName = path.split(/[\\/]/).pop() ?? '';

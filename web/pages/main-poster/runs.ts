@@ -1,5 +1,6 @@
 // The poster page's runs as the shown page drives them: a run of the selected directions, the
-// regeneration of one direction in place, and each finished task saved into its slot.
+// regeneration of one direction in place, and each finished task shown in its slot as the
+// result saver saved it.
 import { SET_GROUP_PREFIXES, updateSetManifest } from '../../services/gallery/setManifest';
 import { markShownByPage } from '../../services/tasks/pageTasks';
 import type { RunningTask } from '../../services/cloud/taskTypes';
@@ -10,7 +11,7 @@ import { drawingImages, editedRegenerationPrompt, failedSlotPatch, isShownSet, k
 import { resultBlobUrl, startRegeneration, startSetRun } from '../generation/sets';
 import { submitRegeneration, submitSetRun, useSetTaskFollow, type SetPage, type TaskShop } from '../generation/sets';
 import { manifestBase, newSetTitle, planRun, posterCast, posterPromptOf, posterSubmission, resultBytes, resultImageOf } from './generation';
-import { saveResult, type PosterTaskContext } from './generation';
+import { posterMetadata, type PosterTaskContext } from './generation';
 import { GALLERY_DIR, POLL_PAGE, TASK_TYPE, type PosterParams, type PosterSession, type PosterSlot } from './state';
 import type { DirectionBrief } from '../../services/analysis/structuredAnalysis';
 
@@ -23,7 +24,7 @@ export function usePosterRuns(page: PosterPage) {
   const finish = async (task: RunningTask, ctx: PosterTaskContext, shop: TaskShop) => {
     const root = shop.rootPath;
     const fail = (error: string) =>
-      updateSetManifest(root, GALLERY_DIR, ctx.groupId, { positionId: ctx.positionId, status: 'failed', error }, { taskType: TASK_TYPE }).catch(() => {});
+      updateSetManifest(root, GALLERY_DIR, ctx.groupId, { positionId: ctx.positionId, status: 'failed', error }, { taskType: TASK_TYPE }, { keepStoredHeader: true }).catch(() => {});
     if (task.status === 'failed') {
       const m = task.errorMessage || '生成失败';
       if (!ctx.regenerate && isInsufficientPointsMessage(m)) view.setPointsDialog(true);
@@ -40,11 +41,7 @@ export function usePosterRuns(page: PosterPage) {
       return state.finalizeIfDone();
     }
     const bytes = await resultBytes(image);
-    const base = { groupId: ctx.groupId, taskType: TASK_TYPE, title: ctx.setTitle };
-    await keepFinishedTask(state, { task, ctx, root, folder: GALLERY_DIR, storeName: shop.name }, {
-      save: (stored, record) => (root ? saveResult({ ...record, root, image, bytes, base: stored ?? base }) : Promise.resolve(null)),
-      shown: () => ({ url: bytes ? resultBlobUrl(bytes) : image, unsavedText: '生成成功，但自动保存失败；远程链接可能不可达' }),
-    });
+    await keepFinishedTask(state, task, ctx, { url: bytes ? resultBlobUrl(bytes) : image });
   };
   const follow = useSetTaskFollow<PosterTaskContext>({ pollPage: POLL_PAGE, taskType: TASK_TYPE, finish });
 
@@ -63,7 +60,8 @@ export function usePosterRuns(page: PosterPage) {
       const contexts: PosterTaskContext[] = planRun({ params: p, session: s, groupId, selected }).map((d) => ({ groupId, setTitle: title, ...d }));
       const images = drawingImages(s, p);
       const base = () => manifestBase({ groupId, title, storeName, params: p, drawingModel, session: s, preset, selected });
-      await submitSetRun(page, { groupId, title, contexts, isCurrent, root: rootPath, base, follow, submission: (ctx) => posterSubmission(ctx, p, drawingModel, images) });
+      const metadata = (ctx: PosterTaskContext) => posterMetadata({ ctx, params: p, model: drawingModel, styleImageCount: s.styleImages.length });
+      await submitSetRun(page, { groupId, title, contexts, isCurrent, root: rootPath, storeName, base, metadata, follow, submission: (ctx) => posterSubmission(ctx, p, drawingModel, images) });
       // submitting is over: the run ends and a new one may start while these results arrive
     } catch (e) {
       reportRunFailure(e, page, (m) => toast('error', m));
@@ -79,6 +77,9 @@ export function usePosterRuns(page: PosterPage) {
     await submitRegeneration(page, start, {
       slot,
       prompt,
+      root: rootPath,
+      storeName,
+      metadata: (ctx) => posterMetadata({ ctx, params: p, model: drawingModel, styleImageCount: s.styleImages.length }),
       newTitle: () => newSetTitle(rootPath, storeName, p, s.structuredData?.productName),
       submission: (ctx) => posterSubmission(ctx, p, drawingModel, drawingImages(s, p)),
       follow,

@@ -8,7 +8,7 @@ import { getGalleryDirByRoute, toPhysicalPath } from '../files/functionRegistry'
 import { groupMemberFileName } from '../files/memberFileName';
 import { addImageMetadata, isPng, metadataEntries, readPngMetadata } from '../files/pngMetadata';
 import { isDesktopShell } from '../hostKit';
-import { saveImage, saveToWork } from '../files/saveImage';
+import { saveImage, saveToWork, withExtension } from '../files/saveImage';
 import { requestGalleryReload } from '../gallery/galleryEvents';
 import { updateSetManifest } from '../gallery/setManifest';
 import { getShopFiles, lastSegment } from '../gallery/shopFiles';
@@ -77,7 +77,8 @@ function needPictures(task: RunningTask): Array<string | Uint8Array> {
  * plan's: it is taken over instead of being written a second time.
  */
 async function writtenBefore(job: SaveJob<PicturePlan | SetMemberPlan>, pageIndex: number): Promise<string> {
-  const name = groupMemberFileName({ ...job.plan.name, pageIndex });
+  // A member name chosen at the click is the name the file was written under (written as PNG).
+  const name = job.plan.name.fileName ? withExtension(job.plan.name.fileName, '.png') : groupMemberFileName({ ...job.plan.name, pageIndex });
   const folder = job.plan.name.subDir || (job.plan.name.route ? getGalleryDirByRoute(job.plan.name.route) : '');
   if (!name || !folder || !job.plan.metadata) return '';
   const category = `gallery/${folder}`;

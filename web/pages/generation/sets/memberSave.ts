@@ -1,18 +1,14 @@
-// Saving a finished direction of a set exactly once. The page can be reloaded at any point of a
-// save: before the file is written, between the file and its manifest entry, or after both. The
-// task record, the manifest and the member file itself are each asked in turn, so a result that
-// is already on disk is taken over instead of being written a second time.
+// A set position's member file: its save plan, decided at the click (its file named by the set's
+// title, the position and its place, with the PNG text of the click, and its entry in the set
+// file under the set header as it stood then), which the result saver carries out; and where a
+// member file lies.
 import { readPngMetadata } from '../../../services/files/pngMetadata';
 import { toPhysicalPath } from '../../../services/files/functionRegistry';
-import { loadSetManifest, setFolderCategory, type SetManifest } from '../../../services/gallery/setManifest';
-import { getShopFiles, lastSegment, type ShopFiles } from '../../../services/gallery/shopFiles';
-import { savePageResultOnce } from '../../../services/tasks/pageTasks';
-import type { RunningTask } from '../../../services/cloud/taskTypes';
-
-export interface SavedMember {
-  localPath: string;
-  fileName: string;
-}
+import { buildSetFileName } from '../../../services/gallery/galleryNaming';
+import { setFolderCategory, type SetManifestBase } from '../../../services/gallery/setManifest';
+import { getShopFiles, type ShopFiles } from '../../../services/gallery/shopFiles';
+import type { SetMemberPlan } from '../../../services/saving';
+import type { SetPageFolder, SetTaskContext } from './setRun';
 
 export interface MemberRef {
   root: string;
@@ -43,28 +39,47 @@ export async function writtenMemberFile(ref: MemberRef, fileName: string, files:
   return meta.group_id === ref.groupId && meta.position_id === ref.positionId ? name : '';
 }
 
-/**
- * Saves a finished task's member once. `save` writes the file and its manifest slot (it gets
- * the stored manifest, null when there is none); a manifest slot that already names this task's
- * file answers that file without saving.
- */
-export async function saveMemberOnce(
-  task: RunningTask,
-  ref: MemberRef,
-  save: (stored: SetManifest | null) => Promise<SavedMember | null>,
-): Promise<SavedMember | null> {
-  const id = String(task.id);
-  let saved: SavedMember | null = null;
-  const paths = await savePageResultOnce(task, async () => {
-    const stored = await loadSetManifest(ref.root, ref.folder, ref.groupId).catch(() => null);
-    const done = stored?.images.find((m) => m.positionId === ref.positionId && String(m.taskId) === id && m.status === 'success' && m.fileName);
-    if (done?.fileName) {
-      saved = { localPath: setMemberPath(ref.root, ref.folder, done.fileName), fileName: done.fileName };
-      return [saved.localPath];
-    }
-    saved = await save(stored);
-    return saved ? [saved.localPath] : [];
-  });
-  if (!saved && paths[0]) saved = { localPath: paths[0], fileName: lastSegment(paths[0]) };
-  return saved;
+export interface MemberPlanInputs {
+  folder: Pick<SetPageFolder, 'dir' | 'route'>;
+  /** The shop at the click; '' leaves it to the shop open when the result is saved. */
+  root: string;
+  storeName: string;
+  /** The set header at the click. */
+  header: SetManifestBase;
+  /** PNG text at the click; its model is the model's shown name. */
+  metadata: Record<string, string>;
+  /** The run's positions in screen order, whatever order they finish in. */
+  positionOrder?: string[];
+}
+
+/** The save plan of one position's task; a regeneration keeps the header the set file has. */
+export function setMemberPlan(ctx: SetTaskContext, m: MemberPlanInputs): SetMemberPlan {
+  return {
+    kind: 'setMember',
+    root: m.root,
+    name: {
+      route: m.folder.route,
+      storeName: m.storeName,
+      uniqueGroupPrefix: ctx.groupId,
+      pageIndex: ctx.imageSeq,
+      pageLabel: ctx.positionLabel,
+      // The extension follows the picture as it is written.
+      fileName: buildSetFileName(ctx.setTitle, ctx.positionLabel, ctx.imageSeq, '.png'),
+    },
+    metadata: m.metadata,
+    set: {
+      folder: m.folder.dir,
+      groupId: ctx.groupId,
+      slot: {
+        positionId: ctx.positionId,
+        positionLabel: ctx.positionLabel,
+        prompt: ctx.prompt,
+        imageSeq: ctx.imageSeq,
+        setTitle: ctx.setTitle,
+        ...(ctx.layout ? { layout: ctx.layout as unknown as Record<string, unknown> } : {}),
+      },
+      header: m.header,
+      ...(ctx.regenerate ? { keepHeader: true } : m.positionOrder ? { positionOrder: m.positionOrder } : {}),
+    },
+  };
 }

@@ -3,20 +3,21 @@
 // draws a position of the set again in place.
 import { useStore } from '../../../shell/store';
 import { getCanonicalModelName } from '../../../services/models/modelsConfig';
-import { loadSetManifest, makeSetGroupId, replaceSetManifest, type SetManifest, type SetManifestBase, type SetSlot } from '../../../services/gallery/setManifest';
+import { loadSetManifest, makeSetGroupId, updateSetManifest, type SetManifest, type SetManifestBase, type SetSlot } from '../../../services/gallery/setManifest';
+import { lastSegment } from '../../../services/gallery/shopFiles';
+import { savedEventually, settledSave, type ResultSave } from '../../../services/saving';
 import { submitAll } from '../../../services/tasks/submitAll';
 import { submitTask, type TaskSubmission } from '../../../services/tasks/submitTask';
-import { markSavedByPage } from '../../../services/tasks/resultSaveClaims';
 import { markShownByPage } from '../../../services/tasks/pageTasks';
 import type { RunningTask } from '../../../services/cloud/taskTypes';
 import { isInsufficientPointsMessage } from '../InsufficientPointsDialog';
 import { toast } from '../toast';
 import { failureText, OTHER_FOLDER_TEXT } from './failureText';
 import { bytesToBlobUrl } from './imageFormat';
-import { saveMemberOnce, setMemberPath, type SavedMember } from './memberSave';
+import { setMemberPlan } from './memberSave';
 import { initialSetEntries, submittedSlots, type AcceptedTaskIds } from './runSlots';
 import type { LayoutSlot } from './setState';
-import { layoutOf, type SetTaskContext } from './setRun';
+import { layoutOf, type SetPageFolder, type SetTaskContext } from './setRun';
 import type { ResultSlot, SlotVersion } from './types';
 
 /** What a run needs of its page: the run counter and dialogs, the session, the set folder. */
@@ -27,7 +28,7 @@ export interface SetRunHost {
     patchSlot: (positionId: string, patch: Partial<ResultSlot>) => void;
     persist: () => void;
   };
-  folder: { dir: string };
+  folder: Pick<SetPageFolder, 'dir' | 'route'>;
 }
 
 /** Starts a run on an empty set with a new group id. */
@@ -46,20 +47,24 @@ export interface SetRunSubmit<C extends SetTaskContext> {
   /** Whether this run is still the newest once the submissions are answered. */
   isCurrent: () => boolean;
   root: string;
-  /** The manifest's base, made once the submissions are answered. */
+  storeName: string;
+  /** The set header, made at the click: every member's save plan carries it. */
   base: () => SetManifestBase;
+  /** A position's PNG text at the click. */
+  metadata: (ctx: C) => Record<string, string>;
   onManifestWritten?: () => void;
   follow: (taskId: number | string, ctx: C) => void;
 }
 
 /** Submits every position of a run; answers the accepted task ids by position index. */
 export async function submitSetRun<C extends SetTaskContext>(page: SetRunHost, r: SetRunSubmit<C>): Promise<AcceptedTaskIds> {
-  const outcome = await submitAll(r.contexts, r.submission);
-  // A newer run only takes over the screen: these tasks are charged, so they are still saved.
+  const header: SetManifestBase = { ...r.base(), groupId: r.groupId };
+  const positionOrder = r.contexts.map((c) => c.positionId);
+  const member = { folder: page.folder, root: r.root, storeName: r.storeName, header, positionOrder };
+  const outcome = await submitAll(r.contexts, (ctx) => ({ ...r.submission(ctx), savePlan: setMemberPlan(ctx, { ...member, metadata: r.metadata(ctx) }) }));
+  // A newer run only takes over the screen: these tasks are charged, and the saver saves them.
   const mine = r.isCurrent();
   const idOf: AcceptedTaskIds = new Map(outcome.accepted.map((a) => [a.index, a.taskId]));
-  // Marked before anything else: the poller must not save these positions a second time.
-  for (const id of idOf.values()) markSavedByPage(id);
   if (mine) {
     page.state.patchSession({ tasks: submittedSlots(r.contexts, idOf) });
     page.state.persist();
@@ -67,12 +72,11 @@ export async function submitSetRun<C extends SetTaskContext>(page: SetRunHost, r
   const refusal = outcome.refused[0]?.reason ?? '';
   if (outcome.accepted.length === 0 && isInsufficientPointsMessage(refusal)) page.view.setPointsDialog(true);
   toast(outcome.accepted.length ? 'success' : 'error', outcome.accepted.length ? `已提交 ${outcome.accepted.length} 个位置，结果到达后自动显示` : refusal || '提交失败');
-  try {
-    await replaceSetManifest(r.root, page.folder.dir, { ...r.base(), groupId: r.groupId, images: initialSetEntries(r.contexts, r.title, idOf) });
-    r.onManifestWritten?.();
-  } catch (e) {
-    console.warn('[套图] 初始化套图 JSON 失败:', e);
-  }
+  // The run's positions as queued; a member the saver wrote already keeps its entry. The write
+  // waits in the set file's queue, not the seller: the next run may start meanwhile.
+  void updateSetManifest(r.root, page.folder.dir, r.groupId, null, { ...header, images: initialSetEntries(r.contexts, r.title, idOf) }, { positionOrder })
+    .then(() => r.onManifestWritten?.())
+    .catch((e) => console.warn('[套图] 初始化套图 JSON 失败:', e));
   r.contexts.forEach((ctx, i) => {
     if (idOf.has(i)) r.follow(idOf.get(i)!, ctx);
   });
@@ -136,6 +140,10 @@ export async function startRegeneration<P extends { structurePresetId: string },
 export interface Regeneration {
   slot: Pick<ResultSlot, 'positionId' | 'positionLabel'>;
   prompt: string;
+  root: string;
+  storeName: string;
+  /** The PNG text at the click. */
+  metadata: (ctx: SetTaskContext) => Record<string, string>;
   /** A title for a set whose manifest has none. */
   newTitle: () => Promise<string>;
   submission: (ctx: SetTaskContext) => TaskSubmission;
@@ -155,7 +163,10 @@ export async function submitRegeneration(page: SetRunHost, start: { target: Rege
     regenerate: true,
   };
   try {
-    const { taskId } = await submitTask(r.submission(ctx));
+    // The set file's own header stays; the one given serves only if the file has gone meanwhile.
+    const { images: _entries, ...header } = manifest;
+    const savePlan = setMemberPlan(ctx, { folder: page.folder, root: r.root, storeName: r.storeName, header, metadata: r.metadata(ctx) });
+    const { taskId } = await submitTask({ ...r.submission(ctx), savePlan });
     page.state.patchSlot(ctx.positionId, { taskId });
     r.follow(taskId, ctx);
   } catch (e) {
@@ -165,10 +176,9 @@ export async function submitRegeneration(page: SetRunHost, start: { target: Rege
   }
 }
 
-/** The canonical name of the drawing model picked now, for a result's metadata. */
-export function drawingModelName(): string {
-  const picked = useStore.getState().selectedDrawingModel;
-  return String(getCanonicalModelName(picked) ?? picked);
+/** The shown name of a drawing model (the one picked now by default) for a result's PNG text, never its id. */
+export function drawingModelName(picked: string | number | null | undefined = useStore.getState().selectedDrawingModel): string {
+  return String(getCanonicalModelName(picked) ?? picked ?? '');
 }
 
 /** A fresh result shown from its own bytes. */
@@ -181,29 +191,28 @@ export const failedSlotPatch = (ctx: Pick<SetTaskContext, 'regenerate'>, error: 
   regenerating: false,
 });
 
-export interface FinishedResult {
-  /** The address it is shown from. */
+/** A drawn result as the page shows it, from its own bytes or its service address. */
+export interface ShownResult {
   url: string;
-  /** The saved member file, null when saving failed. */
-  saved: { fileName: string } | null;
-  localPath: (fileName: string) => string;
   originUrl?: string;
-  /** The slot's note when the result could not be saved. */
-  unsavedText: string;
 }
 
-/** A finished result as the slot's version: the only one of a first pass, one more of a regeneration. */
-export function finishedSlotPatch(ctx: Pick<SetTaskContext, 'regenerate' | 'prompt'>, taskId: number | string, r: FinishedResult) {
+/** A drawn result as the slot's version, as the saver left its save: saved, or still to be written. */
+export function finishedSlotPatch(ctx: Pick<SetTaskContext, 'regenerate' | 'prompt'>, taskId: number | string, r: ShownResult, save: ResultSave) {
+  const path = save.state === 'saved' ? save.paths[0] : undefined;
   const version: SlotVersion = {
     url: r.url,
-    ...(r.saved ? { localPath: r.localPath(r.saved.fileName), fileName: r.saved.fileName } : {}),
+    ...(path ? { localPath: path, fileName: lastSegment(path) } : {}),
     ...(r.originUrl !== undefined ? { originUrl: r.originUrl } : {}),
     createdAt: new Date().toISOString(),
     prompt: ctx.prompt,
   };
-  return (s: ResultSlot) => {
-    const versions = ctx.regenerate ? [...s.versions, version] : [version];
-    return { status: 'success', regenerating: false, versions, currentVersion: versions.length - 1, taskId, prompt: ctx.prompt, error: r.saved ? undefined : r.unsavedText };
+  return (s: ResultSlot): Partial<ResultSlot> => {
+    // The same picture shown before as not saved gives way to its saved version.
+    const earlier = s.versions.filter((v) => v.localPath || v.url !== version.url);
+    const versions = ctx.regenerate ? [...earlier, version] : [version];
+    const error = path ? undefined : '未保存：' + (save.reason || '等待保存');
+    return { status: path ? 'success' : 'save_failed', regenerating: false, versions, currentVersion: versions.length - 1, taskId, prompt: ctx.prompt, error };
   };
 }
 
@@ -215,51 +224,36 @@ export const replacedVersionPatch = (v: SlotVersion) => (cur: ResultSlot) => {
   return { versions, status: 'success', currentVersion: Math.max(0, cur.currentVersion) };
 };
 
-/** What saving a finished task's member file records besides the picture. */
-export interface MemberRecord<C, P> {
-  storeName: string;
-  ctx: C;
-  params: P;
-  model: string;
-  styleImageCount: number;
-  taskId: string;
-}
-
-export interface FinishedTaskState<P> {
-  sessionRef: { current: { taskGroupId: string; styleImages: string[] } };
-  paramsRef: { current: P };
+export interface FinishedTaskState {
+  sessionRef: { current: { taskGroupId: string } };
   patchSlot: (positionId: string, patch: (s: ResultSlot) => Partial<ResultSlot>) => void;
   finalizeIfDone: () => void;
-}
-
-export interface FinishedTask<C extends SetTaskContext> {
-  task: RunningTask;
-  ctx: C;
-  root: string;
-  folder: string;
-  storeName: string;
-}
-
-export interface FinishedTaskKeeping<C, P> {
-  /** Writes the member file and its manifest slot; `stored` is the set's manifest, null when there is none. */
-  save: (stored: SetManifest | null, record: MemberRecord<C, P>) => Promise<SavedMember | null>;
-  shown: () => Omit<FinishedResult, 'saved' | 'localPath'>;
 }
 
 /** Whether the task's set is still the one the page shows. */
 export const isShownSet = (state: { sessionRef: { current: { taskGroupId: string } } }, ctx: Pick<SetTaskContext, 'groupId'>) => state.sessionRef.current.taskGroupId === ctx.groupId;
 
-/** Saves a finished task's member once and, while its set is shown, puts the result in its slot. */
-export async function keepFinishedTask<C extends SetTaskContext, P>(state: FinishedTaskState<P>, f: FinishedTask<C>, k: FinishedTaskKeeping<C, P>): Promise<void> {
-  const { task, ctx } = f;
-  const ref = { root: f.root, folder: f.folder, groupId: ctx.groupId, positionId: ctx.positionId };
-  const saved = await saveMemberOnce(task, ref, (stored) => {
-    const record = { storeName: f.storeName, ctx, params: state.paramsRef.current, model: drawingModelName(), styleImageCount: state.sessionRef.current.styleImages.length, taskId: String(task.id) };
-    return k.save(stored, record);
-  });
-  markShownByPage(task.id);
-  if (!isShownSet(state, ctx)) return;
-  state.patchSlot(ctx.positionId, finishedSlotPatch(ctx, task.id, { ...k.shown(), saved, localPath: (name) => setMemberPath(f.root, f.folder, name) }));
-  if (ctx.regenerate) toast('success', '重新生成完成');
-  state.finalizeIfDone();
+const NO_PLAN: ResultSave = { state: 'pending', paths: [], reason: '任务记录未带保存计划' };
+
+/**
+ * Shows a finished task's result in its slot, while its set is shown, as the saver saved it. A
+ * picture whose save is pending shows as not saved and turns saved once a retry writes it; only
+ * then is the task marked shown, so a later mount shows it again.
+ */
+export async function keepFinishedTask<C extends SetTaskContext>(state: FinishedTaskState, task: RunningTask, ctx: C, shown: ShownResult): Promise<void> {
+  const planned = Boolean(useStore.getState().runningTasks.find((t) => String(t.id) === String(task.id))?.savePlan ?? task.savePlan);
+  const show = (save: ResultSave) => {
+    if (!isShownSet(state, ctx)) return;
+    state.patchSlot(ctx.positionId, finishedSlotPatch(ctx, task.id, shown, save));
+    state.finalizeIfDone();
+  };
+  const save = planned ? await settledSave(task.id) : NO_PLAN;
+  show(save);
+  if (ctx.regenerate && isShownSet(state, ctx)) toast('success', '重新生成完成');
+  if (save.state === 'saved') markShownByPage(task.id);
+  else if (planned)
+    void savedEventually(task.id).then((s) => {
+      show(s);
+      markShownByPage(task.id);
+    });
 }

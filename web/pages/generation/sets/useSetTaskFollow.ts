@@ -1,10 +1,9 @@
-// Following the drawing tasks of a set page: each finished task is handled once, its result
-// waits for the shop to be restored after a reload, and after a reload or a return every unsaved
-// task of the page is followed again.
+// Following the drawing tasks of a set page to show them: each finished task is handled once
+// (the result saver saves it, page or no page), it waits for the shop to be restored after a
+// reload, and after a reload or a return every task of the page not shown yet is followed again.
 import { useCallback, useEffect, useRef } from 'react';
 import { useStore } from '../../../shell/store';
 import { useGlobalTaskSync } from '../../../services/tasks/useGlobalTaskSync';
-import { markSavedByPage } from '../../../services/tasks/resultSaveClaims';
 import { tasksToRebind } from '../../../services/tasks/pageTasks';
 import type { RunningTask } from '../../../services/cloud/taskTypes';
 import { acceptGroupId } from './groupId';
@@ -49,7 +48,6 @@ export function useSetTaskFollow<C extends { groupId: string }>(o: SetTaskFollow
 
   const follow = useCallback(
     (taskId: number | string, ctx: C) => {
-      markSavedByPage(taskId);
       bind(taskId, { taskType: o.taskType, onSuccess: (t) => void take(t, ctx), onFail: (t) => void take(t, ctx) });
     },
     [bind, take, o.taskType],
