@@ -17,6 +17,7 @@ vi.mock('./gallerySlot', () => ({ GalleryBrowser: () => null }));
 vi.mock('../../services/hostKit', () => fakeHostKitModule);
 
 import { useStore } from '../../shell/store';
+import { __resetResultSaverForTests, startResultSaver } from '../../services/saving/resultSaver';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import { EcommerceFusion } from '../fusion/EcommerceFusion';
 import { ModelLibrary } from '../model-library/ModelLibrary';
@@ -138,9 +139,12 @@ beforeEach(() => {
   useStore.getState().clearTryonState();
   vi.spyOn(console, 'warn').mockImplementation(() => {});
   vi.spyOn(console, 'log').mockImplementation(() => {});
+  // The shell runs the result saver whatever page is open.
+  startResultSaver();
 });
 afterEach(() => {
   cleanup();
+  __resetResultSaverForTests();
   vi.restoreAllMocks();
 });
 
@@ -174,8 +178,10 @@ describe('a reset while the page\'s task runs', () => {
       for (const id of ids) act(() => useStore.getState().updateRunningTask(id, { status: 'success', resultData: { base64Data: [PNG] } }));
       await waitFor(() => expect(pictures()).toHaveLength(row.tasks));
       for (const id of ids) {
-        await waitFor(() => expect(record(id)?.shownByPage).toBe(true));
-        expect(record(id)?.resultData?.savedPaths).toHaveLength(1);
+        await waitFor(() => expect(record(id)?.resultData?.savedPaths).toHaveLength(1));
+        // A page that still saves by itself marks the task handled; the saver's pages need no mark,
+        // since they only show what the saver saved for their own current run.
+        if (!record(id)?.savePlan) await waitFor(() => expect(record(id)?.shownByPage).toBe(true));
       }
 
       if (!row.closed) view.unmount();
