@@ -4,19 +4,16 @@
 // a page's state when the result is saved, after a reload or a restart as well.
 import type { SetManifestBase, SetSlot, SetSlotOrder } from '../gallery/setManifest';
 import type { VideoSetStatusKind } from '../gallery/videoSetManifest';
+import type { GroupMemberNameOptions } from '../files/memberFileName';
 import type { PngImageMetadata } from '../files/pngMetadata';
 import { getCanonicalModelName } from '../models/modelsConfig';
 
-/** How a picture's file is named and where in the gallery it goes (the parts `saveImage` takes). */
-export interface NameParts {
-  /** The function's route; its gallery folder unless `subDir` names one. */
-  route?: string;
-  subDir?: string;
-  storeName?: string;
-  uniqueGroupPrefix?: string;
-  /** Page number of the task's first picture; further pictures of one task count on from it. */
-  pageIndex?: number;
-  pageLabel?: string;
+/**
+ * How a picture's file is named and where in the gallery it goes: the parts `saveImage` takes
+ * (the route or folder, store name, group prefix, page number of the task's first picture and
+ * page label; further pictures of one task count on from that number).
+ */
+export interface NameParts extends GroupMemberNameOptions {
   /** A member name chosen at the click; its extension follows what is written. */
   fileName?: string;
 }
