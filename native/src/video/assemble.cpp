@@ -70,7 +70,8 @@ Result<AssembleResult> assemble_videos(AssembleVideosRequest req) {
     const std::size_t count = req.input_paths.size();
     if (count < 2) return fail("至少需要 2 个视频片段才能拼接");
     if (count > 50) return fail("单次最多拼接 50 个视频片段");
-    if (auto s = refuse_control_chars(req.root_path); !s) return fail(s.error());
+    for (const auto* raw : {&req.root_path, &req.output_file_name})
+        if (auto s = refuse_control_chars(*raw); !s) return fail(s.error());
     for (const auto& clip : req.input_paths)
         if (auto s = refuse_control_chars(clip); !s) return fail(s.error());
 
@@ -149,7 +150,7 @@ Result<AssembleResult> assemble_videos(AssembleVideosRequest req) {
 }
 
 Result<MixResult> mix_video_audio(MixVideoAudioRequest req) {
-    for (const auto* raw : {&req.root_path, &req.input_video_path, &req.input_audio_path})
+    for (const auto* raw : {&req.root_path, &req.input_video_path, &req.input_audio_path, &req.output_file_name})
         if (auto s = refuse_control_chars(*raw); !s) return fail(s.error());
 
     fs::path root = shop_root(req.root_path);

@@ -104,7 +104,7 @@ Result<ComposeResult> compose_final_video(ComposeFinalVideoRequest req) {
     if (count == 0) return fail("至少需要 1 个已保存到本地的分镜视频才能合成");
     if (count > 50) return fail("单次最多合成 50 个视频片段");
     {
-        std::vector<const std::string*> texts{&req.root_path};
+        std::vector<const std::string*> texts{&req.root_path, &req.output_file_name};
         for (const auto& s : req.shots) {
             texts.push_back(&s.video_path);
             if (s.narration_path) texts.push_back(&*s.narration_path);

@@ -336,6 +336,8 @@ TEST_F(Compose, FailuresGiveTheCommandsTextAndLeaveNothingBehind) {
         {"line feed", [&](auto& r) { r.shots[1].video_path = a.string() + "\nfile '/etc/passwd'"; }, {},
          "路径包含换行或控制字符: "},
         {"control character in root", [&](auto& r) { r.root_path += "\x7f"; }, {}, "路径包含换行或控制字符: "},
+        {"NUL in the output name", [](auto& r) { r.output_file_name = std::string("成片\0x", 8); }, {},
+         "路径包含换行或控制字符: "},
         {"missing ffmpeg", [](auto&) {}, std::string("/nonexistent/ffmpeg"),
          "启动 ffmpeg 标准化分镜失败: /nonexistent/ffmpeg: 文件或文件夹不存在（系统错误 2）"},
         {"failing ffmpeg", [](auto& r) {
