@@ -96,7 +96,10 @@ describe('account chips', () => {
     const balance = page.getByTestId('balance-tag');
     await balance.waitFor();
     const start = session.points.balance;
-    assert.equal(await balance.innerText(), start.toLocaleString('en-US') + ' 珀币');
+    // The account's figures are fetched right after the first frame.
+    const shown = start.toLocaleString('en-US') + ' 珀币';
+    await balance.filter({ hasText: new RegExp('^' + shown + '$') }).waitFor();
+    assert.equal(await balance.innerText(), shown);
     assert.equal(await page.getByTestId('plan-tag').innerText(), '未订阅');
 
     await stack.control('points', { username: user.username, balance: 4321, resource_pack: 12000 });

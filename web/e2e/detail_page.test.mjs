@@ -82,7 +82,7 @@ describe('super detail page against the stand-in', () => {
     await shot('3-partly-done');
   });
 
-  it('drops the late results of a run once a newer run has started', async () => {
+  it('shows only the newer run once it has started, and still saves every paid result of the older one', async () => {
     await stack.clearFaults();
     const before = await shop.list(FOLDER);
     // Run A's tasks are held until run B has ended, so all of A's results arrive after B started.
@@ -99,17 +99,19 @@ describe('super detail page against the stand-in', () => {
       const list = await stack.api('GET', '/tasks/list?page=1&page_size=50', { token: login.access_token });
       return list.ok && list.data.tasks.every((t) => t.status === 'success');
     });
-    // The page marks each task it has dealt with; a late save of run A would be on disk by then.
-    await waitUntil('the page has dealt with every result of run A', async () => {
+    // Run A was paid for: the saver writes its pictures into its own set, the page does not show them.
+    await waitUntil('every result of run A is saved', async () => {
       const a = await setTasks(groupA);
-      return a.length === 12 && a.every((t) => t.shownByPage);
+      return a.length === 12 && a.every((t) => t.save?.state === 'saved');
     });
     const after = await shop.list(FOLDER);
     const added = after.filter((n) => !before.includes(n));
     const manifests = added.filter((n) => n.startsWith('_set_'));
-    assert.equal(manifests.length, 1, 'only the newer run wrote a manifest');
-    assert.ok(!manifests[0].includes(groupA));
-    assert.equal(added.filter((n) => n.endsWith('.png')).length, 12, 'only the newer run saved files');
+    assert.equal(manifests.length, 2, 'each run has its set file');
+    assert.equal(added.filter((n) => n.endsWith('.png')).length, 24, 'every paid picture saved once');
+    const setA = await shop.readJson(`${FOLDER}/${manifests.find((n) => n.includes(groupA))}`);
+    assert.equal(setA.images.filter((e) => e.fileName).length, 12);
+    manifests.splice(manifests.findIndex((n) => n.includes(groupA)), 1);
     const manifest = await shop.readJson(`${FOLDER}/${manifests[0]}`);
     assert.equal(manifest.images.length, 12);
     for (const e of manifest.images) assert.deepEqual(Object.keys(e).sort(), ['fileName', 'positionId', 'positionLabel', 'prompt']);
