@@ -280,10 +280,13 @@ export function hostPage(host, { onWaitFailure } = {}) {
     actionView(labels) {
       return host.run(
         `const shown = (x) => x.offsetParent !== null;
-         const area = [...document.querySelectorAll('[data-testid="action-area"]')].find(shown);
+         const flat = (el) => el.innerText.replace(/\\s/g, '');
+         // A page may pin more than one action area (a column's own); the run's is the one with its buttons.
+         const areas = [...document.querySelectorAll('[data-testid="action-area"]')].filter(shown);
+         const holds = (a) => arguments[0].some((want) => [...a.querySelectorAll('button')].some((x) => shown(x) && flat(x).startsWith(want)));
+         const area = areas.find(holds) ?? areas[0];
          if (!area) throw new Error('no action area shown');
          const box = (el) => { const r = el.getBoundingClientRect(); return { top: r.top, bottom: r.bottom, left: r.left, right: r.right }; };
-         const flat = (el) => el.innerText.replace(/\\s/g, '');
          const buttons = arguments[0].map((want) => {
            const b = [...area.querySelectorAll('button')].find((x) => shown(x) && flat(x).startsWith(want));
            if (!b) return { want, text: '', box: null, onTop: false };
