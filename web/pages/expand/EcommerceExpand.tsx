@@ -219,6 +219,7 @@ export function EcommerceExpand() {
     setImage((cur) => ({ ...cur, resultImage: address, resultTaskId: task.id }));
     if (submitSize) message.success(`智能拓图完成！画布 ${submitSize}`);
     markShownByPage(task.id);
+    if (!useStore.getState().runningTasks.find((t) => t.id === task.id)?.savePlan) return;
     const save = await settledSave(task.id);
     if (save.state === 'saved') message.success(`已保存: ${lastName(save.paths[0] ?? '')}`);
     else message.error(`未保存：${save.reason ?? ''}`);

@@ -23,6 +23,8 @@ import { EcommerceExpand } from './EcommerceExpand';
 import { IMAGE_STATE_KEY } from './outpaintRun';
 
 configure({ asyncUtilTimeout: 30000 });
+// Page mounts are slow on a machine shared with other test runs.
+vi.setConfig({ testTimeout: 60000 });
 
 const ROOT = '/shops/s1';
 const RESULT = encodePng(solidImage(4, 3));

@@ -112,5 +112,7 @@ export async function settleResult(task: RunningTask): Promise<SettledResult | n
       console.warn('[白底图] 结果图预下载失败，回退原始URL:', e);
     }
   }
-  return { imageUrl, save: await settledSave(task.id) };
+  // A task recorded before save plans has no save to wait for.
+  const save: ResultSave = task.savePlan ? await settledSave(task.id) : { state: 'pending', paths: [], reason: '任务记录未带保存计划' };
+  return { imageUrl, save };
 }

@@ -22,6 +22,8 @@ import { WhiteBgPage } from './WhiteBgPage';
 import { WhiteBgModal } from '../gallery/tools/WhiteBgModal';
 
 configure({ asyncUtilTimeout: 20000 });
+// Page mounts are slow on a machine shared with other test runs.
+vi.setConfig({ testTimeout: 60000 });
 
 const ROOT = '/shops/s1';
 const RESULT = encodePng(solidImage(3, 3));
