@@ -296,11 +296,11 @@ describe('gallery against the stand-in', () => {
     const button = dialog.getByRole('button', { name: /^生成白底图/ });
     assert.match((await button.textContent()).replace(/\s+/g, ''), /^生成白底图\d+\/张×1张=\d+$/);
     await button.click();
-    await dialog.getByText('未保存').waitFor({ timeout: 60000 });
+    // the result saver writes the result when its task ends; the dialog shows that
+    await dialog.getByText('已保存', { exact: true }).waitFor({ timeout: 60000 });
     await shot('11-whitebg-done');
     await dialog.getByRole('button', { name: /关闭（自动保存剩余）/ }).click();
     const stem = sets[0].names[0].replace(/\.png$/, '');
-    await toast(`「${stem}_baidi.png」已保存`);
     const saved = await probe(`素材库/白底图/${stem}_baidi.png`, [[0.5, 0.5]]);
     assert.equal(saved.png, true);
   });

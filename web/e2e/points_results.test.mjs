@@ -348,7 +348,7 @@ describe('points and results', () => {
     const unit = Number(/生成白底图 (\d+)\/张/.exec(await start.innerText())[1]);
     points = await balance();
     await start.click();
-    await page.locator('.ant-modal-wrap:visible').getByText('未保存').waitFor({ timeout: 60000 });
+    await page.locator('.ant-modal-wrap:visible').getByText('已保存', { exact: true }).waitFor({ timeout: 60000 });
     await page.getByRole('button', { name: /关闭（自动保存剩余）/ }).click();
     await waitUntil('the white background result', async () => (await shopFiles('素材库/白底图')).length >= 1, 60000);
     await sleep(6000);

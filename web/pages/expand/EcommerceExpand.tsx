@@ -15,8 +15,8 @@ import { formatCost } from '../../services/tasks/costEstimator';
 import { useSubmissionCost } from '../../services/tasks/pricing';
 import { submitTask } from '../../services/tasks/submitTask';
 import { waitTask } from '../../services/tasks/pollTask';
-import { markSavedByPage } from '../../services/tasks/resultSaveClaims';
-import { markShownByPage, savePageResultOnce, tasksToRebind } from '../../services/tasks/pageTasks';
+import { markShownByPage, tasksToRebind } from '../../services/tasks/pageTasks';
+import { retryPendingSaves, settledSave, useResultSave } from '../../services/saving';
 import { useGlobalTaskSync } from '../../services/tasks/useGlobalTaskSync';
 import { ImageConstraintError, describeNormalizationFailure } from '../../services/tasks/referenceImage';
 import type { RunningTask } from '../../services/cloud/taskTypes';
@@ -34,6 +34,7 @@ import {
   UNPLANNED_PRICE,
   lastName,
   outpaintRequest,
+  outpaintSavePlan,
   readImageState,
   saveOutpaintImage,
   writeImageState,
@@ -206,8 +207,8 @@ export function EcommerceExpand() {
     }
   };
 
-  /** Shows a finished task's picture and saves it once (the page claimed the task at submit). */
-  const finish = async (task: Pick<RunningTask, 'id'> & Partial<RunningTask>, address: string, submitSize?: string) => {
+  /** Shows a finished task's picture and what the result saver made of it. */
+  const finish = async (task: Pick<RunningTask, 'id'>, address: string, submitSize?: string) => {
     let shown = address;
     try {
       if (/^https?:/.test(address) || address.startsWith('/')) shown = (await downloadForDisplay(address)).displayUrl;
@@ -215,22 +216,20 @@ export function EcommerceExpand() {
       console.warn('[智能拓图] 结果预下载失败:', e);
     }
     setShownResult(shown);
-    setImage((cur) => ({ ...cur, resultImage: address }));
+    setImage((cur) => ({ ...cur, resultImage: address, resultTaskId: task.id }));
     if (submitSize) message.success(`智能拓图完成！画布 ${submitSize}`);
-    try {
-      const full = useStore.getState().runningTasks.find((t) => t.id === task.id) ?? (task as RunningTask);
-      await savePageResultOnce(full, async () => [await saveUrl(address)]);
-    } catch (e) {
-      console.error('[智能拓图] 自动保存失败:', e);
-    }
     markShownByPage(task.id);
+    if (!useStore.getState().runningTasks.find((t) => t.id === task.id)?.savePlan) return;
+    const save = await settledSave(task.id);
+    if (save.state === 'saved') message.success(`已保存: ${lastName(save.paths[0] ?? '')}`);
+    else message.error(`未保存：${save.reason ?? ''}`);
   };
+  const resultSave = useResultSave(image.resultTaskId ?? undefined);
 
-  // Tasks left from before a reload or a restart: claimed again and saved here, once.
+  // Tasks left from before a reload or a restart: shown here; the saver saves them either way.
   const { bind } = useGlobalTaskSync();
   useEffect(() => {
     for (const t of tasksToRebind(PAGE)) {
-      markSavedByPage(t.id);
       bind(t.id, {
         taskType: 'outpaint',
         onSuccess: (done) => void finish(done, resultAddress(done.resultData ?? {})),
@@ -259,8 +258,7 @@ export function EcommerceExpand() {
     }
     runStep.to('正在提交拓图任务');
     try {
-      const { taskId } = await submitTask({ ...run.submission, page: PAGE });
-      markSavedByPage(taskId);
+      const { taskId } = await submitTask({ ...run.submission, page: PAGE, savePlan: outpaintSavePlan(useStore.getState().currentProject?.rootPath ?? '') });
       runStep.to('云端拓图中，完成后自动显示');
       const r = await waitTask(taskId, 120, 3000);
       console.log('[智能拓图] 结果:', r);
@@ -445,6 +443,18 @@ export function EcommerceExpand() {
               {canvasText}
               {!displayed && '（蓝色 = 拓展区域）'}
             </div>
+          )}
+          {displayed && resultSave.state === 'saved' && (
+            <div data-testid="outpaint-saved" style={{ color: '#52c41a' }}>{`已保存: ${lastName(resultSave.paths[0] ?? '')}`}</div>
+          )}
+          {displayed && resultSave.state === 'pending' && (
+            // Drawn and paid for: the retry writes the file, nothing is drawn again.
+            <Space data-testid="outpaint-unsaved" style={{ color: '#fa8c16' }}>
+              {`未保存：${resultSave.reason ?? ''}`}
+              <Button size="small" onClick={() => retryPendingSaves()}>
+                重试保存
+              </Button>
+            </Space>
           )}
         </div>
       </div>

@@ -28,7 +28,7 @@ describe('outpaint request', () => {
 describe('outpaint image state and save', () => {
   it('never stores blob addresses', () => {
     writeImageState({ imageUrl: 'blob:x', originalFilePath: 'a.png', originalSize: { width: 3, height: 2 }, resultImage: 'blob:y' });
-    expect(readImageState()).toEqual({ imageUrl: '', originalFilePath: 'a.png', originalSize: { width: 3, height: 2 }, resultImage: null });
+    expect(readImageState()).toEqual({ imageUrl: '', originalFilePath: 'a.png', originalSize: { width: 3, height: 2 }, resultImage: null, resultTaskId: null });
   });
 
   it('writes the bytes unchanged as outpaint_<ms>.png in the page folder', async () => {

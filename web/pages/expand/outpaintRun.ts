@@ -1,6 +1,9 @@
 // The outpaint road apart from the component: the one submission (its estimate prices the very
-// canvas it sends), the remembered image state and the save of the result, unchanged, once.
+// canvas it sends) with the plan the result saver writes its result by, the remembered image
+// state, and the seller's own "保存" of a picture.
 import type { TaskSubmission } from '../../services/tasks/submitTask';
+import type { RunningTaskId } from '../../services/cloud/taskTypes';
+import type { FilePlan } from '../../services/saving';
 import { downloadFile } from '../../services/files/downloadFile';
 import { keptAddress, outlivesPage } from '../../services/files/keptAddress';
 import { requestGalleryReload } from '../../services/gallery/galleryEvents';
@@ -19,9 +22,11 @@ export interface ExpandImageState {
   originalFilePath: string;
   originalSize: { width: number; height: number } | null;
   resultImage: string | null;
+  /** The task of the result shown: its save is what the page shows of it, also after a reload. */
+  resultTaskId?: RunningTaskId | null;
 }
 
-export const EMPTY_IMAGE_STATE: ExpandImageState = { imageUrl: '', originalFilePath: '', originalSize: null, resultImage: null };
+export const EMPTY_IMAGE_STATE: ExpandImageState = { imageUrl: '', originalFilePath: '', originalSize: null, resultImage: null, resultTaskId: null };
 
 export function readImageState(storage: Storage = sessionStorage): ExpandImageState {
   try {
@@ -33,6 +38,7 @@ export function readImageState(storage: Storage = sessionStorage): ExpandImageSt
       originalFilePath: typeof raw.originalFilePath === 'string' ? raw.originalFilePath : '',
       originalSize: size && size.width > 0 && size.height > 0 ? { width: size.width, height: size.height } : null,
       resultImage: typeof raw.resultImage === 'string' ? raw.resultImage : null,
+      resultTaskId: typeof raw.resultTaskId === 'number' || typeof raw.resultTaskId === 'string' ? raw.resultTaskId : null,
     };
   } catch {
     return EMPTY_IMAGE_STATE;
@@ -48,6 +54,7 @@ export function writeImageState(state: ExpandImageState, storage: Storage = sess
     originalFilePath: state.originalFilePath,
     originalSize: state.originalSize,
     resultImage: notBlob(state.resultImage) || null,
+    resultTaskId: state.resultTaskId ?? null,
   };
   const text = JSON.stringify(stored);
   console.log(
@@ -108,6 +115,11 @@ export function outpaintRequest(args: {
 
 /** What the estimate prices while no plan exists: one task at 1024 × 1024. */
 export const UNPLANNED_PRICE: TaskSubmission = { taskType: 'outpaint', billing_task_id: 'outpaint', width: 1024, height: 1024 };
+
+/** A result goes unchanged into the gallery folder of the shop open at the click, as "outpaint_<ms>.png". */
+export function outpaintSavePlan(root: string, now = Date.now()): FilePlan {
+  return { kind: 'file', root, category: EXPAND_CATEGORY, fileName: `outpaint_${now}.png` };
+}
 
 /** Writes the bytes of the image unchanged as "outpaint_<ms>.png"; answers the saved path. */
 export async function saveOutpaintImage(root: string, url: string, files: GalleryFiles = getGalleryFiles(), now = Date.now()): Promise<string> {

@@ -13,7 +13,8 @@ import { useShownListAgain } from '../../services/files/useShownAgain';
 import { formatCostShort } from '../../services/tasks/costEstimator';
 import { useSubmissionCost } from '../../services/tasks/pricing';
 import { useGlobalTaskSync } from '../../services/tasks/useGlobalTaskSync';
-import { leavePage, saveLeftTasks } from '../../services/tasks/pageTasks';
+import { leavePage } from '../../services/tasks/pageTasks';
+import { savedEventually } from '../../services/saving';
 import { openTaskIds } from '../../services/tasks/useFollowPendingRows';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import { getDefaultTemplateContent, listFeatureTemplates, type FeatureTemplate } from '../../services/templates/featureTemplateStore';
@@ -38,7 +39,7 @@ import {
   WHITE_BG_STAGING_KEY,
   makeItems,
   pricedSubmission,
-  saveLeftWhiteBgTask,
+  savedFields,
   settleResult,
   submitItem,
   type WhiteBgItem,
@@ -132,20 +133,35 @@ export function WhiteBgPage() {
   onSuccess.current = async (id, task) => {
     const item = itemsRef.current.find((it) => it.id === id);
     if (!item || (item.status === 'success' && item.localPath)) return;
-    const root = useStore.getState().currentProject?.rootPath ?? null;
-    const saved = await settleResult(task, root, (kind, text) => message[kind](text));
-    if (!saved) {
+    // The saver writes the file; the page shows what it saved, or why it could not yet.
+    const settled = await settleResult(task);
+    if (!settled) {
       patchItem(id, { status: 'failed', error: '任务成功但未返回图片' });
       return;
     }
-    patchItem(id, {
-      status: 'success',
-      imageUrl: saved.imageUrl.startsWith('blob:') ? undefined : saved.imageUrl,
-      localPath: saved.localPath || undefined,
-      savedAt: saved.localPath ? Date.now() : undefined,
-      error: saved.error,
-    });
+    const { imageUrl, save } = settled;
+    if (save.state !== 'saved') {
+      if (save.reason === '未选择店铺') message.warning('已生成，但未选择店铺目录，未自动保存到素材库');
+      else message.error(`已生成，但自动保存失败：${save.reason ?? ''}`);
+    }
+    patchItem(id, { status: 'success', imageUrl: imageUrl.startsWith('blob:') ? undefined : imageUrl, ...savedFields(save) });
   };
+
+  // A result shown as not saved takes its file once the saver's retry wrote it, also after a reload.
+  const following = useRef(new Set<string>());
+  useEffect(() => {
+    for (const it of items) {
+      if (it.status !== 'success' || it.localPath || it.taskId === undefined) continue;
+      const key = `${it.id}|${it.taskId}`;
+      if (following.current.has(key)) continue;
+      following.current.add(key);
+      void savedEventually(it.taskId).then((save) => {
+        following.current.delete(key);
+        const now = itemsRef.current.find((x) => x.id === it.id);
+        if (now && now.taskId === it.taskId && !now.localPath) patchItem(it.id, savedFields(save));
+      });
+    }
+  }, [items, patchItem]);
 
   useEffect(() => {
     for (const it of items) {
@@ -162,9 +178,6 @@ export function WhiteBgPage() {
       });
     }
   }, [items, bind, patchItem]);
-
-  // Results of items a reset took off the page are saved into the materials all the same.
-  useEffect(() => saveLeftTasks(WHITE_BG_PAGE, saveLeftWhiteBgTask), []);
 
   const submitOne = async (item: WhiteBgItem, index: number, stillShown: () => boolean): Promise<boolean> => {
     patchItem(item.id, { status: 'queued', imageUrl: undefined, localPath: undefined, error: undefined, taskId: undefined, prompt: item.prompt });

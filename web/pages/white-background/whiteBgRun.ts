@@ -1,13 +1,11 @@
 // The white-background road apart from the component: one item per source picture, its
-// submission (the upload-and-submit shared with the gallery's white-background tool), the
-// estimate of the same submission, and the save of a result into the materials, once.
-import { saveToMaterial } from '../../services/files/saveImage';
+// submission with its save plan (the upload-and-submit shared with the gallery's
+// white-background tool), the estimate of the same submission, and what the result saver saved.
 import { downloadForDisplay } from '../../services/files/downloadFile';
-import { savePageResultOnce } from '../../services/tasks/pageTasks';
 import type { RunningTask } from '../../services/cloud/taskTypes';
+import { settledSave, type ResultSave } from '../../services/saving';
 import { useStore } from '../../shell/store';
-import { submitWhiteBg, whiteBgSubmission, type SubmittedWhiteBg } from '../gallery/tools/whiteBackground';
-import { rejectionText } from '../../services/rejectionText';
+import { materialFileName, submitWhiteBg, whiteBgSavePlan, whiteBgSubmission, type SubmittedWhiteBg } from '../gallery/tools/whiteBackground';
 
 export const WHITE_BG_FEATURE_KEY = 'generate_white_bg';
 /** The page its tasks belong to in the task store, and its memory's page key. */
@@ -70,9 +68,17 @@ export function pricedSubmission() {
   return whiteBgSubmission('', '', null);
 }
 
-/** One item's task: the source re-uploaded under its own name, no model (the task type's default). */
+/**
+ * One item's task: the source re-uploaded under its own name, no model (the task type's default),
+ * its result planned into the materials of the shop open at the click.
+ */
 export function submitItem(item: Pick<WhiteBgItem, 'sourceUrl' | 'sourceName' | 'prompt'>, index: number): Promise<SubmittedWhiteBg> {
-  return submitWhiteBg(item.sourceUrl, item.prompt, index, { logTag: '[白底图]', fileName: item.sourceName || 'image.png', page: WHITE_BG_PAGE });
+  const root = useStore.getState().currentProject?.rootPath ?? '';
+  return submitWhiteBg(item.sourceUrl, item.prompt, index, whiteBgSavePlan(root, materialFileName()), {
+    logTag: '[白底图]',
+    fileName: item.sourceName || 'image.png',
+    page: WHITE_BG_PAGE,
+  });
 }
 
 export function resultAddressOf(task: Pick<RunningTask, 'resultData'>): string {
@@ -82,17 +88,20 @@ export function resultAddressOf(task: Pick<RunningTask, 'resultData'>): string {
   return b ? (b.startsWith('data:') ? b : `data:image/png;base64,${b}`) : '';
 }
 
-export interface SavedResult {
-  imageUrl: string;
-  localPath: string;
-  error?: string;
+/** What an item shows of its save: the file, or why it is not saved yet. */
+export function savedFields(save: ResultSave): Pick<WhiteBgItem, 'localPath' | 'savedAt' | 'error'> {
+  return save.state === 'saved' && save.paths[0]
+    ? { localPath: save.paths[0], savedAt: Date.now(), error: undefined }
+    : { localPath: undefined, savedAt: undefined, error: `未保存：${save.reason || '等待保存'}` };
 }
 
-/**
- * Shows and saves a finished task. Without a shop the result stays unsaved; a save happens
- * once per task, also when the task is met again after a reload.
- */
-export async function settleResult(task: RunningTask, root: string | null, notify: (kind: 'warning' | 'error', text: string) => void): Promise<SavedResult | null> {
+export interface SettledResult {
+  imageUrl: string;
+  save: ResultSave;
+}
+
+/** The picture of a finished task to show, and its save once the saver has saved it or could not. */
+export async function settleResult(task: RunningTask): Promise<SettledResult | null> {
   const address = resultAddressOf(task);
   if (!address) return null;
   let imageUrl = address;
@@ -103,31 +112,7 @@ export async function settleResult(task: RunningTask, root: string | null, notif
       console.warn('[白底图] 结果图预下载失败，回退原始URL:', e);
     }
   }
-  if (!root) {
-    notify('warning', '已生成，但未选择店铺目录，未自动保存到素材库');
-    return { imageUrl, localPath: '', error: '生成成功，未自动保存' };
-  }
-  try {
-    const [path] = await saveWhiteBgOnce(task, root, address);
-    if (!path) throw new Error('保存函数未返回本地路径');
-    return { imageUrl, localPath: path };
-  } catch (e) {
-    notify('error', `已生成，但自动保存失败：${rejectionText(e, String(e))}`);
-    return { imageUrl, localPath: '', error: '生成成功，未自动保存' };
-  }
-}
-
-function saveWhiteBgOnce(task: RunningTask, root: string, address: string): Promise<string[]> {
-  return savePageResultOnce(task, async () => {
-    const saved = await saveToMaterial(root, address, WHITE_BG_MATERIAL_CATEGORY);
-    if (!saved) throw new Error('保存函数未返回本地路径');
-    return [saved];
-  });
-}
-
-/** Saves the result of an item a reset took off the page into the materials. */
-export async function saveLeftWhiteBgTask(task: RunningTask): Promise<string[]> {
-  const address = resultAddressOf(task);
-  const root = useStore.getState().currentProject?.rootPath;
-  return address && root ? saveWhiteBgOnce(task, root, address) : [];
+  // A task recorded before save plans has no save to wait for.
+  const save: ResultSave = task.savePlan ? await settledSave(task.id) : { state: 'pending', paths: [], reason: '任务记录未带保存计划' };
+  return { imageUrl, save };
 }

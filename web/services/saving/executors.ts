@@ -14,7 +14,7 @@ import { updateSetManifest } from '../gallery/setManifest';
 import { getShopFiles, lastSegment } from '../gallery/shopFiles';
 import { VIDEO_SET_CATEGORY, updateVideoSetStatus } from '../gallery/videoSetManifest';
 import type { RunningTask } from '../cloud/taskTypes';
-import type { AudioPlan, PicturePlan, ReportPlan, SaveKind, SavePlan, SetMemberPlan, VideoMemberPlan, WorksCopyPlan } from './savePlan';
+import type { AudioPlan, FilePlan, PicturePlan, ReportPlan, SaveKind, SavePlan, SetMemberPlan, VideoMemberPlan, WorksCopyPlan } from './savePlan';
 
 /** A failed step of a save, with the reason the seller reads. */
 export class SaveFailure extends Error {}
@@ -72,6 +72,10 @@ function needPictures(task: RunningTask): Array<string | Uint8Array> {
   return inputs;
 }
 
+/** The path a save answers for a file of the shop, as the host or the browser folder gives it. */
+const shopPath = (root: string, category: string, name: string) =>
+  isDesktopShell() ? `${root.replace(/\\/g, '/').replace(/\/+$/, '')}/${toPhysicalPath(category)}/${name}` : `${category}/${name}`;
+
 /**
  * The file a cut-off save wrote under the member name the plan gives it, when its PNG text is the
  * plan's: it is taken over instead of being written a second time.
@@ -90,7 +94,7 @@ async function writtenBefore(job: SaveJob<PicturePlan | SetMemberPlan>, pageInde
   }
   const text = readPngMetadata(bytes);
   if (!metadataEntries(job.plan.metadata).every(([k, v]) => text[k] === v)) return '';
-  return isDesktopShell() ? `${job.root.replace(/\\/g, '/').replace(/\/+$/, '')}/${toPhysicalPath(category)}/${name}` : `${category}/${name}`;
+  return shopPath(job.root, category, name);
 }
 
 async function galleryPictures(job: SaveJob<PicturePlan | SetMemberPlan>): Promise<string[]> {
@@ -202,6 +206,25 @@ const report: Executor<ReportPlan> = async (job) => {
   job.recordFile(0, path);
 };
 
+const file: Executor<FilePlan> = async (job) => {
+  if (job.written[0]) return;
+  const { category, fileName } = job.plan;
+  const bytes = await bytesOf(needPictures(job.task)[0]);
+  const files = getShopFiles();
+  // A save a reload cut off may have written the file already: the same bytes under its name are taken over.
+  if (job.resumed && (await files.fileExists(job.root, category, fileName).catch(() => false))) {
+    const there = await files.readFile(job.root, category, fileName).catch(() => null);
+    if (there && there.length === bytes.length && there.every((b, i) => b === bytes[i])) {
+      job.recordFile(0, shopPath(job.root, category, fileName));
+      return;
+    }
+  }
+  const path = await step('写入文件失败', () => files.saveFile(job.root, category, fileName, bytes));
+  job.recordFile(0, path);
+  const [tab, ...rest] = category.split('/');
+  requestGalleryReload({ rootPath: job.root, tab: tab as 'gallery', category: rest.join('/'), path });
+};
+
 const worksCopy: Executor<WorksCopyPlan> = (job) => worksCopies(job, 0);
 
 /** The executor of each kind of result. */
@@ -211,5 +234,6 @@ export const EXECUTORS: { [K in SaveKind]: Executor<Extract<SavePlan, { kind: K 
   videoMember,
   audio,
   report,
+  file,
   worksCopy,
 };

@@ -153,6 +153,46 @@ describe('each finished task saved once', () => {
   });
 });
 
+describe('a result written as it came', () => {
+  const filePlan = (): SavePlan => ({ kind: 'file', root: ROOT, category: 'materials/白底图', fileName: 'material_1700000000000.png' });
+  const names = () => host.names(ROOT, toPhysicalPath('materials/白底图'));
+  const cutOff = (life: Life) =>
+    life.useStore.getState().addRunningTask({
+      id: 910,
+      taskNo: 'W-910',
+      taskType: 'white_background',
+      status: 'success',
+      prompt: 'p',
+      submittedAt: Date.now(),
+      resultData: { base64Data: [PNG_B64] },
+      savePlan: filePlan(),
+      save: { state: 'saving', owner: 'an-earlier-life', paths: [], attempts: 1, at: Date.now() },
+    });
+
+  it('keeps its bytes and its name, and a save a reload cut off after the write takes the file over', async () => {
+    const life = await boot();
+    cutOff(life);
+    host.put(ROOT, 'materials/白底图', 'material_1700000000000.png', Buffer.from(PNG_B64, 'base64'));
+    const after = await boot();
+    after.startResultSaver();
+    await after.savesSettled();
+    expect(names()).toEqual(['material_1700000000000.png']);
+    expect(after.resultSaveOf(910)).toEqual({ state: 'saved', paths: [expect.stringContaining('material_1700000000000.png')] });
+  });
+
+  it('writes its own file beside another one of the same name that holds other bytes', async () => {
+    const life = await boot();
+    cutOff(life);
+    host.put(ROOT, 'materials/白底图', 'material_1700000000000.png', new Uint8Array([1, 2, 3]));
+    const after = await boot();
+    after.startResultSaver();
+    await after.savesSettled();
+    expect(names()).toHaveLength(2);
+    const mine = names().find((n) => n !== 'material_1700000000000.png')!;
+    expect(Buffer.from(host.files.get(`${ROOT}/${toPhysicalPath('materials/白底图')}/${mine}`)!).toString('base64')).toBe(PNG_B64);
+  });
+});
+
 describe('a save that fails', () => {
   const READ_ONLY = () => {
     throw '保存文件失败: Permission denied (os error 13)';

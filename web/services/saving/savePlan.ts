@@ -92,13 +92,23 @@ export interface ReportPlan extends PlanCommon {
   title: string;
 }
 
+/**
+ * A result's file written as it came (no conversion, no added text) under a name chosen at the
+ * click, into a category of the shop ("materials/白底图", "gallery/zhineng-tuotu").
+ */
+export interface FilePlan extends PlanCommon {
+  kind: 'file';
+  category: string;
+  fileName: string;
+}
+
 /** Pictures into the works library only. */
 export interface WorksCopyPlan extends PlanCommon {
   kind: 'worksCopy';
   works: WorksCopy;
 }
 
-export type SavePlan = PicturePlan | SetMemberPlan | VideoMemberPlan | AudioPlan | ReportPlan | WorksCopyPlan;
+export type SavePlan = PicturePlan | SetMemberPlan | VideoMemberPlan | AudioPlan | ReportPlan | FilePlan | WorksCopyPlan;
 export type SaveKind = SavePlan['kind'];
 
 /** The model as the PNG text names it: its name, never the id a page may hold. */

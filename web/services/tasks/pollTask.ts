@@ -167,7 +167,11 @@ export async function pollWithRetry(taskId: number | string, _attempts = 60, int
 }
 
 export function waitTask(taskId: number | string, attempts = 60, intervalMs = 3000): Promise<WaitResult> {
-  return new Promise((resolve) => {
+  return new Promise((settle) => {
+    const resolve = (r: WaitResult) => {
+      if (r.success) recordSuccess(taskId, { success: true, imageUrls: r.imageUrls, base64Data: r.base64Data });
+      settle(r);
+    };
     let done = false;
     const unsubscribe = taskStream.subscribe((msg) => {
       if (done || msg.task_id !== taskId || msg.status === 'DISCONNECTED') return;

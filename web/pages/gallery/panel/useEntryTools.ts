@@ -13,7 +13,8 @@ import { lastName } from '../galleryFiles';
 import { inpaintPriceSubmission } from '../inpaint/inpaintPlan';
 import { convertEntryImage, entryDisplayUrl, type ConvertResult } from '../tools/convertImage';
 import { composeWhiteBgPrompt, silentTemplate, WHITE_BG_FEATURE_KEY } from '../tools/imageTools';
-import { SILENT_WAIT_MS, saveWhiteBgSilently, submitWhiteBg, waitWhiteBg, whiteBgSubmission } from '../tools/whiteBackground';
+import { SILENT_WAIT_MS, materialFileName, submitWhiteBg, waitWhiteBg, whiteBgSavePlan, whiteBgSubmission } from '../tools/whiteBackground';
+import { settledSave } from '../../../services/saving';
 import type { PanelDialogState } from './usePanelDialogs';
 import { rejectionText } from '../../../services/rejectionText';
 
@@ -94,10 +95,12 @@ export function useEntryTools(root: string, dialogs: PanelDialogState, reload: (
       let saved = 0;
       for (let i = 0; i < list.length; i++) {
         try {
-          const sub = await submitWhiteBg(await urlOf(list[i]), prompt, i);
-          const result = await waitWhiteBg(sub.taskId, SILENT_WAIT_MS);
-          await saveWhiteBgSilently(root, result);
-          saved++;
+          const sub = await submitWhiteBg(await urlOf(list[i]), prompt, i, whiteBgSavePlan(root, materialFileName()));
+          await waitWhiteBg(sub.taskId, SILENT_WAIT_MS);
+          // The saver writes it; one it could not write yet stays under the header's notice.
+          const save = await settledSave(sub.taskId);
+          if (save.state === 'saved') saved++;
+          else console.warn('[WhiteBg] 静默处理单张未保存:', save.reason);
         } catch (e) {
           console.warn('[WhiteBg] 静默处理单张失败:', e);
         }

@@ -1,5 +1,6 @@
 // White backgrounds for one or several images, shown one at a time: a template prompt, the
-// balance and the cost, one task per image, and saving into the materials' "白底图".
+// balance and the cost, one task per image; the result saver writes each result into the
+// materials' "白底图" and the dialog shows what it saved.
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { App as AntApp, Button, Modal, Progress, Space, Spin, Tag, Typography } from 'antd';
 import { LeftOutlined, RightOutlined } from '@ant-design/icons';
@@ -12,7 +13,9 @@ import { getDefaultFeatureTemplateId, listFeatureTemplates, type FeatureTemplate
 import { entryDisplayUrl } from './convertImage';
 import { canAffordWhiteBg, composeWhiteBgPrompt, preselectTemplate, WHITE_BG_FALLBACK_PROMPT, WHITE_BG_FEATURE_KEY } from './imageTools';
 import { useOneRun } from '../../generation/useOneRun';
-import { DIALOG_WAIT_MS, saveWhiteBgResult, submitWhiteBg, waitWhiteBg, whiteBgSubmission } from './whiteBackground';
+import { DIALOG_WAIT_MS, dialogFileName, submitWhiteBg, waitWhiteBg, whiteBgSavePlan, whiteBgSubmission } from './whiteBackground';
+import { lastName } from '../galleryFiles';
+import { retryPendingSaves, settledSave, type ResultSave } from '../../../services/saving';
 import { rejectionText } from '../../../services/rejectionText';
 
 type ItemStatus = 'idle' | 'waiting' | 'running' | 'done' | 'failed';
@@ -24,6 +27,8 @@ interface Item {
   taskId?: number;
   result?: string;
   savedName?: string;
+  /** Why the saver could not write the result yet. */
+  unsaved?: string;
   error?: string;
 }
 
@@ -109,7 +114,7 @@ export function WhiteBgModal({ entries, root, onClose }: WhiteBgModalProps) {
         const it = itemsRef.current[i];
         try {
           const url = it.url || (await entryDisplayUrl(it.entry));
-          const sub = await submitWhiteBg(url, text, i);
+          const sub = await submitWhiteBg(url, text, i, whiteBgSavePlan(root, dialogFileName(it.entry.name)));
           setItem(i, { taskId: sub.taskId, status: 'waiting' });
         } catch (e) {
           setItem(i, { status: 'failed', error: rejectionText(e, String(e)) });
@@ -122,6 +127,7 @@ export function WhiteBgModal({ entries, root, onClose }: WhiteBgModalProps) {
         setItem(i, { status: 'running' });
         try {
           setItem(i, { status: 'done', result: await waitWhiteBg(it.taskId, DIALOG_WAIT_MS) });
+          void settledSave(it.taskId).then((s) => showSave(i, s));
         } catch (e) {
           setItem(i, { status: 'failed', error: rejectionText(e, String(e)) });
         }
@@ -133,20 +139,27 @@ export function WhiteBgModal({ entries, root, onClose }: WhiteBgModalProps) {
     }
   };
 
+  const showSave = (i: number, s: ResultSave) => {
+    if (s.state === 'saved') {
+      setItem(i, { savedName: lastName(s.paths[0] ?? ''), unsaved: undefined });
+      savedAny.current = true;
+    } else setItem(i, { unsaved: s.reason || '等待保存' });
+  };
+
+  // The saver wrote the result when its task finished; saving here waits for that, or retries a
+  // save that failed. Nothing is submitted again.
   const saveOne = async (i: number): Promise<boolean> => {
     const it = itemsRef.current[i];
-    if (!it?.result || it.savedName) return false;
-    try {
-      const name = await saveWhiteBgResult(root, it.result, it.entry.name);
-      setItem(i, { savedName: name });
-      savedAny.current = true;
-      message.success(`「${name}」已保存`);
+    if (!it?.result || it.savedName || it.taskId === undefined) return false;
+    retryPendingSaves();
+    const s = await settledSave(it.taskId);
+    showSave(i, s);
+    if (s.state === 'saved') {
+      message.success(`「${lastName(s.paths[0] ?? '')}」已保存`);
       return true;
-    } catch (e) {
-      console.warn('[WhiteBg] 保存失败:', e);
-      message.error('保存失败');
-      return false;
     }
+    message.error(`保存失败：${s.reason || '未知错误'}`);
+    return false;
   };
 
   const saveAll = async (announce: boolean) => {
@@ -200,7 +213,7 @@ export function WhiteBgModal({ entries, root, onClose }: WhiteBgModalProps) {
                   {it.entry.name}
                 </Typography.Text>{' '}
                 <span>{`${current + 1} / ${n}`}</span>{' '}
-                {it.status === 'done' && <Tag color={it.savedName ? 'green' : 'orange'}>{it.savedName ? '已保存' : '未保存'}</Tag>}
+                {it.status === 'done' && <Tag color={it.savedName ? 'green' : 'orange'}>{it.savedName ? '已保存' : it.unsaved ? `未保存：${it.unsaved}` : '未保存'}</Tag>}
                 {it.status === 'failed' && <Tag color="red">生成失败</Tag>}
               </div>
             </div>
@@ -244,7 +257,7 @@ export function WhiteBgModal({ entries, root, onClose }: WhiteBgModalProps) {
             {finished && (
               <>
                 <Button onClick={() => void saveOne(current)} disabled={!it?.result || !!it?.savedName}>
-                  保存当前
+                  {it?.unsaved ? '重试保存当前' : '保存当前'}
                 </Button>
                 <Button onClick={() => void saveAll(true)}>全部保存</Button>
                 <Button type="primary" onClick={() => void close()}>

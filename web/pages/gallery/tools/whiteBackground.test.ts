@@ -21,7 +21,7 @@ vi.mock('../../../services/tasks/submitTask', () => ({
 
 import { useStore } from '../../../shell/store';
 import { submitItem } from '../../white-background/whiteBgRun';
-import { submitWhiteBg } from './whiteBackground';
+import { submitWhiteBg, whiteBgSavePlan } from './whiteBackground';
 
 const SOURCE = `data:image/jpeg;base64,${bytesToBase64(Uint8Array.from([0xff, 0xd8, 0xff, 0xe0, 0, 0x10]))}`;
 const PNG_SOURCE = `data:image/png;base64,${bytesToBase64(encodePng(solidImage(2, 2)))}`;
@@ -31,7 +31,7 @@ beforeEach(() => {
   uploads.length = 0;
   submissions.length = 0;
   uploadAnswer = { success: true, image: { url: 'data:image/png;base64,UP' } };
-  useStore.setState({ runningTasks: [], selectedDrawingModel: 'draw-b' } as never);
+  useStore.setState({ runningTasks: [], selectedDrawingModel: 'draw-b', currentProject: { rootPath: '/shops/s1', name: '店' } } as never);
   warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
 });
 afterEach(() => vi.restoreAllMocks());
@@ -41,7 +41,7 @@ afterEach(() => vi.restoreAllMocks());
 const callers = [
   ['the white-background page', SOURCE, () => submitItem({ sourceUrl: SOURCE, sourceName: '保温杯.jpg', prompt: 'P' }, 0), '[白底图]', '保温杯.jpg', 'image/jpeg', undefined, 'white-background'],
   ['the page, a source without a name', PNG_SOURCE, () => submitItem({ sourceUrl: PNG_SOURCE, sourceName: '', prompt: 'P' }, 0), '[白底图]', 'image.png', 'image/png', undefined, 'white-background'],
-  ['the gallery tool', SOURCE, () => submitWhiteBg(SOURCE, 'P', 0), '[WhiteBg]', 'source.jpeg', 'image/jpeg', 'draw-b', undefined],
+  ['the gallery tool', SOURCE, () => submitWhiteBg(SOURCE, 'P', 0, whiteBgSavePlan('/shops/s1', '杯_baidi.png')), '[WhiteBg]', 'source.jpeg', 'image/jpeg', 'draw-b', undefined],
 ] as const;
 
 describe('one white-background task', () => {
@@ -56,6 +56,7 @@ describe('one white-background task', () => {
         sizeValue: { ratio: 'auto' },
         extra: { image_url: 'data:image/png;base64,UP', quality: 'high' },
         ...(page ? { page } : {}),
+        savePlan: { kind: 'file', root: '/shops/s1', category: 'materials/白底图', fileName: page ? expect.stringMatching(/^material_\d+\.png$/) : '杯_baidi.png' },
       },
     ]);
     expect(r).toEqual({ taskId: 71, points: 6 });

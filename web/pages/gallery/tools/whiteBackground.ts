@@ -1,15 +1,13 @@
-// One white-background task: the image uploaded as a product image, submitted, and waited for
-// within a fixed time; and the two ways its result is saved.
+// One white-background task: the image uploaded as a product image, submitted with the plan the
+// result saver saves its result by, and waited for within a fixed time.
 import { useStore } from '../../../shell/store';
 import { downloadFile } from '../../../services/files/downloadFile';
 import { IMAGE_MIME, detectImageFormat } from '../../../services/files/mediaSignature';
-import { sendToMaterials } from '../../../services/files/saveImage';
 import { uploadReferenceImage } from '../../../services/files/uploadReferenceImage';
 import { addQueuedRunningTask } from '../../../services/tasks/costEstimator';
 import { pollTask, type PollResult } from '../../../services/tasks/pollTask';
-import { markSavedByPage } from '../../../services/tasks/resultSaveClaims';
+import type { FilePlan } from '../../../services/saving';
 import { submitTask, type TaskSubmission } from '../../../services/tasks/submitTask';
-import { type GalleryFiles, getGalleryFiles, lastName } from '../galleryFiles';
 
 export const DIALOG_WAIT_MS = 120000;
 export const SILENT_WAIT_MS = 180000;
@@ -64,11 +62,31 @@ export function whiteBgSubmission(prompt: string, imageUrl: string, model: strin
   };
 }
 
-export async function submitWhiteBg(displayUrl: string, prompt: string, index: number, caller: WhiteBgCaller = galleryWhiteBgCaller()): Promise<SubmittedWhiteBg> {
+export const WHITE_BG_MATERIALS = 'materials/白底图';
+
+let lastStamp = 0;
+/** "material_<ms>.png", the materials library's own naming; pictures submitted together keep apart. */
+export function materialFileName(now = Date.now()): string {
+  lastStamp = Math.max(now, lastStamp + 1);
+  return `material_${lastStamp}.png`;
+}
+
+const stem = (name: string) => {
+  const dot = name.lastIndexOf('.');
+  return dot > 0 ? name.slice(0, dot) : name;
+};
+
+/** The dialog's name of a result: "<source stem>_baidi.png". */
+export const dialogFileName = (sourceName: string) => `${stem(sourceName)}_baidi.png`;
+
+/** A result goes into the materials' "白底图" of the shop open at the click, under `fileName`. */
+export function whiteBgSavePlan(root: string, fileName: string): FilePlan {
+  return { kind: 'file', root, category: WHITE_BG_MATERIALS, fileName };
+}
+
+export async function submitWhiteBg(displayUrl: string, prompt: string, index: number, savePlan: FilePlan, caller: WhiteBgCaller = galleryWhiteBgCaller()): Promise<SubmittedWhiteBg> {
   const imageUrl = await productImageUrl(displayUrl, caller);
-  const r = await submitTask({ ...whiteBgSubmission(prompt, imageUrl, caller.model), ...(caller.page ? { page: caller.page } : {}) });
-  // The result is saved by this tool, never by the poller.
-  markSavedByPage(r.taskId);
+  const r = await submitTask({ ...whiteBgSubmission(prompt, imageUrl, caller.model), ...(caller.page ? { page: caller.page } : {}), savePlan });
   const taskNo = `WBG-${Date.now()}-${index}`;
   addQueuedRunningTask(r.taskId, 'white_background', taskNo, prompt.slice(0, 50), r.pointsConsumed);
   useStore.getState().updateRunningTask(r.taskId, { taskNo, prompt: prompt.slice(0, 50), pointsConsumed: r.pointsConsumed });
@@ -95,21 +113,4 @@ export async function waitWhiteBg(taskId: number, limitMs: number, poll: typeof 
   } finally {
     if (timer) clearTimeout(timer);
   }
-}
-
-const stem = (name: string) => {
-  const dot = name.lastIndexOf('.');
-  return dot > 0 ? name.slice(0, dot) : name;
-};
-
-/** Dialog mode: "<source stem>_baidi.png" in the materials' "白底图"; answers the saved name. */
-export async function saveWhiteBgResult(root: string, result: string, sourceName: string, files: GalleryFiles = getGalleryFiles()): Promise<string> {
-  const bytes = await downloadFile(result);
-  const path = await files.saveFile(root, 'materials/白底图', `${stem(sourceName)}_baidi.png`, bytes);
-  return lastName(path);
-}
-
-/** Silent mode: the library's own naming ("material_<ms>.png"). */
-export function saveWhiteBgSilently(root: string, result: string): Promise<string> {
-  return sendToMaterials(root, result, '白底图');
 }

@@ -4,6 +4,7 @@ import { CheckCircleFilled, CloseCircleFilled, LoadingOutlined } from '@ant-desi
 import { Button, Card, Dropdown, Image, Space, Tag, Typography } from 'antd';
 import { useEffect, useState } from 'react';
 import { savedFileUrl } from '../../../services/files/displayUrl';
+import { retryPendingSaves } from '../../../services/saving';
 import { FILE_SAVER_SENDERS, resultItemMenu } from '../../generation/resultItemMenu';
 import { WHITE_BG_GALLERY_DIR, WHITE_BG_MATERIAL_CATEGORY, type WhiteBgItem } from '../whiteBgRun';
 
@@ -91,6 +92,12 @@ export function WhiteBgResultCard({ item, rootPath, onRegenerate, onEdit, onCopy
           </div>
           {item.status === 'success' && !item.localPath && <Tag color="orange" style={{ marginTop: 6 }}>未保存</Tag>}
           {item.status === 'success' && item.error && <div style={{ color: '#fa8c16', fontSize: 12 }}>{item.error}</div>}
+          {item.status === 'success' && !item.localPath && item.taskId !== undefined && (
+            // Drawn and paid for: the retry writes the file, nothing is drawn again.
+            <Button size="small" style={{ marginTop: 6 }} onClick={() => retryPendingSaves()}>
+              重试保存
+            </Button>
+          )}
           <Space size={4} style={{ marginTop: 6 }}>
             <Button size="small" disabled={busy} onClick={onRegenerate}>
               重生成
