@@ -45,7 +45,7 @@ describe('photo limit', () => {
 
 describe('a run the balance cannot pay', () => {
   const area = (cost: number) => (
-    <SetGenerateArea testPrefix="poster" generating={false} disabled={false} onGenerate={() => {}} lastError="" onClearAll={() => {}} generationCost={cost} label={(p) => `生成主图海报（${p} 珀币）`} />
+    <SetGenerateArea testPrefix="poster" generating={false} disabled={false} onGenerate={() => {}} lastError="" onClearAll={() => {}} generationCost={cost} label="生成主图海报" />
   );
 
   it.each([
