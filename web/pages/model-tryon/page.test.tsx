@@ -116,6 +116,7 @@ describe('try-on page', () => {
   }, 60000);
 
   it('saves a base64-only result as a PNG carrying the try-on keys', async () => {
+    useStore.setState({ taskTypeConfigs: [{ id: 3, task_id: 'model_tryon', task_name: '模特试穿', primary_model_type: 'drawing', level_multiplier: 1 }] } as never);
     setup(1, 1, {});
     fireEvent.click(await screen.findByTestId('tryon-generate', undefined, { timeout: 15000 }));
     await waitFor(() => expect(useStore.getState().runningTasks.some((t) => t.id === 70)).toBe(true), { timeout: 30000 });
@@ -127,6 +128,9 @@ describe('try-on page', () => {
     expect(path).toContain('/功能图/模特与展示/');
     expect(readPngMetadata(bytes)).toMatchObject({ taskType: 'model_tryon', scene_index: '0', product_images: 'https://cdn.test/product1.png', model_image: 'https://cdn.test/model1.png' });
     await waitFor(() => expect((useStore.getState().tryonState.tasks as Array<{ savedPath?: string }>)[0].savedPath).toBeTruthy());
+    // its regeneration is one more task of the model's price, as the run's own button says
+    expect(screen.getByTestId('tryon-generate').textContent?.replace(/\s/g, '')).toContain('生成展示图（1张/15珀币）');
+    expect(screen.getByRole('button', { name: '重生成（15 珀币）' })).toBeTruthy();
   }, 60000);
 
   it('a picture the shop folder refused stays on its row with the reason, and its retry writes it once without a new submit', async () => {
