@@ -1,7 +1,7 @@
 // Page memory (chosen fields of a page kept in session storage across navigation) and the page
 // reset that clears it together with every page's stored state.
 import { useEffect, useLayoutEffect, useRef } from 'react';
-import { RUNNING_TASKS_KEY, useStore } from './store';
+import { RUNNING_TASKS_KEY, TRYON_DEFAULTS, useStore } from './store';
 
 export const NAV_RELOAD_FLAG = '__nav_reload_flag__';
 
@@ -101,6 +101,10 @@ export function consumeNavReload(): boolean {
 
 export function pageReset(options: PageResetOptions = {}): void {
   clearPagePersistence(options);
+  // The try-on photos live in the session, the analysis made of them in the store's memory: when
+  // the photos go, the inputs go with them, or the old analysis would meet new photos. Its result
+  // rows stay, as the store's other page rows do.
+  if (options.global !== false) useStore.setState((st) => ({ tryonState: { ...TRYON_DEFAULTS, tasks: st.tryonState.tasks } }));
   // Cloud tasks keep running: the followed list must survive a reset (and a crash right after it),
   // or their results would never be picked up again.
   try {

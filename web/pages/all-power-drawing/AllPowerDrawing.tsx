@@ -22,6 +22,7 @@ import { useDrawingCosts, type FreeDrawingRequest } from './generation';
 import { ASSETS_KEY, MAX_ASSETS, PAGE_KEY, useDrawingMemory, useDrawingSettings } from './state';
 import { useDrawingModels } from './useDrawingModels';
 import { useDrawingRun } from './useDrawingRun';
+import { priceLabel } from '../generation/priceLabel';
 
 const TITLE_TIP = '刷新页面（F5）';
 const DESCRIPTION = '多模型支持 · 视图开关 · 智能润饰 · 商业分析';
@@ -147,7 +148,7 @@ export function AllPowerDrawing() {
               <SettingsColumn models={models} settings={settings} />
               <ActionArea style={{ marginTop: 12 }}>
                 <Button type="primary" block disabled={generating} loading={submitRun.busy} onClick={() => void submit()}>
-                  {generating ? '生成中...' : `提交绘图（${drawCost.error ? '?' : drawCost.total} 珀币）`}
+                  {generating ? '生成中...' : priceLabel('提交绘图', drawCost)}
                 </Button>
               </ActionArea>
             </Col>

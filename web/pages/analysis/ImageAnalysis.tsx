@@ -45,6 +45,7 @@ import {
 } from './imageAnalysis';
 import { TemplateManager } from './TemplateManager';
 import { failureText } from '../generation/sets/failureText';
+import { priceLabel } from '../generation/priceLabel';
 
 const readSession = <T,>(key: string, fallback: T): T => {
   try {
@@ -376,7 +377,7 @@ export function ImageAnalysis() {
           </Card>
           <ActionArea style={{ marginTop: 12, padding: '10px 12px 8px' }}>
             <Button type="primary" block loading={loading || turnRun.busy} onClick={() => void onSubmit()} data-testid="analysis-submit">
-              {loading ? '分析中...' : `分析对话（${cost.total > 0 ? cost.total : '?'} 珀币）`}
+              {loading ? '分析中...' : priceLabel('分析对话', cost.total)}
             </Button>
           </ActionArea>
         </Col>

@@ -3,7 +3,7 @@ import { QuestionCircleOutlined, ReloadOutlined } from '@ant-design/icons';
 import { Button, Space } from 'antd';
 import { useState } from 'react';
 import { useStore } from '../../shell/store';
-import { costText } from '../generation/sets/SetParamSections';
+import { priceLabel } from '../generation/priceLabel';
 import { BalanceShortNote, useBalanceShort } from '../generation/BalanceShort';
 import { countRuns, runCountsText } from '../generation/ActionArea';
 import { EcommerceLayout } from '../generation/EcommerceLayout';
@@ -54,7 +54,7 @@ export function EcommerceFeatureImage() {
         actionArea={
           <>
             <Button type="primary" block loading={runs.generating} disabled={short} onClick={() => void runs.onGenerate()} data-testid="buyer-generate">
-              生成买家秀（{costText(models.generateCost.total)} 珀币）
+              {priceLabel('生成买家秀', models.generateCost.total)}
             </Button>
             <BalanceShortNote price={models.generateCost.total} testId="buyer-balance-short" />
           </>
@@ -70,6 +70,7 @@ export function EcommerceFeatureImage() {
             onEditPrompt={editPrompt}
             onDelete={(card) => cardList.removeCard(card.id)}
             onRegenerate={(card) => void runs.regenerate(card)}
+            regeneratePrice={models.regenerateCost}
           />
         }
         rootPath={rootPath}
@@ -94,6 +95,7 @@ export function EcommerceFeatureImage() {
         text={editText}
         onText={setEditText}
         hint="编辑当前图提示词，确认后仅重生成这一张"
+        price={models.regenerateCost}
         onClose={() => setEditing(null)}
         onConfirm={(text) => {
           const card = editing!;

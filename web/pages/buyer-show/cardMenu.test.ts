@@ -14,6 +14,7 @@ function setup(over: Partial<BuyerCardMenuDeps> = {}, c = card()) {
     onEditPrompt: vi.fn(),
     onDelete: vi.fn(),
     onRegenerate: vi.fn(),
+    regeneratePrice: 40,
     onCopyPrompt: vi.fn(),
     notify: vi.fn(),
     store: { material: vi.fn().mockResolvedValue('x'), work: vi.fn().mockResolvedValue('y') },

@@ -5,6 +5,7 @@ import { galleryContextMenu } from '../gallery/galleryContextMenu';
 import type { GalleryEntry } from '../../services/gallery/listImages';
 import { saveToMaterial, saveToWork } from '../../services/files/saveImage';
 import { BUYER_DIR, type BuyerCard } from './generation';
+import { priceLabel, type ShownPrice } from '../generation/priceLabel';
 
 type MenuItems = NonNullable<MenuProps['items']>;
 type Notify = (kind: 'success' | 'error', text: string) => void;
@@ -17,6 +18,8 @@ export interface BuyerCardMenuDeps {
   onEditPrompt: () => void;
   onDelete: () => void;
   onRegenerate: () => void;
+  /** What one card's regeneration charges. */
+  regeneratePrice: number | ShownPrice;
   onCopyPrompt: () => void;
   notify: Notify;
   store?: { material: typeof saveToMaterial; work: typeof saveToWork };
@@ -68,7 +71,7 @@ export function buyerCardMenu(card: BuyerCard, deps: BuyerCardMenuDeps): MenuIte
   return [
     ...items,
     { type: 'divider', key: 'divider-card' },
-    { key: 'regen', label: '重生成', onClick: deps.onRegenerate },
+    { key: 'regen', label: priceLabel('重生成', deps.regeneratePrice), onClick: deps.onRegenerate },
     { key: 'copy', label: '复制提示词', onClick: deps.onCopyPrompt },
   ];
 }

@@ -24,7 +24,7 @@ import { ParameterPanel } from './components/ParameterPanel';
 import { ResultColumn } from './components/ResultColumn';
 import { SlotDialogs, type OpenSlotDialog } from './components/SlotDialogs';
 import { StructureEditor } from './components/StructureEditor';
-import { analysisSubmission, estimateSubmissions } from './generation';
+import { analysisSubmission, estimateSubmissions, screenSubmission } from './generation';
 import { DETAIL_PAGE_HELP } from './help';
 import { imageIntake, useImagesShownAgain } from './images';
 import { useDetailModels } from './models';
@@ -101,6 +101,8 @@ export function EcommerceDetailPage() {
   const screenEstimates = useMemo(() => estimateSubmissions(screenContext(state.taskGroupId || 'dt-estimate')), [screenContext, state.taskGroupId]);
   const analysisCost = useSubmissionCost(analysisEstimate);
   const screenCost = useSubmissionCost(screenEstimates);
+  // One screen again: the price does not depend on which screen or its prompt.
+  const regenerateCost = useSubmissionCost(useMemo(() => screenSubmission(screenContext(state.taskGroupId || 'dt-estimate'), 'regenerate', ''), [screenContext, state.taskGroupId]));
 
   const env: actions.PageEnv = { port, root, shopName, screenContext, urlOf };
   const envRef = useRef(env);
@@ -228,6 +230,7 @@ export function EcommerceDetailPage() {
             urlOf={urlOf}
             restored={restored}
             submitting={submitting}
+            regeneratePrice={regenerateCost}
             onMenu={onMenu}
             onSaveToWorks={() => void actions.saveToWorks(env)}
             onTaskCentre={() => navigate('/tasks')}

@@ -26,6 +26,7 @@ import { FusionImageInputs } from './components/FusionImageInputs';
 import { FusionResults } from './components/FusionResults';
 import { FusionSettings } from './components/FusionSettings';
 import { FUSION_HELP } from './help';
+import { priceLabel } from '../generation/priceLabel';
 
 export function EcommerceFusion() {
   const { message } = AntApp.useApp();
@@ -44,10 +45,12 @@ export function EcommerceFusion() {
   const analysisCost = useSubmissionCost(useMemo(() => ({ taskType: 'image_analysis', model: languageModel || undefined, width: 1024, height: 1024 }), [languageModel]));
   const count = slotCount(params.mode, backgrounds.length, params.quantity);
   const priced = useMemo(
-    () => Array.from({ length: Math.max(count, 0) }, (_, i) => fusionSubmission({ ...fusionInputsOf(page, drawingModel), analysisText: '' }, { positionId: `${params.mode}_${i + 1}`, positionLabel: '' }, '')),
+    () => Array.from({ length: Math.max(count, 1) }, (_, i) => fusionSubmission({ ...fusionInputsOf(page, drawingModel), analysisText: '' }, { positionId: `${params.mode}_${i + 1}`, positionLabel: '' }, '')),
     [count, params, drawingModel, products.length, backgrounds.length], // eslint-disable-line react-hooks/exhaustive-deps
   );
-  const generationCost = useSubmissionCost(priced);
+  const generationCost = useSubmissionCost(count > 0 ? priced : []);
+  // A card's regeneration submits that one slot again, as the run did.
+  const regenerateCost = useSubmissionCost(priced[0]);
 
   // Only this page starts over; the timed saves and queued list updates it leaves find their
   // keys closed by `resetPage`.
@@ -99,13 +102,13 @@ export function EcommerceFusion() {
           <ActionArea status={runCountsText({ running, success: ok, failed: bad })}>
             <AnalyseButton analysis={analysis} hasProducts={products.length > 0} cost={analysisCost.total} />
             <Button type="primary" size="large" block loading={results.generating} disabled={products.length === 0 || !hasAnalysis} onClick={() => void results.generate()}>
-              生成智能融图（{generationCost.total > 0 && !generationCost.error ? generationCost.total : '?'} 珀币）
+              {priceLabel('生成智能融图', generationCost)}
             </Button>
             {analysis.error && <div style={{ color: '#ff4d4f' }}>{analysis.error}</div>}
             <div style={{ fontSize: 12, color: '#999' }}>每张发送 {images.length} 张图片</div>
           </ActionArea>
         </div>
-        <FusionResults results={results} counts={{ running, ok, bad }} rootPath={rootPath} onOpenHistory={() => void history.open()} />
+        <FusionResults results={results} counts={{ running, ok, bad }} rootPath={rootPath} onOpenHistory={() => void history.open()} regeneratePrice={regenerateCost} />
       </div>
       <FusionGallery rootPath={rootPath} page={page} setSlots={results.setSlots} />
       <HelpDialog open={helpOpen} onClose={() => setHelpOpen(false)} text={FUSION_HELP} width={600} />

@@ -30,7 +30,7 @@ function mount(slots: FusionSlot[], rootPath = '/shop') {
   const actions = { onRegenerate: vi.fn(), onEditPrompt: vi.fn(() => true), onSwitchVersion: vi.fn(), onRemove: vi.fn() };
   render(
     <AntApp>
-      <FusionSlotCards slots={slots} rootPath={rootPath} {...actions} />
+      <FusionSlotCards slots={slots} rootPath={rootPath} regeneratePrice={40} {...actions} />
     </AntApp>,
   );
   return actions;
@@ -60,7 +60,7 @@ describe('fusion result card menu', { timeout: 60000 }, () => {
     mount([slot(), slot({ positionId: 'reuse_2', positionLabel: '复用背景 2', status: 'running', versions: [] })]);
     expect(openMenu(0)).toEqual([
       ['预览', false],
-      ['重新生成', false],
+      ['重新生成（40 珀币）', false],
       ['编辑提示词', false],
       ['查看元数据', false],
       ['存入素材库', false],
@@ -74,7 +74,7 @@ describe('fusion result card menu', { timeout: 60000 }, () => {
     const running = openMenu(1);
     expect(running.slice(0, 3)).toEqual([
       ['预览', true],
-      ['重新生成', true],
+      ['重新生成（40 珀币）', true],
       ['编辑提示词', true],
     ]);
   });

@@ -2,6 +2,7 @@
 // try-on): the picture at full width, and its prompt edited to regenerate only that picture.
 import { Image, Input, Modal } from 'antd';
 import { toast } from './toast';
+import { priceLabel, type ShownPrice } from './priceLabel';
 
 export function ResultPreviewModal({ open, title, url, onClose }: { open: boolean; title: string; url: string; onClose: () => void }) {
   return (
@@ -23,6 +24,8 @@ export interface RegeneratePromptModalProps {
   /** A line above the box. */
   hint?: string;
   placeholder?: string;
+  /** What the regeneration charges: shown on its button. */
+  price?: number | ShownPrice;
 }
 
 export function RegeneratePromptModal(p: RegeneratePromptModalProps) {
@@ -31,7 +34,7 @@ export function RegeneratePromptModal(p: RegeneratePromptModalProps) {
       open={p.open}
       width={760}
       title={'编辑提示词 - ' + p.label}
-      okText="确认重生成"
+      okText={p.price === undefined ? '确认重生成' : priceLabel('确认重生成', p.price)}
       onCancel={p.onClose}
       onOk={() => {
         if (!p.text.trim()) return toast('error', '提示词不能为空');

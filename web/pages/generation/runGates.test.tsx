@@ -45,7 +45,7 @@ describe('photo limit', () => {
 
 describe('a run the balance cannot pay', () => {
   const area = (cost: number) => (
-    <SetGenerateArea testPrefix="poster" generating={false} disabled={false} onGenerate={() => {}} lastError="" onClearAll={() => {}} generationCost={cost} label={(p) => `生成主图海报（${p} 珀币）`} />
+    <SetGenerateArea testPrefix="poster" generating={false} disabled={false} onGenerate={() => {}} lastError="" onClearAll={() => {}} generationCost={cost} label="生成主图海报" />
   );
 
   it.each([
@@ -66,7 +66,7 @@ describe('a run the balance cannot pay', () => {
 describe('buyer show cards', () => {
   it('show the reason of a failed card on the card itself', () => {
     const card = { id: 'c1', title: '图1', prompt: 'p', status: 'failed', error: '珀币不足：需要 40 珀币' } as BuyerCard;
-    render(<ResultGrid cards={[card]} ratio="1:1" root="" shownUrl={() => ''} onView={() => {}} onEditPrompt={() => {}} onDelete={() => {}} onRegenerate={() => {}} />);
+    render(<ResultGrid cards={[card]} ratio="1:1" root="" shownUrl={() => ''} onView={() => {}} onEditPrompt={() => {}} onDelete={() => {}} onRegenerate={() => {}} regeneratePrice={40} />);
     expect(screen.getByTestId('buyer-card-error').textContent).toBe('生成失败珀币不足：需要 40 珀币');
   });
 });

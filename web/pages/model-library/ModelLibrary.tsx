@@ -51,6 +51,7 @@ import {
 import { MODEL_HELP } from './help';
 import { failureText } from '../generation/sets/failureText';
 import { rejectionText } from '../../services/rejectionText';
+import { priceLabel } from '../generation/priceLabel';
 
 // Stored by the staged files' paths: an object address dies with the page.
 const REFERENCES_KEY = 'pm_model-system:referenceImages';
@@ -112,20 +113,13 @@ export function ModelLibrary() {
   const resolution = sizes.forcedResolution ?? s.size;
   const dims = resolveDrawingSize(drawingModel, { ratio: s.aspectRatio, resolution });
   const count = pictureCount(s);
-  const cost = useSubmissionCost(
-    useMemo(
-      () =>
-        Array.from({ length: Math.max(1, Math.min(count, MAX_MODEL_PICTURES)) }, () => ({
-          taskType: 'model_library',
-          model: drawingModel || undefined,
-          width: dims.width,
-          height: dims.height,
-          count: 1,
-          sizeValue: { ratio: s.aspectRatio, resolution },
-        })),
-      [count, drawingModel, dims.width, dims.height, s.aspectRatio, resolution],
-    ),
+  // Each picture is one task of its own: a regeneration charges one of them.
+  const onePicture = useMemo(
+    () => ({ taskType: 'model_library', model: drawingModel || undefined, width: dims.width, height: dims.height, count: 1, sizeValue: { ratio: s.aspectRatio, resolution } }),
+    [drawingModel, dims.width, dims.height, s.aspectRatio, resolution],
   );
+  const cost = useSubmissionCost(useMemo(() => Array.from({ length: Math.max(1, Math.min(count, MAX_MODEL_PICTURES)) }, () => onePicture), [count, onePicture]));
+  const regenerateCost = useSubmissionCost(onePicture);
 
   const patchItem = useCallback((id: string, p: Partial<ModelItem>) => setItems((list: ModelItem[]) => list.map((x) => (x.id === id ? { ...x, ...p } : x))), [setItems]);
 
@@ -404,7 +398,7 @@ export function ModelLibrary() {
                   </div>
                   {item.status === 'success' && !item.localPath && <span style={{ color: '#faad14', fontSize: 12 }}>未保存</span>}
                   <Space size={2} style={{ padding: 2 }}>
-                    <Button size="small" onClick={() => void regenerate(item)}>重生成</Button>
+                    <Button size="small" onClick={() => void regenerate(item)}>{priceLabel('重生成', regenerateCost)}</Button>
                     <Button size="small" onClick={() => { setEditing(item); setEditText(item.prompt); }}>编辑</Button>
                     <Button size="small" onClick={() => void navigator.clipboard?.writeText(item.prompt).then(() => toast('success', '已复制提示词'))}>复制</Button>
                   </Space>
@@ -459,6 +453,7 @@ export function ModelLibrary() {
       />
       <ResultPreviewModal open={!!preview} title={preview?.ageLabel || '查看大图'} url={preview ? urlOf(preview) : ''} onClose={() => setPreview(null)} />
       <RegeneratePromptModal
+        price={regenerateCost}
         open={!!editing}
         label={editing?.ageLabel ?? ''}
         text={editText}

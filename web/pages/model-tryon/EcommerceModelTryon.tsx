@@ -63,6 +63,8 @@ export function EcommerceModelTryon() {
     [drawing.modelId, dims.width, dims.height, s.aspectRatio, resolution],
   );
   const genCost = useSubmissionCost(useMemo(() => Array.from({ length: Math.max(pictures, 1) }, () => drawSubmission), [pictures, drawSubmission]));
+  // a regeneration is one picture's task again
+  const regenerateCost = useSubmissionCost(drawSubmission);
   const analysisCost = useSubmissionCost(
     useMemo(() => ({ taskType: 'image_analysis', model: choice.languageModel || undefined, width: 1024, height: 1024, count: 1 }), [choice.languageModel]),
   );
@@ -153,6 +155,7 @@ export function EcommerceModelTryon() {
             batchRunning={folder.running}
             onPreview={setPreview}
             onRegenerate={(t) => regenerate(t)}
+            regeneratePrice={regenerateCost}
             onEdit={(t) => {
               setEditing(t);
               setEditText(t.prompt);
@@ -183,6 +186,7 @@ export function EcommerceModelTryon() {
         label={editing?.title ?? ''}
         text={editText}
         onText={setEditText}
+        price={regenerateCost}
         onClose={() => setEditing(null)}
         onConfirm={(text) => {
           const row = editing!;

@@ -16,6 +16,7 @@ import { readPngMetadata } from '../../services/files/pngMetadata';
 import { retryPendingSaves, savesSettled, startResultSaver, __resetResultSaverForTests } from '../../services/saving/resultSaver';
 import { EcommerceModelTryon } from './EcommerceModelTryon';
 import { MODELS_KEY, PRODUCTS_KEY } from './state';
+import { resetAfterReload } from '../../shell/pageMemory';
 import type { TryonState } from '../../shell/store';
 
 const ROOT = '/shops/s1';
@@ -99,7 +100,23 @@ describe('try-on page', () => {
     if (notice) expect(await screen.findByText(notice, undefined, { timeout: 15000 })).toBeTruthy();
   }, 60000);
 
+  it('an F5 starts the page without its photos and without the analysis made of them; its result rows stay', async () => {
+    const analysis = '【模特特征】短发女性';
+    const row = { id: 'r1', title: '展示图 1', modelImage: img('model', 1), mode: 'image_to_image', status: 'success', prompt: analysis, taskId: 5, resultUrl: 'https://cdn.test/r1.png', modelIndex: 0, productIndex: 0, sceneIndex: 0, sceneCount: 1, sceneVariantLabel: '' };
+    sessionStorage.setItem(PRODUCTS_KEY, JSON.stringify([img('product', 1)]));
+    sessionStorage.setItem(MODELS_KEY, JSON.stringify([img('model', 1)]));
+    useStore.getState().setTryonState({ analysisText: analysis, prompt: analysis, promptEdited: true, sceneCount: 3, tasks: [row] });
+    resetAfterReload();
+    renderPage(<EcommerceModelTryon />);
+    const prompt = (await screen.findByTestId('tryon-prompt', undefined, { timeout: 15000 })) as HTMLTextAreaElement;
+    expect(document.querySelector('img[src*="product1"]')).toBeNull();
+    expect(prompt.value).toBe('');
+    expect(useStore.getState().tryonState).toMatchObject({ analysisText: '', promptEdited: false, sceneCount: TRYON_DEFAULTS.sceneCount });
+    expect((useStore.getState().tryonState.tasks as Array<{ id: string }>).map((t) => t.id)).toEqual(['r1']);
+  }, 60000);
+
   it('saves a base64-only result as a PNG carrying the try-on keys', async () => {
+    useStore.setState({ taskTypeConfigs: [{ id: 3, task_id: 'model_tryon', task_name: '模特试穿', primary_model_type: 'drawing', level_multiplier: 1 }] } as never);
     setup(1, 1, {});
     fireEvent.click(await screen.findByTestId('tryon-generate', undefined, { timeout: 15000 }));
     await waitFor(() => expect(useStore.getState().runningTasks.some((t) => t.id === 70)).toBe(true), { timeout: 30000 });
@@ -111,6 +128,9 @@ describe('try-on page', () => {
     expect(path).toContain('/功能图/模特与展示/');
     expect(readPngMetadata(bytes)).toMatchObject({ taskType: 'model_tryon', scene_index: '0', product_images: 'https://cdn.test/product1.png', model_image: 'https://cdn.test/model1.png' });
     await waitFor(() => expect((useStore.getState().tryonState.tasks as Array<{ savedPath?: string }>)[0].savedPath).toBeTruthy());
+    // its regeneration is one more task of the model's price, as the run's own button says
+    expect(screen.getByTestId('tryon-generate').textContent?.replace(/\s/g, '')).toContain('生成展示图（1张/15珀币）');
+    expect(screen.getByRole('button', { name: '重生成（15 珀币）' })).toBeTruthy();
   }, 60000);
 
   it('a picture the shop folder refused stays on its row with the reason, and its retry writes it once without a new submit', async () => {

@@ -34,7 +34,7 @@ import {
 } from './postProcessPlan';
 import { galleryUrlAsFile, isImageFile, persistableImageUrl } from './sourceImage';
 import { failureText } from '../generation/sets/failureText';
-import { costText } from '../generation/sets/SetParamSections';
+import { priceLabel } from '../generation/priceLabel';
 import { useSubmissionCost } from '../../services/tasks/pricing';
 
 const PAGE_KEY = 'post-process';
@@ -321,7 +321,7 @@ export function PostProcess() {
   const mainButtons = (
     <Space>
       <Button type="primary" loading={submitRun.busy} onClick={() => void submit()}>
-        开始处理（{costText(price.error ? 0 : price.total)} 珀币）
+        {priceLabel('开始处理', price)}
       </Button>
       {isAdmin && <Button onClick={() => navigate('/drawing-engine')}>返回绘图引擎</Button>}
     </Space>

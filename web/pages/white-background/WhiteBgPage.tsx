@@ -46,6 +46,7 @@ import {
 } from './whiteBgRun';
 import { WhiteBgResultCard } from './components/WhiteBgResultCard';
 import { WHITE_BG_HELP } from './help';
+import { priceLabel } from '../generation/priceLabel';
 
 function readSession<T>(key: string, fallback: T): T {
   try {
@@ -352,6 +353,7 @@ export function WhiteBgPage() {
                 item={it}
                 rootPath={rootPath}
                 onRegenerate={() => regenerate(it, currentPrompt())}
+                regeneratePrice={perPicture}
                 onEdit={() => setEditing({ id: it.id, text: it.prompt })}
                 onRemove={() => setItems((cur: WhiteBgItem[]) => cur.filter((x) => x.id !== it.id))}
                 onCopy={() => {
@@ -400,7 +402,7 @@ export function WhiteBgPage() {
       <Modal
         open={!!editing}
         title={`编辑提示词 - ${editingItem?.sourceName ?? ''}`}
-        okText="确认重生成"
+        okText={priceLabel('确认重生成', perPicture)}
         cancelText="取消"
         onCancel={() => setEditing(null)}
         onOk={() => {

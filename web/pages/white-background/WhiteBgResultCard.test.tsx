@@ -30,7 +30,7 @@ function mount(it: WhiteBgItem) {
   const actions = { onRegenerate: vi.fn(), onEdit: vi.fn(), onCopy: vi.fn(), onRemove: vi.fn() };
   render(
     <AntApp>
-      <WhiteBgResultCard item={it} rootPath="/shop" {...actions} />
+      <WhiteBgResultCard item={it} rootPath="/shop" regeneratePrice={40} {...actions} />
     </AntApp>,
   );
   return actions;

@@ -8,7 +8,7 @@ import styles from '../../generation/ModelLibrary.module.css';
 import { MAX_BUYER_IMAGES } from '../generation';
 import type { BuyerInputs, ImageKind } from '../state';
 import type { BuyerModels } from '../models';
-import { costText } from '../../generation/sets/SetParamSections';
+import { priceLabel } from '../../generation/priceLabel';
 
 const GROUP_LABELS: Record<BuyerChoiceGroup, string> = {
   buyerRole: '买家身份',
@@ -67,7 +67,7 @@ export function InputPanel({ inputs, models, analysing, onAnalyze }: Props) {
       </div>
       <div className={styles.section}>
         <div className={styles.sectionTitle}>分析</div>
-        <Button loading={analysing} onClick={() => void onAnalyze()} data-testid="buyer-analyze">分析商品（{costText(models.analysisCost.total)} 珀币）</Button>
+        <Button loading={analysing} onClick={() => void onAnalyze()} data-testid="buyer-analyze">{priceLabel('分析商品', models.analysisCost.total)}</Button>
         <Input.TextArea
           rows={5}
           style={{ marginTop: 6 }}

@@ -6,6 +6,7 @@ import { toast } from '../../generation/toast';
 import { buyerCardMenu } from '../cardMenu';
 import type { BuyerCard } from '../generation';
 import { rejectionText } from '../../../services/rejectionText';
+import type { ShownPrice } from '../../generation/priceLabel';
 
 interface Props {
   cards: BuyerCard[];
@@ -16,6 +17,7 @@ interface Props {
   onEditPrompt: (card: BuyerCard) => void;
   onDelete: (card: BuyerCard) => void;
   onRegenerate: (card: BuyerCard) => void;
+  regeneratePrice: number | ShownPrice;
 }
 
 const copyPrompt = (prompt: string) =>
@@ -34,7 +36,7 @@ function FailedReason({ error }: { error?: string }) {
   );
 }
 
-export function ResultGrid({ cards, ratio, root, shownUrl, onView, onEditPrompt, onDelete, onRegenerate }: Props) {
+export function ResultGrid({ cards, ratio, root, shownUrl, onView, onEditPrompt, onDelete, onRegenerate, regeneratePrice }: Props) {
   const menuFor = (card: BuyerCard) => ({
     items: buyerCardMenu(card, {
       root,
@@ -43,6 +45,7 @@ export function ResultGrid({ cards, ratio, root, shownUrl, onView, onEditPrompt,
       onEditPrompt: () => onEditPrompt(card),
       onDelete: () => onDelete(card),
       onRegenerate: () => onRegenerate(card),
+      regeneratePrice,
       onCopyPrompt: () => copyPrompt(card.prompt),
       notify: toast,
     }),

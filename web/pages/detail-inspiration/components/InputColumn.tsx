@@ -3,7 +3,8 @@
 import { Button, Checkbox, Space, Tooltip } from 'antd';
 import type { AdvancedOptions } from '../../generation/advancedOptions';
 import { AdvancedOptionsPanel } from '../../generation/AdvancedOptionsPanel';
-import { BRIEF_PLACEHOLDER, ParamSection, SetGenerateArea, SetInputSections, SetOutputChoices, SetSizeRow, SUPPLEMENT_PLACEHOLDER, costText } from '../../generation/sets';
+import { BRIEF_PLACEHOLDER, ParamSection, SetGenerateArea, SetInputSections, SetOutputChoices, SetSizeRow, SUPPLEMENT_PLACEHOLDER } from '../../generation/sets';
+import { priceLabel } from '../../generation/priceLabel';
 import type { SetColumnProps, SetInputLook } from '../../generation/sets';
 import { MAX_IMAGES, presetOf, type InspirationParams, type InspirationPresetId } from '../state';
 
@@ -72,11 +73,11 @@ export function InputColumn(p: InputColumnProps) {
         <AdvancedOptionsPanel value={p.advancedOptions} onChange={p.onAdvancedOptions} />
       </div>
       <SetOutputChoices params={p.params} setParams={p.setParams} platformTestId="insp-platform" />
-      <SetGenerateArea {...p} testPrefix="insp" disabled={!p.canGenerate} label={(price) => `生成详情页（${price} 珀币)`}
+      <SetGenerateArea {...p} testPrefix="insp" disabled={!p.canGenerate} label="生成详情页"
         before={
           <Tooltip title={p.analysisError || undefined}>
             <Button block loading={p.analyzing} disabled={p.productImages.length === 0} onClick={p.onAnalyze} data-testid="insp-analyze">
-              灵感分析（{costText(p.analysisCost)} 珀币）
+              {priceLabel('灵感分析', p.analysisCost)}
             </Button>
           </Tooltip>
         }

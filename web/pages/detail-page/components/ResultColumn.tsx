@@ -2,18 +2,19 @@
 // bottom bar (save to works, task centre, saved sets, clear).
 import { Button, Card, Empty, Space, Tag, Typography, type MenuProps } from 'antd';
 import { SetResultCard, countSlots, type ResultSlot } from '../../generation/sets';
+import { priceLabel, type ShownPrice } from '../../generation/priceLabel';
 
-/** What a card's menu offers: the picture's actions once it succeeded, a retry once it failed. */
-export function slotMenu(slot: ResultSlot): MenuProps['items'] {
+/** What a card's menu offers: the picture's actions once it succeeded, a retry once it failed; the paid ones with their price. */
+export function slotMenu(slot: ResultSlot, regeneratePrice: number | ShownPrice): MenuProps['items'] {
   const ok = slot.status === 'success';
   const items: NonNullable<MenuProps['items']> = [{ key: 'preview', label: '全分辨率查看', disabled: !ok }];
   if (ok) {
     items.push({ key: 'inpaint', label: '局部重绘' });
     items.push({ key: 'video', label: slot.generatingVideo ? '视频生成中...' : '生成视频', disabled: !!slot.generatingVideo });
     if (slot.videoUrl) items.push({ key: 'toggleVideo', label: slot.isVideoMode ? '切换为图片' : '查看视频' });
-    items.push({ key: 'editPrompt', label: '编辑提示词' }, { key: 'showMetadata', label: '查看元数据' }, { key: 'regenerate', label: '重新生成' });
+    items.push({ key: 'editPrompt', label: '编辑提示词' }, { key: 'showMetadata', label: '查看元数据' }, { key: 'regenerate', label: priceLabel('重新生成', regeneratePrice) });
   }
-  if (slot.status === 'failed') items.push({ key: 'retry', label: '重试（重新生成）' });
+  if (slot.status === 'failed') items.push({ key: 'retry', label: priceLabel('重试（重新生成）', regeneratePrice) });
   items.push({ key: 'delete', label: '删除此图', danger: true });
   return items;
 }
@@ -24,6 +25,8 @@ export interface ResultColumnProps {
   /** The slots were taken back from the stored state. */
   restored: boolean;
   submitting: boolean;
+  /** What one screen's regeneration charges. */
+  regeneratePrice: number | ShownPrice;
   onMenu: (slot: ResultSlot, key: string) => void;
   onSaveToWorks: () => void;
   onTaskCentre: () => void;
@@ -57,7 +60,8 @@ export function ResultColumn(p: ResultColumnProps) {
               key={slot.positionId}
               slot={slot}
               imageUrl={p.urlOf(slot, slot.currentVersion)}
-              menuItems={slotMenu(slot)}
+              menuItems={slotMenu(slot, p.regeneratePrice)}
+              texts={{ retry: priceLabel('重试', p.regeneratePrice) }}
               onMenuClick={(k) => p.onMenu(slot, k)}
               onOpen={() => slot.status === 'success' && p.onMenu(slot, 'preview')}
               onRetry={() => p.onMenu(slot, 'retry')}

@@ -4,6 +4,7 @@ import { Button, Input, Segmented, Space } from 'antd';
 import { SECTIONS } from '../sections';
 import type { FusionSection, FusionWork } from '../fusionState';
 import type { FusionAnalysis } from '../useFusionAnalysis';
+import { priceLabel } from '../../generation/priceLabel';
 
 interface Props {
   work: FusionWork;
@@ -39,7 +40,7 @@ export function AnalysisBox({ work, analysis, hasAnalysis }: Omit<Props, 'hasPro
 export function AnalyseButton({ analysis, hasProducts, cost }: Pick<Props, 'analysis' | 'hasProducts' | 'cost'>) {
   return (
     <Button block style={{ background: '#52c41a', color: '#fff' }} loading={analysis.busy} disabled={!hasProducts} onClick={() => void analysis.analyze()}>
-      商品融合分析（{cost > 0 ? cost : '?'} 珀币）
+      {priceLabel('商品融合分析', cost)}
     </Button>
   );
 }

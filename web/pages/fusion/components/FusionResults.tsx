@@ -5,6 +5,7 @@ import { PINNED_PANE } from '../../generation/ActionArea';
 import type { FusionSlot } from '../fusionState';
 import type { FusionSlots } from '../useFusionSlots';
 import { FusionSlotCards } from './FusionSlotCards';
+import type { ShownPrice } from '../../generation/priceLabel';
 
 export interface SlotCounts {
   running: number;
@@ -17,9 +18,10 @@ interface Props {
   counts: SlotCounts;
   rootPath: string;
   onOpenHistory: () => void;
+  regeneratePrice: number | ShownPrice;
 }
 
-export function FusionResults({ results, counts, rootPath, onOpenHistory }: Props) {
+export function FusionResults({ results, counts, rootPath, onOpenHistory, regeneratePrice }: Props) {
   const { slots, setSlots, patchSlot } = results;
   const { running, ok, bad } = counts;
   return (
@@ -48,6 +50,7 @@ export function FusionResults({ results, counts, rootPath, onOpenHistory }: Prop
           slots={slots}
           rootPath={rootPath}
           onRegenerate={results.regenerate}
+          regeneratePrice={regeneratePrice}
           onEditPrompt={results.editPrompt}
           onSwitchVersion={(slot, i) => patchSlot(slot.positionId, () => ({ currentVersion: i }))}
           onRemove={(slot) => setSlots((cur: FusionSlot[]) => cur.filter((s) => s.positionId !== slot.positionId))}

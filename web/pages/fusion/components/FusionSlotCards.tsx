@@ -6,6 +6,7 @@ import { useEffect, useState } from 'react';
 import { savedFileUrl } from '../../../services/files/displayUrl';
 import { resultItemMenu } from '../../generation/resultItemMenu';
 import { FUSION_GALLERY_DIR, type FusionSlot } from '../fusionState';
+import { priceLabel, type ShownPrice } from '../../generation/priceLabel';
 
 const GREY =
   'data:image/svg+xml;utf8,' + encodeURIComponent('<svg xmlns="http://www.w3.org/2000/svg" width="200" height="200"><rect width="200" height="200" fill="#e5e5e5"/></svg>');
@@ -60,18 +61,19 @@ interface CardProps {
   rootPath: string;
   onPreview: () => void;
   onRegenerate: () => void;
+  regeneratePrice: number | ShownPrice;
   onEdit: () => void;
   onMetadata: () => void;
   onRemove: () => void;
 }
 
-function SlotCard({ slot, rootPath, onPreview, onRegenerate, onEdit, onMetadata, onRemove }: CardProps) {
+function SlotCard({ slot, rootPath, onPreview, onRegenerate, regeneratePrice, onEdit, onMetadata, onRemove }: CardProps) {
   const url = useVersionUrl(slot, rootPath);
   const sendUrl = useSendUrl(slot, rootPath);
   const busy = slot.status === 'queued' || slot.status === 'running';
   const items = [
     { key: 'preview', label: '预览', onClick: onPreview, disabled: !url },
-    { key: 'regen', label: '重新生成', onClick: onRegenerate, disabled: busy },
+    { key: 'regen', label: priceLabel('重新生成', regeneratePrice), onClick: onRegenerate, disabled: busy },
     { key: 'edit', label: '编辑提示词', onClick: onEdit, disabled: busy },
     { key: 'meta', label: '查看元数据', onClick: onMetadata },
     { type: 'divider' as const, key: 'own-divider' },
@@ -107,12 +109,14 @@ interface Props {
   slots: FusionSlot[];
   rootPath: string;
   onRegenerate: (slot: FusionSlot) => void;
+  /** What one slot's regeneration charges, also with an edited prompt. */
+  regeneratePrice: number | ShownPrice;
   onEditPrompt: (slot: FusionSlot, prompt: string) => boolean;
   onSwitchVersion: (slot: FusionSlot, index: number) => void;
   onRemove: (slot: FusionSlot) => void;
 }
 
-export function FusionSlotCards({ slots, rootPath, onRegenerate, onEditPrompt, onSwitchVersion, onRemove }: Props) {
+export function FusionSlotCards({ slots, rootPath, onRegenerate, regeneratePrice, onEditPrompt, onSwitchVersion, onRemove }: Props) {
   const [preview, setPreview] = useState<string | null>(null);
   const [meta, setMeta] = useState<string | null>(null);
   const [editing, setEditing] = useState<{ id: string; text: string } | null>(null);
@@ -129,6 +133,7 @@ export function FusionSlotCards({ slots, rootPath, onRegenerate, onEditPrompt, o
             rootPath={rootPath}
             onPreview={() => setPreview(s.positionId)}
             onRegenerate={() => onRegenerate(s)}
+            regeneratePrice={regeneratePrice}
             onEdit={() => setEditing({ id: s.positionId, text: s.versions[s.currentVersion]?.prompt || s.prompt })}
             onMetadata={() => setMeta(s.positionId)}
             onRemove={() => onRemove(s)}
@@ -153,7 +158,7 @@ export function FusionSlotCards({ slots, rootPath, onRegenerate, onEditPrompt, o
       <Modal
         open={!!editSlot}
         title="编辑提示词"
-        okText="以新提示词重新生成"
+        okText={priceLabel('以新提示词重新生成', regeneratePrice)}
         cancelText="取消"
         onCancel={() => setEditing(null)}
         onOk={() => {

@@ -17,7 +17,7 @@ import { SetPreviewDialog } from './SetPreviewDialog';
 import { SetResultCard } from './SetResultCard';
 import { SlotPromptDialog } from './SlotPromptDialog';
 import { slotMenuItems } from './slotMenu';
-import { costText } from './SetParamSections';
+import { priceLabel } from '../priceLabel';
 import { readVersionMetadata } from './slotFiles';
 import type { SetPageFolder } from './setRun';
 import { countSlots, currentVersionOf, type ResultSlot, type SlotCounts } from './types';
@@ -107,7 +107,6 @@ export function SetPageView<T extends ResultSlot>({ column, summary, ...parts }:
 }
 
 function SetResultsPane<T extends ResultSlot>({ page, look, actions, summary, regenerateCost }: ViewParts<T> & Pick<SetPageViewProps<T>, 'summary' | 'regenerateCost'>) {
-  const regenPrice = regenerateCost === undefined ? undefined : costText(regenerateCost);
   const { view, state } = page;
   const slots = state.session.tasks;
   const counts = countSlots(slots);
@@ -130,12 +129,12 @@ function SetResultsPane<T extends ResultSlot>({ page, look, actions, summary, re
               key={slot.positionId}
               slot={slot}
               imageUrl={view.urlOf(slot, slot.currentVersion)}
-              menuItems={slotMenuItems(slot, regenPrice)}
+              menuItems={slotMenuItems(slot, regenerateCost)}
               onMenuClick={(k) => onMenu(slot, k)}
               onOpen={() => slot.status === 'success' && view.setPreview(slot)}
               onRetry={() => actions.regenerate(slot)}
               labelChars={SET_LABEL_CHARS}
-              {...(regenPrice === undefined ? {} : { texts: { retry: `重试（${regenPrice} 珀币）` } })}
+              {...(regenerateCost === undefined ? {} : { texts: { retry: priceLabel('重试', regenerateCost) } })}
               {...(look.cardRatio ? { aspectRatio: look.cardRatio } : {})}
             />
           ))}

@@ -11,9 +11,10 @@ import { BalanceShortNote, useBalanceShort } from '../BalanceShort';
 import type { ModelSizeOptions } from '../ModelSizeOptions';
 import type { SetImageKind } from './imageIntake';
 import { countSlots, type ResultSlot } from './types';
+import { priceLabel } from '../priceLabel';
 
 /** The price on a button; '?' while it is not known. */
-export const costText = (n: number) => (n > 0 ? String(n) : '?');
+export { costText } from '../priceLabel';
 
 export const SUPPLEMENT_PLACEHOLDER =
   '高优先级输入补充提示词，250字以内，用于指定 禁止项/商品名称/核心竞争力/尺寸功率等物理参数/模特DNA等（可用"模特种族=东亚"、"性别=女性"、"年龄=25岁"、"发型=长发"等自然语言控制）...（输入停顿自动保存）';
@@ -250,8 +251,8 @@ export interface SetGenerateAreaProps {
   runStatus?: string;
   onClearAll: () => void;
   generationCost: number;
-  /** The button's text with its price shown. */
-  label: (price: string) => string;
+  /** The button's text; its price is shown after it. */
+  label: string;
   /** A paid step before the run (the analysis), pinned with it so that it is in view. */
   before?: ReactNode;
 }
@@ -265,7 +266,7 @@ export function SetGenerateArea(p: SetGenerateAreaProps) {
       <ActionArea status={p.runStatus}>
         {p.before}
         <Button type="primary" size="large" block loading={p.generating} disabled={p.disabled || short} onClick={p.onGenerate} data-testid={`${p.testPrefix}-generate`}>
-          {p.label(costText(p.generationCost))}
+          {priceLabel(p.label, p.generationCost)}
         </Button>
         <BalanceShortNote price={p.generationCost} testId={`${p.testPrefix}-balance-short`} />
         {p.lastError && <div style={{ color: '#ff4d4f' }} data-testid={`${p.testPrefix}-error`}>{p.lastError}</div>}

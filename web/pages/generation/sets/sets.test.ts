@@ -217,7 +217,7 @@ describe('what a set page shows of a loaded or listed set', () => {
     expect(slotMenuItems({ status: 'failed' })[1]).toMatchObject({ label: '重试（重新生成）' });
     expect(slotMenuItems({ status: 'running' })[0]).toMatchObject({ disabled: true });
     // A page that knows one regeneration's price names it on the paid items.
-    const regen = (status: string) => slotMenuItems({ status }, '40').find((i) => i && 'key' in i && i.key === 'regen');
+    const regen = (status: string) => slotMenuItems({ status }, 40).find((i) => i && 'key' in i && i.key === 'regen');
     expect(regen('success')).toMatchObject({ label: '重新生成（40 珀币）' });
     expect(regen('failed')).toMatchObject({ label: '重试（重新生成）（40 珀币）' });
   });

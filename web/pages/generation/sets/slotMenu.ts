@@ -1,13 +1,14 @@
 // The context menu of a set page's result card: what a slot offers depends on its status.
 import type { MenuProps } from 'antd';
 import type { ResultSlot } from './types';
+import { priceLabel } from '../priceLabel';
 
 export type SlotMenuItem = NonNullable<MenuProps['items']>[number];
 
 /** A regeneration's label with its price (one drawing task), when the page knows it. */
-const priced = (label: string, price?: string) => (price === undefined ? label : `${label}（${price} 珀币）`);
+const priced = (label: string, price?: number) => (price === undefined ? label : priceLabel(label, price));
 
-export function slotMenuItems(slot: Pick<ResultSlot, 'status'>, regeneratePrice?: string): SlotMenuItem[] {
+export function slotMenuItems(slot: Pick<ResultSlot, 'status'>, regeneratePrice?: number): SlotMenuItem[] {
   const byStatus: Record<string, SlotMenuItem[]> = {
     success: [
       { key: 'inpaint', label: '局部重绘' },

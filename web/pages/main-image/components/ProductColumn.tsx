@@ -7,6 +7,7 @@ import type { ImageAnalyzeResult } from '../../../services/analysis/imageAnalyze
 import { MAIN_IMAGE_TYPES, type BenefitMapping } from '../prompts/vocabulary';
 import type { ProductState } from '../prompts/types';
 import { SellingPointEditor } from './SellingPointEditor';
+import { priceLabel } from '../../generation/priceLabel';
 
 export interface ProductColumnProps {
   product: ProductState;
@@ -81,7 +82,6 @@ export function ProductColumn(props: ProductColumnProps) {
     if (urls.length) props.onDropUrls(urls);
   };
 
-  const estimate = props.analysisEstimate > 0 ? String(props.analysisEstimate) : '?';
 
   return (
     <Card
@@ -175,7 +175,7 @@ export function ProductColumn(props: ProductColumnProps) {
         onClick={props.onAnalyze}
         block
       >
-        {props.analyzing ? '分析中…' : '一键分析（' + estimate + ' 珀币）'}
+        {props.analyzing ? '分析中…' : priceLabel('一键分析', props.analysisEstimate)}
       </Button>
       <AnalysisTags analysis={product.analysis} analyzing={props.analyzing} />
 

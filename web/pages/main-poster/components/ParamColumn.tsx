@@ -13,7 +13,8 @@ import {
   type CreativeControls,
 } from '../../../presets/poster';
 import { summarizeCastPlan, type CastPlan } from '../../../presets/setLayoutPlan';
-import { BRIEF_PLACEHOLDER, ParamSection, SetGenerateArea, SetInputSections, SetOutputChoices, SetSizeRow, SUPPLEMENT_PLACEHOLDER, costText } from '../../generation/sets';
+import { BRIEF_PLACEHOLDER, ParamSection, SetGenerateArea, SetInputSections, SetOutputChoices, SetSizeRow, SUPPLEMENT_PLACEHOLDER } from '../../generation/sets';
+import { priceLabel } from '../../generation/priceLabel';
 import type { SetColumnProps, SetInputLook } from '../../generation/sets';
 import { MAX_IMAGES, type PosterParams } from '../state';
 
@@ -168,10 +169,10 @@ export function ParamColumn(p: ParamColumnProps) {
           )
         }
       />
-      <SetGenerateArea {...p} testPrefix="poster" disabled={p.productImages.length === 0 || !p.hasAnalysis} label={(price) => `生成主图海报（${price} 珀币）`}
+      <SetGenerateArea {...p} testPrefix="poster" disabled={p.productImages.length === 0 || !p.hasAnalysis} label="生成主图海报"
         before={
           <Button block loading={p.analyzing} disabled={p.productImages.length === 0} onClick={p.onAnalyze} data-testid="poster-analyze">
-            创意分析（{costText(p.analysisCost)} 珀币）
+            {priceLabel('创意分析', p.analysisCost)}
           </Button>
         }
       />

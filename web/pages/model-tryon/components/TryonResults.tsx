@@ -4,6 +4,7 @@ import { Button, Dropdown, Empty, Space, Spin, Switch, Tag, Tooltip } from 'antd
 import styles from '../../generation/ModelLibrary.module.css';
 import { resultItemMenu } from '../../generation/resultItemMenu';
 import { TRYON_DIR, type TryonTask } from '../state';
+import { priceLabel, type ShownPrice } from '../../generation/priceLabel';
 
 export interface TryonResultsProps {
   tasks: TryonTask[];
@@ -16,6 +17,8 @@ export interface TryonResultsProps {
   batchRunning: boolean;
   onPreview: (t: TryonTask) => void;
   onRegenerate: (t: TryonTask) => void;
+  /** What one picture's regeneration charges. */
+  regeneratePrice: number | ShownPrice;
   onEdit: (t: TryonTask) => void;
   onCopy: (t: TryonTask) => void;
   onRemove: (t: TryonTask) => void;
@@ -99,7 +102,7 @@ function Card({ t, p }: { t: TryonTask; p: TryonResultsProps }) {
         </div>
         {t.status === 'success' && !t.savedPath && <span style={{ color: '#faad14', fontSize: 12 }}>未保存</span>}
         <Space size={2} style={{ padding: 2 }}>
-          <Button size="small" onClick={() => p.onRegenerate(t)}>重生成</Button>
+          <Button size="small" onClick={() => p.onRegenerate(t)}>{priceLabel('重生成', p.regeneratePrice)}</Button>
           <Button size="small" onClick={() => p.onEdit(t)}>编辑</Button>
           <Button size="small" onClick={() => p.onCopy(t)}>复制</Button>
         </Space>

@@ -7,6 +7,7 @@ import { savedFileUrl } from '../../../services/files/displayUrl';
 import { retryPendingSaves } from '../../../services/saving';
 import { FILE_SAVER_SENDERS, resultItemMenu } from '../../generation/resultItemMenu';
 import { WHITE_BG_GALLERY_DIR, WHITE_BG_MATERIAL_CATEGORY, type WhiteBgItem } from '../whiteBgRun';
+import { priceLabel, type ShownPrice } from '../../generation/priceLabel';
 
 /** The picture's address; `missing` once it is known that there is no picture to show. */
 function useShownUrl(item: WhiteBgItem, rootPath: string): { url: string; missing: boolean; markMissing: () => void } {
@@ -43,12 +44,14 @@ interface Props {
   item: WhiteBgItem;
   rootPath: string;
   onRegenerate: () => void;
+  /** What one picture's regeneration charges. */
+  regeneratePrice: number | ShownPrice;
   onEdit: () => void;
   onCopy: () => void;
   onRemove: () => void;
 }
 
-export function WhiteBgResultCard({ item, rootPath, onRegenerate, onEdit, onCopy, onRemove }: Props) {
+export function WhiteBgResultCard({ item, rootPath, onRegenerate, regeneratePrice, onEdit, onCopy, onRemove }: Props) {
   const { url, missing, markMissing } = useShownUrl(item, rootPath);
   const [viewing, setViewing] = useState(false);
   const busy = item.status === 'queued' || item.status === 'running';
@@ -100,7 +103,7 @@ export function WhiteBgResultCard({ item, rootPath, onRegenerate, onEdit, onCopy
           )}
           <Space size={4} style={{ marginTop: 6 }}>
             <Button size="small" disabled={busy} onClick={onRegenerate}>
-              重生成
+              {priceLabel('重生成', regeneratePrice)}
             </Button>
             <Button size="small" disabled={busy} onClick={onEdit}>
               编辑

@@ -5,7 +5,7 @@ import { Alert, Button, Card, Input, Select, Space, Tooltip, Typography } from '
 import { FONT_STRATEGY_OPTIONS, OUTPUT_LANGUAGE_OPTIONS } from '../../../../presets/promptVocabulary';
 import { ModelSelect } from '../../../../services/models/ModelSelect';
 import { ActionArea, runCountsText } from '../../../generation/ActionArea';
-import { costText } from '../../../generation/sets';
+import { priceLabel } from '../../../generation/priceLabel';
 import type { ImageListActions, ImageListKind } from '../imageLists';
 import type { PagePrompt } from '../pagePrompt';
 import type { RunActions } from '../runActions';
@@ -115,7 +115,7 @@ export function InputColumn({ s, models, prompt, images, run, costs, counts, onR
         {/* The paid analysis stays in view beside the generate button as the page opens. */}
         <Space.Compact style={{ width: '100%' }}>
           <Button data-testid="analyse" block loading={run.analyzing} disabled={!hasBoth} onClick={() => void run.analyse()}>
-            {`${config.analysisButtonText}（${costText(costs.analysisCost)} 珀币）`}
+            {priceLabel(config.analysisButtonText, costs.analysisCost)}
           </Button>
           <Tooltip title="清空分析结果">
             <Button icon={<ClearOutlined />} onClick={onClearAnalysis} />
@@ -124,7 +124,7 @@ export function InputColumn({ s, models, prompt, images, run, costs, counts, onR
         <Tooltip title={run.needsAnalysis ? config.analyzeRequiredMessage : undefined}>
           <div data-testid="generate-wrap">
             <Button type="primary" data-testid="generate" block loading={run.generating} disabled={!run.canGenerate} onClick={() => void run.generate()}>
-              {`${config.generateButtonText}（${costText(costs.generationCost)} 珀币）`}
+              {priceLabel(config.generateButtonText, costs.generationCost)}
             </Button>
             {run.needsAnalysis && hasBoth && (
               <Typography.Text type="secondary" data-testid="generate-hint">
