@@ -8,9 +8,15 @@ import { __resetStudioBusyForTests } from './busy';
 import type { CloneShot } from './types';
 
 const invoke = vi.fn();
+const progress = new Set<(command: string, percent: number) => void>();
 vi.mock('../../../services/hostKit', () => ({
   isDesktopShell: () => true,
   invoke: (...a: unknown[]) => invoke(...a),
+  onVideoProgress: async (command: string, handler: (percent: number) => void) => {
+    const l = (c: string, p: number) => c === command && handler(p);
+    progress.add(l);
+    return () => void progress.delete(l);
+  },
   convertFileSrc: (p: string) => 'praven-file://' + p,
   hostApiBase: () => '',
   saveDownload: vi.fn(),
@@ -82,11 +88,33 @@ describe('composing the film', () => {
     expect(req.shots[0].narration_path).toBe('/shops/A/own.mp3');
   });
 
+  it('follows the host\'s percentage while ffmpeg runs, never lower, and ends without one at the saved film', async () => {
+    const { port } = await setWithClips([1, 2]);
+    const seen: Array<number | undefined> = [];
+    invoke.mockImplementation(async (command: string) => {
+      if (command === 'get_file_server_port') return 5555;
+      // Another command's figures and a late lower one change nothing.
+      for (const [c, p] of [['compose_final_video', 0], ['mix_video_audio', 90], ['compose_final_video', 35], ['compose_final_video', 20], ['compose_final_video', 100]] as const) {
+        for (const l of [...progress]) l(c, p);
+        seen.push(port.get().composePercent);
+      }
+      return { output_path: '/o/f.mp4', mode: 'compose_with_bgm', input_count: 2, has_narration: true, has_background_music: true };
+    });
+    await assembleFilm(port);
+    expect(seen).toEqual([0, 0, 35, 35, 100]);
+    expect(port.get().composePercent).toBeUndefined();
+    expect(port.get().assembling).toBe(false);
+    expect(port.get().tasks[0].label).toBe('完整成片（2镜头｜含口播 / 含背景乐）');
+    expect(progress.size).toBe(0);
+  });
+
   it('passes the command refusal through and leaves the manifest alone', async () => {
     const { port, files, shots } = await setWithClips([1]);
     commandResult = new Error('未找到 ffmpeg，请在设置中指定 ffmpeg 路径');
     await assembleFilm(port);
     expect(port.toasts.at(-1)).toEqual({ kind: 'error', text: '未找到 ffmpeg，请在设置中指定 ffmpeg 路径' });
+    expect(port.get().composeFailure).toBe('未找到 ffmpeg，请在设置中指定 ffmpeg 路径');
+    expect(port.get().composePercent).toBeUndefined();
     expect(files.json(ROOT, SET, `_video_set_${shots[0].videoSetGroupId}.json`).finalVideoStatus).toBe('pending');
     expect(port.get().assembling).toBe(false);
   });
