@@ -114,8 +114,10 @@ describe('product film road in the desktop host', () => {
       const now = await host.run(`
         const step = document.querySelector('[data-testid="action-area"] [data-testid="run-step"]');
         const done = document.body.innerText.includes('完整成片（3镜头｜含口播 / 含背景乐）');
-        const m = step && /正在合成完整视频[\s\S]*?(\d+)%/.exec(step.textContent);
-        return { done, percent: m ? Number(m[1]) : null };`);
+        const m = step && /正在合成完整视频[^%]*?([0-9]+)%/.exec(step.textContent);
+        const inView = !step || step.getBoundingClientRect().bottom <= innerHeight;
+        return { done, inView, percent: m ? Number(m[1]) : null };`);
+      assert.ok(now.inView, 'the percentage in view at ' + now.percent);
       if (now.percent !== null && now.percent !== seen.at(-1)) seen.push(now.percent);
       if (!composingShot && now.percent > 0 && now.percent < 100) {
         composingShot = true;
@@ -128,6 +130,7 @@ describe('product film road in the desktop host', () => {
     assert.ok(seen.length >= 3, 'the percentage moved: ' + seen.join(','));
     assert.ok(seen.some((p) => p > 0 && p < 100), 'a figure between 0 and 100: ' + seen.join(','));
     for (let i = 1; i < seen.length; i++) assert.ok(seen[i] > seen[i - 1], 'rising: ' + seen.join(','));
+    console.log('# composition percentages seen: ' + seen.join(', '));
     await waitFor(() => host.run('return !document.querySelector(\'[data-testid="action-area"] [data-testid="run-step"]\')'), { what: 'no percentage once the film is saved' });
     await host.run(`document.querySelector('[data-testid="work-row"]').scrollIntoView({ block: 'center' }); return true;`);
     await screenshot('film-6-film.png');
