@@ -1,4 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { apiClientModule, fakeApi, refusal } from '../../../services/testing/fakeApi';
 import { MemoryShopFiles } from '../../../services/gallery/testing/memoryShopFiles';
 import { createVideoSet } from '../../../services/gallery/videoSetManifest';
 import { createMemoryPort } from './port';
@@ -8,9 +9,10 @@ import { __resetStudioBusyForTests } from './busy';
 import type { CloneShot } from './types';
 
 const invoke = vi.fn();
+let desktop = true;
 const progress = new Set<(command: string, percent: number) => void>();
 vi.mock('../../../services/hostKit', () => ({
-  isDesktopShell: () => true,
+  isDesktopShell: () => desktop,
   invoke: (...a: unknown[]) => invoke(...a),
   onVideoProgress: async (command: string, handler: (percent: number) => void) => {
     const l = (c: string, p: number) => c === command && handler(p);
@@ -21,6 +23,8 @@ vi.mock('../../../services/hostKit', () => ({
   hostApiBase: () => '',
   saveDownload: vi.fn(),
 }));
+
+vi.mock('../../../shell/apiClient', () => apiClientModule);
 
 const ROOT = '/shops/A';
 const SET = 'gallery/mass-banchengpin';
@@ -50,6 +54,7 @@ beforeEach(() => {
     return commandResult;
   });
   __resetStudioBusyForTests();
+  desktop = true;
 });
 
 describe('composing the film', () => {
@@ -106,6 +111,21 @@ describe('composing the film', () => {
     expect(port.get().assembling).toBe(false);
     expect(port.get().tasks[0].label).toBe('完整成片（2镜头｜含口播 / 含背景乐）');
     expect(progress.size).toBe(0);
+  });
+
+  it('in a browser the service composes, with no percentage, and its refusal is the reason shown', async () => {
+    desktop = false;
+    const { port } = await setWithClips([1]);
+    fakeApi.calls.length = 0;
+    fakeApi.handler = () => {
+      expect(progress.size).toBe(0);
+      throw refusal(501, { detail: '网页端不支持合成完整视频，请使用桌面客户端' });
+    };
+    await assembleFilm(port);
+    expect(fakeApi.calls.map((c) => c.path)).toEqual(['/media/compose-final-video']);
+    expect(invoke.mock.calls.filter((c) => c[0] === 'compose_final_video')).toEqual([]);
+    expect(port.get().composeFailure).toBe('网页端不支持合成完整视频，请使用桌面客户端');
+    expect(port.get().composePercent).toBeUndefined();
   });
 
   it('passes the command refusal through and leaves the manifest alone', async () => {
