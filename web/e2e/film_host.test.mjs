@@ -104,8 +104,34 @@ describe('product film road in the desktop host', () => {
       { timeout: 30000, step: 500, what: 'narration, music and a clip with their lengths' },
     );
     assert.ok(Math.abs(lengths[2] - 10) < 0.3, 'clip length in the player ' + lengths[2]);
+    // While ffmpeg composes, the pinned action area shows how far it is: the percentage is read
+    // off the page until the film's row is there, and it rises.
     await page.clickButton('合成完整视频');
-    await page.waitText('完整成片（3镜头｜含口播 / 含背景乐）', 180000);
+    const seen = [];
+    let composingShot = false;
+    const deadline = Date.now() + 180000;
+    for (;;) {
+      const now = await host.run(`
+        const step = document.querySelector('[data-testid="action-area"] [data-testid="run-step"]');
+        const done = document.body.innerText.includes('完整成片（3镜头｜含口播 / 含背景乐）');
+        const m = step && /正在合成完整视频[^%]*?([0-9]+)%/.exec(step.textContent);
+        const inView = !step || step.getBoundingClientRect().bottom <= innerHeight;
+        return { done, inView, percent: m ? Number(m[1]) : null };`);
+      assert.ok(now.inView, 'the percentage in view at ' + now.percent);
+      if (now.percent !== null && now.percent !== seen.at(-1)) seen.push(now.percent);
+      if (!composingShot && now.percent > 0 && now.percent < 100) {
+        composingShot = true;
+        await screenshot('film-5b-composing.png');
+      }
+      if (now.done) break;
+      assert.ok(Date.now() < deadline, 'the film within 180 s; percentages seen ' + seen.join(','));
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.ok(seen.length >= 3, 'the percentage moved: ' + seen.join(','));
+    assert.ok(seen.some((p) => p > 0 && p < 100), 'a figure between 0 and 100: ' + seen.join(','));
+    for (let i = 1; i < seen.length; i++) assert.ok(seen[i] > seen[i - 1], 'rising: ' + seen.join(','));
+    console.log('# composition percentages seen: ' + seen.join(', '));
+    await waitFor(() => host.run('return !document.querySelector(\'[data-testid="action-area"] [data-testid="run-step"]\')'), { what: 'no percentage once the film is saved' });
     await host.run(`document.querySelector('[data-testid="work-row"]').scrollIntoView({ block: 'center' }); return true;`);
     await screenshot('film-6-film.png');
 

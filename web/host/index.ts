@@ -99,6 +99,24 @@ export async function emit(event: string, payload?: unknown): Promise<void> {
   }
 }
 
+const VIDEO_PROGRESS = 'praven://video-progress';
+
+interface VideoProgress {
+  command: string;
+  percent: number;
+}
+
+/**
+ * Follows how far a video command of the host is while it runs (`compose_final_video`,
+ * `assemble_videos`, `mix_video_audio`): `handler` gets the percentage each time it rises, 100 once
+ * the result is written. Resolves with the function that stops it. In a browser nothing comes.
+ */
+export function onVideoProgress(command: string, handler: (percent: number) => void): Promise<UnlistenFn> {
+  return listen<VideoProgress>(VIDEO_PROGRESS, ({ payload }) => {
+    if (payload?.command === command && Number.isFinite(payload.percent)) handler(payload.percent);
+  });
+}
+
 export interface CloseRequestedEvent {
   preventDefault(): void;
   isPreventDefault(): boolean;

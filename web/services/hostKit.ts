@@ -1,6 +1,6 @@
 // The services' road to the desktop host's page-side kit. The kit module is optional at build
 // time (a browser-only build has none); without it every call takes the browser road.
-export { invoke, isDesktopShell, hostApiBase } from '../shell/host';
+export { invoke, isDesktopShell, hostApiBase, onVideoProgress } from '../shell/host';
 
 interface KitExtras {
   convertFileSrc?: (absPath: string) => string;

@@ -90,6 +90,14 @@ Result<Output> out_raw(Result<std::string> r) {
     return Output{nullptr, std::move(*r)};
 }
 
+// A video command's percentage as host events, one per rise.
+video::ProgressSink progress_events(HostServices* host, std::string_view command) {
+    if (!host) return {};
+    return [host, name = std::string(command)](int percent) {
+        host->emit_event(kVideoProgressEvent, json::serialize(json::object{{"command", name}, {"percent", percent}}));
+    };
+}
+
 constexpr ArgSpec kRoot{"root_path", ArgType::Path};
 constexpr ArgSpec kCategory{"category", ArgType::Path};
 constexpr ArgSpec kFileName{"file_name", ArgType::Path};
@@ -158,12 +166,19 @@ const std::vector<Descriptor>& table() {
         {"set_ffmpeg_path", {kPath}, R::Text, Serve::None,
          [](Args& a) { return out(video::set_ffmpeg_path(a.text(0))); }},
         {"assemble_videos", {{"req", ArgType::Record, "AssembleVideosRequest"}}, R::Record, Serve::None,
-         [](Args& a) { return out_record(video::assemble_videos(std::move(a.record<AssembleVideosRequest>(0)))); }},
+         [](Args& a) {
+             return out_record(video::assemble_videos(std::move(a.record<AssembleVideosRequest>(0)),
+                                                      progress_events(a.host, "assemble_videos")));
+         }},
         {"mix_video_audio", {{"req", ArgType::Record, "MixVideoAudioRequest"}}, R::Record, Serve::None,
-         [](Args& a) { return out_record(video::mix_video_audio(std::move(a.record<MixVideoAudioRequest>(0)))); }},
+         [](Args& a) {
+             return out_record(video::mix_video_audio(std::move(a.record<MixVideoAudioRequest>(0)),
+                                                      progress_events(a.host, "mix_video_audio")));
+         }},
         {"compose_final_video", {{"req", ArgType::Record, "ComposeFinalVideoRequest"}}, R::Record, Serve::None,
          [](Args& a) {
-             return out_record(video::compose_final_video(std::move(a.record<ComposeFinalVideoRequest>(0))));
+             return out_record(video::compose_final_video(std::move(a.record<ComposeFinalVideoRequest>(0)),
+                                                          progress_events(a.host, "compose_final_video")));
          }},
         {"scan_folder_images", {{"folder", ArgType::Path}, {"max_bytes", ArgType::OptionalU64}}, R::Record,
          Serve::Folder, [](Args& a) { return out_record(scan::scan_folder_images(a.text(0), a.u64(1))); }},

@@ -15,6 +15,10 @@
 
 namespace praven::bridge {
 
+// The event through which assemble_videos, mix_video_audio and compose_final_video tell the page how
+// far they are: {"command": <name>, "percent": 0..100}, rising, 100 once the result is written.
+inline constexpr const char* kVideoProgressEvent = "praven://video-progress";
+
 struct InvokeReply {
     enum Kind { Json, Bytes, Rejected, NotHandled } kind;
     // The JSON text (Json), the raw bytes (Bytes), the rejection text (Rejected), or for a name

@@ -16,6 +16,9 @@ public:
     virtual void toggle_devtools() = 0;
     // pick_folder: a modal folder dialog; nullopt when the user cancels.
     virtual std::optional<std::string> pick_folder() = 0;
+    // A host event for the page's listeners (a long command's progress); `payload_json` is JSON
+    // text. May be called from the command thread; it does not wait for the page.
+    virtual void emit_event(const std::string& event, const std::string& payload_json) = 0;
 };
 
 }  // namespace praven

@@ -51,6 +51,11 @@ std::optional<std::string> CommandChannel::MainLoopServices::pick_folder() {
     return picked;
 }
 
+// Posted, not waited for: a command's progress must not hold its ffmpeg run.
+void CommandChannel::MainLoopServices::emit_event(const std::string& event, const std::string& payload_json) {
+    post_to_main_loop([this, event, payload_json] { toolkit_.emit_event(event, payload_json); });
+}
+
 void CommandChannel::submit(CommandRequest request, std::function<void(CommandReply)> answer) {
     auto shared = std::make_shared<CommandRequest>(std::move(request));
     std::string name = shared->name;

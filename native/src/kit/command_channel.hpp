@@ -34,6 +34,7 @@ private:
         void quit(int exit_code) override;
         void toggle_devtools() override;
         std::optional<std::string> pick_folder() override;
+        void emit_event(const std::string& event, const std::string& payload_json) override;
 
     private:
         HostServices& toolkit_;

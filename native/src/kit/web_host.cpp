@@ -742,6 +742,12 @@ void WebHost::emit_to_page(const std::string& event, const json::value& payload)
     webkit_web_view_evaluate_javascript(view_, js.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
+void WebHost::emit_event(const std::string& event, const std::string& payload_json) {
+    boost::system::error_code ec;
+    json::value payload = json::parse(payload_json, ec);
+    emit_to_page(event, ec ? json::value(nullptr) : payload);
+}
+
 Status WebHost::shell_open(const std::string& url) {
     if (!(starts_with(url, "http://") || starts_with(url, "https://") || starts_with(url, "mailto:")))
         return fail("shell open refused for " + url + ": only http, https and mailto addresses");

@@ -73,6 +73,7 @@ public:
     void quit(int exit_code) override;
     void toggle_devtools() override;
     std::optional<std::string> pick_folder() override;
+    void emit_event(const std::string& event, const std::string& payload_json) override;
 
     // Stops the start with a fatal line on standard error and exit code 101.
     void fatal(const std::string& line);

@@ -73,7 +73,9 @@ std::optional<std::string> find_on_path(const std::string& name) {
     return std::nullopt;
 }
 
-ProcessOutput run_capture(const std::vector<std::string>& argv) {
+ProcessOutput run_capture(const std::vector<std::string>& argv) { return run_capture(argv, nullptr); }
+
+ProcessOutput run_capture(const std::vector<std::string>& argv, const OutputSink& on_out) {
     ProcessOutput res;
     if (argv.empty()) {
         res.err = "未指定要启动的程序";
@@ -147,7 +149,8 @@ ProcessOutput run_capture(const std::vector<std::string>& argv) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
             ssize_t got = ::read(fds[i].fd, buf, sizeof buf);
             if (got > 0) {
-                sinks[i]->append(buf, static_cast<std::size_t>(got));
+                if (i == 0 && on_out) on_out(std::string_view(buf, static_cast<std::size_t>(got)));
+                else sinks[i]->append(buf, static_cast<std::size_t>(got));
             } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
                 ::close(fds[i].fd);
                 fds[i].fd = -1;

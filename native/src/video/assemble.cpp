@@ -66,7 +66,7 @@ std::optional<std::vector<std::string>> concat_filter_args(const std::string& ff
 
 }  // namespace
 
-Result<AssembleResult> assemble_videos(AssembleVideosRequest req) {
+Result<AssembleResult> assemble_videos(AssembleVideosRequest req, ProgressSink on_progress) {
     const std::size_t count = req.input_paths.size();
     if (count < 2) return fail("至少需要 2 个视频片段才能拼接");
     if (count > 50) return fail("单次最多拼接 50 个视频片段");
@@ -121,11 +121,24 @@ Result<AssembleResult> assemble_videos(AssembleVideosRequest req) {
         }
         if (auto p = probe_picture(ffprobe, clips.front())) first_picture = even_size(*p);
     }
+    CommandProgress progress(std::move(on_progress));
+    progress.start();
+    // The film's length, for the percentage; unknown when a clip's length is.
+    double seconds = 0;
+    for (std::size_t i = 0; progress.listening() && i < clips.size(); ++i) {
+        double s = seconds_of(probe_picture_duration(ffprobe, clips[i]));
+        if (!(s > 0)) {
+            seconds = 0;
+            break;
+        }
+        seconds += s;
+    }
 
     std::string mode = "copy";
     ToolRun copy;
     if (copyable) {
-        copy = run_ffmpeg(ffmpeg, {"-f", "concat", "-safe", "0", "-i", path_text(list), "-c", "copy", path_text(output)});
+        copy = run_ffmpeg(ffmpeg, {"-f", "concat", "-safe", "0", "-i", path_text(list), "-c", "copy", path_text(output)},
+                          progress, 1, seconds);
         if (!copy.started)
             return fail("启动 ffmpeg 失败，请确认已安装 ffmpeg 或把 ffmpeg 放到客户端同目录: " + copy.start_error);
     }
@@ -137,7 +150,8 @@ Result<AssembleResult> assemble_videos(AssembleVideosRequest req) {
             args = std::vector<std::string>{"-f", "concat", "-safe", "0", "-i", path_text(list), "-c:v", "libx264",
                                             "-pix_fmt", "yuv420p", "-c:a", "aac", "-movflags", "+faststart",
                                             path_text(output)};
-        auto enc = run_ffmpeg(ffmpeg, *args);
+        progress.restart(1);
+        auto enc = run_ffmpeg(ffmpeg, *args, progress, 1, seconds);
         if (!enc.started) return fail("启动 ffmpeg 重编码失败: " + enc.start_error);
         if (enc.exit_code != 0) {
             // A half-written film would show up in the gallery as if it were finished.
@@ -146,10 +160,11 @@ Result<AssembleResult> assemble_videos(AssembleVideosRequest req) {
         }
         mode = "reencode";
     }
+    progress.finish();
     return AssembleResult{lenient_utf8(output.string()), mode, count};
 }
 
-Result<MixResult> mix_video_audio(MixVideoAudioRequest req) {
+Result<MixResult> mix_video_audio(MixVideoAudioRequest req, ProgressSink on_progress) {
     for (const auto* raw : {&req.root_path, &req.input_video_path, &req.input_audio_path, &req.output_file_name})
         if (auto s = refuse_control_chars(*raw); !s) return fail(s.error());
 
@@ -174,15 +189,22 @@ Result<MixResult> mix_video_audio(MixVideoAudioRequest req) {
     if (ec) return fail("创建输出目录失败: " + ec.message());
     fs::path output = unique_output_path(out_dir, requested_output_name(req.output_file_name, "图生视频-带口播"));
 
-    auto r = run_ffmpeg(locate_ffmpeg(),
+    const std::string ffmpeg = locate_ffmpeg();
+    CommandProgress progress(std::move(on_progress));
+    progress.start();
+    // With -shortest the result is at most as long as the video.
+    const double seconds = progress.listening() ? seconds_of(probe_picture_duration(locate_ffprobe(ffmpeg), video)) : 0;
+    auto r = run_ffmpeg(ffmpeg,
                         {"-i", path_text(video), "-i", path_text(audio), "-map", "0:v:0", "-map", "1:a:0", "-c:v",
-                         "copy", "-c:a", "aac", "-shortest", "-movflags", "+faststart", path_text(output)});
+                         "copy", "-c:a", "aac", "-shortest", "-movflags", "+faststart", path_text(output)},
+                        progress, 1, seconds);
     if (!r.started)
         return fail("启动 ffmpeg 混音失败，请确认已安装 ffmpeg 或把 ffmpeg 放到客户端同目录: " + r.start_error);
     if (r.exit_code != 0) {
         remove_quietly(output);
         return fail("ffmpeg 混入口播失败: " + r.err);
     }
+    progress.finish();
     return MixResult{lenient_utf8(output.string()), "audio_mix"};
 }
 

@@ -44,6 +44,10 @@ std::optional<fs::path> make_temp_folder(const fs::path& parent, std::error_code
     return std::nullopt;
 }
 
+// Rough cost per second of film of each kind of run, for the percentage: a shot's picture is
+// re-encoded, the join copies it, the final mix copies the picture and re-encodes only the sound.
+constexpr double kNormaliseWeight = 4, kJoinWeight = 0.5, kMixWeight = 1;
+
 std::string three_digits(std::size_t k) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%03zu", k);
@@ -99,7 +103,7 @@ std::vector<std::string> normalise_args(const fs::path& video, const std::option
 
 }  // namespace
 
-Result<ComposeResult> compose_final_video(ComposeFinalVideoRequest req) {
+Result<ComposeResult> compose_final_video(ComposeFinalVideoRequest req, ProgressSink on_progress) {
     const std::size_t count = req.shots.size();
     if (count == 0) return fail("至少需要 1 个已保存到本地的分镜视频才能合成");
     if (count > 50) return fail("单次最多合成 50 个视频片段");
@@ -139,6 +143,29 @@ Result<ComposeResult> compose_final_video(ComposeFinalVideoRequest req) {
 
     static const MediaMessages video_msgs{"视频文件不存在: ", "视频文件不在项目目录内: ", "不支持的视频格式: ",
                                           "解析视频路径失败: "};
+    // Every shot's length is read first, for the share of the whole each run stands for; a shot
+    // that fails its checks ends the command below, where it would have.
+    std::vector<std::optional<std::string>> lengths(count);
+    double film_seconds = 0, total_weight = 0;
+    bool lengths_known = true, own_narration = false;
+    for (std::size_t k = 0; k < count; ++k) {
+        const auto& shot = req.shots[order[k]];
+        if (auto video = check_media(shot.video_path, root, MediaKind::Video, video_msgs))
+            lengths[k] = probe_picture_duration(ffprobe, *video);
+        double seconds = seconds_of(lengths[k]);
+        lengths_known = lengths_known && seconds > 0;
+        film_seconds += seconds;
+        total_weight += kNormaliseWeight * (seconds > 0 ? seconds : 1);
+        own_narration = own_narration || (shot.narration_path && !is_blank(*shot.narration_path));
+    }
+    const double whole = lengths_known ? film_seconds : static_cast<double>(count);
+    const bool mixes = (!own_narration && req.global_narration_path && !is_blank(*req.global_narration_path)) ||
+                       (req.background_music_path && !is_blank(*req.background_music_path));
+    if (count > 1) total_weight += kJoinWeight * whole;
+    if (mixes) total_weight += kMixWeight * whole;
+    CommandProgress progress(std::move(on_progress), total_weight);
+    progress.start();
+
     bool shot_narration = false;
     std::optional<PictureFormat> reference;
     std::vector<fs::path> normalised;
@@ -163,11 +190,12 @@ Result<ComposeResult> compose_final_video(ComposeFinalVideoRequest req) {
         if (k == 1 && picture) reference = even_size(*picture);
         if (reference && picture && *picture != *reference) chain = fit_chain(*reference);
 
-        auto length = probe_picture_duration(ffprobe, *video);
+        const auto& length = lengths[k - 1];
+        const double seconds = seconds_of(length);
 
         fs::path out = tmp / ("shot_" + three_digits(k) + ".mp4");
-        auto r = run_ffmpeg(ffmpeg,
-                            normalise_args(*video, narration, has_sound, chain, length, narration_volume_text, out));
+        auto r = run_ffmpeg(ffmpeg, normalise_args(*video, narration, has_sound, chain, length, narration_volume_text, out),
+                            progress, kNormaliseWeight * (seconds > 0 ? seconds : 1), seconds);
         if (!r.started) return fail("启动 ffmpeg 标准化分镜失败: " + r.start_error);
         if (r.exit_code != 0) {
             std::string title = shot.title && !is_blank(*shot.title) ? *shot.title : "分镜";
@@ -189,7 +217,8 @@ Result<ComposeResult> compose_final_video(ComposeFinalVideoRequest req) {
             if (!out) return fail("写入 concat list 失败: " + std::string(std::strerror(errno)));
         }
         base = tmp / "base_concat.mp4";
-        auto r = run_ffmpeg(ffmpeg, {"-f", "concat", "-safe", "0", "-i", path_text(list), "-c", "copy", path_text(base)});
+        auto r = run_ffmpeg(ffmpeg, {"-f", "concat", "-safe", "0", "-i", path_text(list), "-c", "copy", path_text(base)},
+                            progress, kJoinWeight * whole, lengths_known ? film_seconds : 0);
         if (!r.started) return fail("启动 ffmpeg 拼接失败: " + r.start_error);
         if (r.exit_code != 0) return fail("ffmpeg 拼接分镜失败: " + r.err);
     }
@@ -217,6 +246,7 @@ Result<ComposeResult> compose_final_video(ComposeFinalVideoRequest req) {
         fs::copy_file(base, output, fs::copy_options::none, ec);
         if (ec) return fail("保存合成视频失败: " + ec.message());
         result.mode = "concat_only";
+        progress.finish();
         return result;
     }
 
@@ -249,7 +279,7 @@ Result<ComposeResult> compose_final_video(ComposeFinalVideoRequest req) {
                              "aac", "-shortest"});
     if (length) args.insert(args.end(), {"-t", *length});
     args.insert(args.end(), {"-movflags", "+faststart", path_text(output)});
-    auto r = run_ffmpeg(ffmpeg, args);
+    auto r = run_ffmpeg(ffmpeg, args, progress, kMixWeight * whole, seconds_of(length));
     if (!r.started) return fail("启动 ffmpeg 终混失败: " + r.start_error);
     if (r.exit_code != 0) {
         std::error_code rm;
@@ -257,6 +287,7 @@ Result<ComposeResult> compose_final_video(ComposeFinalVideoRequest req) {
         return fail("ffmpeg 合成完整视频失败: " + r.err);
     }
     result.mode = music ? "compose_with_bgm" : "compose_with_narration";
+    progress.finish();
     return result;
 }
 

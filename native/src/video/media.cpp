@@ -12,8 +12,8 @@ namespace praven::video {
 
 namespace {
 
-ToolRun run_tool(std::vector<std::string> argv) {
-    auto r = os::run_capture(argv);
+ToolRun run_tool(std::vector<std::string> argv, const os::OutputSink& on_out = nullptr) {
+    auto r = os::run_capture(argv, on_out);
     ToolRun t;
     t.started = r.started;
     t.exit_code = r.exit_code;
@@ -38,6 +38,17 @@ ToolRun run_ffmpeg(const std::string& ffmpeg, const std::vector<std::string>& ar
     std::vector<std::string> argv{ffmpeg, "-y", "-hide_banner", "-loglevel", "error"};
     argv.insert(argv.end(), args.begin(), args.end());
     return run_tool(std::move(argv));
+}
+
+ToolRun run_ffmpeg(const std::string& ffmpeg, const std::vector<std::string>& args, CommandProgress& progress,
+                   double weight, double seconds) {
+    if (!progress.listening()) return run_ffmpeg(ffmpeg, args);
+    std::vector<std::string> argv{ffmpeg, "-y", "-hide_banner", "-loglevel", "error", "-nostats", "-progress", "pipe:1"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    progress.begin_run(weight, seconds);
+    auto r = run_tool(std::move(argv), [&progress](std::string_view chunk) { progress.feed(chunk); });
+    if (r.ok()) progress.end_run();
+    return r;
 }
 
 ToolRun run_ffprobe(const std::string& ffprobe, const std::vector<std::string>& args) {
@@ -127,6 +138,13 @@ std::optional<std::string> probe_picture_duration(const std::string& ffprobe, co
     auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || ptr != text.data() + text.size() || !(value > 0)) return std::nullopt;
     return text;
+}
+
+double seconds_of(const std::optional<std::string>& duration) {
+    if (!duration) return 0;
+    double value = 0;
+    auto [ptr, ec] = std::from_chars(duration->data(), duration->data() + duration->size(), value);
+    return ec == std::errc() && value > 0 ? value : 0;
 }
 
 std::string bgm_filter(double duration, float volume) {

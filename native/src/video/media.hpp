@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bridge/result.hpp"
+#include "video/progress.hpp"
 
 namespace praven::video {
 
@@ -20,6 +21,10 @@ struct ToolRun {
 
 // Runs ffmpeg with "-y -hide_banner -loglevel error" before `args`.
 ToolRun run_ffmpeg(const std::string& ffmpeg, const std::vector<std::string>& args);
+// The same as one run of `progress` worth `weight` that writes `seconds` of media: ffmpeg reports
+// on its standard output ("-progress pipe:1") and the run counts as done when it exits with 0.
+ToolRun run_ffmpeg(const std::string& ffmpeg, const std::vector<std::string>& args, CommandProgress& progress,
+                   double weight, double seconds);
 // Runs ffprobe with "-v error" before `args`.
 ToolRun run_ffprobe(const std::string& ffprobe, const std::vector<std::string>& args);
 
@@ -52,6 +57,8 @@ std::string fit_chain(const PictureFormat& f);
 
 // The first picture stream's duration as ffprobe prints it ("1.000000"), when it gives a positive one.
 std::optional<std::string> probe_picture_duration(const std::string& ffprobe, const std::filesystem::path& media);
+// That duration in seconds; 0 when it is unknown.
+double seconds_of(const std::optional<std::string>& duration);
 
 std::string bgm_filter(double duration, float volume);
 

@@ -4,13 +4,15 @@
 
 #include "bridge/records.hpp"
 #include "bridge/result.hpp"
+#include "video/progress.hpp"
 
 namespace praven::video {
 
 std::string get_ffmpeg_path();
 Result<std::string> set_ffmpeg_path(const std::string& path);
-Result<AssembleResult> assemble_videos(AssembleVideosRequest req);
-Result<MixResult> mix_video_audio(MixVideoAudioRequest req);
-Result<ComposeResult> compose_final_video(ComposeFinalVideoRequest req);
+// The three ffmpeg commands report how far they are to `progress` while they run (see progress.hpp).
+Result<AssembleResult> assemble_videos(AssembleVideosRequest req, ProgressSink progress = {});
+Result<MixResult> mix_video_audio(MixVideoAudioRequest req, ProgressSink progress = {});
+Result<ComposeResult> compose_final_video(ComposeFinalVideoRequest req, ProgressSink progress = {});
 
 }  // namespace praven::video

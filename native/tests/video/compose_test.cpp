@@ -5,6 +5,10 @@
 #include <fstream>
 #include <functional>
 
+#include <boost/json.hpp>
+
+#include "bridge/dispatch.hpp"
+#include "bridge/fake_host.hpp"
 #include "media_fixture.hpp"
 #include "os/process.hpp"
 #include "video/video_commands.hpp"
@@ -393,6 +397,54 @@ TEST_F(Compose, WithoutFfprobeClipsCountAsSilentAndOnlyMusicFails) {
     ASSERT_FALSE(with_music.ok());
     EXPECT_EQ(with_music.error(), "读取媒体时长失败: simulated failure");
     EXPECT_TRUE(leftover_files().empty());
+}
+
+
+// Through the dispatcher, as the page calls it: the composition tells the page how far it is, in
+// percentages that only rise, from 0 to 100 once the film is written; a failed one never says 100.
+TEST_F(Compose, TheCommandReportsARisingPercentageToThePage) {
+    namespace json = boost::json;
+    auto a = clip("a.mp4", {.seconds = 2.0});
+    auto b = clip("b.mp4", {.seconds = 3.0, .sound = false});
+    auto c = clip("c.mp4", {.seconds = 2.0, .width = 320, .height = 240});
+    auto music = tone("music.mp3", 1.0, 48000, 2, 220);
+    auto call = [&](const std::vector<fs::path>& videos, praven::test::FakeHost& host) {
+        json::array shots;
+        for (std::size_t i = 0; i < videos.size(); ++i)
+            shots.push_back(json::object{{"index", i + 1}, {"video_path", videos[i].string()}});
+        json::object req{{"root_path", root_.string()}, {"shots", shots},
+                         {"background_music_path", music.string()}, {"output_file_name", "成片"}};
+        return praven::dispatch_invoke("compose_final_video", json::serialize(json::object{{"req", req}}), host);
+    };
+    auto percents = [](const praven::test::FakeHost& host) {
+        std::vector<int> out;
+        for (const auto& [event, payload] : host.events) {
+            EXPECT_EQ(event, "praven://video-progress");
+            auto v = json::parse(payload).as_object();
+            EXPECT_EQ(v.at("command").as_string(), "compose_final_video");
+            out.push_back(static_cast<int>(v.at("percent").as_int64()));
+        }
+        return out;
+    };
+
+    praven::test::FakeHost host;
+    auto reply = call({a, b, c}, host);
+    ASSERT_EQ(reply.kind, praven::InvokeReply::Json) << reply.body;
+    auto seen = percents(host);
+    ASSERT_GE(seen.size(), 5u) << "0, each of three shots, the join and the mix, then 100";
+    EXPECT_EQ(seen.front(), 0);
+    EXPECT_EQ(seen.back(), 100);
+    for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_LT(seen[i - 1], seen[i]) << "at " << i;
+    // The first shot's share is about its part of the film's encoding: it is not already done.
+    EXPECT_LT(seen[1], 60);
+
+    praven::test::FakeHost failing;
+    auto refused = call({a, root_ / "missing.mp4"}, failing);
+    ASSERT_EQ(refused.kind, praven::InvokeReply::Rejected);
+    EXPECT_THAT(refused.body, StartsWith("视频文件不存在: "));
+    auto partial = percents(failing);
+    ASSERT_FALSE(partial.empty());
+    EXPECT_LT(partial.back(), 100);
 }
 
 }  // namespace

@@ -116,7 +116,8 @@ export function RunStepLine({ step }: { step: RunStep }) {
         {step.text}
         {seconds > 0 && `（${seconds} 秒）`}
       </span>
-      {step.percent !== undefined && <Progress percent={Math.round(step.percent)} size="small" style={{ flex: 1, margin: 0, minWidth: 80 }} />}
+      {/* A step at 100 % still runs (its spinner turns): the figure, not antd's green check. */}
+      {step.percent !== undefined && <Progress percent={Math.round(step.percent)} format={(p) => `${p}%`} status="active" size="small" style={{ flex: 1, margin: 0, minWidth: 80 }} />}
     </div>
   );
 }

@@ -22,7 +22,7 @@ import { cloneAnalysisEstimate, optimizeEstimate, productAnalysisEstimate, revie
 import { clipEstimate, costText, clipsCostText, keyframeEstimate, musicEstimate, selectedClipsEstimate, selectedKeyframeCount, ttsEstimate } from './studio/mediaEstimates';
 import { composableShots } from './studio/compose';
 import { shownSetId, shownSetShots, storyboardSetIds, storyboardSetLabels } from './studio/studioFiles';
-import { patchDirection } from './studio/audio';
+import { audioStateText, patchDirection } from './studio/audio';
 import type { Direction, ShotStatus, StudioState } from './studio/types';
 
 /** What a long studio step shows while it runs, by the state flag that marks it. */
@@ -118,9 +118,31 @@ export function ImageToVideo() {
   const musicText = (direction?.globalMusicDesc || '').trim();
 
   const runStep = useRunStep();
-  const stepText = STUDIO_STEPS.find(([flag]) => s[flag])?.[1] ?? '';
+  const stepFlag = STUDIO_STEPS.find(([flag]) => s[flag]);
+  // The film shows how far the host's ffmpeg is once it reports.
+  const composing = stepFlag?.[0] === 'assembling' && s.composePercent !== undefined;
+  const stepText = composing ? '正在合成完整视频' : stepFlag?.[1] ?? '';
+  const stepPercent = composing ? s.composePercent : undefined;
   const { to: stepTo, end: stepEnd } = runStep;
-  useEffect(() => (stepText ? stepTo(stepText) : stepEnd()), [stepText, stepTo, stepEnd]);
+  useEffect(() => (stepText ? stepTo(stepText, stepPercent) : stepEnd()), [stepText, stepPercent, stepTo, stepEnd]);
+
+  // Narration and music as they render, from their tasks in the store.
+  const audioTaskIds = s.tasks.filter((r) => r.role === 'narration' || r.role === 'music').map((r) => String(r.taskId));
+  const audioTaskStatuses = useStore((x) => audioTaskIds.map((id) => x.runningTasks.find((t) => String(t.id) === id)?.status ?? '').join('|'));
+  const statusOf = (taskId: number | string) => audioTaskStatuses.split('|')[audioTaskIds.indexOf(String(taskId))] || undefined;
+  const audioStates = (['narration', 'music'] as const).map((role) => audioStateText(s, role, statusOf)).filter(Boolean);
+  const shotCounts = runCountsText(countRuns(shown.filter((x) => x.selected).map((x) => ({ status: SHOT_RUN[x.status] }))));
+  const runStatus =
+    shotCounts || audioStates.length || s.composeFailure ? (
+      <>
+        {[shotCounts, ...audioStates].filter(Boolean).join(' · ')}
+        {s.composeFailure ? (
+          <span data-testid="compose-failure" style={{ color: '#cf1322', marginLeft: shotCounts || audioStates.length ? 8 : 0 }}>
+            合成失败：{s.composeFailure}
+          </span>
+        ) : null}
+      </>
+    ) : undefined;
 
   const onDirection = useMemo(() => (patch: Partial<Direction>) => direction && patchDirection(port, direction.id, patch), [port, direction]);
 
@@ -219,7 +241,7 @@ export function ImageToVideo() {
             onDeleted={() => studio.set({ galleryRefreshKey: s.galleryRefreshKey + 1 })}
           />
         </Card>
-        <ActionArea step={runStep.step} status={runCountsText(countRuns(shown.filter((x) => x.selected).map((x) => ({ status: SHOT_RUN[x.status] }))))}>
+        <ActionArea step={runStep.step} status={runStatus}>
           <Space wrap>
             <Button loading={s.reviewingShotDirections} onClick={() => void studio.handleReviewShotDirections()}>
               分镜评审（{costs.review}）

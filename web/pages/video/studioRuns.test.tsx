@@ -9,7 +9,7 @@ import { MemoryRouter } from 'react-router-dom';
 import { fakeApi, apiClientModule } from '../../services/testing/fakeApi';
 import { answerReadsHere, createFakeHost, type FakeHost } from '../../services/testing/fakeHost';
 import { fakeTaskService } from '../../services/testing/fakeTaskService';
-import { fakeHostKitModule, installFakeHost } from '../../services/testing/fakeHostKit';
+import { emitVideoProgress, fakeHostKitModule, installFakeHost } from '../../services/testing/fakeHostKit';
 import { encodePng, solidImage } from '../../services/testing/pngFixture';
 import '../../services/testing/domShims';
 import { installObjectUrls } from '../../services/testing/objectUrl';
@@ -276,5 +276,79 @@ describe('studio runs that outlive the page', () => {
     expect(audioNames()).toHaveLength(3);
     expect(saves().filter((c) => String((c.args as { req: { file_name: string } }).req.file_name).endsWith('.mp3'))).toHaveLength(3);
     expect(service.submitted).toHaveLength(3);
+  }, 60000);
+});
+
+describe('what the studio shows while it works', () => {
+  const runStep = () => document.querySelector('[data-testid="run-step"]')?.textContent ?? '';
+  const runStatus = () => document.querySelector('[data-testid="run-status"]')?.textContent ?? '';
+  const filmButton = () => screen.getByText('合成完整视频').closest('button')!;
+
+  async function mountWithClips() {
+    const shots = (await storedShots()).map((s) => ({ ...s, status: 'video_done' as const, videoLocalPath: `${ROOT}/${DIR}/${s.videoSetFiles!.shotVideo}` }));
+    sessionStorage.setItem(pmKey(PAGE_KEY), JSON.stringify({ cloneShots: shots }));
+    fakeService();
+    mount();
+    await waitFor(() => expect(filmButton().disabled).toBe(false), { timeout: 15000 });
+  }
+
+  it('the film shows the host\'s percentage as it rises and ends at the saved film', async () => {
+    await mountWithClips();
+    let answer!: (v: unknown) => void;
+    host.overrides.compose_final_video = () => new Promise((r) => (answer = r));
+    fireEvent.click(filmButton());
+    await waitFor(() => expect(host.calls.some((c) => c.command === 'compose_final_video')).toBe(true));
+    for (const percent of [0, 18, 57, 100]) {
+      act(() => emitVideoProgress('compose_final_video', percent));
+      await waitFor(() => expect(runStep()).toMatch(new RegExp(`正在合成完整视频.*${percent}%`)));
+    }
+    expect(runStep()).not.toMatch(/秒/);
+    await act(async () =>
+      answer({ output_path: `${ROOT}/功能图/商品视频/杯-完整成片.mp4`, mode: 'concat_only', input_count: 3, has_narration: false, has_background_music: false }),
+    );
+    await screen.findByText('完整成片（3镜头｜无额外音频）', undefined, { timeout: 15000 });
+    await waitFor(() => expect(runStep()).toBe(''));
+    expect(statuses('shotVideo')).toHaveLength(3);
+    expect(manifest().finalVideoStatus).toBe('success');
+    expect(manifest().finalVideoFileName).toBe('杯-完整成片.mp4');
+  }, 30000);
+
+  it('a failed film shows its reason in the action area, not a percentage', async () => {
+    await mountWithClips();
+    let refuse!: (e: unknown) => void;
+    host.overrides.compose_final_video = () => new Promise((_, r) => (refuse = r));
+    fireEvent.click(filmButton());
+    await waitFor(() => expect(host.calls.some((c) => c.command === 'compose_final_video')).toBe(true));
+    act(() => emitVideoProgress('compose_final_video', 40));
+    await waitFor(() => expect(runStep()).toMatch(/40%/));
+    await act(async () => refuse('分镜 2（第2镜）合成失败: Invalid data found when processing input'));
+    await waitFor(() => expect(runStatus()).toContain('合成失败：分镜 2（第2镜）合成失败: Invalid data found when processing input'));
+    expect(runStep()).toBe('');
+    expect(document.body.textContent).not.toMatch(/40%/);
+    expect(manifest().finalVideoStatus).not.toBe('success');
+  }, 30000);
+
+  it('narration and music show whether they render, are saved or failed with the service\'s reason', async () => {
+    const direction = { ...DIRECTION, globalTtsScript: '一按就开，六小时保温。', globalMusicDesc: '轻快的钢琴' };
+    const shots = await storedShots(direction);
+    sessionStorage.setItem(pmKey(PAGE_KEY), JSON.stringify({ cloneShots: shots, directions: [direction], activeDirectionId: DIRECTION.id, enabledDirections: [DIRECTION.id] }));
+    const service = fakeService();
+    mount();
+    const ttsButton = (await screen.findByText(/生成语音（/, undefined, { timeout: 15000 })).closest('button')!;
+    expect(runStatus()).not.toMatch(/口播|背景音乐/);
+    fireEvent.click(ttsButton);
+    await waitFor(() => expect(service.submitted).toHaveLength(1), { timeout: 15000 });
+    // The shell's poller hears the service say the task runs.
+    await waitFor(() => expect(runStatus()).toContain('口播：生成中'), { timeout: 15000 });
+    fireEvent.click(screen.getByText(/生成音乐（/).closest('button')!);
+    await waitFor(() => expect(runStatus()).toContain('背景音乐：生成中'), { timeout: 15000 });
+
+    service.finish(500, audioBytes(500));
+    await waitFor(() => expect(runStatus()).toContain('口播：已保存'), { timeout: 15000 });
+    expect(runStatus()).toContain('背景音乐：生成中');
+    service.fail(501, '音乐服务繁忙，请稍后重试');
+    await waitFor(() => expect(runStatus()).toContain('背景音乐：失败（音乐服务繁忙，请稍后重试）'), { timeout: 15000 });
+    expect(runStatus()).toContain('口播：已保存');
+    expect(manifest().audio.globalAudioStatus).toBe('success');
   }, 60000);
 });

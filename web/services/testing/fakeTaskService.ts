@@ -7,6 +7,8 @@ export interface FakeTaskService {
   submitted: Array<{ id: number; path: string; body: Record<string, unknown> }>;
   /** The task succeeds with this inline picture. */
   finish(id: number, base64: string): void;
+  /** The task fails with the service's reason. */
+  fail(id: number, reason: string): void;
   reload(): void;
 }
 
@@ -17,6 +19,10 @@ export function fakeTaskService({ first = 500, points = 20, other = () => ({}) }
   const submitted: FakeTaskService['submitted'] = [];
   const answers = new Map<number, unknown>();
   const waiting: Array<{ epoch: number; id: number; answer: (v: unknown) => void }> = [];
+  const settle = (id: number, answer: unknown) => {
+    answers.set(id, answer);
+    for (const w of waiting) if (w.id === id && w.epoch === epoch) w.answer(answer);
+  };
   fakeApi.handler = (method, path, body, params) => {
     const poll = /^\/tasks\/(\d+)\/poll$/.exec(path);
     // The shell's poller asks for every open task at once: finished ones answer, the rest run.
@@ -39,9 +45,10 @@ export function fakeTaskService({ first = 500, points = 20, other = () => ({}) }
   return {
     submitted,
     finish(id, base64) {
-      const answer = { task_id: id, status: 'success', base64Data: [base64] };
-      answers.set(id, answer);
-      for (const w of waiting) if (w.id === id && w.epoch === epoch) w.answer(answer);
+      settle(id, { task_id: id, status: 'success', base64Data: [base64] });
+    },
+    fail(id, reason) {
+      settle(id, { task_id: id, status: 'failed', errorMessage: reason });
     },
     reload() {
       epoch += 1;

@@ -12,7 +12,7 @@ import { beginBusy, endBusy, follow, isBusy } from './busy';
 import { directionTaskContext, shotTaskContext, studioSavePlan, type StudioTaskContext } from './taskResults';
 import { addRows, followResultRow, putRow, type ResultWaiter } from './workRows';
 import type { StudioPort } from './port';
-import type { CloneShot, Direction, WorkRow } from './types';
+import type { CloneShot, Direction, StudioState, WorkRow } from './types';
 import { rejectionText } from '../../../services/rejectionText';
 
 export const AUDIO_WAIT = { timeoutMs: 600000, intervalMs: 3000, preferWebSocket: false } as const;
@@ -51,7 +51,7 @@ async function directionSet(
 // Rows and waiters
 // ---------------------------------------------------------------------------
 
-type AudioRole = 'narration' | 'music';
+export type AudioRole = 'narration' | 'music';
 
 const remoteOf = (url: string) => (/^https?:/i.test(url) ? url : '');
 
@@ -117,6 +117,37 @@ export function followAudioAfterReload(port: StudioPort, taskId: number | string
   const row = audioRow(taskId, ctx);
   putRow(port, row);
   void followResultRow(port, row, ctx, AUDIO_ROWS[audioRole(ctx)].waiter);
+}
+
+// ---------------------------------------------------------------------------
+// What the seller sees of them
+// ---------------------------------------------------------------------------
+
+const AUDIO_NAMES: Record<AudioRole, { name: string; saved: (d: Direction) => boolean }> = {
+  narration: { name: '口播', saved: (d) => !!d.audioLocalPath },
+  music: { name: '背景音乐', saved: (d) => !!d.musicLocalPath },
+};
+
+// The service's task status as the store holds it, in the seller's words; anything else is still
+// waiting for its turn.
+const RENDER_STATES: Record<string, string> = { running: '生成中', processing: '生成中', success: '保存中' };
+
+/**
+ * Where the active direction's narration or music is, as "口播：生成中": submitted, rendering,
+ * saving, saved, not saved yet or failed with its reason; "" when it was never asked for.
+ * `taskStatus` is the status of a task in the running-task store.
+ */
+export function audioStateText(s: StudioState, role: AudioRole, taskStatus: (taskId: number | string) => string | undefined): string {
+  const d = s.directions.find((x) => x.id === s.activeDirectionId);
+  if (!d) return '';
+  const { name, saved } = AUDIO_NAMES[role];
+  // Rows are added first, so the first one is the newest run; a saved run leaves no row.
+  const row = s.tasks.find((r) => r.role === role && r.directionId === d.id && r.taskId !== undefined);
+  if (!row) return saved(d) ? `${name}：已保存` : '';
+  if (row.status.startsWith('未保存')) return `${name}：${row.status}`;
+  if (row.error) return `${name}：失败（${row.error}）`;
+  if (row.status === AUDIO_ROWS[role].waiter.saving) return `${name}：保存中`;
+  return `${name}：${RENDER_STATES[taskStatus(row.taskId!) ?? ''] ?? '已提交，排队中'}`;
 }
 
 // ---------------------------------------------------------------------------

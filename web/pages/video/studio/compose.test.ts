@@ -1,4 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { apiClientModule, fakeApi, refusal } from '../../../services/testing/fakeApi';
 import { MemoryShopFiles } from '../../../services/gallery/testing/memoryShopFiles';
 import { createVideoSet } from '../../../services/gallery/videoSetManifest';
 import { createMemoryPort } from './port';
@@ -8,13 +9,22 @@ import { __resetStudioBusyForTests } from './busy';
 import type { CloneShot } from './types';
 
 const invoke = vi.fn();
+let desktop = true;
+const progress = new Set<(command: string, percent: number) => void>();
 vi.mock('../../../services/hostKit', () => ({
-  isDesktopShell: () => true,
+  isDesktopShell: () => desktop,
   invoke: (...a: unknown[]) => invoke(...a),
+  onVideoProgress: async (command: string, handler: (percent: number) => void) => {
+    const l = (c: string, p: number) => c === command && handler(p);
+    progress.add(l);
+    return () => void progress.delete(l);
+  },
   convertFileSrc: (p: string) => 'praven-file://' + p,
   hostApiBase: () => '',
   saveDownload: vi.fn(),
 }));
+
+vi.mock('../../../shell/apiClient', () => apiClientModule);
 
 const ROOT = '/shops/A';
 const SET = 'gallery/mass-banchengpin';
@@ -44,6 +54,7 @@ beforeEach(() => {
     return commandResult;
   });
   __resetStudioBusyForTests();
+  desktop = true;
 });
 
 describe('composing the film', () => {
@@ -82,11 +93,48 @@ describe('composing the film', () => {
     expect(req.shots[0].narration_path).toBe('/shops/A/own.mp3');
   });
 
+  it('follows the host\'s percentage while ffmpeg runs, never lower, and ends without one at the saved film', async () => {
+    const { port } = await setWithClips([1, 2]);
+    const seen: Array<number | undefined> = [];
+    invoke.mockImplementation(async (command: string) => {
+      if (command === 'get_file_server_port') return 5555;
+      // Another command's figures and a late lower one change nothing.
+      for (const [c, p] of [['compose_final_video', 0], ['mix_video_audio', 90], ['compose_final_video', 35], ['compose_final_video', 20], ['compose_final_video', 100]] as const) {
+        for (const l of [...progress]) l(c, p);
+        seen.push(port.get().composePercent);
+      }
+      return { output_path: '/o/f.mp4', mode: 'compose_with_bgm', input_count: 2, has_narration: true, has_background_music: true };
+    });
+    await assembleFilm(port);
+    expect(seen).toEqual([0, 0, 35, 35, 100]);
+    expect(port.get().composePercent).toBeUndefined();
+    expect(port.get().assembling).toBe(false);
+    expect(port.get().tasks[0].label).toBe('完整成片（2镜头｜含口播 / 含背景乐）');
+    expect(progress.size).toBe(0);
+  });
+
+  it('in a browser the service composes, with no percentage, and its refusal is the reason shown', async () => {
+    desktop = false;
+    const { port } = await setWithClips([1]);
+    fakeApi.calls.length = 0;
+    fakeApi.handler = () => {
+      expect(progress.size).toBe(0);
+      throw refusal(501, { detail: '网页端不支持合成完整视频，请使用桌面客户端' });
+    };
+    await assembleFilm(port);
+    expect(fakeApi.calls.map((c) => c.path)).toEqual(['/media/compose-final-video']);
+    expect(invoke.mock.calls.filter((c) => c[0] === 'compose_final_video')).toEqual([]);
+    expect(port.get().composeFailure).toBe('网页端不支持合成完整视频，请使用桌面客户端');
+    expect(port.get().composePercent).toBeUndefined();
+  });
+
   it('passes the command refusal through and leaves the manifest alone', async () => {
     const { port, files, shots } = await setWithClips([1]);
     commandResult = new Error('未找到 ffmpeg，请在设置中指定 ffmpeg 路径');
     await assembleFilm(port);
     expect(port.toasts.at(-1)).toEqual({ kind: 'error', text: '未找到 ffmpeg，请在设置中指定 ffmpeg 路径' });
+    expect(port.get().composeFailure).toBe('未找到 ffmpeg，请在设置中指定 ffmpeg 路径');
+    expect(port.get().composePercent).toBeUndefined();
     expect(files.json(ROOT, SET, `_video_set_${shots[0].videoSetGroupId}.json`).finalVideoStatus).toBe('pending');
     expect(port.get().assembling).toBe(false);
   });

@@ -4,7 +4,7 @@
 import type { AxiosError } from 'axios';
 import { rejectionText } from '../../../services/rejectionText';
 import { http } from '../../../shell/apiClient';
-import { invoke, isDesktopShell } from '../../../services/hostKit';
+import { invoke, isDesktopShell, onVideoProgress } from '../../../services/hostKit';
 import { toPhysicalPath } from '../../../services/files/functionRegistry';
 import { joinLocal } from '../../../services/files/ProjectFolderService';
 import { getShopFiles } from '../../../services/gallery/shopFiles';
@@ -133,10 +133,17 @@ export async function assembleFilm(port: StudioPort): Promise<void> {
   }
   if (isBusy('assembling')) return;
   beginBusy(port, 'assembling');
+  port.set({ composePercent: undefined, composeFailure: undefined });
+  let stopProgress: (() => void) | undefined;
   try {
     const d = activeDirection(port);
     const browser = !isDesktopShell();
     const req = buildComposeRequest({ rootPath: shop.rootPath, shots, direction: d, outputFileName: await filmFileName(port, shots[0], d), browser });
+    // The host's ffmpeg says how far it is; the service's composition in a browser does not.
+    if (!browser)
+      stopProgress = await onVideoProgress('compose_final_video', (percent) =>
+        port.set((s) => ({ composePercent: Math.max(s.composePercent ?? 0, Math.min(100, percent)) })),
+      );
     const result = await invokeVideoCommand<ComposeResult>('compose_final_video', { req });
     const name = lastName(result.output_path);
     const url = await memberDisplayUrl(shop.rootPath, `gallery/${FINAL_VIDEO_CATEGORY}`, name);
@@ -155,8 +162,12 @@ export async function assembleFilm(port: StudioPort): Promise<void> {
     port.set((s) => ({ tasks: [row, ...s.tasks], galleryRefreshKey: s.galleryRefreshKey + 1 }));
     port.toast('success', `完整视频合成完成：${summary}`);
   } catch (e) {
-    port.toast('error', rejectionText(e, '完整视频合成失败'));
+    const reason = rejectionText(e, '完整视频合成失败');
+    port.set({ composeFailure: reason });
+    port.toast('error', reason);
   } finally {
+    stopProgress?.();
+    port.set({ composePercent: undefined });
     endBusy(port, 'assembling');
   }
 }

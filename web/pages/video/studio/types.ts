@@ -438,5 +438,9 @@ export interface StudioState {
   generatingMusic: boolean;
   mixingAudio: boolean;
   assembling: boolean;
+  /** How far the host's ffmpeg is with the film (0-100) while it composes; unknown in a browser. */
+  composePercent?: number;
+  /** Why the last composition failed, until the next one starts. */
+  composeFailure?: string;
   galleryRefreshKey: number;
 }
