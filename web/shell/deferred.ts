@@ -10,7 +10,7 @@ export function deferredComponent<P extends object>(load: () => Promise<Componen
     pending ??= load().then(
       (component) => ({ default: component }),
       (error: unknown) => {
-        pending = undefined; // a later render tries again
+        pending = undefined; // a failed early fetch is not kept: the first render fetches again
         throw error;
       },
     );
