@@ -7,8 +7,11 @@ async function freshModules() {
   const frames: FrameRequestCallback[] = [];
   vi.stubGlobal('requestAnimationFrame', (cb: FrameRequestCallback) => frames.push(cb));
   const { deferredComponent } = await import('./deferred');
-  // The first frame and the one after it, then the task the queued work runs in.
+  const { afterFirstPaint } = await import('./afterFirstPaint');
+  // The mounted interface queues its own start-up work (which starts the wait), then the first
+  // frame and the one after it come, then the task the queued work runs in.
   const paint = async () => {
+    afterFirstPaint(() => {});
     await act(async () => {
       frames.shift()?.(0);
       frames.shift()?.(0);

@@ -2,7 +2,7 @@
 // are kept out of the first bundle: their code loads once that frame is out, so it is there
 // before a seller can open them, or at once if one is shown earlier.
 import { lazy, type ComponentType } from 'react';
-import { afterFirstPaint } from './afterFirstPaint';
+import { withFirstPaintWork } from './afterFirstPaint';
 
 export function deferredComponent<P extends object>(load: () => Promise<ComponentType<P>>) {
   let pending: Promise<{ default: ComponentType<P> }> | undefined;
@@ -16,7 +16,7 @@ export function deferredComponent<P extends object>(load: () => Promise<Componen
     );
     return pending;
   };
-  afterFirstPaint(() => {
+  withFirstPaintWork(() => {
     once().catch((error) => console.warn('[startup] 组件预加载失败:', error));
   });
   return lazy(once);
