@@ -12,7 +12,7 @@ import { loadTaskTypesAndModels } from './systemInit';
 import { AppLayout } from './AppLayout';
 import { ErrorBoundary } from './ErrorBoundary';
 import { AppRoutes } from './AppRoutes';
-import { CloseDialog } from './CloseDialog';
+import { deferredComponent } from './deferred';
 import { handleGlobalHotkey } from './hotkeys';
 import { appWindow, invoke, isDesktopShell } from './host';
 import { loadProjectFsModule, loadStagingModule } from './serviceModules';
@@ -26,6 +26,8 @@ const UI_FONT_STACK =
   "'Helvetica Neue', Arial, sans-serif";
 
 dayjs.locale('zh-cn');
+
+const CloseDialog = deferredComponent(() => import('./CloseDialog').then((m) => m.CloseDialog));
 
 const OPEN_WITHOUT_TOKEN = ['/login', '/projects', '/'];
 
@@ -142,7 +144,9 @@ export function App() {
             </ErrorBoundary>
           </AppLayout>
         )}
-        <CloseDialog open={closeOpen} onClose={() => setCloseOpen(false)} />
+        <Suspense fallback={null}>
+          <CloseDialog open={closeOpen} onClose={() => setCloseOpen(false)} />
+        </Suspense>
       </AntApp>
     </ConfigProvider>
   );

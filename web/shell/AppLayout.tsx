@@ -8,12 +8,11 @@ import { useStore, cleanupStaleStorageKeys, toMessageApi } from './store';
 import { loadFeatureSwitches, useFeatureSwitches } from './featureSwitches';
 import { ADMIN_GROUP_KEY, buildMenuItems } from './menu';
 import { AppHeader, ReloadConfigBanner } from './layout/AppHeader';
-import { UpdateBanner } from './layout/UpdateBanner';
-import { ContactDialog } from './layout/ContactDialog';
 import { COUNTER_PULSE_CSS, HEADER_CSS } from './layout/chips';
 import { ACCOUNT_REFRESH_MS, refreshAccount } from './layout/accountRefresh';
 import { loadTaskPollerModule } from './serviceModules';
 import { useEffectAfterFirstPaint, useFirstPaintDone } from './afterFirstPaint';
+import { deferredComponent } from './deferred';
 
 // The panels and dialogs of the frame are not part of its first frame: their code loads after it.
 const TaskMonitor = lazy(() => import('../pages/monitor/panels/TaskMonitor').then((m) => ({ default: m.TaskMonitor })));
@@ -23,6 +22,9 @@ const ServerTaskMonitor = lazy(() =>
 const PendingSavesNotice = lazy(() =>
   import('../services/saving/PendingSavesNotice').then((m) => ({ default: m.PendingSavesNotice })),
 );
+// The update banner shows only once a check has found something; the contact dialog only when asked for.
+const UpdateBanner = deferredComponent(() => import('./layout/UpdateBanner').then((m) => m.UpdateBanner));
+const ContactDialog = deferredComponent(() => import('./layout/ContactDialog').then((m) => m.ContactDialog));
 const RechargeModal = lazy(() => import('../pages/account/components/RechargeModal').then((m) => ({ default: m.RechargeModal })));
 
 const { Header, Sider, Content } = Layout;
@@ -226,7 +228,9 @@ export function AppLayout({ children }: { children: ReactNode }) {
       <Layout style={{ flex: 1, minHeight: 0 }}>
         <SideMenu />
         <Content style={{ padding: 24, background: '#f0f2f5', overflow: 'auto' }}>
-          <UpdateBanner />
+          <Suspense fallback={null}>
+            <UpdateBanner />
+          </Suspense>
           {children}
         </Content>
       </Layout>
@@ -237,7 +241,9 @@ export function AppLayout({ children }: { children: ReactNode }) {
           <RechargeModal visible={rechargeOpen} onClose={() => setRechargeOpen(false)} onSuccess={() => void refreshAccount()} />
         </Suspense>
       )}
-      <ContactDialog open={contactOpen} onClose={() => setContactOpen(false)} />
+      <Suspense fallback={null}>
+        <ContactDialog open={contactOpen} onClose={() => setContactOpen(false)} />
+      </Suspense>
     </Layout>
   );
 }

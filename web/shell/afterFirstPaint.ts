@@ -57,6 +57,14 @@ export function afterFirstPaint(job: Job): () => void {
   };
 }
 
+/** Queues `job` with the first frame's work without starting to wait for that frame: for work
+ *  queued while modules load, before anything is mounted. It runs when the mounted interface's
+ *  own start-up work runs (at once when the frame is already out). */
+export function withFirstPaintWork(job: Job): void {
+  if (painted) job();
+  else queue.push(job);
+}
+
 /** `useEffect` whose body waits for the first frame; its clean-up drops a body that has not run. */
 export function useEffectAfterFirstPaint(effect: EffectCallback, deps: DependencyList) {
   useEffect(() => {

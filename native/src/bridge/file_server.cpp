@@ -129,10 +129,10 @@ int open_served(const std::string& path, std::uint64_t& size) {
     return fd;
 }
 
-Answer answer(const Request& req, std::uint16_t port, const std::string& origin) {
+Answer answer(const Request& req, std::string_view self_host, const std::string& origin) {
     // Only requests addressed to our own loopback address and port: a page of another site that
     // rebinds its name to 127.0.0.1 sends its own host name and is refused.
-    if (req[http::field::host] != "127.0.0.1:" + std::to_string(port)) return refused(req);
+    if (req[http::field::host] != self_host) return refused(req);
     const std::string path = file_server_path(req.target());
     if (path.find('\0') != std::string::npos) return refused(req);
     std::uint64_t size = 0;
@@ -174,68 +174,146 @@ Answer answer(const Request& req, std::uint16_t port, const std::string& origin)
     return a;
 }
 
+// The head of an answer as it goes on the wire; beast's fields already hold Content-Length and
+// the Connection header for the request's version.
+template <class Fields>
+std::string wire_head(const http::header<false, Fields>& head) {
+    std::string out;
+    out.reserve(256);
+    out += head.version() == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
+    out += std::to_string(head.result_int());
+    out += ' ';
+    out += head.reason();
+    out += "\r\n";
+    for (const auto& f : head) {
+        out += f.name_string();
+        out += ": ";
+        out += f.value();
+        out += "\r\n";
+    }
+    out += "\r\n";
+    return out;
+}
+
 // One connection: read a request, answer it, and go on while the client keeps the connection.
-// A file is sent straight from disk with sendfile, a slice at a time, so a large file costs no
-// memory and the other connections are served between its slices.
+// A small answer (the head, and a part of the file up to kInline bytes) leaves in one write; a
+// larger part is sent straight from disk with sendfile, a slice at a time, so a large file costs
+// no memory and the other connections are served between its slices.
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, std::uint16_t port, const std::string& origin)
-        : stream_(std::move(socket)), port_(port), origin_(origin) {}
+    // `self_host`: the Host a request to us names, "127.0.0.1:<port>".
+    Session(tcp::socket socket, const std::string& self_host, const std::string& origin)
+        : socket_(std::move(socket)), timer_(socket_.get_executor()), self_host_(self_host), origin_(origin) {}
     ~Session() { close_file(); }
 
     void start() {
         beast::error_code ignored;
-        stream_.socket().native_non_blocking(true, ignored);
-        // The head and the file go out as two writes; without this the second one waits for
-        // the client's delayed acknowledgement (tens of milliseconds for a small range).
-        stream_.socket().set_option(tcp::no_delay(true), ignored);
+        socket_.native_non_blocking(true, ignored);
+        // The head and the file of a large answer go out as two writes; without this the second
+        // one would wait for the client's delayed acknowledgement.
+        socket_.set_option(tcp::no_delay(true), ignored);
+        watch(std::chrono::seconds(60));
         read();
     }
 
 private:
     static constexpr std::size_t kSlice = 1u << 20;
+    static constexpr std::uint64_t kInline = 64u * 1024;
+    using Clock = std::chrono::steady_clock;
+
+    // An idle connection is closed after a while. One timer per connection, moved only when it
+    // fires: setting a timer for every request costs system calls in the reactor.
+    void watch(Clock::duration limit) {
+        deadline_ = Clock::now() + limit;
+        if (timing_) return;
+        timing_ = true;
+        timer_.expires_at(deadline_);
+        timer_.async_wait([weak = weak_from_this()](beast::error_code ec) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->timing_ = false;
+            if (ec || !self->socket_.is_open()) return;
+            if (Clock::now() >= self->deadline_) return self->close();
+            self->watch(self->deadline_ - Clock::now());
+        });
+    }
 
     void read() {
         parser_.emplace();
         parser_->body_limit(1024 * 1024);  // bodies are not used; a small one is read and dropped
         parser_->header_limit(64 * 1024);  // a deep path of Chinese names is long once encoded
-        stream_.expires_after(std::chrono::seconds(60));
-        http::async_read(stream_, buffer_, *parser_,
+        deadline_ = Clock::now() + std::chrono::seconds(60);
+        http::async_read(socket_, buffer_, *parser_,
                          [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_read(ec); });
     }
 
     void on_read(beast::error_code ec) {
         if (ec) return close();
-        Request req = parser_->release();
+        const Request& req = parser_->get();
         // Every method is answered like GET; HEAD gets the same head without the body.
-        answer_ = answer(req, port_, origin_);
-        stream_.expires_after(std::chrono::seconds(300));
-        if (req.method() == http::verb::head && answer_.fd >= 0) {
-            close_file();
-            head_writer_.emplace(answer_.head);
-            http::async_write_header(stream_, *head_writer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                self->after_answer(ec, self->answer_.head.keep_alive());
-            });
-            return;
-        }
+        answer_ = answer(req, self_host_, origin_);
+        deadline_ = Clock::now() + std::chrono::seconds(300);
+        const bool head_only = req.method() == http::verb::head;
         if (answer_.fd < 0) {
-            http::async_write(stream_, answer_.small, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                self->after_answer(ec, self->answer_.small.keep_alive());
-            });
-            return;
+            keep_alive_ = answer_.small.keep_alive();
+            out_ = wire_head(answer_.small.base());
+            out_ += answer_.small.body();
+            return write_out(false);
+        }
+        keep_alive_ = answer_.head.keep_alive();
+        out_ = wire_head(answer_.head.base());
+        if (head_only) {
+            close_file();
+            return write_out(false);
+        }
+        if (answer_.length <= kInline) {
+            // A few bytes, as a player's probe of a clip's tail: read here and sent with the head.
+            const std::size_t at = out_.size();
+            out_.resize(at + static_cast<std::size_t>(answer_.length));
+            std::size_t got = 0;
+            while (got < answer_.length) {
+                const ssize_t n = ::pread(answer_.fd, out_.data() + at + got, static_cast<std::size_t>(answer_.length) - got,
+                                          static_cast<off_t>(answer_.offset + got));
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) return close();  // the file got shorter than its head said
+                got += static_cast<std::size_t>(n);
+            }
+            // The file is closed once the answer is out (after_answer): the client need not wait for that.
+            return write_out(false);
         }
         // Corked until the file has gone out: the head leaves in one segment with the first bytes
         // of the file instead of a small segment of its own.
         cork(true);
-        head_writer_.emplace(answer_.head);
-        http::async_write_header(stream_, *head_writer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            if (ec) return self->close();
-            self->send_slices();
-        });
+        write_out(true);
+    }
+
+    // Sends what is left of `out_` now, waiting for room when the socket is full; then the file
+    // (`then_file`) or the next request.
+    void write_out(bool then_file) {
+        while (sent_ < out_.size()) {
+            const ssize_t n = ::send(socket_.native_handle(), out_.data() + sent_, out_.size() - sent_, MSG_NOSIGNAL);
+            if (n > 0) {
+                sent_ += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                socket_.async_wait(tcp::socket::wait_write, [self = shared_from_this(), then_file](beast::error_code ec) {
+                    if (ec) return self->close();
+                    self->write_out(then_file);
+                });
+                return;
+            }
+            return close();
+        }
+        sent_ = 0;
+        out_.clear();
+        if (then_file) return send_slices();
+        after_answer();
     }
 
     void send_slices() {
-        const int sock = stream_.socket().native_handle();
+        const int sock = socket_.native_handle();
         std::size_t sent_now = 0;
         while (answer_.length > 0 && sent_now < kSlice) {
             off_t off = static_cast<off_t>(answer_.offset);
@@ -249,7 +327,7 @@ private:
             }
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                stream_.socket().async_wait(tcp::socket::wait_write, [self = shared_from_this()](beast::error_code ec) {
+                socket_.async_wait(tcp::socket::wait_write, [self = shared_from_this()](beast::error_code ec) {
                     if (ec) return self->close();
                     self->send_slices();
                 });
@@ -260,23 +338,22 @@ private:
         }
         if (answer_.length > 0) {
             // Let the other connections have their turn between two slices.
-            asio::post(stream_.get_executor(), [self = shared_from_this()] { self->send_slices(); });
+            asio::post(socket_.get_executor(), [self = shared_from_this()] { self->send_slices(); });
             return;
         }
         close_file();
         cork(false);
-        after_answer({}, answer_.head.keep_alive());
+        after_answer();
     }
 
     void cork(bool on) {
         const int v = on ? 1 : 0;
-        ::setsockopt(stream_.socket().native_handle(), IPPROTO_TCP, TCP_CORK, &v, sizeof v);
+        ::setsockopt(socket_.native_handle(), IPPROTO_TCP, TCP_CORK, &v, sizeof v);
     }
 
-    void after_answer(beast::error_code ec, bool keep_alive) {
+    void after_answer() {
         close_file();
-        head_writer_.reset();
-        if (ec || !keep_alive) return close();
+        if (!keep_alive_) return close();
         read();
     }
 
@@ -288,16 +365,22 @@ private:
     void close() {
         close_file();
         beast::error_code ignored;
-        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-        stream_.socket().close(ignored);
+        timer_.cancel();
+        socket_.shutdown(tcp::socket::shutdown_send, ignored);
+        socket_.close(ignored);
     }
 
-    beast::tcp_stream stream_;
+    tcp::socket socket_;
+    asio::steady_timer timer_;
+    Clock::time_point deadline_{};
+    bool timing_ = false;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     Answer answer_;
-    std::optional<http::response_serializer<http::empty_body>> head_writer_;
-    std::uint16_t port_;
+    std::string out_;
+    std::size_t sent_ = 0;
+    bool keep_alive_ = true;
+    const std::string& self_host_;
     const std::string& origin_;
 };
 
@@ -308,6 +391,7 @@ struct FileServer::Impl {
     tcp::acceptor acceptor{io};
     std::string origin;
     std::uint16_t port = 0;
+    std::string self_host;
     std::thread thread;
 
     // Connections are taken with accept4, so that each socket is closed on exec from its first
@@ -322,7 +406,7 @@ struct FileServer::Impl {
                     tcp::socket socket(io);
                     socket.assign(tcp::v4(), fd, assign_ec);
                     if (assign_ec) ::close(fd);
-                    else std::make_shared<Session>(std::move(socket), port, origin)->start();
+                    else std::make_shared<Session>(std::move(socket), self_host, origin)->start();
                 }
             }
             accept();
@@ -366,6 +450,7 @@ Result<std::unique_ptr<FileServer>> FileServer::start(const FileServerOptions& o
     if (ec && options.preferred_port != 0) ec = bind_to(impl->acceptor, 0);
     if (ec) return fail("无法启动文件服务器: " + describe(std::error_code(ec.value(), std::system_category())));
     impl->port = impl->acceptor.local_endpoint().port();
+    impl->self_host = "127.0.0.1:" + std::to_string(impl->port);
     impl->accept();
     Impl* raw = impl.get();
     impl->thread = std::thread([raw] { raw->serve_local_files(); });

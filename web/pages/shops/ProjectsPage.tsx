@@ -1,8 +1,9 @@
 // "我的店铺": pick the shop to work in, create new shops, add existing shop folders,
 // edit and remove entries.
-import { useCallback, useEffect, useState } from 'react';
+import { Suspense, useCallback, useEffect, useState, type ComponentType } from 'react';
 import { useNavigate } from 'react-router-dom';
-import { Alert, Button, Card, Col, Empty, Form, Input, Modal, Row, Select, Space, Spin, Tag, Tooltip, Typography, message } from 'antd';
+import { Alert, Button, Card, Col, Empty, Form, Input, Modal, Row, Space, Spin, Tag, Tooltip, Typography, message } from 'antd';
+import type { SelectProps } from 'antd/es/select';
 import { DeleteOutlined, EditOutlined, FolderOpenOutlined } from '@ant-design/icons';
 import dayjs from 'dayjs';
 import { isDesktopShell } from '../../shell/host';
@@ -22,6 +23,19 @@ import {
 import { createShop, detectShopMeta, enterShop } from './shopActions';
 import type { DetectedMeta } from './localProjects';
 import { rejectionText } from '../../services/rejectionText';
+import { deferredComponent } from '../../shell/deferred';
+
+// Only the dialogs choose from lists: the list picker is not part of the shop list's first frame.
+// A plain box stands in for the moment before its code is there.
+const DeferredSelect = deferredComponent(() => import('antd/es/select').then((m) => m.default as ComponentType<SelectProps>));
+
+function Select(props: SelectProps) {
+  return (
+    <Suspense fallback={<Input disabled placeholder={typeof props.placeholder === 'string' ? props.placeholder : undefined} />}>
+      <DeferredSelect {...props} />
+    </Suspense>
+  );
+}
 
 const { Title, Text, Paragraph } = Typography;
 
