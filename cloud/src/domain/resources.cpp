@@ -478,9 +478,11 @@ static std::shared_ptr<const Records> records_of(Db& db, const std::string& kind
     return out;
 }
 
-// The store lock covers only the look-up: the copy is made outside it, so concurrent requests
-// do not queue behind one another's copies.
+// A cached copy is taken without the store lock, which a commit holds; only a miss reads the
+// rows under it. Any copy is made outside it, so concurrent requests do not queue behind one
+// another's copies.
 static std::shared_ptr<const Records> shared_records(Db& db, const std::string& kind) {
+    if (auto hit = db.cached(cache_key(kind))) return std::static_pointer_cast<const Records>(hit);
     auto lock = db.lock();
     return records_of(db, kind);
 }
@@ -681,6 +683,36 @@ std::optional<json::object> find_task_type(App& app, const std::string& task_id)
     return std::nullopt;
 }
 
+bool task_type_known(App& app, const std::string& task_id) {
+    auto records = shared_records(*app.db, "task_types");
+    for (auto& [id, r] : *records)
+        if (jstr(r, "task_id") == task_id) return true;
+    return false;
+}
+
+static ModelChoice model_choice(const json::object& m, std::int64_t id) {
+    return ModelChoice{id, jstr(m, "model_name"), jbool(m, "direct_download", true)};
+}
+
+std::optional<ModelChoice> choose_model_by_id(App& app, std::int64_t id) {
+    auto records = shared_records(*app.db, "models");
+    for (auto& [rid, m] : *records)
+        if (rid == id) return model_choice(m, id);
+    return std::nullopt;
+}
+
+// The same match as find_model_by_name.
+std::optional<ModelChoice> choose_model_by_name(App& app, const std::string& name) {
+    if (name.empty()) return std::nullopt;
+    auto records = shared_records(*app.db, "models");
+    for (auto& [id, m] : *records) {
+        for (const char* k : {"model_name", "display_name", "alias", "brand_alias"})
+            if (trim(jstr(m, k)) == name) return model_choice(m, id);
+        if (std::to_string(id) == name) return model_choice(m, id);
+    }
+    return std::nullopt;
+}
+
 std::optional<json::object> find_model_by_id(App& app, std::int64_t id) {
     auto r = get_record(*app.db, "models", id);
     if (!r) return std::nullopt;
@@ -709,8 +741,10 @@ std::optional<json::object> find_model_by_name(App& app, const std::string& name
 }
 
 double llm_points_per_call(App& app) {
-    if (auto r = get_record(*app.db, "billing_rules", 1))
-        if (auto n = jnum(*r, "llm_points_per_call")) return *n;
+    auto records = shared_records(*app.db, "billing_rules");
+    for (auto& [id, r] : *records)
+        if (id == 1)
+            if (auto n = jnum(r, "llm_points_per_call")) return *n;
     return 5;
 }
 
@@ -718,22 +752,27 @@ double llm_points_per_call(App& app) {
 
 namespace {
 
+// Look-ups answer the tables' own records (nullptr when there is none): pricing copies nothing.
 struct Models {
     std::vector<json::object> all;  // with "id"
-    std::optional<json::object> by_id(std::int64_t id) const {
+    const json::object* by_id(std::int64_t id) const {
         for (auto& m : all)
-            if (jint(m, "id") == id) return m;
-        return std::nullopt;
+            if (jint(m, "id") == id) return &m;
+        return nullptr;
     }
-    std::optional<json::object> default_of(const std::string& kind) const {
+    const json::object* default_of(const std::string& kind) const {
         for (auto& m : all)
-            if (caller_kind_model_type(m) == kind && jbool(m, "is_default")) return m;
-        return std::nullopt;
+            if (caller_kind_model_type(m) == kind && jbool(m, "is_default")) return &m;
+        return nullptr;
     }
-    std::optional<json::object> first_of(const std::string& kind) const {
+    const json::object* first_of(const std::string& kind) const {
         for (auto& m : all)
-            if (caller_kind_model_type(m) == kind) return m;
-        return std::nullopt;
+            if (caller_kind_model_type(m) == kind) return &m;
+        return nullptr;
+    }
+    const json::object* default_or_first(const std::string& kind) const {
+        auto* m = default_of(kind);
+        return m ? m : first_of(kind);
     }
 };
 
@@ -772,7 +811,7 @@ std::int64_t estimated_points(const std::vector<json::object>& cfgs, const Model
     for (auto& c : cfgs)
         if (jstr(c, "task_id") == t) cfg = &c;
     if (!cfg) return 0;
-    std::optional<json::object> model = model_id ? models.by_id(*model_id) : std::nullopt;
+    const json::object* model = model_id ? models.by_id(*model_id) : nullptr;
     if (!model && t == "video") model = models.default_of("video");
     if (!model) model = models.default_of("drawing");
     auto m = multiplier(*cfg);
@@ -787,7 +826,7 @@ std::int64_t estimated_points(const std::vector<json::object>& cfgs, const Model
         int l = std::max(in.width > 0 ? in.width : 1024, in.height > 0 ? in.height : 1024);
         nk = l < 1920 ? 1 : l < 3840 ? 2 : 4;
     }
-    json::object empty;
+    static const json::object empty;
     const json::object& mo = model ? *model : empty;
     std::string mode = jstr(mo, "billing_mode", "param");
     if (mode.empty()) mode = "param";
@@ -815,6 +854,7 @@ struct ChargeTables {
 };
 
 static std::shared_ptr<const ChargeTables> charge_tables(App& app) {
+    if (auto hit = app.db->cached("charge-tables")) return std::static_pointer_cast<const ChargeTables>(hit);
     std::uint64_t generation;
     {
         auto lock = app.db->lock();
@@ -853,17 +893,17 @@ std::int64_t compute_charge(App& app, const ChargeInput& in) {
     // Without a price rule the service cannot say what a task costs, and it does not run it for free.
     if (!cfg_b) refuse(400, "任务类型 " + b + " 未配置计费规则，暂不能提交");
     std::string kind = kind_of(*cfg_b);
-    std::optional<json::object> primary, llm;
+    const json::object *primary = nullptr, *llm = nullptr;
     auto llm_id = jnum(*cfg_b, "llm_model_id");
     if (kind == "language") {
         // A language task is charged on the model it runs on: the one the request names first.
         if (in.model_id) primary = models.by_id(*in.model_id);
         else if (llm_id) primary = models.by_id(static_cast<std::int64_t>(*llm_id));
-        else primary = models.default_of("language") ? models.default_of("language") : models.first_of("language");
+        else primary = models.default_or_first("language");
         if (!primary) return 0;
     } else {
         if (llm_id) {
-            auto lm = models.by_id(static_cast<std::int64_t>(*llm_id));
+            auto* lm = models.by_id(static_cast<std::int64_t>(*llm_id));
             if (!lm) return 0;
             if (caller_kind_model_type(*lm) == "language") llm = lm;
         }
@@ -871,11 +911,11 @@ std::int64_t compute_charge(App& app, const ChargeInput& in) {
             primary = models.by_id(*in.model_id);
             if (!primary && !models.all.empty()) return 0;
         } else if (!kind.empty()) {
-            primary = models.default_of(kind) ? models.default_of(kind) : models.first_of(kind);
+            primary = models.default_or_first(kind);
         }
         if (!primary && !llm) return 0;
     }
-    if (!primary) primary = models.default_of("drawing") ? models.default_of("drawing") : models.first_of("drawing");
+    if (!primary) primary = models.default_or_first("drawing");
     std::int64_t primary_cost = 0;
     if (primary) primary_cost = estimated_points(cfgs, models, per_call, t, jint(*primary, "id"), in);
     std::int64_t llm_cost = 0;

@@ -68,6 +68,15 @@ std::optional<json::object> find_task_type(App& app, const std::string& task_id)
 std::optional<json::object> find_model_by_id(App& app, std::int64_t id);
 // `model_name`, display name, alias or brand alias (or the id as text).
 std::optional<json::object> find_model_by_name(App& app, const std::string& name);
+// What a submit reads of the model it names, without copying the model's record.
+struct ModelChoice {
+    std::int64_t id = 0;
+    std::string model_name;
+    bool direct_download = true;
+};
+std::optional<ModelChoice> choose_model_by_id(App& app, std::int64_t id);
+std::optional<ModelChoice> choose_model_by_name(App& app, const std::string& name);
+bool task_type_known(App& app, const std::string& task_id);
 // LLM points per call from the billing rules (default 5).
 double llm_points_per_call(App& app);
 

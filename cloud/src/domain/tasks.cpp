@@ -335,7 +335,7 @@ std::string endpoint_type(const std::string& endpoint, const json::object& body)
 bool type_allowed(App& app, const std::string& endpoint, const std::string& type) {
     static const std::set<std::string> extra = {"text_generation", "remove_bg", "background_replace"};
     if (extra.count(type)) return true;
-    if (!find_task_type(app, type)) return false;
+    if (!task_type_known(app, type)) return false;
     if (endpoint == "/prompts/image-analysis") return type == "image_analysis" || type == "detail_page_analyze";
     if (endpoint == "/tasks/submit/image-to-video") return type == "image_to_video" || type == "music_generation";
     if (endpoint == "/tasks/submit/tts-speech") return type == "tts_speech" || type == "music_generation";
@@ -414,17 +414,17 @@ static Prepared prepare(App& app, const std::string& endpoint, const json::objec
         if (jstr(body, "image_url").empty()) refuse_field("image_url", "缺少图片地址 image_url");
     }
     p.billing_type = billing_type(p.type, body);
-    std::optional<json::object> model;
-    if (auto id = jnum(body, "model_id")) model = find_model_by_id(app, static_cast<std::int64_t>(*id));
+    std::optional<ModelChoice> model;
+    if (auto id = jnum(body, "model_id")) model = choose_model_by_id(app, static_cast<std::int64_t>(*id));
     if (!model)
         if (auto* m = jfind(body, "model")) {
-            if (auto n = as_number(*m); n && m->is_number()) model = find_model_by_id(app, static_cast<std::int64_t>(*n));
-            else model = find_model_by_name(app, trim(as_text(*m)));
+            if (auto n = as_number(*m); n && m->is_number()) model = choose_model_by_id(app, static_cast<std::int64_t>(*n));
+            else model = choose_model_by_name(app, trim(as_text(*m)));
         }
     if (model) {
-        p.model_id = jint(*model, "id");
-        p.model = jstr(*model, "model_name");
-        p.direct_download = jbool(*model, "direct_download", true);
+        p.model_id = model->id;
+        p.model = model->model_name;
+        p.direct_download = model->direct_download;
     } else if (auto* m = jfind(body, "model")) {
         p.model = as_text(*m);
     }
@@ -529,22 +529,47 @@ static json::object submit_answer(std::int64_t id, std::int64_t points) {
     return json::object{{"success", true}, {"task_id", id}, {"points_consumed", points}};
 }
 
-Submitted TaskEngine::submit(const User& user, const std::string& endpoint, const json::object& body,
-                             const std::optional<std::string>& batch_id, const std::string& key) {
-    Prepared p = prepare(app_, endpoint, body);
-    Submitted s;
-    apply_control_faults(app_, p, s.drop);
-    int delay = effective_delay(app_, p);
+struct SubmitPlan {
+    User user;
+    Prepared p;
+    std::string key;
+    int delay = -1;
+    bool drop = false;
+};
+
+std::shared_ptr<SubmitPlan> TaskEngine::plan_submit(const User& user, const std::string& endpoint,
+                                                    const json::object& body, const std::string& key) {
+    auto plan = std::make_shared<SubmitPlan>();
+    plan->user = user;
+    plan->p = prepare(app_, endpoint, body);
+    plan->key = key;
+    apply_control_faults(app_, plan->p, plan->drop);
+    plan->delay = effective_delay(app_, plan->p);
+    return plan;
+}
+
+void TaskEngine::submit_then(std::shared_ptr<SubmitPlan> plan,
+                             std::function<void(std::exception_ptr, const Submitted&)> done) {
+    auto s = std::make_shared<Submitted>();
+    s->drop = plan->drop;
+    s->points = plan->p.cost;
     // Answered only once committed, so a restart finds every task a client was told of; a keyed
     // submit's answer is committed with its task, so a repeat after a crash finds that task.
-    app_.db->write([&] {
-        s.id = insert_task(app_, user, p, batch_id, delay, key);
-        if (!key.empty()) remember_answer(*app_.db, user.id, key, submit_answer(s.id, p.cost));
-    });
-    s.points = p.cost;
-    write_reference(app_, s.id, p.reference);
-    schedule_new(s.id, delay, p.faults);
-    return s;
+    app_.db->write_then(
+        [this, plan, s] {
+            s->id = insert_task(app_, plan->user, plan->p, std::nullopt, plan->delay, plan->key);
+            if (!plan->key.empty()) remember_answer(*app_.db, plan->user.id, plan->key, submit_answer(s->id, plan->p.cost));
+        },
+        // The store's writer thread only hands the outcome on: the rest runs on a request thread.
+        [this, plan, s, done = std::move(done)](std::exception_ptr error) {
+            asio::post(app_.ioc, [this, plan, s, done, error] {
+                if (!error) {
+                    write_reference(app_, s->id, plan->p.reference);
+                    schedule_new(s->id, plan->delay, plan->p.faults);
+                }
+                done(error, *s);
+            });
+        });
 }
 
 void TaskEngine::schedule(std::int64_t id, int delay_ms) {
@@ -688,28 +713,56 @@ void TaskEngine::run_task(std::int64_t id, int rest_ms, std::chrono::steady_cloc
         auto timer = std::make_shared<asio::steady_timer>(app_.ioc, std::chrono::milliseconds(wait));
         auto result = std::make_shared<Outcome>(std::move(out));
         timer->async_wait([this, id, timer, result](boost::system::error_code ec) {
-            if (ec) return;
-            persist("task " + std::to_string(id),
-                    [this, id, result] { finish(id, result->ok, result->paths, result->base64, result->error); });
+            if (!ec) finish_soon(id, result);
         });
     }
 }
 
-void TaskEngine::finish(std::int64_t id, bool ok, json::array paths, json::array base64, std::string error) {
-    if (!ok) return fail_and_refund(id, error, "failed");
-    auto paths_text = json::serialize(paths), base64_text = json::serialize(base64);
-    bool finished = false;
-    app_.db->write([&] {
-        // Only a task still running takes its result (a cancel may have ended it meanwhile).
-        app_.db->prepare(
-                   "UPDATE tasks SET status = 'success', finished_at = ?, result_paths = ?, result_base64 = ?, "
-                   "error_message = '' WHERE id = ? AND status = 'running'")
-            .args(now_ms(), paths_text, base64_text, id)
-            .run();
-        finished = app_.db->changes() > 0;
+void TaskEngine::finish_soon(std::int64_t id, std::shared_ptr<Outcome> result) {
+    std::lock_guard g(due_mutex_);
+    finishing_.push_back({id, std::move(result)});
+    if (finish_pending_) return;
+    finish_pending_ = true;
+    auto timer = std::make_shared<asio::steady_timer>(app_.ioc, kStartTick);
+    timer->async_wait([this, timer](boost::system::error_code ec) {
+        if (!ec) finish_due();
     });
-    if (!finished) return;
-    publish(id);
+}
+
+void TaskEngine::finish_due() {
+    std::vector<DueFinish> due;
+    {
+        std::lock_guard g(due_mutex_);
+        due.swap(finishing_);
+        finish_pending_ = false;
+    }
+    std::vector<DueFinish> failed;
+    std::vector<std::pair<std::int64_t, std::pair<std::string, std::string>>> succeeded;
+    for (auto& d : due) {
+        if (!d.result->ok) failed.push_back(d);
+        else succeeded.push_back({d.id, {json::serialize(d.result->paths), json::serialize(d.result->base64)}});
+    }
+    if (!succeeded.empty())
+        persist("results of " + std::to_string(succeeded.size()) + " tasks", [this, succeeded] {
+            std::vector<std::int64_t> finished;
+            app_.db->write([&] {
+                finished.clear();
+                auto now = now_ms();
+                for (auto& [id, texts] : succeeded) {
+                    // Only a task still running takes its result (a cancel may have ended it meanwhile).
+                    app_.db->prepare(
+                               "UPDATE tasks SET status = 'success', finished_at = ?, result_paths = ?, result_base64 = ?, "
+                               "error_message = '' WHERE id = ? AND status = 'running'")
+                        .args(now, texts.first, texts.second, id)
+                        .run();
+                    if (app_.db->changes() > 0) finished.push_back(id);
+                }
+            });
+            for (auto id : finished) publish(id);
+        });
+    for (auto& d : failed)
+        persist("task " + std::to_string(d.id),
+                [this, id = d.id, result = d.result] { fail_and_refund(id, result->error, "failed"); });
 }
 
 void TaskEngine::persist(const std::string& what, std::function<void()> write, int attempt) {
@@ -941,13 +994,19 @@ Response submit_response(const Submitted& s) {
 // A repeat of a keyed submit gets the first answer again. The lost-answer fault applies to
 // repeats too, so a client can lose several in a row; a prompt that asks to lose its answer
 // loses every repeat's as well.
-Response repeated_answer(App& app, Request& q, const json::object& prior) {
+bool asks_to_drop(App& app, Request& q) {
+    return app.cfg.test_control && q.json().is_object() && parse_faults(jstr(q.json().get_object(), "prompt")).has("drop");
+}
+
+Response repeated_answer(App& app, bool marked, const json::object& prior) {
     Response res = json_response(prior);
-    bool marked = false;
-    if (app.cfg.test_control && q.json().is_object()) marked = parse_faults(jstr(q.json().get_object(), "prompt")).has("drop");
     std::lock_guard g(app.faults.mutex);
     res.drop = app.faults.take(app.faults.drop_after_create) || marked;
     return res;
+}
+
+Response repeated_answer(App& app, Request& q, const json::object& prior) {
+    return repeated_answer(app, asks_to_drop(app, q), prior);
 }
 
 // A submit that carries an idempotency key runs once per key: a repeat answers the first
@@ -1123,9 +1182,31 @@ static void register_tasks(App& app) {
         r.add(V::post, b + endpoint, Access::User, [&app, &engine, endpoint](Request& q) {
             auto& body = q.json();
             if (!body.is_object()) refuse(400, "请求体必须是 JSON 对象");
-            return once_per_key(app, q, [&](const std::string& key) {
-                return submit_response(engine.submit(*q.user, endpoint, body.get_object(), std::nullopt, key));
-            });
+            std::string key = idempotency_key_of(q);
+            if (!key.empty())
+                if (auto prior = remembered_answer(*app.db, q.user->id, key)) return repeated_answer(app, q, *prior);
+            auto plan = engine.plan_submit(*q.user, endpoint, body.get_object(), key);
+            Response res;
+            res.later = std::make_shared<Later>();
+            res.later->start = [&app, &engine, plan, key, user_id = q.user->id, marked = asks_to_drop(app, q),
+                                path = q.path](Reply reply) {
+                engine.submit_then(plan, [&app, key, user_id, marked, path, reply](std::exception_ptr error,
+                                                                                 const Submitted& s) {
+                    if (!error) return reply(submit_response(s));
+                    try {
+                        std::rethrow_exception(error);
+                    } catch (const KeyAlreadyAnswered&) {
+                        // Another request with this key was committed first: its answer is this one's.
+                        auto prior = remembered_answer(*app.db, user_id, key);
+                        if (prior) return reply(repeated_answer(app, marked, *prior));
+                        error = std::make_exception_ptr(
+                            std::runtime_error("the answer of idempotency key " + key + " could not be read"));
+                    } catch (...) {
+                    }
+                    reply(app.failure_response(error, http::verb::post, path));
+                });
+            };
+            return res;
         });
     }
 
