@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "domain/charge.hpp"
 #include "http/api.hpp"
 
 namespace cloud {
@@ -79,16 +80,5 @@ std::optional<ModelChoice> choose_model_by_name(App& app, const std::string& nam
 bool task_type_known(App& app, const std::string& task_id);
 // LLM points per call from the billing rules (default 5).
 double llm_points_per_call(App& app);
-
-struct ChargeInput {
-    std::string task_type;  // billed type: the run's own, or a variant the run may be billed as
-    std::optional<std::int64_t> model_id;
-    int width = 0, height = 0;
-    std::string resolution;
-    int count = 1;
-    double duration = 1;
-};
-// The same formula as the client's estimate, so estimate and charge agree.
-std::int64_t compute_charge(App& app, const ChargeInput& in);
 
 }  // namespace cloud
