@@ -213,6 +213,25 @@ static void add_missing_size_params(App& app) {
     }
 }
 
+// Each built-in task type is added once per store by its id, so a store made before a type was
+// built in gains it at its next start (a page's task would otherwise be refused there). A type an
+// administrator edited is left as it is; one deleted after it was added stays deleted.
+static void seed_task_types(App& app) {
+    auto& kind = resource_kind("task_types");
+    auto seeds = json::parse(kSeedTaskTypes);
+    for (auto& v : seeds.get_array()) {
+        auto& a = v.get_array();
+        auto id = a[0].to_number<std::int64_t>();
+        std::string mark = "task_type:" + std::to_string(id);
+        if (seeded(*app.db, mark)) continue;
+        json::object r{{"task_id", a[1]}, {"task_name", a[2]}, {"primary_model_type", a[3]},
+                       {"level_multiplier", 1}, {"lock_model", false}, {"is_active", true},
+                       {"description", ""}, {"billing_rule_id", nullptr}};
+        if (!get_record(*app.db, "task_types", id) && !find_task_type(app, as_text(a[1]))) create_record(app, kind, r, id);
+        mark_seeded(*app.db, mark);
+    }
+}
+
 void seed_config(App& app) {
     if (!seeded(*app.db, "models")) {
         seed_models(app, false);
@@ -223,18 +242,7 @@ void seed_config(App& app) {
         add_missing_size_params(app);
         mark_seeded(*app.db, "model_size_params");
     }
-    if (!seeded(*app.db, "task_types")) {
-        auto& kind = resource_kind("task_types");
-        auto seeds = json::parse(kSeedTaskTypes);
-        for (auto& v : seeds.get_array()) {
-            auto& a = v.get_array();
-            json::object r{{"task_id", a[1]}, {"task_name", a[2]}, {"primary_model_type", a[3]},
-                           {"level_multiplier", 1}, {"lock_model", false}, {"is_active", true},
-                           {"description", ""}, {"billing_rule_id", nullptr}};
-            if (!find_task_type(app, as_text(a[1]))) create_record(app, kind, r, a[0].to_number<std::int64_t>());
-        }
-        mark_seeded(*app.db, "task_types");
-    }
+    seed_task_types(app);
     if (!seeded(*app.db, "studio_models")) {
         seed_studio_models(app);
         mark_seeded(*app.db, "studio_models");
