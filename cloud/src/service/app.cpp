@@ -159,6 +159,8 @@ void App::wait() {
         if (t.joinable()) t.join();
     threads_.clear();
     if (workers) workers->join();
+    // Writes still queued are committed while their answers can still be posted to the threads' queue.
+    if (db) db->close_writes();
 }
 
 std::string App::public_base() const { return "http://127.0.0.1:" + std::to_string(port); }
