@@ -122,3 +122,38 @@ TEST(FreshStart, AWarnNamesWhatIsWrong) {
     ASSERT_EQ(s.post("/__control/system-status", json::object{{"check", "redis"}, {"status", "ok"}}).status, 200u);
     EXPECT_EQ(s.get("/api/v1/system/status", token).json().at("overall"), "ok");
 }
+
+// A store made before a task type was built in gains it at its next start, by its id; a type an
+// administrator edited keeps the edit, and one an administrator deleted stays deleted.
+TEST(FreshStart, OlderStoresGainMissingBuiltInTaskTypes) {
+    Service s;
+    s.keep_dir();
+    auto admin = s.admin();
+    auto type_status = [&](int id) { return s.get("/api/v1/admin/task-types/" + std::to_string(id), s.admin()).status; };
+    auto multiplier = [&](int id) {
+        return s.get("/api/v1/admin/task-types/" + std::to_string(id), s.admin()).json().at("level_multiplier").to_number<double>();
+    };
+    ASSERT_EQ(type_status(3012), 200u);  // background_replace
+    ASSERT_EQ(s.call(http::verb::patch, "/api/v1/admin/task-types/1010", json::object{{"level_multiplier", 2.5}}, admin).status,
+              200u);
+
+    s.stop();
+    {
+        // As a store from before background_replace was built in, and before types were added one by one.
+        cloud::Db db(s.dir() / "cloud.sqlite3");
+        db.prepare("DELETE FROM resources WHERE kind = 'task_types' AND id = 3012").run();
+        db.prepare("DELETE FROM meta WHERE key LIKE 'seeded:task_type:%'").run();
+    }
+    s.start();
+    EXPECT_EQ(type_status(3012), 200u);
+    EXPECT_EQ(multiplier(3012), 1.0);
+    EXPECT_EQ(multiplier(1010), 2.5);
+
+    ASSERT_EQ(s.call(http::verb::delete_, "/api/v1/admin/task-types/3011", nullptr, s.admin()).status, 200u);
+    s.restart();
+    EXPECT_EQ(type_status(3011), 404u);
+    EXPECT_EQ(type_status(3012), 200u);
+    std::error_code ec;
+    s.stop();
+    fs::remove_all(s.dir(), ec);
+}

@@ -18,8 +18,9 @@ std::string idempotency_key_of(const Request& req) {
 }
 
 std::optional<json::object> remembered_answer(Db& db, std::int64_t user_id, const std::string& key) {
-    auto lock = db.lock();
-    auto st = db.prepare("SELECT answer FROM idempotent_answers WHERE user_id = ? AND key = ?");
+    // Committed answers only, read without waiting for a commit under way.
+    auto lock = db.read_lock();
+    auto st = db.read_prepare("SELECT answer FROM idempotent_answers WHERE user_id = ? AND key = ?");
     st.args(user_id, key);
     if (!st.step()) return std::nullopt;
     boost::system::error_code ec;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "domain/charge.hpp"
 #include "http/api.hpp"
 
 namespace cloud {
@@ -68,18 +69,16 @@ std::optional<json::object> find_task_type(App& app, const std::string& task_id)
 std::optional<json::object> find_model_by_id(App& app, std::int64_t id);
 // `model_name`, display name, alias or brand alias (or the id as text).
 std::optional<json::object> find_model_by_name(App& app, const std::string& name);
+// What a submit reads of the model it names, without copying the model's record.
+struct ModelChoice {
+    std::int64_t id = 0;
+    std::string model_name;
+    bool direct_download = true;
+};
+std::optional<ModelChoice> choose_model_by_id(App& app, std::int64_t id);
+std::optional<ModelChoice> choose_model_by_name(App& app, const std::string& name);
+bool task_type_known(App& app, const std::string& task_id);
 // LLM points per call from the billing rules (default 5).
 double llm_points_per_call(App& app);
-
-struct ChargeInput {
-    std::string task_type;  // billed type: the run's own, or a variant the run may be billed as
-    std::optional<std::int64_t> model_id;
-    int width = 0, height = 0;
-    std::string resolution;
-    int count = 1;
-    double duration = 1;
-};
-// The same formula as the client's estimate, so estimate and charge agree.
-std::int64_t compute_charge(App& app, const ChargeInput& in);
 
 }  // namespace cloud

@@ -2,7 +2,9 @@
 // Task lifecycle: submit with charge, queued -> running -> success/failed, channel pushes, refunds,
 // cancel and retry, recovery after a restart.
 #include <chrono>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -16,6 +18,8 @@ namespace cloud {
 
 class App;
 struct TaskRow;
+struct SubmitPlan;
+struct Outcome;
 
 // Fault markers of a prompt ("[[fault:fail]]", "[[fault:delay:3000]]"); honoured only in test mode.
 struct TaskFaults {
@@ -37,8 +41,12 @@ public:
 
     // Creates and charges one task of the endpoint's kind; throws ApiError for refusals.
     // `key` (the request's idempotency key, or "") is recorded on the task.
-    Submitted submit(const User& user, const std::string& endpoint, const json::object& body,
-                     const std::optional<std::string>& batch_id = std::nullopt, const std::string& key = "");
+    // Checked and priced at once (refusals are thrown here); the task and its charge are then written
+    // by submit_then, which tells `done` once they are committed (or with the write's error), on any
+    // thread, without a thread waiting for the commit meanwhile.
+    std::shared_ptr<SubmitPlan> plan_submit(const User& user, const std::string& endpoint, const json::object& body,
+                                            const std::string& key = "");
+    void submit_then(std::shared_ptr<SubmitPlan> plan, std::function<void(std::exception_ptr, const Submitted&)> done);
     // Re-queues tasks that were queued at the last stop; fails and refunds those that were running.
     void recover();
     // Own task (or any for an administrator) or 404.
@@ -68,7 +76,9 @@ private:
     void start_soon(std::int64_t id, int rest_ms);
     void start_due();
     void run_task(std::int64_t id, int rest_ms, std::chrono::steady_clock::time_point started, const TaskRow& row);
-    void finish(std::int64_t id, bool ok, json::array paths, json::array base64, std::string error);
+    // Results that are due wait here a moment too, so that one write ends them all.
+    void finish_soon(std::int64_t id, std::shared_ptr<Outcome> result);
+    void finish_due();
     // Runs a write that moves tasks on (start, finish, refund); a store error (a full disk, say)
     // tries it again a little later until the store takes it, so no task stays queued or running
     // with its points held.
@@ -82,6 +92,12 @@ private:
     std::mutex due_mutex_;
     std::vector<DueStart> due_;
     bool start_pending_ = false;  // a start_due is on its way
+    struct DueFinish {
+        std::int64_t id;
+        std::shared_ptr<Outcome> result;
+    };
+    std::vector<DueFinish> finishing_;
+    bool finish_pending_ = false;  // a finish_due is on its way (both under due_mutex_)
     std::mutex hold_mutex_;
     bool hold_ = false;
     std::vector<DueStart> held_;

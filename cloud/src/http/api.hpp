@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,8 @@ private:
     mutable std::optional<json::value> parsed_;
 };
 
+struct Later;
+
 struct Response {
     unsigned status = 200;
     std::string body;
@@ -60,6 +63,15 @@ struct Response {
     std::string file;          // when set, the body is this file's content
     int delay_ms = 0;          // answer only after this time (fault injection)
     bool drop = false;         // close the connection without answering (fault injection)
+    // When set, the answer comes later and the fields above are unused (see Later).
+    std::shared_ptr<Later> later;
+};
+
+// An answer given later from any thread: a submit is answered once its write is committed, and no
+// request thread waits for that meanwhile. The server calls `start` once with where to send it.
+using Reply = std::function<void(Response)>;
+struct Later {
+    std::function<void(Reply)> start;
 };
 
 Response json_response(const json::value& v, unsigned status = 200);

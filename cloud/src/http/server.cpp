@@ -172,23 +172,35 @@ private:
             res = app_.handle(r);
         }
         keep_alive_ = req.keep_alive();
+        if (res.later) {
+            auto later = std::move(res.later);
+            later->start([self = shared_from_this(), version = req.version(), origin = r.origin, head](Response done) {
+                asio::post(self->stream_.get_executor(), [self, done = std::move(done), version, origin, head]() mutable {
+                    self->answer(std::move(done), version, origin, head);
+                });
+            });
+            return;
+        }
+        answer(std::move(res), req.version(), r.origin, head);
+    }
+
+    void answer(Response res, unsigned version, const std::string& origin, bool head) {
         if (res.drop) {
             beast::error_code ignored;
             stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
             stream_.socket().close(ignored);
             return;
         }
-        auto version = req.version();
         if (res.delay_ms > 0) {
             auto self = shared_from_this();
             timer_.expires_after(std::chrono::milliseconds(res.delay_ms));
             stream_.expires_never();
-            timer_.async_wait([self, res = std::move(res), version, origin = r.origin, head](beast::error_code) mutable {
+            timer_.async_wait([self, res = std::move(res), version, origin, head](beast::error_code) mutable {
                 self->write(std::move(res), version, origin, head);
             });
             return;
         }
-        write(std::move(res), version, r.origin, head);
+        write(std::move(res), version, origin, head);
     }
 
     void upgrade(http::request<http::string_body> req) {

@@ -159,6 +159,8 @@ void App::wait() {
         if (t.joinable()) t.join();
     threads_.clear();
     if (workers) workers->join();
+    // Writes still queued are committed while their answers can still be posted to the threads' queue.
+    if (db) db->close_writes();
 }
 
 std::string App::public_base() const { return "http://127.0.0.1:" + std::to_string(port); }
@@ -270,8 +272,9 @@ std::optional<std::string> App::unseal(std::string_view sealed) const {
 
 std::optional<User> App::session_user(const std::string& token) {
     if (token.empty()) return std::nullopt;
-    auto lock = db->lock();
-    auto st = db->prepare(
+    // Every request reads its session: on the read connection it never waits for a commit.
+    auto lock = db->read_lock();
+    auto st = db->read_prepare(
         "SELECT u.id, u.username, u.email, u.phone, u.nickname, u.is_admin, u.status FROM sessions s "
         "JOIN users u ON u.id = s.user_id WHERE s.token_hash = ? AND s.expires_at > ?");
     st.args(sha256_hex(token), now_ms());
@@ -467,30 +470,54 @@ Response App::handle(Request& req) {
         } else {
             res = json_response(json::object{{"detail", "Not Found"}}, 404);
         }
-    } catch (const ApiError& e) {
-        res = json_response(e.body, e.status);
-        for (auto& h : e.headers) res.headers.push_back(h);
-    } catch (const std::exception& e) {
-        log(std::string("error in ") + std::string(http::to_string(req.method)) + " " + log_safe(req.path) + ": " + e.what());
-        res = json_response(json::object{{"detail", "服务内部错误"}}, 500);
+    } catch (...) {
+        res = failure_response(std::current_exception(), req.method, req.path);
     }
-    if (!media) {
-        // The answer depends on the Origin, also when a request has none.
-        res.headers.emplace_back("Vary", "Origin");
-        if (origin_allowed(req.origin)) {
-            res.headers.emplace_back("Access-Control-Allow-Origin", req.origin);
-            res.headers.emplace_back("Access-Control-Expose-Headers", "Retry-After, Content-Length, Content-Range");
+    // An answer given later gets its headers and its log line when it comes.
+    auto complete = [this, media, t0, origin = req.origin, method = req.method, path = req.path](Response& res) {
+        if (!media) {
+            // The answer depends on the Origin, also when a request has none.
+            res.headers.emplace_back("Vary", "Origin");
+            if (origin_allowed(origin)) {
+                res.headers.emplace_back("Access-Control-Allow-Origin", origin);
+                res.headers.emplace_back("Access-Control-Expose-Headers", "Retry-After, Content-Length, Content-Range");
+            }
         }
+        if (!cfg.quiet) {
+            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+            // Method, path and status only: queries carry reset tokens, bodies carry passwords and keys.
+            // Control characters are escaped: a path could otherwise forge or break log lines.
+            std::string shown = starts_with(path, "/media/") ? std::string("/media/*") : log_safe(path);
+            log(std::string(http::to_string(method)) + " " + shown + " " + std::to_string(res.status) + " " +
+                std::to_string(ms) + "ms");
+        }
+    };
+    if (res.later) {
+        res.later->start = [inner = std::move(res.later->start), complete](Reply reply) {
+            inner([reply = std::move(reply), complete](Response done) {
+                complete(done);
+                reply(std::move(done));
+            });
+        };
+        return res;
     }
-    if (!cfg.quiet) {
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
-        // Method, path and status only: queries carry reset tokens, bodies carry passwords and keys.
-        // Control characters are escaped: a path could otherwise forge or break log lines.
-        std::string shown = starts_with(req.path, "/media/") ? std::string("/media/*") : log_safe(req.path);
-        log(std::string(http::to_string(req.method)) + " " + shown + " " + std::to_string(res.status) + " " +
-            std::to_string(ms) + "ms");
-    }
+    complete(res);
     return res;
+}
+
+Response App::failure_response(std::exception_ptr error, http::verb method, std::string_view path) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiError& e) {
+        Response res = json_response(e.body, e.status);
+        for (auto& h : e.headers) res.headers.push_back(h);
+        return res;
+    } catch (const std::exception& e) {
+        log(std::string("error in ") + std::string(http::to_string(method)) + " " + log_safe(path) + ": " + e.what());
+    } catch (...) {
+        log(std::string("error in ") + std::string(http::to_string(method)) + " " + log_safe(path));
+    }
+    return json_response(json::object{{"detail", "服务内部错误"}}, 500);
 }
 
 }  // namespace cloud

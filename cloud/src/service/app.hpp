@@ -84,6 +84,8 @@ public:
     void wait();
 
     Response handle(Request& req);
+    // The answer to a handler's failure: a refusal's own answer, anything else a logged 500.
+    Response failure_response(std::exception_ptr error, http::verb method, std::string_view path);
 
     Config cfg;
     std::unique_ptr<Db> db;

@@ -26,6 +26,10 @@ Stmt::Stmt(Db& owner, std::string_view sql) : db_(owner.handle()), owner_(&owner
     stmt_ = owner.take_statement(sql, idle_);
 }
 
+Stmt::Stmt(Db& owner, std::string_view sql, bool) : db_(owner.reader_), owner_(&owner), on_reader_(true) {
+    stmt_ = owner.take_read_statement(sql, idle_);
+}
+
 Stmt::~Stmt() {
     if (!owner_) {
         sqlite3_finalize(stmt_);
@@ -33,7 +37,9 @@ Stmt::~Stmt() {
     }
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
-    owner_->give_back(*idle_, stmt_);
+    // The read connection's pool is guarded by read_lock(), which the reader still holds.
+    if (on_reader_) idle_->push_back(stmt_);
+    else owner_->give_back(*idle_, stmt_);
 }
 
 Stmt& Stmt::bind(int index, std::nullptr_t) {
@@ -95,7 +101,17 @@ Db::Db(const std::filesystem::path& file) {
     exec("PRAGMA synchronous=NORMAL");
     exec("PRAGMA foreign_keys=ON");
     exec("PRAGMA wal_autocheckpoint=0");
+    if (sqlite3_open_v2(file.c_str(), &reader_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+        std::string msg = reader_ ? sqlite3_errmsg(reader_) : "open failed";
+        sqlite3_close(reader_);
+        sqlite3_close(db_);
+        throw std::runtime_error("sqlite open (reader): " + msg);
+    }
+    sqlite3_busy_timeout(reader_, 5000);
+    sqlite3_exec(reader_, "PRAGMA query_only=ON", nullptr, nullptr, nullptr);
     checkpointer_ = std::thread([this, file] { checkpoint_loop(file); });
+    writer_running_ = true;
+    writer_ = std::thread([this] { writer_loop(); });
 }
 
 void Db::checkpoint_loop(std::filesystem::path file) {
@@ -123,6 +139,7 @@ void Db::checkpoint_loop(std::filesystem::path file) {
 }
 
 Db::~Db() {
+    close_writes();
     {
         std::lock_guard g(stop_mutex_);
         stopping_ = true;
@@ -131,6 +148,9 @@ Db::~Db() {
     if (checkpointer_.joinable()) checkpointer_.join();
     for (auto& [sql, stmts] : idle_)
         for (auto* stmt : stmts) sqlite3_finalize(stmt);
+    for (auto& [sql, stmts] : read_idle_)
+        for (auto* stmt : stmts) sqlite3_finalize(stmt);
+    sqlite3_close(reader_);
     sqlite3_close(db_);
 }
 
@@ -154,25 +174,58 @@ sqlite3_stmt* Db::take_statement(std::string_view sql, std::vector<sqlite3_stmt*
     return stmt;
 }
 
+sqlite3_stmt* Db::take_read_statement(std::string_view sql, std::vector<sqlite3_stmt*>*& idle) {
+    auto it = read_idle_.find(sql);
+    if (it == read_idle_.end()) it = read_idle_.emplace(std::string(sql), std::vector<sqlite3_stmt*>{}).first;
+    idle = &it->second;
+    if (!idle->empty()) {
+        sqlite3_stmt* stmt = idle->back();
+        idle->pop_back();
+        return stmt;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(reader_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                           nullptr) != SQLITE_OK)
+        throw std::runtime_error(std::string("sqlite prepare: ") + sqlite3_errmsg(reader_));
+    return stmt;
+}
+
+Stmt Db::read_prepare(std::string_view sql) { return Stmt(*this, sql, true); }
+
 void Db::give_back(std::vector<sqlite3_stmt*>& idle, sqlite3_stmt* stmt) {
     std::lock_guard g(pool_mutex_);
     idle.push_back(stmt);
 }
 
 std::shared_ptr<const void> Db::cached(const std::string& key) const {
+    std::lock_guard g(cache_mutex_);
     auto it = cache_.find(key);
     return it == cache_.end() ? nullptr : it->second;
 }
 
-void Db::keep(const std::string& key, std::shared_ptr<const void> value) { cache_[key] = std::move(value); }
+void Db::keep(const std::string& key, std::shared_ptr<const void> value) {
+    // Read inside an open transaction, a copy may hold rows not yet committed, which other threads
+    // would then see without the lock.
+    if (!sqlite3_get_autocommit(db_)) return;
+    std::lock_guard g(cache_mutex_);
+    cache_[key] = std::move(value);
+}
+
 void Db::forget(const std::string& key) {
+    std::lock_guard g(cache_mutex_);
     cache_.erase(key);
     ++generation_;
 }
 
 void Db::forget_all() {
+    std::lock_guard g(cache_mutex_);
     cache_.clear();
     ++generation_;
+}
+
+std::uint64_t Db::generation() const {
+    std::lock_guard g(cache_mutex_);
+    return generation_;
 }
 
 void Db::exec(std::string_view sql) {
@@ -185,28 +238,67 @@ void Db::exec(std::string_view sql) {
     }
 }
 
+void Db::enqueue(PendingWrite* w) {
+    queue_.push_back(w);
+    queue_cv_.notify_one();
+}
+
 void Db::write(const std::function<void()>& work) {
     if (open_here == this) {
         work();
         return;
     }
-    PendingWrite mine{&work, nullptr, false};
+    PendingWrite mine{&work, nullptr, false, {}, {}};
     std::unique_lock queue(queue_mutex_);
-    queue_.push_back(&mine);
+    enqueue(&mine);
     while (!mine.done) {
-        if (leading_) {
-            queue_cv_.wait(queue);
-            continue;
-        }
-        // In a burst (the last commit just ended) a lone write waits a moment for company:
-        // the commit it then shares costs the same as its own would.
-        if (queue_.size() == 1 && std::chrono::steady_clock::now() - last_commit_ < kBusy) {
-            leading_ = true;
-            queue_cv_.wait_for(queue, kGather);
-        }
-        run_batch(queue);
+        if (writer_running_ || leading_) done_cv_.wait(queue);
+        else run_batch(queue);
     }
     if (mine.error) std::rethrow_exception(mine.error);
+}
+
+void Db::write_then(std::function<void()> work, Done done) {
+    if (open_here == this) {
+        std::exception_ptr error;
+        try {
+            work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done(error);
+        return;
+    }
+    auto* w = new PendingWrite{nullptr, nullptr, false, std::move(work), std::move(done)};
+    w->work = &w->owned_work;
+    std::unique_lock queue(queue_mutex_);
+    enqueue(w);
+    if (!writer_running_ && !leading_) run_batch(queue);
+}
+
+void Db::close_writes() {
+    {
+        std::lock_guard g(queue_mutex_);
+        if (!writer_running_) return;
+        writer_stop_ = true;
+    }
+    queue_cv_.notify_all();
+    if (writer_.joinable()) writer_.join();
+}
+
+void Db::writer_loop() {
+    std::unique_lock queue(queue_mutex_);
+    for (;;) {
+        queue_cv_.wait(queue, [this] { return writer_stop_ || !queue_.empty(); });
+        if (queue_.empty()) break;  // stopping, and everything queued is committed
+        // In a burst (the last commit just ended) a lone write waits a moment for company:
+        // the commit it then shares costs the same as its own would.
+        if (queue_.size() == 1 && !writer_stop_ && std::chrono::steady_clock::now() - last_commit_ < kBusy)
+            queue_cv_.wait_for(queue, kGather, [this] { return writer_stop_; });
+        run_batch(queue);
+    }
+    writer_running_ = false;
+    done_cv_.notify_all();
 }
 
 void Db::run_batch(std::unique_lock<std::mutex>& queue) {
@@ -253,11 +345,21 @@ void Db::run_batch(std::unique_lock<std::mutex>& queue) {
         if (failed)
             for (auto* w : batch) w->error = failed;
     }
+    // Writes nobody waits for are told outside the queue's lock: their callbacks may take others.
+    std::vector<PendingWrite*> waiting;
+    for (auto* w : batch) {
+        if (!w->then) {
+            waiting.push_back(w);
+            continue;
+        }
+        w->then(w->error);
+        delete w;
+    }
     queue.lock();
     last_commit_ = std::chrono::steady_clock::now();
-    for (auto* w : batch) w->done = true;
+    for (auto* w : waiting) w->done = true;
     leading_ = false;
-    queue_cv_.notify_all();
+    done_cv_.notify_all();
 }
 
 Tx::Tx(Db& db) : db_(db), lock_(db.lock()), outer_(open_here) {

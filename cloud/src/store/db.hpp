@@ -1,5 +1,6 @@
 #pragma once
-// A thin SQLite layer: one connection guarded by a mutex, prepared statements only.
+// A thin SQLite layer: one connection for writes guarded by a mutex, a second one for committed
+// reads on the request path, prepared statements only.
 #include <sqlite3.h>
 
 #include <chrono>
@@ -32,6 +33,8 @@ public:
     Stmt(sqlite3* db, std::string_view sql);
     // A statement of the connection's pool: taken from it when one is idle, given back (reset) at the end.
     Stmt(Db& owner, std::string_view sql);
+    // The same on the store's read connection (held with read_lock()).
+    Stmt(Db& owner, std::string_view sql, bool on_reader);
     ~Stmt();
     Stmt(const Stmt&) = delete;
     Stmt& operator=(const Stmt&) = delete;
@@ -75,6 +78,7 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
     Db* owner_ = nullptr;
     std::vector<sqlite3_stmt*>* idle_ = nullptr;  // the pool's idle copies of this text
+    bool on_reader_ = false;
 };
 
 class Db {
@@ -99,23 +103,38 @@ public:
     // Called inside a write (or with a Tx open), `work` simply joins that transaction. Not to be
     // called while holding lock() outside a transaction: another thread's batch waits for that lock.
     void write(const std::function<void()>& work);
+    // The same, without waiting: `work` joins the next batch and `done` is called once that batch
+    // is committed (with the write's error, if any), on the store's writer thread: it should only
+    // hand the outcome on, never write to the store itself. A request thread that queues its write
+    // this way serves other connections while the commit is under way.
+    using Done = std::function<void(std::exception_ptr)>;
+    void write_then(std::function<void()> work, Done done);
+    // Commits what is queued and ends the writer thread; a later write commits on its caller's thread.
+    void close_writes();
     std::int64_t last_id() { return sqlite3_last_insert_rowid(db_); }
     int changes() { return sqlite3_changes(db_); }
 
-    // Parsed copies of rarely written data (configuration records), by key. Callers hold lock();
-    // the writer drops its key, and a rolled-back transaction drops them all, since a copy may
-    // have been read from rows that no longer exist.
+    // Parsed copies of rarely written data (configuration records), by key. Read without lock(),
+    // which a commit holds: a hit never waits for one. Kept by a reader that holds lock() (it read
+    // them from committed rows); the writer drops its key, and a rolled-back transaction drops them
+    // all, since a copy may have been read from rows that no longer exist.
     std::shared_ptr<const void> cached(const std::string& key) const;
     void keep(const std::string& key, std::shared_ptr<const void> value);
     void forget(const std::string& key);
     void forget_all();
     // Counts the forgets: a copy built outside the lock is kept only if none happened meanwhile.
-    std::uint64_t generation() const { return generation_; }
+    std::uint64_t generation() const;
+
+    // A second connection for reads of committed rows that must not wait for a commit (the session
+    // of every request). Hold read_lock() around read_prepare() and the steps.
+    std::unique_lock<std::mutex> read_lock() { return std::unique_lock(read_mutex_); }
+    Stmt read_prepare(std::string_view sql);
 
 private:
     friend class Stmt;
     // Finds the idle copies of a text without copying it; sets `idle` to them for the give-back.
     sqlite3_stmt* take_statement(std::string_view sql, std::vector<sqlite3_stmt*>*& idle);
+    sqlite3_stmt* take_read_statement(std::string_view sql, std::vector<sqlite3_stmt*>*& idle);
     void give_back(std::vector<sqlite3_stmt*>& idle, sqlite3_stmt* stmt);
 
     // Checkpoints copy the write-ahead log into the database and sync the disk; done on a second
@@ -127,9 +146,14 @@ private:
         const std::function<void()>* work;
         std::exception_ptr error;
         bool done = false;
+        // A queued write that no thread waits for: it owns its work and is told when committed.
+        std::function<void()> owned_work;
+        Done then;
     };
-    // Runs the waiting writes (the caller's among them) in one transaction; called with queue_mutex_.
+    void enqueue(PendingWrite* w);
+    // Takes the waiting writes, runs them in one transaction and marks them done; called with queue_mutex_.
     void run_batch(std::unique_lock<std::mutex>& queue);
+    void writer_loop();
 
     sqlite3* db_ = nullptr;
     std::recursive_mutex mutex_;
@@ -145,13 +169,23 @@ private:
     // Taking and giving back a statement allocates nothing once a text has been seen: the lists
     // stay where they are (map nodes do not move) and keep their capacity.
     std::unordered_map<std::string, std::vector<sqlite3_stmt*>, TextHash, std::equal_to<>> idle_;
+    mutable std::mutex cache_mutex_;
     std::map<std::string, std::shared_ptr<const void>, std::less<>> cache_;
     std::uint64_t generation_ = 0;
+    sqlite3* reader_ = nullptr;
+    std::mutex read_mutex_;
+    std::unordered_map<std::string, std::vector<sqlite3_stmt*>, TextHash, std::equal_to<>> read_idle_;
+    // Writes are committed by a thread of their own: a batch gathers every write queued while the
+    // previous one was committing.
     std::mutex queue_mutex_;
-    std::condition_variable queue_cv_;
+    std::condition_variable queue_cv_;   // the writer: a write was queued
+    std::condition_variable done_cv_;    // waiting writers: a batch was committed
     std::deque<PendingWrite*> queue_;
-    bool leading_ = false;  // a thread is running (or gathering) a batch
+    bool writer_running_ = false;
+    bool writer_stop_ = false;
+    bool leading_ = false;  // a batch is being run (by the writer, or by a caller once it has ended)
     std::chrono::steady_clock::time_point last_commit_{};
+    std::thread writer_;
 };
 
 // Holds the lock and an IMMEDIATE transaction; rolls back unless committed.
