@@ -1,6 +1,7 @@
 // What a task will cost before it is submitted, from the task-type and model configuration.
 import { useMemo } from 'react';
 import { useStore } from '../../shell/store';
+import { FEATURE_TASKS } from '../../shell/routeTable';
 import {
   type ModelConfig,
   type TaskTypeConfig,
@@ -46,35 +47,14 @@ export const BILLING_TASK_ALIASES: Readonly<Record<string, string>> = Object.fre
   upscaler: 'drawing',
 });
 
-export const TASK_LABELS: Readonly<Record<string, string>> = Object.freeze({
-  all_power_drawing: '全能绘图|提交绘图',
-  drawing: '全能绘图|绘图生成',
-  creative: '绘图引擎|创意拓展',
-  main_image: '超能主图|生成主图',
-  main_poster: '主图海报|生成主图海报',
-  model_tryon: '模特与展示|生成展示图',
-  product_fusion: '智能融图|生成智能融图',
-  feature_image: '买家秀|生成买家秀',
-  model_library: '模特系统|生成模特',
-  image_analysis: '图片分析',
-  white_background: '白底图生成|生成白底图',
-  inpaint: '局部修复|重绘',
-  detail_page_analyze: '超能详情|AI自动分析',
-  detail_page_generate: '超能详情|生成详情页套图',
-  detail_page_inspiration: '详情页-灵感|生成详情页',
-  detail_replica: '详情页-复刻|生成复刻详情页',
-  detail_replace: '详情页-替换|生成替换详情页',
-  image_to_video: '商品视频|生成视频',
-  video_clone_analysis: '商品视频|视频复刻分析',
-  tts_speech: '商品视频|生成语音',
-  music_generation: '商品视频|生成背景音乐',
-  outpaint: '智能拓图|智能拓图',
-});
+/** Task type → its label "page|action", from the route table. */
+export const TASK_LABELS: Readonly<Record<string, string>> = Object.freeze(
+  Object.fromEntries(FEATURE_TASKS.filter((t) => t.label).map((t) => [t.type, t.label!])),
+);
 
-export const TASK_TYPE_NOTES: Readonly<Record<string, string>> = Object.freeze({
-  text2img: '自动识别·走 drawing',
-  img2img: '自动识别·走 drawing',
-});
+export const TASK_TYPE_NOTES: Readonly<Record<string, string>> = Object.freeze(
+  Object.fromEntries(FEATURE_TASKS.filter((t) => t.note).map((t) => [t.type, t.note!])),
+);
 
 const billingType = (t: string) => BILLING_TASK_ALIASES[t] ?? t;
 
