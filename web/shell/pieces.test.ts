@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { passwordStrength } from './passwordRules';
 import { resetTokenFromHash, signInTarget } from './LoginPage';
 import { chipText, checkTitle, isQueueFailure, lookOf, sizeText } from './SystemStatusBadge';
-import { calculateEstimatedPoints } from './estimatePoints';
+import { calculateEstimatedPoints } from '../services/tasks/costEstimator';
 import { handleGlobalHotkey, buildDebugDump } from './hotkeys';
 import { looksLikeStructuredAnalysis } from './structuredText';
 import { formatPoints } from './pointsFormat';

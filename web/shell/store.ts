@@ -3,7 +3,7 @@ import { create } from 'zustand';
 import { bindSession } from './apiClient';
 import { readStoredToken, readUserInfo, saveUserInfo, TOKEN_KEY, USER_INFO_KEY, type UserInfo } from './session';
 import { DEFAULT_TASK_TYPE_CONFIGS, type SystemConfig } from './defaultConfig';
-import { calculateEstimatedPoints } from './estimatePoints';
+import { calculateEstimatedPoints } from '../services/tasks/costEstimator';
 import { runFullSystemInit, runReloadTaskTypeConfigs, stripModelSecrets, type InitStoreApi } from './systemInit';
 import { loadProjectFsModule } from './serviceModules';
 import { isDesktopShell } from './host';

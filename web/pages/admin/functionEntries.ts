@@ -1,4 +1,5 @@
 // Function entries (the feature switches of the side menu): records and the defaults of a new one.
+import { MEDIA_SWITCH_DEFAULTS, SWITCHED_FEATURES, type SwitchDefaults } from '../../shell/routeTable';
 
 export interface FunctionEntry {
   id: number;
@@ -20,35 +21,13 @@ export const LOCATION_LABELS: Record<string, string> = {
   analysis: '分析能力',
 };
 
-type Defaults = Omit<FunctionEntry, 'id' | 'entry_key' | 'entry_name' | 'is_active'>;
+type Defaults = SwitchDefaults;
 
-const ecommerce = (capability: string, open = true, select = true): Defaults => ({
-  entry_location: 'ecommerce',
-  model_type: 'drawing',
-  capability,
-  allow_user_select: select,
-  is_open_to_users: open,
-});
-
-const media: Defaults = { entry_location: 'media', model_type: 'video', capability: 'text2video', allow_user_select: true, is_open_to_users: false };
-
+// The features' own defaults (route table), and two keys that have no menu route of their own.
 const KNOWN: Record<string, Defaults> = {
-  model_tryon: ecommerce('img2img'),
-  main_image: ecommerce('text2img'),
-  main_poster: ecommerce('img2img'),
-  product_fusion: ecommerce('background_replace'),
-  model_library: ecommerce('text2img'),
-  detail_page: ecommerce('detail_page'),
-  detail_inspiration: ecommerce('ecommerce_main'),
-  detail_replica: ecommerce('ecommerce_main'),
-  detail_replace: ecommerce('ecommerce_main'),
-  feature_image: ecommerce('text2img'),
-  expand: ecommerce('image_upscale', false, false),
-  white_background: ecommerce('background_remove'),
-  inpaint: ecommerce('inpainting'),
-  outpaint: ecommerce('outpainting'),
-  video: media,
-  character: media,
+  ...Object.fromEntries(SWITCHED_FEATURES.filter((f) => f.switchDefaults).map((f) => [f.entry!, f.switchDefaults!])),
+  expand: { entry_location: 'ecommerce', model_type: 'drawing', capability: 'image_upscale', allow_user_select: false, is_open_to_users: false },
+  character: MEDIA_SWITCH_DEFAULTS,
 };
 
 /** The parameters a new entry starts with, by its key (and, for other keys, by its route). */

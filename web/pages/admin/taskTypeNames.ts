@@ -1,36 +1,11 @@
 // How the administration pages name a task type, and the entry keys of the function routes.
-import { ROUTE_TO_ENTRY_KEY } from '../../shell/routeTable';
-import { buildMenuItems } from '../../shell/menu';
+import { SWITCHED_FEATURES } from '../../shell/routeTable';
 import { TASK_LABELS, TASK_TYPE_NOTES } from '../../services/tasks/costEstimator';
 import { GROUP_LABELS, LOCATION_WEIGHTS, commandRegistry, type CommandEntry } from './commandRegistry';
 
-type MenuNode = { key?: unknown; label?: unknown; children?: MenuNode[] } | null | undefined;
-
-/** Route → label of the side menu (the labels the user sees), built with every entry open. */
-function menuLabels(): Record<string, string> {
-  const out: Record<string, string> = {};
-  const walk = (nodes: MenuNode[] | undefined) => {
-    for (const node of nodes ?? []) {
-      if (!node) continue;
-      if (typeof node.key === 'string' && node.key.startsWith('/') && typeof node.label === 'string') out[node.key] = node.label.trim();
-      walk(node.children);
-    }
-  };
-  const allOpen = Object.fromEntries(Object.values(ROUTE_TO_ENTRY_KEY).map((k) => [k, true]));
-  walk(buildMenuItems({ ready: true, isAdmin: false, map: allOpen }) as MenuNode[]);
-  return out;
-}
-
-let labelCache: Record<string, string> | null = null;
-export function routeLabels(): Record<string, string> {
-  if (!labelCache) labelCache = menuLabels();
-  return labelCache;
-}
-
 /** The function routes that carry an entry key: route, key and menu label. */
 export function entryRoutes(): Array<{ route: string; key: string; label: string }> {
-  const labels = routeLabels();
-  return Object.entries(ROUTE_TO_ENTRY_KEY).map(([route, key]) => ({ route, key, label: labels[route] ?? key }));
+  return SWITCHED_FEATURES.map((f) => ({ route: f.path, key: f.entry!, label: f.menu?.label ?? f.entry! }));
 }
 
 /** Label of the function route whose entry key is `key`. */

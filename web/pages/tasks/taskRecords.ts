@@ -2,10 +2,10 @@
 import dayjs from 'dayjs';
 import type { TaskRecord } from '../../services/cloud/taskTypes';
 import { TASK_LABELS } from '../../services/tasks/costEstimator';
-import { TASK_TYPE_NAMES } from '../../services/tasks/taskTypeNames';
+import { FEATURE_TASK_NAMES, TASK_TYPE_NAMES } from '../../services/tasks/taskTypeNames';
 
 /** Names of task kinds that the shared label table leaves without one. */
-const EXTRA_TASK_NAMES: ReadonlyMap<string, string> = new Map<string, string>([...TASK_TYPE_NAMES, ['video_clone_storyboard', '视频复刻分镜图']]);
+const EXTRA_TASK_NAMES: ReadonlyMap<string, string> = new Map<string, string>([...TASK_TYPE_NAMES, ...FEATURE_TASK_NAMES]);
 
 export function taskNameLabel(name: string | undefined): string {
   if (!name) return '-';

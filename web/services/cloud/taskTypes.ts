@@ -2,6 +2,7 @@
 // statuses, the running-task record and the configuration records the service supplies.
 import type { SavePlan } from '../saving/savePlan';
 import type { SaveRecord } from '../saving/saveRecord';
+import { FEATURE_TASKS, type ModelKind } from '../../shell/routeTable';
 
 export type TaskType =
   | 'main_image'
@@ -36,7 +37,7 @@ export type TaskType =
 /** A running-task record that stands for a whole batch; never submitted or polled as a task. */
 export const BATCH_TASK_TYPE = 'batch';
 
-export type ModelKind = 'drawing' | 'video' | 'language' | 'audio';
+export type { ModelKind };
 
 export interface TaskTypeRow {
   type: TaskType;
@@ -47,36 +48,19 @@ export interface TaskTypeRow {
   endpoint: string | null;
 }
 
-export const TASK_TYPE_ROWS: readonly TaskTypeRow[] = Object.freeze([
-  { type: 'main_image', builtinId: 1001, builtinName: '超能主图', label: '超能主图|生成主图', kind: 'drawing', endpoint: '/tasks/drawing' },
-  { type: 'inpaint', builtinId: 1005, builtinName: '重绘', label: '局部修复|重绘', kind: 'drawing', endpoint: '/tasks/submit/inpaint' },
-  { type: 'image_analysis', builtinId: 1009, builtinName: '图片分析', label: '图片分析', kind: 'language', endpoint: '/prompts/image-analysis' },
-  { type: 'drawing', builtinId: 1010, builtinName: '全能绘图|绘图生成', label: '全能绘图|绘图生成', kind: 'drawing', endpoint: '/tasks/drawing' },
-  { type: 'model_tryon', builtinId: 1014, builtinName: '模特与展示', label: '模特与展示|生成展示图', kind: 'drawing', endpoint: '/tasks/drawing' },
-  { type: 'creative', builtinId: 1017, builtinName: '绘图引擎|创意拓展', label: '绘图引擎|创意拓展', kind: 'language', endpoint: '/tasks/drawing' },
-  { type: 'main_poster', builtinId: 1018, builtinName: '主图海报', label: '主图海报|生成主图海报', kind: 'drawing', endpoint: '/tasks/drawing' },
-  { type: 'product_fusion', builtinId: 1019, builtinName: '智能融图', label: '智能融图|生成智能融图', kind: 'drawing', endpoint: '/tasks/drawing' },
-  { type: 'detail_page_inspiration', builtinId: 1021, builtinName: '详情页-灵感', label: '详情页-灵感|生成详情页', kind: 'drawing', endpoint: '/tasks/drawing' },
-  { type: 'detail_replica', builtinId: 1022, builtinName: '详情页-复刻', label: '详情页-复刻|生成复刻详情页', kind: 'drawing', endpoint: '/tasks/drawing' },
-  { type: 'detail_replace', builtinId: 1023, builtinName: '详情页-替换', label: '详情页-替换|生成替换详情页', kind: 'drawing', endpoint: '/tasks/drawing' },
-  { type: 'feature_image', builtinId: 1024, builtinName: '买家秀', label: '买家秀|生成买家秀', kind: 'drawing', endpoint: '/tasks/drawing' },
-  { type: 'model_library', builtinId: 1025, builtinName: '模特系统|模特生成', label: '模特系统|生成模特', kind: 'drawing', endpoint: '/tasks/drawing' },
-  { type: 'white_background', builtinId: 1026, builtinName: '白底图生成|生成白底图', label: '白底图生成|生成白底图', kind: 'drawing', endpoint: '/tasks/drawing' },
-  { type: 'detail_page_analyze', builtinId: 1027, builtinName: '超能详情|AI分析', label: '超能详情|AI自动分析', kind: 'language', endpoint: '/prompts/image-analysis' },
-  { type: 'detail_page_generate', builtinId: 1028, builtinName: '超能详情|生成详情页套图', label: '超能详情|生成详情页套图', kind: 'drawing', endpoint: '/tasks/drawing' },
-  { type: 'image_to_video', builtinId: 2001, builtinName: '商品视频|图生视频', label: '商品视频|生成视频', kind: 'video', endpoint: '/tasks/submit/image-to-video' },
-  { type: 'video_clone_storyboard', builtinId: 2003, builtinName: '商品视频|视频复刻分镜图', label: null, kind: 'drawing', endpoint: '/tasks/submit/video-clone-storyboard' },
-  { type: 'video_clone_shot', builtinId: 2005, builtinName: '商品视频|视频复刻镜头生成', label: null, kind: 'video', endpoint: '/tasks/submit/video-clone-shot' },
-  { type: 'tts_speech', builtinId: 2006, builtinName: '商品视频|TTS口播合成', label: '商品视频|生成语音', kind: 'audio', endpoint: '/tasks/submit/tts-speech' },
-  { type: 'video_clone_analysis', builtinId: 2007, builtinName: '商品视频|视频复刻分析', label: '商品视频|视频复刻分析', kind: 'language', endpoint: '/tasks/submit/video-clone-analysis' },
-  { type: 'music_generation', builtinId: 2008, builtinName: '商品视频|生成背景音乐', label: '商品视频|生成背景音乐', kind: 'audio', endpoint: '/tasks/submit/image-to-video' },
-  { type: 'text2img', builtinId: 3001, builtinName: '文生图(自动识别·走 drawing)', label: null, kind: 'drawing', endpoint: null },
-  { type: 'img2img', builtinId: 3002, builtinName: '图生图(自动识别·走 drawing)', label: null, kind: 'drawing', endpoint: null },
-  { type: 'outpaint', builtinId: 3004, builtinName: '扩图', label: '智能拓图|智能拓图', kind: 'drawing', endpoint: '/tasks/drawing' },
-  { type: 'all_power_drawing', builtinId: 3005, builtinName: '全能绘图|提交绘图', label: '全能绘图|提交绘图', kind: 'drawing', endpoint: '/tasks/drawing' },
-  { type: 'text_generation', builtinId: null, builtinName: null, label: null, kind: null, endpoint: '/prompts/text-generation' },
-  { type: 'remove_bg', builtinId: null, builtinName: null, label: null, kind: null, endpoint: '/tasks/submit/remove-background' },
-] as TaskTypeRow[]);
+/** One row per task type of the route table's features. */
+export const TASK_TYPE_ROWS: readonly TaskTypeRow[] = Object.freeze(
+  FEATURE_TASKS.map((t) =>
+    Object.freeze({
+      type: t.type as TaskType,
+      builtinId: t.builtin?.[0] ?? null,
+      builtinName: t.builtin?.[1] ?? null,
+      label: t.label ?? null,
+      kind: t.builtin?.[2] ?? null,
+      endpoint: t.endpoint ?? null,
+    }),
+  ),
+);
 
 export interface TaskApiEntry {
   endpoint: string;

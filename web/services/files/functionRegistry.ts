@@ -1,5 +1,6 @@
-// The function pages, their gallery folders, and the mapping of logical category
-// paths ("gallery/zhutu-haibao/a") to the Chinese folders on disk.
+// The function pages with their gallery folders (from the route table), and the mapping of logical
+// category paths ("gallery/zhutu-haibao/a") to the Chinese folders on disk.
+import { galleryRows } from '../../shell/routeTable';
 
 export interface FunctionEntry {
   route: string;
@@ -8,25 +9,9 @@ export interface FunctionEntry {
   entryKey: string;
 }
 
-export const FUNCTION_REGISTRY: readonly FunctionEntry[] = Object.freeze([
-  { route: '/all-power-drawing', label: '全能绘图', galleryDir: 'quanneng-huitu', entryKey: 'all_power_drawing' },
-  { route: '/drawing-engine', label: '绘图引擎', galleryDir: 'huitu-yingqing', entryKey: 'drawing_engine' },
-  { route: '/ecommerce/model-tryon', label: '模特与展示', galleryDir: 'zhineng-huanzhuang', entryKey: 'model_tryon' },
-  { route: '/ecommerce/main-image', label: '超能主图', galleryDir: 'zhutu-shengcheng', entryKey: 'main_image' },
-  { route: '/ecommerce/main-poster', label: '主图海报', galleryDir: 'zhutu-haibao', entryKey: 'main_poster' },
-  { route: '/ecommerce/change-bg', label: '智能融图', galleryDir: 'rongru-beijing', entryKey: 'product_fusion' },
-  { route: '/ecommerce/model-library', label: '模特系统', galleryDir: 'shengcheng-mote', entryKey: 'model_library' },
-  { route: '/ecommerce/detail-page', label: '超能详情', galleryDir: 'xiangqingye-chaoneng', entryKey: 'detail_page' },
-  { route: '/ecommerce/detail-inspiration', label: '详情页-灵感', galleryDir: 'xiangqingye-linggan', entryKey: 'detail_inspiration' },
-  { route: '/ecommerce/detail-replica', label: '详情页-复刻', galleryDir: 'xiangqingye-fuke', entryKey: 'detail_replica' },
-  { route: '/ecommerce/detail-replace', label: '详情页-替换', galleryDir: 'xiangqingye-tihuan', entryKey: 'detail_replace' },
-  { route: '/ecommerce/feature-image', label: '买家秀', galleryDir: 'maijiaxiu-shengcheng', entryKey: 'feature_image' },
-  { route: '/ecommerce/expand', label: '智能拓图', galleryDir: 'zhineng-tuotu', entryKey: 'expand' },
-  { route: '/ecommerce/inpaint', label: '局部修复', galleryDir: 'jubu-xiufu', entryKey: 'inpaint' },
-  { route: '/ecommerce/white-background', label: '白底图生成', galleryDir: 'baidi-tu', entryKey: 'white_background' },
-  { route: '/media/image-to-video', label: '商品视频', galleryDir: 'tusheng-shipin', entryKey: 'image_to_video' },
-  { route: '/media/mass', label: 'MASS-半成品', galleryDir: 'mass-banchengpin', entryKey: 'mass' },
-].map((e) => Object.freeze(e)));
+export const FUNCTION_REGISTRY: readonly FunctionEntry[] = Object.freeze(
+  galleryRows().map(({ path, entryKey, place }) => Object.freeze({ route: path, label: place.label, galleryDir: place.dir, entryKey })),
+);
 
 export const CATEGORY_FOLDER_NAMES: Readonly<Record<string, string>> = Object.freeze({
   gallery: '功能图',

@@ -1,6 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { calculateEstimatedPoints } from '../../shell/estimatePoints';
-import { calculateTaskCost, formatCost, formatCostShort, resolveBillingModels } from './costEstimator';
+import { calculateEstimatedPoints, calculateTaskCost, formatCost, formatCostShort, resolveBillingModels } from './costEstimator';
 import type { ModelConfig, TaskTypeConfig } from '../cloud/taskTypes';
 
 const models: ModelConfig[] = [

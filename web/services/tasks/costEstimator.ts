@@ -1,6 +1,9 @@
-// What a task will cost before it is submitted, from the task-type and model configuration.
+// What a task will cost before it is submitted, from the task-type and model configuration: the one
+// price rule of the interface (the store's estimate action and every page's price go through it;
+// the service charges by the same steps).
 import { useMemo } from 'react';
 import { useStore } from '../../shell/store';
+import { FEATURE_TASKS } from '../../shell/routeTable';
 import {
   type ModelConfig,
   type TaskTypeConfig,
@@ -46,35 +49,14 @@ export const BILLING_TASK_ALIASES: Readonly<Record<string, string>> = Object.fre
   upscaler: 'drawing',
 });
 
-export const TASK_LABELS: Readonly<Record<string, string>> = Object.freeze({
-  all_power_drawing: '全能绘图|提交绘图',
-  drawing: '全能绘图|绘图生成',
-  creative: '绘图引擎|创意拓展',
-  main_image: '超能主图|生成主图',
-  main_poster: '主图海报|生成主图海报',
-  model_tryon: '模特与展示|生成展示图',
-  product_fusion: '智能融图|生成智能融图',
-  feature_image: '买家秀|生成买家秀',
-  model_library: '模特系统|生成模特',
-  image_analysis: '图片分析',
-  white_background: '白底图生成|生成白底图',
-  inpaint: '局部修复|重绘',
-  detail_page_analyze: '超能详情|AI自动分析',
-  detail_page_generate: '超能详情|生成详情页套图',
-  detail_page_inspiration: '详情页-灵感|生成详情页',
-  detail_replica: '详情页-复刻|生成复刻详情页',
-  detail_replace: '详情页-替换|生成替换详情页',
-  image_to_video: '商品视频|生成视频',
-  video_clone_analysis: '商品视频|视频复刻分析',
-  tts_speech: '商品视频|生成语音',
-  music_generation: '商品视频|生成背景音乐',
-  outpaint: '智能拓图|智能拓图',
-});
+/** Task type → its label "page|action", from the route table. */
+export const TASK_LABELS: Readonly<Record<string, string>> = Object.freeze(
+  Object.fromEntries(FEATURE_TASKS.filter((t) => t.label).map((t) => [t.type, t.label!])),
+);
 
-export const TASK_TYPE_NOTES: Readonly<Record<string, string>> = Object.freeze({
-  text2img: '自动识别·走 drawing',
-  img2img: '自动识别·走 drawing',
-});
+export const TASK_TYPE_NOTES: Readonly<Record<string, string>> = Object.freeze(
+  Object.fromEntries(FEATURE_TASKS.filter((t) => t.note).map((t) => [t.type, t.note!])),
+);
 
 const billingType = (t: string) => BILLING_TASK_ALIASES[t] ?? t;
 
@@ -90,10 +72,91 @@ const finite = (v: unknown): number | undefined => {
   return Number.isFinite(n) ? n : undefined;
 };
 
-interface CostState {
+export interface EstimateInputs {
   taskTypeConfigs: TaskTypeConfig[];
   modelConfigs: ModelConfig[];
   billingConfig: { llm_points_per_call?: number };
+}
+
+function resolutionTier(resolution: unknown, width: number | undefined, height: number | undefined): number {
+  const word = typeof resolution === 'string' ? resolution.trim().toLowerCase() : resolution == null ? '' : String(resolution).trim().toLowerCase();
+  if (word === '1k' || word === '1') return 1;
+  if (word === '2k' || word === '2') return 2;
+  if (word === '4k' || word === '4') return 4;
+  const longest = Math.max(width || 1024, height || 1024);
+  if (longest < 1920) return 1;
+  if (longest < 3840) return 2;
+  return 4;
+}
+
+function formula(base: number, perK: number, nk: number, multiplier: number, units: number): number {
+  return Math.floor((base + perK * (Math.max(1, nk) - 1)) * multiplier * Math.max(1, units));
+}
+
+/** The level multiplier of a task type: a finite number above 0, else none (never a default of 1). */
+function levelMultiplier(config: TaskTypeConfig | undefined): number | undefined {
+  const m = finite(taskConfigLevelMultiplierRaw(config));
+  return m !== undefined && m > 0 ? m : undefined;
+}
+
+/** One call of a language model: its own base cost, else the billing settings' figure, else 5. */
+function languageCall(model: ModelConfig | undefined, state: EstimateInputs, multiplier: number, units: number): number {
+  const perCall = finite(model?.base_cost) ?? finite(state.billingConfig?.llm_points_per_call) ?? 5;
+  return formula(perCall, 0, 1, multiplier, units);
+}
+
+/** The core formula of one task (the store's estimate action). */
+export function calculateEstimatedPoints(
+  state: EstimateInputs,
+  taskType: string,
+  modelId?: number | string | null,
+  width?: number,
+  height?: number,
+  resolution?: string | number | null,
+  duration?: number,
+  count: number = 1,
+): number {
+  const configs = state.taskTypeConfigs ?? [];
+  if (configs.length === 0) {
+    console.warn(`[calculateEstimatedPoints] 任务类型配置未就绪（taskType=${taskType}），请检查初始化或刷新页面`);
+    return 0;
+  }
+  const config = configs.find((c) => taskConfigTaskId(c) === taskType);
+  if (!config) return 0;
+
+  const models = state.modelConfigs ?? [];
+  // Ids match by value and type.
+  let model = modelId == null ? undefined : models.find((m) => m.id === modelId);
+  if (!model && taskType === 'video') model = models.find((m) => modelType(m) === 'video' && modelIsDefault(m));
+  if (!model) model = models.find((m) => modelType(m) === 'drawing' && modelIsDefault(m));
+
+  const multiplier = levelMultiplier(config);
+  if (multiplier === undefined) {
+    console.warn(
+      `[calculateEstimatedPoints] 任务 ${taskType} 的 level_multiplier 未配置或为 0（raw=${String(taskConfigLevelMultiplierRaw(config))}）。 拒绝用 1.0 兜底算账，请到「任务类型配置」设置。`,
+    );
+    return 0;
+  }
+
+  const units = Math.max(1, count || 0);
+  let nk = resolutionTier(resolution, width, height);
+  const mode = typeof model?.billing_mode === 'string' && model.billing_mode ? model.billing_mode : 'param';
+  const flat = mode === 'per_call' || mode === 'per_task';
+  if (flat) nk = 1;
+  // A price of 0 is a real price; only a missing value takes the default.
+  const base = finite(model?.base_cost) ?? 10;
+  const perK = flat ? 0 : finite(model?.per_k_cost) ?? 5;
+
+  const kind = taskConfigModelKind(config);
+  const timeUnits = kind === 'video' ? Math.max(0, duration ?? 0) * units : units;
+  const primary = formula(base, perK, nk, multiplier, timeUnits);
+
+  const surcharge = kind !== 'language' && model && modelType(model) === 'language' ? languageCall(model, state, multiplier, units) : 0;
+  const total = primary + surcharge;
+  return total > 0 ? total : 0;
+}
+
+interface CostState extends EstimateInputs {
   systemModelConfigs?: unknown[];
   calculateEstimatedPoints: (
     taskType: string,
@@ -223,11 +286,9 @@ export function calculateTaskCost(taskType: string, options: CostOptions = {}, s
   let llmCost = 0;
   if (billed.llmModelId !== undefined) {
     const own = (state.taskTypeConfigs ?? []).find((c) => taskConfigTaskId(c) === taskType);
-    const M = finite(taskConfigLevelMultiplierRaw(own));
-    if (M !== undefined && M > 0) {
-      const llm = byId(models, billed.llmModelId);
-      const perCall = finite(llm?.base_cost) ?? finite(state.billingConfig?.llm_points_per_call) ?? 5;
-      llmCost = Math.floor(perCall * M * count);
+    const M = levelMultiplier(own);
+    if (M !== undefined) {
+      llmCost = languageCall(byId(models, billed.llmModelId), state, M, count);
     } else {
       console.warn(`[costEstimator] LLM 任务的 taskConfig.level_multiplier 未配置，跳过 LLM 加算（taskType=${taskType}）`);
     }

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { calculateEstimatedPoints } from '../../shell/estimatePoints';
+import { calculateEstimatedPoints } from './costEstimator';
 import type { ModelConfig, TaskTypeConfig } from '../cloud/taskTypes';
 import { chargeBasisOf, priceSubmissions } from './pricing';
 import type { TaskSubmission } from './submitTask';

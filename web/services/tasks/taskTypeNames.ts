@@ -1,28 +1,39 @@
 // The seller's names of the service's task types, as the usage records' filter lists them.
+import { FEATURE_TASKS } from '../../shell/routeTable';
 
-export const TASK_TYPE_NAMES: ReadonlyArray<readonly [string, string]> = Object.freeze([
-  ['drawing', '绘图'],
-  ['detail_page', '详情页'],
-  ['detail_page_inspiration', '详情页-灵感'],
-  ['detail_page_replica', '详情页-复刻'],
-  ['detail_page_replace', '详情页-替换'],
-  ['main_image', '主图'],
-  ['product_fusion', '智能融图'],
-  ['poster', '海报'],
-  ['model_tryon', '模特与展示'],
-  ['combo', '组合图'],
-  ['model_library', '模特系统'],
-  ['feature_image', '买家秀'],
-  ['cutout', '背景移除'],
-  ['expand', '高清化'],
-  ['white_background', '白底图'],
-  ['image_analysis', '图片分析'],
-  ['title_optimize', '标题优化'],
-  ['desc_write', '详情文案'],
-  ['image_to_video', '图生视频'],
-  ['video_clone_analysis', '视频复刻分析'],
-  ['video_clone_shot', '视频复刻镜头'],
-] as const);
+/** Short names of the task types the pages submit, from the route table. */
+export const FEATURE_TASK_NAMES: ReadonlyMap<string, string> = new Map(
+  FEATURE_TASKS.filter((t) => t.name).map((t) => [t.type, t.name!] as const),
+);
+
+/** Types the service's usage records carry for work that no page of this interface starts. */
+const RECORD_ONLY_NAMES: Readonly<Record<string, string>> = Object.freeze({
+  detail_page: '详情页',
+  detail_page_replica: '详情页-复刻',
+  detail_page_replace: '详情页-替换',
+  poster: '海报',
+  combo: '组合图',
+  cutout: '背景移除',
+  expand: '高清化',
+  title_optimize: '标题优化',
+  desc_write: '详情文案',
+});
+
+// The filter's order of the record types.
+const FILTER_ORDER = [
+  'drawing', 'detail_page', 'detail_page_inspiration', 'detail_page_replica', 'detail_page_replace', 'main_image',
+  'product_fusion', 'poster', 'model_tryon', 'combo', 'model_library', 'feature_image', 'cutout', 'expand',
+  'white_background', 'image_analysis', 'title_optimize', 'desc_write', 'image_to_video', 'video_clone_analysis',
+  'video_clone_shot',
+];
+
+export const TASK_TYPE_NAMES: ReadonlyArray<readonly [string, string]> = Object.freeze(
+  FILTER_ORDER.map((type) => {
+    const name = FEATURE_TASK_NAMES.get(type) ?? RECORD_ONLY_NAMES[type];
+    if (!name) throw new Error(`task type ${type} of the usage filter has no name`);
+    return Object.freeze([type, name] as const);
+  }),
+);
 
 const BY_TYPE: ReadonlyMap<string, string> = new Map(TASK_TYPE_NAMES);
 
