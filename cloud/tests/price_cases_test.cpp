@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "domain/charge.hpp"
 #include "domain/resources.hpp"
 #include "store/db.hpp"
 #include "support.hpp"
