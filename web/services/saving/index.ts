@@ -20,6 +20,8 @@
 //     Set files: a member's entry goes through the set file's own queue; `set.header` makes the
 //     file when it is new, and `set.keepHeader` (a regenerated screen, an inpainted card) keeps the
 //     header the file has; `set.positionOrder` keeps the slots in screen order.
+//     Numbered members (`name.numbered`): "<title>-<part>-NNN", counted across the group's tasks in
+//     the order their results arrive; a task keeps its numbers through retries and reloads.
 //
 // What pages read (show saved results, also when opened anew):
 //   useResultSave(taskId) / resultSaveOf(taskId) -> { state: 'waiting'|'saving'|'saved'|'pending', paths, reason }
