@@ -29,6 +29,7 @@
 //   savedEventually(taskId): Promise<ResultSave> // once saved, after any number of retries
 //   onResultSaved(listener)                   // each saved task, as it is saved
 //   usePendingNotice() / pendingSavesOf(tasks) // "N 个已付费结果待保存：<reason>"
+//   <UnsavedMark text="未保存：<reason>" />      // a page's mark on a result not saved yet, with "重试"
 export type { AudioPlan, NameParts, PicturePlan, ReportPlan, SaveKind, SavePlan, SetMemberPlan, SetTarget, VideoMemberPlan, WorksCopy, WorksCopyPlan } from './savePlan';
 export { modelTextOf } from './savePlan';
 export type { SaveRecord, SaveState } from './saveRecord';
@@ -46,3 +47,4 @@ export {
   type PendingSaves,
   type ResultSave,
 } from './resultSaves';
+export { UnsavedMark } from './UnsavedMark';
