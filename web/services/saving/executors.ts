@@ -155,9 +155,12 @@ const setMember: Executor<SetMemberPlan> = async (job) => {
       job.root,
       set.folder,
       set.groupId,
-      set.bare
-        ? { ...set.slot, fileName: lastSegment(saved[0]) }
-        : { ...set.slot, fileName: lastSegment(saved[0]), status: 'success', error: undefined, taskId: String(job.task.id), updatedAt: new Date().toISOString() },
+      {
+        ...set.slot,
+        fileName: lastSegment(saved[0]),
+        ...(set.withPath ? { localPath: saved[0] } : {}),
+        ...(set.bare ? {} : { status: 'success', error: undefined, taskId: String(job.task.id), updatedAt: new Date().toISOString() }),
+      },
       set.header,
       { keepStoredHeader: Boolean(set.keepHeader), ...(set.order ? { order: set.order } : {}), ...(set.positionOrder ? { positionOrder: set.positionOrder } : {}) },
     ),

@@ -60,6 +60,8 @@ export interface SetTarget {
   positionOrder?: string[];
   /** The entry holds the slot's fields and the file name only (no status, task id or time). */
   bare?: boolean;
+  /** The entry also holds the saved file's path (`localPath`), for sets reopened by it. */
+  withPath?: boolean;
 }
 
 /** One picture of an image set: its file, then its entry in the set file. */
