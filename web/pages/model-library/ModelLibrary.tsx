@@ -180,9 +180,9 @@ export function ModelLibrary() {
     }
     const save: ResultSave = task.savePlan ? await settledSave(task.id) : { state: 'pending', paths: [], reason: '未记录保存方式' };
     const saved = save.state === 'saved' ? save.paths[0] ?? '' : '';
+    // Shown from the result itself until the desktop's file address of the saved file replaces it.
+    void modelResultShown(image).then((shown) => setDisplay((m) => ({ ...m, [item.id]: m[item.id] || shown })));
     if (!saved) {
-      setDisplay((m) => ({ ...m, [item.id]: '' }));
-      void modelResultShown(image).then((shown) => setDisplay((m) => ({ ...m, [item.id]: m[item.id] || shown })));
       toast('warning', save.reason === '未选择店铺' ? '已生成，但未选择店铺目录，未自动保存到图库' : '已生成，但自动保存失败：' + (save.reason || '未知错误'));
     }
     patchItem(item.id, {

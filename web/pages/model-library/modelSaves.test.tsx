@@ -87,6 +87,7 @@ describe('model library results are saved by the result saver', () => {
 
     renderPage();
     await waitFor(() => expect(items().map((i) => [i.status, Boolean(i.localPath)])).toEqual([['success', true], ['success', true]]), { timeout: 15000 });
+    await waitFor(() => expect(screen.getAllByTestId('model-card-image')).toHaveLength(2), { timeout: 15000 });
     // An F5: the saver starts anew and the page is opened again.
     cleanup();
     __resetResultSaverForTests();
