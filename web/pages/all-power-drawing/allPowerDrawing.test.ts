@@ -1,12 +1,8 @@
-import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { useStore } from '../../shell/store';
+import { describe, expect, it } from 'vitest';
 import { REFINE_SETTINGS } from '../../presets/drawing';
 import { drawingSubmissions } from '../../services/tasks/drawingSubmit';
-import { __resetClaimsForTests } from '../../services/tasks/resultSaveClaims';
-import type { RunningTask } from '../../services/cloud/taskTypes';
 import { buildBasePrompt, buildRefineRequest, insertMention, resolveAssetReferences, typedMentionAt } from './prompts/drawingPrompt';
-import { __resetMaterializedForTests, materialize, startRun } from './generation';
-import type { GenCtx } from './state';
+import { startRun } from './generation';
 
 const assets = [
   { id: 'a', url: 'https://media.example.com/a.png', type: 'style' },
@@ -54,13 +50,6 @@ describe('free drawing prompt', () => {
 });
 
 describe('free drawing run', () => {
-  beforeEach(() => {
-    __resetMaterializedForTests();
-    __resetClaimsForTests();
-    useStore.setState({ runningTasks: [] });
-    vi.spyOn(console, 'log').mockImplementation(() => {});
-  });
-
   it('sends nine variations and names the set after shop, model and size', async () => {
     const subs = drawingSubmissions('白色陶瓷杯', { modelId: 'm1', sizeValue: { ratio: '1:1', resolution: '1K' }, taskType: 'all_power_drawing' }, 9);
     expect(subs.map((s) => s.prompt)).toEqual(Array.from({ length: 9 }, (_, i) => `白色陶瓷杯 (variation ${i + 1})`));
@@ -68,46 +57,5 @@ describe('free drawing run', () => {
     expect(ctx.setTitle).toBe('超能-琥珀小店-nano-banana-2-1024x1024-001');
     expect(ctx.pngMetadata).toEqual({ prompt: 'p', model: 'nano-banana-2', size: '1024x1024' });
     expect(ctx.groupPrefix).toMatch(/^draw-[0-9a-z]+-[0-9a-z]{4}$/);
-  });
-
-  it('saves results in arrival order, two pictures of a task as two serials, and a repeat or reload saves nothing more', async () => {
-    const ctx: GenCtx = {
-      taskIds: [1, 2],
-      handledTaskIds: [],
-      saveRootPath: '/shops/s',
-      sizeString: '1024x1024',
-      pngMetadata: { prompt: 'p', model: 'm', size: '1024x1024' },
-      groupPrefix: 'draw-x-abcd',
-      setTitle: '超能-店-m-1024x1024-001',
-      nextSerial: 1,
-    };
-    let serial = 1;
-    const names: string[] = [];
-    const deps = {
-      takeSerial: () => serial++,
-      storeName: '店',
-      save: vi.fn(async (o: { fileName?: string }) => {
-        names.push(o.fileName!);
-        return `/shops/s/功能图/全能绘图/${o.fileName}`;
-      }),
-      display: async (p: string) => `http://127.0.0.1:1/${p}`,
-      fetchForDisplay: async (u: string) => ({ displayUrl: `blob:${u}`, imageData: new Uint8Array([1]) }),
-    };
-    const task = (id: number, urls: string[]): RunningTask => ({ id, taskNo: `DRAW-${id}`, taskType: 'all_power_drawing', status: 'success', prompt: 'p', submittedAt: 0, resultData: { imageUrls: urls } });
-    const t2 = task(2, ['https://r/2.png']);
-    const t1 = task(1, ['https://r/1a.png', 'https://r/1b.png']);
-    useStore.setState({ runningTasks: [t2, t1] });
-
-    await materialize(t2, ctx, deps);
-    const got = await materialize(t1, ctx, deps);
-    expect(names).toEqual(['超能-店-m-1024x1024-001-结果-001.png', '超能-店-m-1024x1024-001-结果-002.png', '超能-店-m-1024x1024-001-结果-003.png']);
-    expect(got?.displayUrls).toEqual(['http://127.0.0.1:1//shops/s/功能图/全能绘图/超能-店-m-1024x1024-001-结果-002.png', 'http://127.0.0.1:1//shops/s/功能图/全能绘图/超能-店-m-1024x1024-001-结果-003.png']);
-
-    expect(await materialize(t1, ctx, deps)).toBeNull();
-    // A reload: a fresh page module, the store still holds what was saved.
-    __resetMaterializedForTests();
-    const again = await materialize(useStore.getState().runningTasks.find((t) => t.id === 1)!, ctx, deps);
-    expect(again?.savedPaths).toHaveLength(2);
-    expect(deps.save).toHaveBeenCalledTimes(3);
   });
 });

@@ -1,6 +1,6 @@
-// A free drawing run: what a click costs, the prompt it sends and its submission, its set
-// naming, and the saving of each finished task's pictures as numbered members of the run's set,
-// exactly once per task.
+// A free drawing run: what a click costs, the prompt it sends and its submission with the plan
+// the result saver saves its pictures by (numbered members of the run's set), its set naming,
+// and what a finished task shows.
 
 import { useMemo } from 'react';
 import { buildFontPrompt, type FontConfig } from '../../presets';
@@ -11,12 +11,9 @@ import type { SizeValue, TaskSubmission } from '../../services/tasks/submitTask'
 import { optimizePrompt } from '../../services/templates/prompts';
 import { toast } from '../generation/toast';
 import { buildBasePrompt, buildRefineRequest, resolveAssetReferences, type DrawingAsset } from './prompts/drawingPrompt';
-import { buildSetBaseName, buildSetFileName, nextFileSerial } from '../../services/gallery/galleryNaming';
-import { saveImage, type SaveImageOptions } from '../../services/files/saveImage';
-import { base64ToBytes, downloadForDisplay } from '../../services/files/downloadFile';
+import { buildSetBaseName, nextFileSerial } from '../../services/gallery/galleryNaming';
 import { getDisplayUrl } from '../../services/files/displayUrl';
-import { savePageResultOnce } from '../../services/tasks/pageTasks';
-import { savedPathsOf } from '../../services/tasks/resultSaveClaims';
+import { settledSave, type PicturePlan } from '../../services/saving';
 import type { RunningTask, RunningTaskId } from '../../services/cloud/taskTypes';
 import { FALLBACK_ROOT, GALLERY_DIR, PAGE_KEY, PAGE_ROUTE, type GenCtx } from './state';
 
@@ -100,7 +97,11 @@ async function composePrompt(r: FreeDrawingRequest): Promise<{ base: string; fin
 export async function submitFreeDrawing(r: FreeDrawingRequest): Promise<{ ctx: GenCtx; ids: RunningTaskId[] }> {
   const { base, final } = await composePrompt(r);
   const ctx = await startRun({ rootPath: r.rootPath, storeName: r.storeName, model: r.modelName, sizeString: sizeStringOf(r.drawingModel, r.sizeValue), basePrompt: base, taskIds: [] });
-  const ids = await submitDrawing(final, { ...drawingOptions(r.drawingModel, r.sizeValue, r.assets), page: PAGE_KEY, pageContext: { genCtx: ctx } }, r.count);
+  const ids = await submitDrawing(
+    final,
+    { ...drawingOptions(r.drawingModel, r.sizeValue, r.assets), page: PAGE_KEY, pageContext: { genCtx: ctx }, savePlan: runPlan(ctx, r.storeName) },
+    r.count,
+  );
   return { ctx, ids };
 }
 
@@ -133,17 +134,20 @@ export async function startRun(input: RunNamingInput): Promise<GenCtx> {
     pngMetadata: { prompt: input.basePrompt, model: input.model, size: input.sizeString },
     groupPrefix: `draw-${base36(now)}-${randomTail()}`,
     setTitle: `${stem}-${String(serial).padStart(3, '0')}`,
-    nextSerial: 1,
   };
 }
 
-export interface MaterializeDeps {
-  /** The next serial of the run (taken in arrival order). */
-  takeSerial: () => number;
-  storeName: string;
-  save?: (opts: SaveImageOptions) => Promise<string>;
-  display?: (savedPath: string, root: string) => Promise<string>;
-  fetchForDisplay?: (url: string) => Promise<{ displayUrl: string; imageData: Uint8Array }>;
+/**
+ * The plan every task of the run is saved by: numbered members "<title>-结果-NNN" of the run's
+ * set in the order results arrive, in the shop open at the click, with the run's PNG text.
+ */
+export function runPlan(ctx: GenCtx, storeName: string): PicturePlan {
+  return {
+    kind: 'picture',
+    root: ctx.saveRootPath,
+    name: { route: PAGE_ROUTE, storeName, uniqueGroupPrefix: ctx.groupPrefix, pageLabel: '结果', numbered: { title: ctx.setTitle, part: '结果' } },
+    metadata: ctx.pngMetadata,
+  };
 }
 
 const listOf = (v: unknown): string[] => (Array.isArray(v) ? v : v ? [v] : []).filter((x): x is string => typeof x === 'string' && x.trim() !== '');
@@ -151,79 +155,26 @@ const listOf = (v: unknown): string[] => (Array.isArray(v) ? v : v ? [v] : []).f
 const galleryDisplay = (path: string, root: string) =>
   getDisplayUrl({ rootPath: root, tab: 'gallery', category: GALLERY_DIR, fileName: path.split(/[\\/]/).pop() ?? path });
 
-// A task is materialized once per page module, whatever delivers its success again.
-const materialized = new Set<string>();
-
 export interface Materialized {
   displayUrls: string[];
   savedPaths: string[];
+  /** Why the pictures are not saved yet (the saver goes on trying); absent once saved. */
+  unsaved?: string;
 }
 
-/** Shows and saves one finished task's pictures; null when it was handled already. */
-export async function materialize(task: RunningTask, ctx: GenCtx, deps: MaterializeDeps): Promise<Materialized | null> {
-  const key = String(task.id);
-  if (materialized.has(key)) return null;
-  materialized.add(key);
-  console.log(`[AllPower][materialize] task ${key} called, resultData=${JSON.stringify(task.resultData ?? {}).slice(0, 300)}`);
+/**
+ * What one finished task shows once the result saver has saved it or found it cannot yet: the
+ * saved files, else the pictures themselves with the reason they are not saved.
+ */
+export async function materialize(task: RunningTask, ctx: GenCtx, display: (path: string, root: string) => Promise<string> = galleryDisplay): Promise<Materialized> {
+  console.log(`[AllPower][materialize] task ${String(task.id)} called, resultData=${JSON.stringify(task.resultData ?? {}).slice(0, 300)}`);
   const urls = listOf(task.resultData?.imageUrls);
   const b64 = listOf(task.resultData?.base64Data);
-  const n = Math.max(urls.length, b64.length);
-  const display = deps.display ?? galleryDisplay;
-  const root = ctx.saveRootPath;
-
-  // Saved before (the store outlives a reload): show what was saved, save nothing more.
-  const recorded = savedPathsOf(task);
-  if (recorded?.length) return { displayUrls: await Promise.all(recorded.map((p) => display(p, root))), savedPaths: recorded };
-  if (n === 0) return { displayUrls: [], savedPaths: [] };
-
-  const shown: string[] = [];
-  const savedPaths = await savePageResultOnce(task, async () => {
-    const out: string[] = [];
-    for (let i = 0; i < n; i++) {
-      const serial = deps.takeSerial();
-      let bytes: Uint8Array | undefined;
-      let shownUrl: string;
-      let ext = '.png';
-      if (b64[i]) {
-        shownUrl = b64[i].startsWith('data:') ? b64[i] : `data:image/png;base64,${b64[i]}`;
-        if (/^data:image\/jpe?g/i.test(shownUrl)) ext = '.jpg';
-        bytes = base64ToBytes(shownUrl.slice(shownUrl.indexOf(',') + 1));
-      } else {
-        shownUrl = urls[i];
-        try {
-          const got = await (deps.fetchForDisplay ?? downloadForDisplay)(urls[i]);
-          shownUrl = got.displayUrl;
-          bytes = got.imageData;
-        } catch (e) {
-          console.warn('[AllPowerDrawing] 结果图预下载失败，回退原始 URL:', e);
-        }
-      }
-      try {
-        const path = await (deps.save ?? saveImage)({
-          rootPath: root,
-          ...(bytes ? { imageData: bytes } : { imageUrl: urls[i] }),
-          route: PAGE_ROUTE,
-          storeName: deps.storeName,
-          uniqueGroupPrefix: ctx.groupPrefix,
-          pageIndex: serial,
-          pageLabel: '结果',
-          fileName: buildSetFileName(ctx.setTitle, '结果', serial, ext),
-          metadata: ctx.pngMetadata,
-        });
-        out.push(path);
-        shown.push(await display(path, root).catch(() => shownUrl));
-      } catch (e) {
-        console.warn(`[AllPowerDrawing] 任务 ${key} 第 ${i + 1} 张自动保存失败（已显示，未落盘）:`, e);
-        shown.push(shownUrl.startsWith('blob:') && urls[i] ? urls[i] : shownUrl);
-      }
-    }
-    return out;
-  });
-  // The poller held the save: show its files.
-  if (!shown.length && savedPaths.length) return { displayUrls: await Promise.all(savedPaths.map((p) => display(p, root))), savedPaths };
-  return { displayUrls: shown, savedPaths };
-}
-
-export function __resetMaterializedForTests() {
-  materialized.clear();
+  if (Math.max(urls.length, b64.length) === 0) return { displayUrls: [], savedPaths: [] };
+  // A task of an older run, without a plan, shows what was saved of it then.
+  const save = task.savePlan ? await settledSave(task.id) : { state: 'saved' as const, paths: task.resultData?.savedPaths ?? [] };
+  const root = task.savePlan?.root || ctx.saveRootPath;
+  if (save.state === 'saved') return { displayUrls: await Promise.all(save.paths.map((p) => display(p, root))), savedPaths: save.paths };
+  const shown = b64.length ? b64.map((b) => (b.startsWith('data:') ? b : `data:image/png;base64,${b}`)) : urls;
+  return { displayUrls: shown, savedPaths: [], unsaved: `未保存：${save.reason || '等待保存'}` };
 }

@@ -28,8 +28,6 @@ export interface GenCtx {
   pngMetadata: { prompt: string; model: string; size: string };
   groupPrefix: string;
   setTitle: string;
-  /** The next file serial of the run, kept so a reload goes on numbering where it stopped. */
-  nextSerial: number;
 }
 
 /** Whether a list of task ids holds `id` (ids come back as numbers or as texts). */

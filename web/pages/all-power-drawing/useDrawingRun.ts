@@ -1,5 +1,6 @@
 // The page's run: its naming and task ids kept in the session record, each task followed until
-// its pictures are shown and saved (again after a reload or a restart), and the submit of a click.
+// the result saver has saved its pictures (or found it cannot yet) and they are shown, again
+// after a reload or a restart, and the submit of a click.
 
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { RunningTask } from '../../services/cloud/taskTypes';
@@ -8,8 +9,28 @@ import { markShownByPage, tasksToRebind } from '../../services/tasks/pageTasks';
 import { useTaskCancelledEvent } from '../../services/tasks/taskCancelled';
 import { failureText } from '../generation/sets/failureText';
 import { toast } from '../generation/toast';
-import { materialize, submitFreeDrawing, type FreeDrawingRequest } from './generation';
+import { useStore } from '../../shell/store';
+import { pendingSavesOf } from '../../services/saving';
+import { materialize, runPlan, submitFreeDrawing, type FreeDrawingRequest } from './generation';
 import { PAGE_KEY, hasTaskId, readGenCtx, writeGenCtx, type DrawingMemory, type GenCtx } from './state';
+
+/**
+ * A task submitted before its run carried a save plan gets the plan of the run it was submitted
+ * in, unless it was saved already; the saver then saves it.
+ */
+function withPlan(task: RunningTask, ctx: GenCtx, storeName: string): RunningTask {
+  if (task.savePlan || task.resultData?.saved || task.resultData?.savedPaths?.length) return task;
+  useStore.getState().updateRunningTask(task.id, { savePlan: runPlan(ctx, storeName) });
+  return useStore.getState().runningTasks.find((t) => t.id === task.id) ?? task;
+}
+
+/** "未保存：<reason>" of the first picture of the run the saver could not save yet, else ''. */
+function useRunUnsaved(ids: ReadonlyArray<number | string>): string {
+  return useStore((s) => {
+    const pending = pendingSavesOf(s.runningTasks.filter((t) => hasTaskId(ids, t.id)));
+    return pending.count ? `未保存：${pending.reason}` : '';
+  });
+}
 
 export function useDrawingRun(memory: DrawingMemory, storeName: string) {
   const { setResultImages, setPreviewImageUrl, setGenerationError } = memory;
@@ -61,30 +82,22 @@ export function useDrawingRun(memory: DrawingMemory, storeName: string) {
     [setGenCtx, setGenerating],
   );
 
-  const takeSerial = useCallback(() => {
-    const ctx = ctxRef.current!;
-    const serial = ctx.nextSerial;
-    setGenCtx({ ...ctx, nextSerial: serial + 1 });
-    return serial;
-  }, [setGenCtx]);
-
   const onDone = useCallback(
     async (task: RunningTask, ctxOf: () => GenCtx | null) => {
       const ctx = ctxOf();
       if (!ctx) return;
-      // A task of a run the page was reset from belongs to no set on screen: it is shown and saved
-      // with its own run when the page is opened next.
+      // A task of a run the page was reset from belongs to no set on screen: the saver saves it,
+      // and it is shown with its own run when the page is opened next.
       if (!hasTaskId(ctx.taskIds, task.id)) return;
       try {
-        const got = await materialize(task, ctx, { takeSerial, storeName });
-        // Saving refreshes the gallery itself.
-        if (got) appendResults(got.displayUrls);
+        const got = await materialize(withPlan(task, ctx, storeName), ctx);
+        appendResults(got.displayUrls);
       } finally {
         markShownByPage(task.id);
         markHandled(task.id);
       }
     },
-    [appendResults, markHandled, storeName, takeSerial],
+    [appendResults, markHandled, storeName],
   );
 
   const bindId = useCallback(
@@ -124,11 +137,10 @@ export function useDrawingRun(memory: DrawingMemory, storeName: string) {
       if (!saved) continue;
       const own: GenCtx = { ...saved, taskIds: [t.id], handledTaskIds: [] };
       boundIds.current.add(key);
-      let serial = own.nextSerial;
       bind(t.id, {
         onSuccess: (task) =>
-          void materialize(task, own, { takeSerial: () => serial++, storeName })
-            .then((got) => got && appendResults(got.displayUrls))
+          void materialize(withPlan(task, own, storeName), own)
+            .then((got) => appendResults(got.displayUrls))
             .finally(() => markShownByPage(task.id)),
         onFail: (task) => markShownByPage(task.id),
       });
@@ -184,7 +196,9 @@ export function useDrawingRun(memory: DrawingMemory, storeName: string) {
     boundIds.current.clear();
   };
 
-  return { genCtx, generating, shown, setShown, send, clearResults, reset };
+  const unsaved = useRunUnsaved(genCtx?.taskIds ?? []);
+
+  return { genCtx, generating, shown, setShown, send, clearResults, reset, unsaved };
 }
 
 export type DrawingRun = ReturnType<typeof useDrawingRun>;

@@ -26,7 +26,7 @@ export function EcommerceFeatureImage() {
   const { cards } = cardList;
   const models = useBuyerModels(inputs.settings);
   const metadataOf = useCardMetadata(inputs, models);
-  const { shownUrl, clearDisplay } = useBuyerResults(cardList, metadataOf);
+  const { shownUrl, clearDisplay } = useBuyerResults(cardList);
   const runs = useBuyerRuns(inputs, models, cardList, metadataOf, clearDisplay);
   const [preview, setPreview] = useState<BuyerCard | null>(null);
   const [editing, setEditing] = useState<BuyerCard | null>(null);

@@ -12,9 +12,7 @@ import { buildAdvancedOptionsPrompt, buildTextFidelityBlock, buildTextFidelityIn
 import { balancedObjectFrom, isPlainObject, tryParse } from '../../services/analysis/jsonScan';
 import { normalizeList } from '../../services/analysis/analysisParser';
 import type { ImageAnalyzeResult } from '../../services/analysis/imageAnalyzeResult';
-import { batchSaveImages } from '../../services/files/saveImage';
-import { base64ToBytes, downloadForDisplay } from '../../services/files/downloadFile';
-import { savePageResultOnce, submittedMetadata } from '../../services/tasks/pageTasks';
+import type { PicturePlan } from '../../services/saving';
 import { useStore } from '../../shell/store';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 
@@ -157,38 +155,8 @@ export function buyerMetadata(card: BuyerCard, s: BuyerSettings, model: string, 
   };
 }
 
-/** Saves one result from its bytes (inline data decoded) else its address; '' when nothing was written. */
-export async function saveBuyerResult(args: {
-  root: string;
-  storeName: string;
-  image: string;
-  bytes: Uint8Array | null;
-  metadata: Record<string, string>;
-}): Promise<string> {
-  const input = args.bytes ?? (args.image.startsWith('data:') ? base64ToBytes(args.image.slice(args.image.indexOf(',') + 1)) : args.image);
-  const [path] = await batchSaveImages({
-    rootPath: args.root,
-    inputs: [input],
-    subDir: BUYER_DIR,
-    route: BUYER_ROUTE,
-    storeName: args.storeName,
-    metadata: args.metadata,
-  });
-  if (!path) throw new Error('保存函数未返回本地路径');
-  return path;
-}
-
-/** Saves the result of a card a reset took off the page, with the metadata it was submitted with. */
-export async function saveLeftBuyerTask(task: RunningTask): Promise<string[]> {
-  const image = buyerResultImage(task);
+/** The plan of a card's picture: into the buyer-show folder of the shop open at the click, with its settings. */
+export function buyerPlan(metadata: Record<string, string>): PicturePlan {
   const project = useStore.getState().currentProject;
-  if (!image || !project?.rootPath) return [];
-  let bytes: Uint8Array | null = null;
-  if (!image.startsWith('data:')) {
-    const d = await downloadForDisplay(image).catch(() => null);
-    bytes = d?.imageData ?? null;
-    if (d?.displayUrl.startsWith('blob:')) URL.revokeObjectURL?.(d.displayUrl);
-  }
-  const metadata = { ...(submittedMetadata(task) ?? { taskType: 'feature_image', prompt: task.prompt }), created_at: new Date().toISOString() };
-  return savePageResultOnce(task, async () => [await saveBuyerResult({ root: project.rootPath, storeName: String(project.name ?? ''), image, bytes, metadata })]);
+  return { kind: 'picture', root: project?.rootPath ?? '', name: { subDir: BUYER_DIR, route: BUYER_ROUTE, storeName: String(project?.name ?? '') }, metadata };
 }

@@ -1,16 +1,8 @@
-import { describe, expect, it, vi } from 'vitest';
-
-const saved = vi.hoisted(() => ({ calls: [] as { inputs: unknown[]; metadata: unknown; subDir?: string }[] }));
-vi.mock('../../services/files/saveImage', () => ({
-  batchSaveImages: async (o: { inputs: unknown[]; metadata: unknown; subDir?: string }) => {
-    saved.calls.push(o);
-    return ['/shop/功能图/买家秀/a.png'];
-  },
-}));
+import { describe, expect, it } from 'vitest';
 
 import { DEFAULT_BUYER_SELECTIONS } from '../../presets/buyerShow';
 import { defaultAdvancedOptions } from '../generation/advancedOptions';
-import { buyerMetadata, buyerPrompts, buyerResultImage, generateRefusal, newCards, saveBuyerResult, submitSummary, type BuyerSettings } from './generation';
+import { buyerMetadata, buyerPrompts, buyerResultImage, generateRefusal, newCards, submitSummary, type BuyerSettings } from './generation';
 
 const settings = (p: Partial<BuyerSettings> = {}): BuyerSettings => ({
   selections: { ...DEFAULT_BUYER_SELECTIONS, scene: 'living' },
@@ -58,18 +50,10 @@ describe('buyer-show prompts', () => {
   });
 });
 
-describe('saving a result', () => {
-  it('saves an inline-only result from its decoded bytes with counts and labels in metadata', async () => {
-    const task = { resultData: { base64Data: ['iVBORw0KGgo='] } };
-    const image = buyerResultImage(task);
-    expect(image).toBe('data:image/png;base64,iVBORw0KGgo=');
+describe('a result and its PNG text', () => {
+  it('takes an inline-only result as a PNG data address, with counts and labels in the metadata', () => {
+    expect(buyerResultImage({ resultData: { base64Data: ['iVBORw0KGgo='] } })).toBe('data:image/png;base64,iVBORw0KGgo=');
     const card = newCards(['p'])[0];
-    const metadata = buyerMetadata(card, settings(), 'm1', 2, 1, '1024x1024');
-    const path = await saveBuyerResult({ root: '/shop', storeName: '店', image, bytes: null, metadata });
-    expect(path).toBe('/shop/功能图/买家秀/a.png');
-    const call = saved.calls[0];
-    expect(call.subDir).toBe('maijiaxiu-shengcheng');
-    expect(Array.from(call.inputs[0] as Uint8Array).slice(0, 4)).toEqual([0x89, 0x50, 0x4e, 0x47]);
-    expect(call.metadata).toMatchObject({ taskType: 'feature_image', scene: '客厅', product_images: '2', reference_images: '1', platform: '淘宝' });
+    expect(buyerMetadata(card, settings(), 'm1', 2, 1, '1024x1024')).toMatchObject({ taskType: 'feature_image', scene: '客厅', product_images: '2', reference_images: '1', platform: '淘宝' });
   });
 });

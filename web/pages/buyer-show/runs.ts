@@ -8,8 +8,6 @@ import { looksLikeStructuredAnalysis } from '../../shell/structuredText';
 import { runImageAnalysis } from '../../services/analysis/useImageAnalyze';
 import { getCanonicalModelName } from '../../services/models/modelsConfig';
 import { submitDrawing } from '../../services/tasks/drawingSubmit';
-import { openTaskIds } from '../../services/tasks/useFollowPendingRows';
-import { leavePage } from '../../services/tasks/pageTasks';
 import { BUYER_SHOW_ANALYSIS_SYSTEM_PROMPT, MAX_BUYER_SHOW_COUNT, buyerShowAnalysisRequest } from '../../presets/buyerShow';
 import { toast } from '../generation/toast';
 import { useOneRun } from '../generation/useOneRun';
@@ -20,6 +18,7 @@ import {
   buyerAssets,
   buyerMetadata,
   buyerNegative,
+  buyerPlan,
   buyerPrompts,
   generateRefusal,
   newCards,
@@ -30,7 +29,7 @@ import { PAGE_SCOPE, type BuyerCards, type BuyerInputs } from './state';
 import type { BuyerModels } from './models';
 import { failureText } from '../generation/sets/failureText';
 
-/** The metadata a card is submitted and saved with: the settings as they are now. */
+/** The metadata a card is submitted and saved with: the settings at the click. */
 export function useCardMetadata(inputs: BuyerInputs, models: BuyerModels) {
   const settingsRef = useRef(inputs.settings);
   settingsRef.current = inputs.settings;
@@ -78,14 +77,12 @@ export function useBuyerRuns(inputs: BuyerInputs, models: BuyerModels, { cards, 
           primaryImageMode: 'first_asset',
           taskType: 'feature_image',
           page: BUYER_PAGE,
-          pageContext: { metadata: metadataOf(card) },
+          savePlan: buyerPlan(metadataOf(card)),
         },
         1,
       );
-      if (!stillShown()) {
-        leavePage([id]);
-        return false;
-      }
+      // A reset meanwhile: the saver still saves the result.
+      if (!stillShown()) return false;
       if (id === undefined || id === null || id === '') {
         patchCard(card.id, { status: 'failed', error: '任务提交失败，未返回任务ID' });
         return false;
@@ -104,7 +101,6 @@ export function useBuyerRuns(inputs: BuyerInputs, models: BuyerModels, { cards, 
     if (refusal) return toast('error', refusal);
     const stillShown = sameRound(BUYER_PAGE);
     const next = newCards(buyerPrompts(settings, products.length, references.length));
-    leavePage(openTaskIds(cards));
     setCards(next);
     let ok = 0;
     // One after another: a reset in between submits no more cards.
@@ -123,11 +119,10 @@ export function useBuyerRuns(inputs: BuyerInputs, models: BuyerModels, { cards, 
     if (!(await submitCard(fresh, sameRound(BUYER_PAGE)))) toast('error', '生成失败');
   };
 
-  // Only this page starts over; its cards' running tasks are still saved.
+  // Only this page starts over; the saver still saves its cards' running tasks.
   const reset = () => {
     startOver(BUYER_PAGE);
     inputs.clearInputs();
-    leavePage(openTaskIds(cards));
     useStore.getState().clearBuyerShowTasks();
     clearDisplay();
     resetPage(PAGE_SCOPE);

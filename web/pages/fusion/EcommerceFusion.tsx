@@ -56,7 +56,6 @@ export function EcommerceFusion() {
   // keys closed by `resetPage`.
   const reset = () => {
     startOver(FUSION_PAGE);
-    results.leaveSlots();
     analysis.clear();
     page.clear();
     useStore.getState().clearProductFusionTasks();

@@ -1,19 +1,19 @@
 // The fusion generation road apart from the component: the slots of a run, the one drawing
-// submission every slot makes (type "product_fusion", also what the estimate prices), the set
-// title and record, saving a result and turning stored manifests back into slots.
+// submission every slot makes (type "product_fusion", also what the estimate prices) with the
+// plan the result saver saves it by, the set title and record, and turning stored manifests
+// back into slots.
 import { buildFusionPrompt, type FusionControls, type FusionMode } from '../../presets/fusion';
 import { resolveDrawingSize } from '../../services/tasks/drawingSubmit';
 import type { TaskSubmission } from '../../services/tasks/submitTask';
 import { saveImage } from '../../services/files/saveImage';
-import { savePageResultOnce } from '../../services/tasks/pageTasks';
+import { modelTextOf, type SavePlan } from '../../services/saving';
 import { base64ToBytes, downloadForDisplay } from '../../services/files/downloadFile';
 import { buildSetBaseName, nextSetSerial, formatSerial } from '../../services/gallery/galleryNaming';
-import { listSetHistory, makeSetGroupId, SET_GROUP_PREFIXES, type SetManifest, type SetSlot } from '../../services/gallery/setManifest';
+import { listSetHistory, makeSetGroupId, SET_GROUP_PREFIXES, type SetManifest, type SetManifestBase, type SetSlot } from '../../services/gallery/setManifest';
 import type { RunningTask } from '../../services/cloud/taskTypes';
-import { useStore } from '../../shell/store';
 import { proseOfAnswer } from './analysisReader';
-import { upsertFusionSetManifest } from './fusionSetManifest';
-import { FALLBACK_SAVE_ROOT, FUSION_CATEGORY, FUSION_GALLERY_DIR, FUSION_PAGE, FUSION_ROUTE, MAX_SUPPLEMENT, modeLabel, type FusionParams, type FusionSlot, type FusionWork } from './fusionState';
+import { FUSION_TASK_TYPE } from './fusionSetManifest';
+import { FUSION_CATEGORY, FUSION_GALLERY_DIR, FUSION_PAGE, FUSION_ROUTE, MAX_SUPPLEMENT, modeLabel, type FusionParams, type FusionSlot, type FusionWork } from './fusionState';
 
 export const FUSION_NEGATIVE =
   'floating object, bad compositing, fake shadow, wrong perspective, cutout edges, sticker look, low realism, incorrect lighting, poor blending, oversaturated product, warped logo, deformed structure, AI artifacts';
@@ -100,7 +100,7 @@ export function fusionSubmission(i: FusionInputs, slot: Pick<FusionSlot, 'positi
   };
 }
 
-/** How a slot's result is saved: where, under which shop, with which prompt and settings. */
+/** How a slot's result is saved: where, under which shop, with which prompt and settings, as at the click. */
 export interface FusionSaveContext {
   root: string;
   storeName: string;
@@ -109,66 +109,44 @@ export interface FusionSaveContext {
   params: Pick<FusionParams, 'mode' | 'aspectRatio' | 'resolution'>;
 }
 
-/** What a slot's task carries to be saved into its set when the slot has left the screen. */
-export interface FusionTaskContext extends FusionSaveContext {
-  groupId?: string;
-  positionId: string;
-  positionLabel: string;
-  setTitle?: string;
-  imageSeq: number;
-}
-
-/** A slot's submission as a task of this page, with what saving it needs. */
-export function fusionTaskOf(
-  sub: TaskSubmission,
-  slot: Pick<FusionSlot, 'positionId' | 'positionLabel' | 'groupId' | 'setTitle'> & { imageSeq: number },
-  save: FusionSaveContext,
-): TaskSubmission {
-  const { mode, aspectRatio, resolution } = save.params;
-  const { positionId, positionLabel, groupId, setTitle, imageSeq } = slot;
-  const context: FusionTaskContext = { ...save, params: { mode, aspectRatio, resolution }, positionId, positionLabel, groupId, setTitle, imageSeq };
-  return { ...sub, page: FUSION_PAGE, pageContext: { ...context } };
+/** The PNG text of a fusion result: the model by its shown name, the settings of the click. */
+export function fusionMetadata(ctx: FusionSaveContext): Record<string, string> {
+  return {
+    prompt: ctx.prompt,
+    model: modelTextOf(ctx.model) ?? ctx.model,
+    mode: ctx.params.mode,
+    aspect_ratio: ctx.params.aspectRatio,
+    resolution: ctx.params.resolution,
+    taskType: FUSION_TASK_TYPE,
+  };
 }
 
 /**
- * Fetches a finished task's picture and saves it once. Answers the address to show it by and
- * the saved path ('' when the save failed, which is logged).
+ * The plan a slot's task is saved by: its picture into the fusion folder and its entry (with the
+ * file's path) into the set file. The run's first submission makes the file with the set record;
+ * a later drawing of a slot keeps the header the file has.
  */
-export async function saveFusionResult(task: RunningTask, ctx: FusionSaveContext): Promise<{ displayUrl: string; localPath: string }> {
-  const address = resultImageOf(task);
-  let shown: { displayUrl: string; bytes?: Uint8Array } = { displayUrl: address };
-  try {
-    shown = await fetchResult(address);
-  } catch (e) {
-    console.warn('[融合] 结果下载失败:', e);
-  }
-  let localPath = '';
-  try {
-    [localPath = ''] = await savePageResultOnce(task, async () => [
-      await saveFusionImage({ root: ctx.root, bytes: shown.bytes, url: address, storeName: ctx.storeName, prompt: ctx.prompt, model: ctx.model, params: ctx.params as FusionParams }),
-    ]);
-  } catch (e) {
-    console.error('[融合] 自动保存失败:', e);
-  }
-  return { displayUrl: shown.displayUrl, localPath };
+export function fusionPlanOf(slot: Pick<FusionSlot, 'positionId' | 'positionLabel' | 'groupId' | 'setTitle'>, ctx: FusionSaveContext, record: SetManifestBase | null): SavePlan {
+  const common = { root: ctx.root, name: { route: FUSION_ROUTE, storeName: ctx.storeName }, metadata: fusionMetadata(ctx) };
+  if (!slot.groupId) return { kind: 'picture', ...common };
+  return {
+    kind: 'setMember',
+    ...common,
+    set: {
+      folder: FUSION_GALLERY_DIR,
+      groupId: slot.groupId,
+      slot: { positionId: slot.positionId, positionLabel: slot.positionLabel, imageSeq: slotSeq(slot.positionId), setTitle: slot.setTitle },
+      header: { ...(record ?? {}), taskType: FUSION_TASK_TYPE },
+      keepHeader: !record,
+      order: 'imageSeq',
+      withPath: true,
+    },
+  };
 }
 
-/** The manifest entry of a saved slot result. */
-export const savedSlotEntry = (taskId: RunningTask['id'], localPath: string) => ({ taskId: String(taskId), status: 'success', fileName: localPath.split(/[\\/]/).pop(), localPath, error: undefined });
-
-/** Saves the result of a slot a reset took off the screen into its set; answers the saved paths. */
-export async function saveLeftFusionTask(task: RunningTask): Promise<string[]> {
-  const ctx = task.pageContext as FusionTaskContext | undefined;
-  if (!ctx?.positionId || !resultImageOf(task)) return [];
-  const root = ctx.root || useStore.getState().currentProject?.rootPath || FALLBACK_SAVE_ROOT;
-  const { displayUrl, localPath } = await saveFusionResult(task, { ...ctx, root });
-  if (displayUrl.startsWith('blob:')) URL.revokeObjectURL?.(displayUrl);
-  if (!localPath) return [];
-  if (ctx.groupId) {
-    const slot = { positionId: ctx.positionId, positionLabel: ctx.positionLabel, imageSeq: ctx.imageSeq, setTitle: ctx.setTitle, ...savedSlotEntry(task.id, localPath) };
-    await upsertFusionSetManifest(root, FUSION_GALLERY_DIR, ctx.groupId, slot, null).catch((e) => console.warn('[融合] 更新套图槽位失败:', e));
-  }
-  return [localPath];
+/** A slot's submission as a task of this page, with the plan its result is saved by. */
+export function fusionTaskOf(sub: TaskSubmission, slot: Pick<FusionSlot, 'positionId' | 'positionLabel' | 'groupId' | 'setTitle'>, save: FusionSaveContext, record: SetManifestBase | null): TaskSubmission {
+  return { ...sub, page: FUSION_PAGE, savePlan: fusionPlanOf(slot, save, record) };
 }
 
 /** The box text goes along with the analysis only before a record exists and within 200 characters. */
@@ -227,21 +205,9 @@ export async function fetchResult(address: string): Promise<{ displayUrl: string
   return { displayUrl, bytes: imageData };
 }
 
-export function saveFusionImage(args: { root: string; bytes?: Uint8Array; url: string; storeName: string; prompt: string; model: string; params: FusionParams }): Promise<string> {
-  return saveImage({
-    rootPath: args.root,
-    route: FUSION_ROUTE,
-    ...(args.bytes ? { imageData: args.bytes } : { imageUrl: args.url }),
-    storeName: args.storeName,
-    metadata: {
-      prompt: args.prompt,
-      model: args.model,
-      mode: args.params.mode,
-      aspect_ratio: args.params.aspectRatio,
-      resolution: args.params.resolution,
-      taskType: 'product_fusion',
-    },
-  });
+/** "保存到作品库" of a picture no task plan saves (one shown from a link). */
+export function saveFusionImage(args: FusionSaveContext & { url: string }): Promise<string> {
+  return saveImage({ rootPath: args.root, route: FUSION_ROUTE, imageUrl: args.url, storeName: args.storeName, metadata: fusionMetadata(args) });
 }
 
 export interface HistoryRow {

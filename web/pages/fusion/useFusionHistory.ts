@@ -10,7 +10,7 @@ import type { FusionMemory } from './useFusionMemory';
 import type { FusionSlots } from './useFusionSlots';
 import { rejectionText } from '../../services/rejectionText';
 
-export function useFusionHistory(page: Pick<FusionMemory, 'setParams' | 'setWork'>, results: Pick<FusionSlots, 'setSlots' | 'leaveSlots'>) {
+export function useFusionHistory(page: Pick<FusionMemory, 'setParams' | 'setWork'>, results: Pick<FusionSlots, 'setSlots'>) {
   const { message } = AntApp.useApp();
   const [rows, setRows] = useState<HistoryRow[] | null>(null);
 
@@ -27,7 +27,6 @@ export function useFusionHistory(page: Pick<FusionMemory, 'setParams' | 'setWork
     try {
       const m = row.manifest;
       const loaded = slotsOfManifest(m);
-      results.leaveSlots();
       results.setSlots(loaded);
       const mode = (FUSION_MODES.some((x) => x.value === m.mode) ? m.mode : 'reuse') as FusionMode;
       page.setParams({

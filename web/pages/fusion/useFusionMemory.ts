@@ -7,8 +7,6 @@ import { useStore } from '../../shell/store';
 import { consumeNavReload, writePageJson } from '../../shell/pageMemory';
 import { keptList } from '../../services/files/keptAddress';
 import { useShownListAgain } from '../../services/files/useShownAgain';
-import { leavePage } from '../../services/tasks/pageTasks';
-import { openTaskIds } from '../../services/tasks/useFollowPendingRows';
 import {
   DEFAULT_PARAMS,
   QUANTITY_OPTIONS,
@@ -41,8 +39,7 @@ export interface FusionMemory {
 
 function startPage() {
   if (consumeNavReload()) {
-    // The slots go, the tasks they were waiting for are still saved.
-    leavePage(openTaskIds(useStore.getState().productFusionState.tasks as FusionSlot[]));
+    // The slots go; the result saver still saves what their tasks draw.
     useStore.getState().clearProductFusionTasks();
     clearStoredPage();
   }

@@ -1,16 +1,15 @@
 // The result slots of the page: "生成智能融图" plans one slot per drawing and submits them as one
-// set, each slot's task is followed until its picture is saved into the gallery and the set's
-// manifest, a slot can be drawn again (also with an edited prompt), and "保存到作品库" saves
-// what is not saved yet.
+// set, each with the plan the result saver saves its picture and set entry by; each slot shows
+// what the saver saved (or why not yet), a slot can be drawn again (also with an edited prompt),
+// and "保存到作品库" retries what is not saved yet.
 import { App as AntApp } from 'antd';
 import { useCallback, useEffect, useRef } from 'react';
 import { useStore } from '../../shell/store';
 import { submitTask } from '../../services/tasks/submitTask';
 import { submitAll } from '../../services/tasks/submitAll';
 import { useGlobalTaskSync } from '../../services/tasks/useGlobalTaskSync';
-import { markSavedByPage } from '../../services/tasks/resultSaveClaims';
-import { leavePage, saveLeftTasks } from '../../services/tasks/pageTasks';
-import { openTaskIds } from '../../services/tasks/useFollowPendingRows';
+import { markShownByPage } from '../../services/tasks/pageTasks';
+import { onResultSaved, retryPendingSaves, savesSettled, settledSave, type ResultSave } from '../../services/saving';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import { sameRound } from '../generation/resetRounds';
 import { useOneRun } from '../generation/useOneRun';
@@ -23,15 +22,13 @@ import {
   fusionTaskOf,
   newFusionGroupId,
   planSlots,
+  fetchResult,
   resultImageOf,
   saveFusionImage,
-  saveFusionResult,
-  saveLeftFusionTask,
-  savedSlotEntry,
   setRecord,
   setTitleFor,
   slotCount,
-  slotSeq,
+  type FusionSaveContext,
 } from './fusionRun';
 import type { FusionMemory } from './useFusionMemory';
 import { rejectionText } from '../../services/rejectionText';
@@ -61,38 +58,45 @@ export function useFusionSlots(page: FusionMemory, drawingModel: string) {
     (positionId: string, patch: (s: FusionSlot) => Partial<FusionSlot>) => setSlots((cur: FusionSlot[]) => cur.map((s) => (s.positionId === positionId ? { ...s, ...patch(s) } : s))),
     [setSlots],
   );
-  const manifest = (slot: FusionSlot, fields: Record<string, unknown>) => {
-    if (!slot.groupId) return;
-    const run = runs.current.get(slot.groupId);
-    const root = run?.saveRoot || useStore.getState().currentProject?.rootPath;
-    if (!root) return;
-    upsertFusionSetManifest(root, FUSION_GALLERY_DIR, slot.groupId, { positionId: slot.positionId, positionLabel: slot.positionLabel, imageSeq: slotSeq(slot.positionId), setTitle: slot.setTitle, ...fields }, run?.record ?? null).catch((e) =>
-      console.warn('[融合] 更新套图槽位失败:', e),
-    );
-  };
-
-  const saveContext = (slot: Pick<FusionSlot, 'groupId'>, prompt: string) => {
+  const saveContext = (slot: Pick<FusionSlot, 'groupId'>, prompt: string): FusionSaveContext => {
     const run = slot.groupId ? runs.current.get(slot.groupId) : undefined;
     return { root: run?.saveRoot || useStore.getState().currentProject?.rootPath || FALLBACK_SAVE_ROOT, storeName, prompt, model: drawingModel, params };
   };
 
+  // The result saver saves each slot's picture and set entry; the slot shows what it saved.
   const onSlotSuccess = useRef<(positionId: string, task: RunningTask) => Promise<void>>(async () => {});
   onSlotSuccess.current = async (positionId, task) => {
     const slot = slotsRef.current.find((s) => s.positionId === positionId);
     if (!slot || String(slot.taskId) !== String(task.id)) return;
     if (slot.status === 'success' && slot.versions.length && slot.versions[slot.versions.length - 1].localPath && slot.versions[slot.versions.length - 1].prompt === slot.prompt) return;
-    if (!resultImageOf(task)) return void patchSlot(positionId, () => ({ status: 'failed', error: '无结果' }));
-    const { displayUrl, localPath } = await saveFusionResult(task, saveContext(slot, slot.prompt));
+    const address = resultImageOf(task);
+    if (!address) return void patchSlot(positionId, () => ({ status: 'failed', error: '无结果' }));
+    const save: ResultSave = task.savePlan ? await settledSave(task.id) : { state: 'pending', paths: [], reason: '未记录保存方式' };
+    const localPath = save.state === 'saved' ? save.paths[0] : undefined;
+    let url = '';
+    if (!localPath) url = await fetchResult(address).then((r) => r.displayUrl, () => address);
     patchSlot(positionId, (s) => ({
       status: 'success',
-      error: undefined,
-      versions: [...s.versions, { url: displayUrl, localPath: localPath || undefined, prompt: s.prompt }],
+      error: localPath ? undefined : `未保存：${save.reason || '等待保存'}`,
+      versions: [...s.versions, { url, localPath, prompt: s.prompt }],
       currentVersion: s.versions.length,
     }));
-    if (localPath) manifest(slot, savedSlotEntry(task.id, localPath));
+    markShownByPage(task.id);
   };
-  // Results of slots a reset took off the screen are saved into their sets all the same.
-  useEffect(() => saveLeftTasks(FUSION_PAGE, saveLeftFusionTask), []);
+  // A picture whose save was pending shows its file once a retry has written it.
+  useEffect(
+    () =>
+      onResultSaved((task) => {
+        const path = task.save?.paths.find((p) => !!p);
+        const slot = slotsRef.current.find((s) => String(s.taskId) === String(task.id));
+        if (!path || !slot) return;
+        patchSlot(slot.positionId, (s) => ({
+          error: undefined,
+          versions: s.versions.map((v, i) => (i === s.versions.length - 1 && !v.localPath ? { ...v, localPath: path } : v)),
+        }));
+      }),
+    [patchSlot],
+  );
 
   const bound = useRef(new Set<string>());
   useEffect(() => {
@@ -101,7 +105,6 @@ export function useFusionSlots(page: FusionMemory, drawingModel: string) {
       const key = `${s.positionId}|${s.taskId}`;
       if (bound.current.has(key)) continue;
       bound.current.add(key);
-      markSavedByPage(s.taskId);
       bind(s.taskId, {
         taskType: 'product_fusion',
         taskNo: `FUS-${s.taskId}`,
@@ -119,7 +122,6 @@ export function useFusionSlots(page: FusionMemory, drawingModel: string) {
     if (params.mode !== 'pure_ai' && backgrounds.length === 0) return void message.warning(`模式「${modeLabel(params.mode)}」需要至少 1 张背景图,或切换到「纯AI场景」`);
     const stillShown = sameRound(FUSION_PAGE);
     const groupId = newFusionGroupId();
-    leavePage(openTaskIds(slotsRef.current));
     setSlots([]);
     const i = inputs();
     const prompt = fusionPromptOf(i);
@@ -128,16 +130,14 @@ export function useFusionSlots(page: FusionMemory, drawingModel: string) {
     const planned = planSlots(params.mode, slotCount(params.mode, backgrounds.length, params.quantity), groupId, title, prompt);
     const record = setRecord({ groupId, title, storeName, params, drawingModel, products: products.length, backgrounds: backgrounds.length, controls: work.fusionControls });
     runs.current.set(groupId, { groupId, title, record, saveRoot: root || FALLBACK_SAVE_ROOT });
-    const outcome = await submitAll(planned, (slot) => fusionTaskOf(fusionSubmission(i, slot, prompt), { ...slot, imageSeq: slotSeq(slot.positionId) }, saveContext(slot, prompt)));
+    const outcome = await submitAll(planned, (slot) => fusionTaskOf(fusionSubmission(i, slot, prompt), slot, saveContext(slot, prompt), record));
     const ids = new Map(outcome.accepted.map((a) => [a.item.positionId, a.taskId]));
-    for (const id of ids.values()) markSavedByPage(id);
     const reasons = new Map(outcome.refused.map((r) => [r.item.positionId, r.reason]));
     const submitted = planned.map((s) =>
       ids.has(s.positionId) ? { ...s, taskId: ids.get(s.positionId), status: 'running' as const } : { ...s, status: 'failed' as const, error: reasons.get(s.positionId) || '提交失败' },
     );
-    // A reset while submitting leaves the emptied page as it is; the results go into the set.
+    // A reset while submitting leaves the emptied page as it is; the saver puts the results into the set.
     if (stillShown()) setSlots(submitted);
-    else leavePage([...ids.values()]);
     if (outcome.refused.length) message.error(outcome.message);
     if (outcome.accepted.length) message.success(`已提交 ${outcome.accepted.length} 张,结果到达后自动显示`);
     if (root) {
@@ -163,9 +163,8 @@ export function useFusionSlots(page: FusionMemory, drawingModel: string) {
   const resubmitNow = async (slot: FusionSlot, prompt: string, negative: boolean, failText: string) => {
     const stillShown = sameRound(FUSION_PAGE);
     try {
-      const { taskId } = await submitTask(fusionTaskOf(fusionSubmission(inputs(), slot, prompt, negative), { ...slot, imageSeq: slotSeq(slot.positionId) }, saveContext(slot, prompt)));
-      markSavedByPage(taskId);
-      if (!stillShown()) return leavePage([taskId]);
+      const { taskId } = await submitTask(fusionTaskOf(fusionSubmission(inputs(), slot, prompt, negative), slot, saveContext(slot, prompt), null));
+      if (!stillShown()) return;
       patchSlot(slot.positionId, () => ({ status: 'running', taskId, prompt, error: undefined }));
     } catch (e) {
       message.error(rejectionText(e, failText));
@@ -188,14 +187,20 @@ export function useFusionSlots(page: FusionMemory, drawingModel: string) {
   const saveToWorks = async () => {
     const done = slotsRef.current.filter((s) => s.status === 'success');
     if (!done.length) return void message.warning('暂无成功结果可保存');
+    // Pictures of a paid task are the saver's: their pending saves are tried again, never written twice.
+    const planned = (s: FusionSlot) => useStore.getState().runningTasks.some((t) => String(t.id) === String(s.taskId) && t.savePlan);
+    retryPendingSaves();
+    await savesSettled();
     let n = 0;
     for (const s of done) {
-      const v = s.versions[s.currentVersion];
+      const now = slotsRef.current.find((x) => x.positionId === s.positionId) ?? s;
+      const v = now.versions[now.currentVersion];
       if (!v) continue;
       if (v.localPath) {
         n++;
         continue;
       }
+      if (planned(now) || !v.url) continue;
       try {
         const root = useStore.getState().currentProject?.rootPath || FALLBACK_SAVE_ROOT;
         const path = await saveFusionImage({ root, url: v.url, storeName, prompt: v.prompt, model: drawingModel, params });
@@ -208,10 +213,8 @@ export function useFusionSlots(page: FusionMemory, drawingModel: string) {
     message.success(`已保存 ${n} 张到作品库`);
   };
 
-  /** The slots leave the page; the tasks they wait for are still saved. */
-  const leaveSlots = () => leavePage(openTaskIds(slotsRef.current));
 
-  return { slots, setSlots, patchSlot, leaveSlots, generate, generating: generateRun.busy, regenerate, editPrompt, saveToWorks };
+  return { slots, setSlots, patchSlot, generate, generating: generateRun.busy, regenerate, editPrompt, saveToWorks };
 }
 
 export type FusionSlots = ReturnType<typeof useFusionSlots>;

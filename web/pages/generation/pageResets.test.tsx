@@ -16,6 +16,7 @@ vi.mock('./gallerySlot', () => ({ GalleryBrowser: () => null }));
 vi.mock('../../services/hostKit', () => fakeHostKitModule);
 
 import { useStore } from '../../shell/store';
+import { savesSettled, startResultSaver, __resetResultSaverForTests } from '../../services/saving/resultSaver';
 import { EcommerceDetailPage } from '../detail-page/EcommerceDetailPage';
 import { EcommerceDetailInspiration } from '../detail-inspiration/EcommerceDetailInspiration';
 import { EcommerceCompare } from '../simulated/EcommerceCompare';
@@ -350,6 +351,13 @@ describe('free drawing: a reset leaves the runs it took off the screen to themse
       await hold;
       return { task_id: nextId++, points_consumed: 20 };
     };
+    // The shell's saver saves every paid result, whichever run the screen shows.
+    stopSaver = startResultSaver();
+  });
+  let stopSaver = () => {};
+  afterEach(() => {
+    stopSaver();
+    __resetResultSaverForTests();
   });
 
   const mount = () =>
@@ -375,7 +383,7 @@ describe('free drawing: a reset leaves the runs it took off the screen to themse
   const resetButton = () => screen.getAllByLabelText('刷新页面（F5）')[0];
   const resultsShown = () => screen.queryAllByRole('img').filter((img) => img.getAttribute('src')?.length).length;
 
-  it('a run still submitting shows nothing on the emptied page; it is shown and saved when the page is opened next', async () => {
+  it('a run still submitting shows nothing on the emptied page; it is saved once and shown when the page is opened next', async () => {
     let release!: () => void;
     hold = new Promise<void>((r) => (release = r));
     const page = mount();
@@ -389,14 +397,15 @@ describe('free drawing: a reset leaves the runs it took off the screen to themse
 
     await waitFor(() => expect(followed(501)).toBeTruthy());
     await succeed(501);
+    await act(() => savesSettled());
     expect(resultsShown()).toBe(0);
-    expect(host.names('/shops/s1', FOLDER)).toEqual([]);
+    expect(host.names('/shops/s1', FOLDER)).toHaveLength(1);
     expect(followed(501)?.shownByPage).toBeFalsy();
 
     page.unmount();
     mount();
-    await waitFor(() => expect(host.names('/shops/s1', FOLDER)).toHaveLength(1));
     await waitFor(() => expect(followed(501)?.shownByPage).toBe(true));
+    expect(host.names('/shops/s1', FOLDER)).toHaveLength(1);
   }, 60000);
 
   it('a result of the run before the reset does not land in the set of the run after it', async () => {
@@ -410,7 +419,12 @@ describe('free drawing: a reset leaves the runs it took off the screen to themse
     await succeed(501);
     await succeed(502);
     await waitFor(() => expect(followed(502)?.shownByPage).toBe(true));
-    expect(host.names('/shops/s1', FOLDER)).toHaveLength(1);
+    await act(() => savesSettled());
+    // Each run's result is saved once, under its own run's group.
+    expect(host.names('/shops/s1', FOLDER)).toHaveLength(2);
+    const group = (id: number) => (followed(id)?.savePlan as { name: { uniqueGroupPrefix: string } }).name.uniqueGroupPrefix;
+    expect(group(501)).not.toBe(group(502));
+    expect(followed(501)?.save?.state).toBe('saved');
     expect(followed(501)?.shownByPage).toBeFalsy();
   }, 60000);
 });

@@ -8,7 +8,6 @@ import { uploadReferenceImage } from '../../services/files/uploadReferenceImage'
 import { normalizeToPersistableUrl } from '../../services/files/stagingImageStore';
 import { keptList, outlivesPage } from '../../services/files/keptAddress';
 import { useShownListAgain } from '../../services/files/useShownAgain';
-import { downloadForDisplay, base64ToBytes } from '../../services/files/downloadFile';
 import { getLocalFileUrl } from '../../services/files/displayUrl';
 import { isDesktopShell } from '../../services/hostKit';
 import { getCanonicalModelName } from '../../services/models/modelsConfig';
@@ -16,8 +15,9 @@ import { resolveDrawingSize } from '../../services/tasks/drawingSubmit';
 import { refusalNotice } from '../../services/tasks/submitAll';
 import { useSubmissionCost } from '../../services/tasks/pricing';
 import { useGlobalTaskSync } from '../../services/tasks/useGlobalTaskSync';
-import { openTaskIds, useFollowPendingRows } from '../../services/tasks/useFollowPendingRows';
-import { leavePage, markShownByPage, saveLeftTasks, savePageResultOnce, submittedMetadata } from '../../services/tasks/pageTasks';
+import { useFollowPendingRows } from '../../services/tasks/useFollowPendingRows';
+import { markShownByPage } from '../../services/tasks/pageTasks';
+import { onResultSaved, settledSave, UnsavedMark, type ResultSave } from '../../services/saving';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import { MODEL_ATTRIBUTE_TABLES, type AttributeTable } from '../../presets/modelAttributes';
 import { countRuns, runCountsText } from '../generation/ActionArea';
@@ -40,17 +40,14 @@ import {
   generateRefusal,
   modelMetadata,
   modelResultImage,
-  modelResultInput,
+  modelResultShown,
   pictureCount,
   planItems,
-  saveLeftModelTask,
-  saveModelResult,
   submitModelItem,
   type ModelItem,
 } from './generation';
 import { MODEL_HELP } from './help';
 import { failureText } from '../generation/sets/failureText';
-import { rejectionText } from '../../services/rejectionText';
 import { priceLabel } from '../generation/priceLabel';
 
 // Stored by the staged files' paths: an object address dies with the page.
@@ -165,6 +162,7 @@ export function ModelLibrary() {
   const { bind } = useGlobalTaskSync();
   const settingsRef = useRef(s);
   settingsRef.current = s;
+  // The result saver saves each picture; a card shows what it saved, or why not yet.
   const onSuccess = useRef<(item: ModelItem, task: RunningTask) => Promise<void>>(async () => {});
   onSuccess.current = async (item, task) => {
     const now = (useStore.getState().modelSystemState.tasks as ModelItem[]).find((x) => x.id === item.id);
@@ -174,25 +172,19 @@ export function ModelLibrary() {
       patchItem(item.id, { status: 'failed', error: '任务成功但未返回图片' });
       return markShownByPage(task.id);
     }
-    const { input, shown } = await modelResultInput(image);
-    setDisplay((m) => ({ ...m, [item.id]: shown }));
-    const root = useStore.getState().currentProject?.rootPath ?? '';
-    const shop = useStore.getState().currentProject?.name ?? '';
-    let saved = '';
-    if (root) {
-      try {
-        const meta = { ...(submittedMetadata(task) ?? metadataOf(now)), created_at: new Date().toISOString() };
-        saved = (await savePageResultOnce(task, async () => [await saveModelResult(root, shop, input, meta)]))[0] ?? '';
-      } catch (e) {
-        toast('warning', '已生成，但自动保存失败：' + rejectionText(e, String(e)));
-      }
-    } else toast('warning', '已生成，但未选择店铺目录，未自动保存到图库');
+    const save: ResultSave = task.savePlan ? await settledSave(task.id) : { state: 'pending', paths: [], reason: '未记录保存方式' };
+    const saved = save.state === 'saved' ? save.paths[0] ?? '' : '';
+    // Shown from the result itself until the desktop's file address of the saved file replaces it.
+    void modelResultShown(image).then((shown) => setDisplay((m) => ({ ...m, [item.id]: m[item.id] || shown })));
+    if (!saved) {
+      toast('warning', save.reason === '未选择店铺' ? '已生成，但未选择店铺目录，未自动保存到图库' : '已生成，但自动保存失败：' + (save.reason || '未知错误'));
+    }
     patchItem(item.id, {
       status: 'success',
-      imageUrl: image.startsWith('blob:') ? undefined : image,
+      imageUrl: image.startsWith('data:') ? undefined : image,
       localPath: saved || undefined,
       savedAt: saved ? new Date().toISOString() : undefined,
-      error: saved ? undefined : '生成成功，未自动保存',
+      error: saved ? undefined : `未保存：${save.reason || '等待保存'}`,
     });
     markShownByPage(task.id);
   };
@@ -205,8 +197,16 @@ export function ModelLibrary() {
       markShownByPage(t.id);
     },
   });
-  // Results of rows a reset took off the page are saved all the same.
-  useEffect(() => saveLeftTasks(MODEL_PAGE, saveLeftModelTask), []);
+  // A picture whose save was pending shows its file once a retry has written it.
+  useEffect(
+    () =>
+      onResultSaved((task) => {
+        const item = (useStore.getState().modelSystemState.tasks as ModelItem[]).find((x) => String(x.taskId) === String(task.id) && !x.localPath);
+        const path = task.save?.paths.find((p) => !!p);
+        if (item && path) patchItem(item.id, { localPath: path, savedAt: new Date().toISOString(), error: undefined });
+      }),
+    [], // eslint-disable-line react-hooks/exhaustive-deps
+  );
   // a saved file shows through the local file server on the desktop
   useEffect(() => {
     if (!isDesktopShell()) return;
@@ -222,7 +222,7 @@ export function ModelLibrary() {
   const submitItem = async (item: ModelItem, stillShown: () => boolean, alone: boolean): Promise<string> => {
     try {
       const id = await submitModelItem(item.prompt, settingsRef.current, { modelId: drawingModel, resolution }, references, metadataOf(item));
-      if (!stillShown()) leavePage([id]);
+      if (!stillShown()) return '';
       patchItem(item.id, { taskId: id, status: 'running' });
       return '';
     } catch (e) {
@@ -239,7 +239,6 @@ export function ModelLibrary() {
     if (refusal) return toast('error', refusal);
     const stillShown = sameRound(MODEL_PAGE);
     const next = planItems(s, references.length);
-    leavePage(openTaskIds(items));
     setItems(next);
     const refusals = (await Promise.all(next.map((item) => submitItem(item, stillShown, false)))).filter(Boolean);
     if (refusals.length) toast('error', refusalNotice(refusals.length, next.length, refusals[0]));
@@ -257,7 +256,6 @@ export function ModelLibrary() {
 
   const reset = () => {
     startOver(MODEL_PAGE);
-    leavePage(openTaskIds(items));
     setS(fresh());
     setReferencesState([]);
     useStore.getState().clearModelSystemTasks();
@@ -396,7 +394,7 @@ export function ModelLibrary() {
                       </Spin>
                     )}
                   </div>
-                  {item.status === 'success' && !item.localPath && <span style={{ color: '#faad14', fontSize: 12 }}>未保存</span>}
+                  {item.status === 'success' && !item.localPath && <UnsavedMark text={item.error || '未保存'} testId="model-unsaved" />}
                   <Space size={2} style={{ padding: 2 }}>
                     <Button size="small" onClick={() => void regenerate(item)}>{priceLabel('重生成', regenerateCost)}</Button>
                     <Button size="small" onClick={() => { setEditing(item); setEditText(item.prompt); }}>编辑</Button>

@@ -1,10 +1,9 @@
-// The model library's run: one item per age group and count, submitted together, each result
-// saved with the chosen attributes.
+// The model library's run: one item per age group and count, submitted together, each with the
+// plan the result saver saves its picture by (the chosen attributes as its PNG text).
 import { attributeLabel } from '../../presets/modelAttributes';
 import { submitDrawing } from '../../services/tasks/drawingSubmit';
-import { batchSaveImages } from '../../services/files/saveImage';
-import { base64ToBytes, downloadForDisplay } from '../../services/files/downloadFile';
-import { savePageResultOnce, submittedMetadata } from '../../services/tasks/pageTasks';
+import { downloadForDisplay } from '../../services/files/downloadFile';
+import type { PicturePlan } from '../../services/saving';
 import { useStore } from '../../shell/store';
 import type { RunningTask, RunningTaskId } from '../../services/cloud/taskTypes';
 import { MAX_MODEL_PICTURES, buildModelPrompt, modelNegative, type ModelSettings } from './modelPrompt';
@@ -53,9 +52,15 @@ export function planItems(s: ModelSettings, references: number, now = Date.now()
 
 export const referenceAssets = (references: string[]) => references.map((url, i) => ({ id: `model-ref-${i}`, url, name: `参考图${i + 1}`, type: 'style' }));
 
+/** The plan of an item's picture: into the model folder of the shop open at the click, with its attributes. */
+export function modelPlan(metadata: Record<string, string>): PicturePlan {
+  const project = useStore.getState().currentProject;
+  return { kind: 'picture', root: project?.rootPath ?? '', name: { subDir: MODEL_DIR, route: MODEL_ROUTE, storeName: String(project?.name ?? '') }, metadata };
+}
+
 /**
  * Submits one item; answers its task id (rejects with the service's refusal). The task carries
- * the metadata its result is saved with, also when its row has left the page.
+ * the plan its result is saved by, also when its row has left the page.
  */
 export async function submitModelItem(
   prompt: string,
@@ -73,7 +78,7 @@ export async function submitModelItem(
       negativePrompt: modelNegative(s.referenceMode),
       taskType: 'model_library',
       page: MODEL_PAGE,
-      pageContext: { metadata },
+      savePlan: modelPlan(metadata),
     },
     1,
   );
@@ -118,32 +123,13 @@ export function modelMetadata(item: ModelItem, s: ModelSettings, model: string, 
   };
 }
 
-/** What a result is saved from (its bytes where they can be had) and the address to show it by. */
-export async function modelResultInput(image: string): Promise<{ input: Uint8Array | string; shown: string }> {
-  if (image.startsWith('data:')) return { input: base64ToBytes(image.slice(image.indexOf(',') + 1)), shown: image };
-  if (!/^https?:/i.test(image)) return { input: image, shown: image };
+/** The address to show a result by: its bytes as an object address where they can be had. */
+export async function modelResultShown(image: string): Promise<string> {
+  if (!/^https?:/i.test(image)) return image;
   try {
-    const d = await downloadForDisplay(image);
-    return { input: d.imageData, shown: d.displayUrl };
+    return (await downloadForDisplay(image)).displayUrl;
   } catch (e) {
     console.warn('[模特系统] 结果图预下载失败，回退原始URL:', e);
-    return { input: image, shown: image };
+    return image;
   }
-}
-
-/** Saves the result of a row a reset took off the page, with the metadata it was submitted with. */
-export async function saveLeftModelTask(task: RunningTask): Promise<string[]> {
-  const image = modelResultImage(task);
-  const project = useStore.getState().currentProject;
-  if (!image || !project?.rootPath) return [];
-  const { input, shown } = await modelResultInput(image);
-  if (shown.startsWith('blob:')) URL.revokeObjectURL?.(shown);
-  const metadata = { ...(submittedMetadata(task) ?? { taskType: 'model_library', prompt: task.prompt }), created_at: new Date().toISOString() };
-  return savePageResultOnce(task, async () => [await saveModelResult(project.rootPath, String(project.name ?? ''), input, metadata)]);
-}
-
-export async function saveModelResult(root: string, storeName: string, input: Uint8Array | string, metadata: Record<string, string>): Promise<string> {
-  const [path] = await batchSaveImages({ rootPath: root, inputs: [input], subDir: MODEL_DIR, route: MODEL_ROUTE, storeName, metadata: [metadata] });
-  if (!path) throw new Error('保存函数未返回本地路径');
-  return path;
 }

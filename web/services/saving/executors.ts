@@ -14,7 +14,8 @@ import { updateSetManifest } from '../gallery/setManifest';
 import { getShopFiles, lastSegment } from '../gallery/shopFiles';
 import { VIDEO_SET_CATEGORY, updateVideoSetStatus } from '../gallery/videoSetManifest';
 import type { RunningTask } from '../cloud/taskTypes';
-import type { AudioPlan, FilePlan, PicturePlan, ReportPlan, SaveKind, SavePlan, SetMemberPlan, VideoMemberPlan, WorksCopyPlan } from './savePlan';
+import { buildSetFileName } from '../gallery/galleryNaming';
+import type { AudioPlan, FilePlan, NameParts, PicturePlan, ReportPlan, SaveKind, SavePlan, SetMemberPlan, VideoMemberPlan, WorksCopyPlan } from './savePlan';
 
 /** A failed step of a save, with the reason the seller reads. */
 export class SaveFailure extends Error {}
@@ -42,6 +43,8 @@ export interface SaveJob<P extends SavePlan = SavePlan> {
   resumed?: boolean;
   recordFile(index: number, path: string): void;
   recordEntry(): void;
+  /** The first number of a numbered member's `count` pictures (see NameParts.numbered). */
+  firstSerial(count: number): number;
 }
 
 export type Executor<P extends SavePlan = SavePlan> = (job: SaveJob<P>) => Promise<void>;
@@ -80,10 +83,10 @@ const shopPath = (root: string, category: string, name: string) =>
  * The file a cut-off save wrote under the member name the plan gives it, when its PNG text is the
  * plan's: it is taken over instead of being written a second time.
  */
-async function writtenBefore(job: SaveJob<PicturePlan | SetMemberPlan>, pageIndex: number): Promise<string> {
+async function writtenBefore(job: SaveJob<PicturePlan | SetMemberPlan>, parts: NameParts): Promise<string> {
   // A member name chosen at the click is the name the file was written under (written as PNG).
-  const name = job.plan.name.fileName ? withExtension(job.plan.name.fileName, '.png') : groupMemberFileName({ ...job.plan.name, pageIndex });
-  const folder = job.plan.name.subDir || (job.plan.name.route ? getGalleryDirByRoute(job.plan.name.route) : '');
+  const name = parts.fileName ? withExtension(parts.fileName, '.png') : groupMemberFileName(parts);
+  const folder = parts.subDir || (parts.route ? getGalleryDirByRoute(parts.route) : '');
   if (!name || !folder || !job.plan.metadata) return '';
   const category = `gallery/${folder}`;
   let bytes: Uint8Array;
@@ -97,12 +100,21 @@ async function writtenBefore(job: SaveJob<PicturePlan | SetMemberPlan>, pageInde
   return shopPath(job.root, category, name);
 }
 
+/** The name parts of the task's i-th picture. */
+function namePartsAt(job: SaveJob<PicturePlan | SetMemberPlan>, i: number, count: number): NameParts {
+  const { numbered, ...parts } = job.plan.name;
+  if (!numbered) return { ...parts, pageIndex: (parts.pageIndex ?? 1) + i };
+  const serial = job.firstSerial(count) + i;
+  return { ...parts, pageIndex: serial, fileName: buildSetFileName(numbered.title, numbered.part, serial) };
+}
+
 async function galleryPictures(job: SaveJob<PicturePlan | SetMemberPlan>): Promise<string[]> {
   const { plan, root } = job;
   const inputs = needPictures(job.task);
   const out: string[] = [];
   for (let i = 0; i < inputs.length; i++) {
-    const done = job.written[i] || (job.resumed ? await writtenBefore(job, (plan.name.pageIndex ?? 1) + i) : '');
+    const parts = namePartsAt(job, i, inputs.length);
+    const done = job.written[i] || (job.resumed ? await writtenBefore(job, parts) : '');
     if (done) {
       if (!job.written[i]) job.recordFile(i, done);
       out.push(done);
@@ -110,7 +122,7 @@ async function galleryPictures(job: SaveJob<PicturePlan | SetMemberPlan>): Promi
     }
     const imageData = await bytesOf(inputs[i]);
     const path = await step('写入文件失败', () =>
-      saveImage({ rootPath: root, imageData, ...plan.name, pageIndex: (plan.name.pageIndex ?? 1) + i, metadata: plan.metadata }),
+      saveImage({ rootPath: root, imageData, ...parts, metadata: plan.metadata }),
     );
     job.recordFile(i, path);
     out.push(path);
@@ -147,9 +159,12 @@ const setMember: Executor<SetMemberPlan> = async (job) => {
       job.root,
       set.folder,
       set.groupId,
-      set.bare
-        ? { ...set.slot, fileName: lastSegment(saved[0]) }
-        : { ...set.slot, fileName: lastSegment(saved[0]), status: 'success', error: undefined, taskId: String(job.task.id), updatedAt: new Date().toISOString() },
+      {
+        ...set.slot,
+        fileName: lastSegment(saved[0]),
+        ...(set.withPath ? { localPath: saved[0] } : {}),
+        ...(set.bare ? {} : { status: 'success', error: undefined, taskId: String(job.task.id), updatedAt: new Date().toISOString() }),
+      },
       set.header,
       { keepStoredHeader: Boolean(set.keepHeader), ...(set.order ? { order: set.order } : {}), ...(set.positionOrder ? { positionOrder: set.positionOrder } : {}) },
     ),

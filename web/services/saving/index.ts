@@ -21,6 +21,8 @@
 //     Set files: a member's entry goes through the set file's own queue; `set.header` makes the
 //     file when it is new, and `set.keepHeader` (a regenerated screen, an inpainted card) keeps the
 //     header the file has; `set.positionOrder` keeps the slots in screen order.
+//     Numbered members (`name.numbered`): "<title>-<part>-NNN", counted across the group's tasks in
+//     the order their results arrive; a task keeps its numbers through retries and reloads.
 //
 // What pages read (show saved results, also when opened anew):
 //   useResultSave(taskId) / resultSaveOf(taskId) -> { state: 'waiting'|'saving'|'saved'|'pending', paths, reason }
@@ -28,6 +30,7 @@
 //   savedEventually(taskId): Promise<ResultSave> // once saved, after any number of retries
 //   onResultSaved(listener)                   // each saved task, as it is saved
 //   usePendingNotice() / pendingSavesOf(tasks) // "N 个已付费结果待保存：<reason>"
+//   <UnsavedMark text="未保存：<reason>" />      // a page's mark on a result not saved yet, with "重试"
 export type { AudioPlan, FilePlan, NameParts, PicturePlan, ReportPlan, SaveKind, SavePlan, SetMemberPlan, SetTarget, VideoMemberPlan, WorksCopy, WorksCopyPlan } from './savePlan';
 export { modelTextOf } from './savePlan';
 export type { SaveRecord, SaveState } from './saveRecord';
@@ -45,3 +48,4 @@ export {
   type PendingSaves,
   type ResultSave,
 } from './resultSaves';
+export { UnsavedMark } from './UnsavedMark';

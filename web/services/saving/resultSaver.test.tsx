@@ -287,3 +287,34 @@ describe('set members', () => {
     expect(set.images[0]).toMatchObject({ positionId: 'p1', inpaintFrom: 'x.png', status: 'success' });
   });
 });
+
+describe('numbered members', () => {
+  const numberedPlan = (): SavePlan =>
+    ({ kind: 'picture', root: ROOT, name: { route: '/all-power-drawing', uniqueGroupPrefix: 'draw-1', numbered: { title: '超能-店-m-1024x1024-001', part: '结果' } }, metadata: { prompt: 'p' } }) as SavePlan;
+
+  it('numbers the pictures in the order results arrive, keeping a number through a failed try and a reload', async () => {
+    const life = await boot();
+    life.startResultSaver();
+    const [a, b, c] = [await submitOne(life, numberedPlan()), await submitOne(life, numberedPlan()), await submitOne(life, numberedPlan())];
+    finished.set(c, { task_id: c, status: 'success', base64Data: [PNG_B64, PNG_B64] });
+    await cycle(life);
+    host.overrides.save_file = () => {
+      throw '磁盘已满';
+    };
+    finish(a);
+    await cycle(life);
+    expect(life.resultSaveOf(a).state).toBe('pending');
+    delete host.overrides.save_file;
+
+    const after = await boot();
+    after.startResultSaver();
+    await after.savesSettled();
+    finish(b);
+    await cycle(after);
+    const name = (id: number) => after.resultSaveOf(id).paths.map((p) => p.split('/').pop());
+    expect(name(c)).toEqual(['超能-店-m-1024x1024-001-结果-001.png', '超能-店-m-1024x1024-001-结果-002.png']);
+    expect(name(a)).toEqual(['超能-店-m-1024x1024-001-结果-003.png']);
+    expect(name(b)).toEqual(['超能-店-m-1024x1024-001-结果-004.png']);
+    expect(galleryNames('quanneng-huitu')).toHaveLength(4);
+  });
+});

@@ -5,15 +5,20 @@
 // with its reason and is tried again on every poll cycle, at the next start, and on "重试".
 import { useStore } from '../../shell/store';
 import type { RunningTask, RunningTaskId } from '../cloud/taskTypes';
+import type { SavePlan } from './savePlan';
 import { onPollCycle } from '../tasks/TaskPoller';
 import { EXECUTORS, SaveFailure, type Executor, type SaveJob } from './executors';
-import { __newWindowLifeForTests, awaitsSave, claimSave, findTask, markPending, markSaved, recordEntryWritten, recordFile } from './saveRecord';
+import { __newWindowLifeForTests, awaitsSave, claimSave, findTask, markPending, markSaved, recordEntryWritten, recordFile, takeSerials } from './saveRecord';
 
 const keyOf = (id: RunningTaskId) => `${typeof id}:${String(id)}`;
 const inFlight = new Map<string, Promise<void>>();
 const savedListeners = new Set<(task: RunningTask) => void>();
 
 const shopOpenNow = () => useStore.getState().currentProject?.rootPath ?? '';
+
+/** The group a numbered member counts in: its group prefix and set title. */
+const numberedGroupOf = (plan: SavePlan) =>
+  plan.kind === 'picture' || plan.kind === 'setMember' ? `${plan.name.uniqueGroupPrefix ?? ''}|${plan.name.numbered?.title ?? ''}` : '';
 
 async function carryOut(id: RunningTaskId, resumed: boolean): Promise<void> {
   const task = findTask(id);
@@ -33,6 +38,7 @@ async function carryOut(id: RunningTaskId, resumed: boolean): Promise<void> {
     resumed,
     recordFile: (i, path) => recordFile(id, i, path),
     recordEntry: () => recordEntryWritten(id),
+    firstSerial: (count) => takeSerials(id, numberedGroupOf(plan), count),
   };
   try {
     await (EXECUTORS[plan.kind] as Executor)(job);

@@ -16,6 +16,11 @@ import { getCanonicalModelName } from '../models/modelsConfig';
 export interface NameParts extends GroupMemberNameOptions {
   /** A member name chosen at the click; its extension follows what is written. */
   fileName?: string;
+  /**
+   * Members named "<title>-<part>-NNN" instead, NNN counted from 1 across the tasks of the group
+   * (uniqueGroupPrefix) in the order their results arrive; the number is also the page index.
+   */
+  numbered?: { title: string; part: string };
 }
 
 /** A copy into the works library besides the gallery file. */
@@ -55,6 +60,8 @@ export interface SetTarget {
   positionOrder?: string[];
   /** The entry holds the slot's fields and the file name only (no status, task id or time). */
   bare?: boolean;
+  /** The entry also holds the saved file's path (`localPath`), for sets reopened by it. */
+  withPath?: boolean;
 }
 
 /** One picture of an image set: its file, then its entry in the set file. */

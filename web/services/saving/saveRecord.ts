@@ -18,6 +18,8 @@ export interface SaveRecord {
   reason?: string;
   attempts: number;
   at: number;
+  /** A numbered member's first number, taken when its save first began. */
+  firstSerial?: number;
 }
 
 const newLife = () => `${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 8)}`;
@@ -56,6 +58,41 @@ export function recordFile(id: RunningTaskId, index: number, path: string): void
   while (paths.length < index) paths.push(null);
   paths[index] = path;
   patch(id, { paths });
+}
+
+// The next number of each numbered group, kept apart from the task records: a group's finished
+// tasks may be cleared from the list while others of it are still running.
+const SERIALS_KEY = 'saver:serials';
+const SERIAL_GROUPS_KEPT = 200;
+
+function readSerials(): Array<[string, number]> {
+  try {
+    const v = JSON.parse(localStorage.getItem(SERIALS_KEY) ?? '[]');
+    return Array.isArray(v) ? v.filter((e) => Array.isArray(e) && typeof e[0] === 'string' && typeof e[1] === 'number') : [];
+  } catch {
+    return [];
+  }
+}
+
+/**
+ * The first of `count` numbers for a task of a numbered group, in the order the group's results
+ * arrive: taken once per task and kept on its record, so a retry or a reload keeps the names.
+ */
+export function takeSerials(id: RunningTaskId, group: string, count: number): number {
+  const had = findTask(id)?.save?.firstSerial;
+  if (had !== undefined) return had;
+  const groups = readSerials();
+  const at = groups.findIndex(([g]) => g === group);
+  const first = at >= 0 ? groups[at][1] : 1;
+  if (at >= 0) groups.splice(at, 1);
+  groups.push([group, first + Math.max(1, count)]);
+  try {
+    localStorage.setItem(SERIALS_KEY, JSON.stringify(groups.slice(-SERIAL_GROUPS_KEPT)));
+  } catch {
+    /* storage full: the record below still keeps this task's numbers */
+  }
+  patch(id, { firstSerial: first });
+  return first;
 }
 
 export function recordEntryWritten(id: RunningTaskId): void {

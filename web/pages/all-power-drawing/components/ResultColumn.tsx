@@ -3,6 +3,7 @@
 import { Button, Card, Empty, Image, Modal, Space, Spin, Tag, Typography } from 'antd';
 import { useState } from 'react';
 import { DrawingPostProcess } from '../../postprocess/DrawingPostProcess';
+import { UnsavedMark } from '../../../services/saving';
 import type { DrawingMemory } from '../state';
 import type { DrawingRun } from '../useDrawingRun';
 
@@ -33,6 +34,7 @@ export function ResultColumn({ memory, run, rootPath }: ResultColumnProps) {
         }
       >
         {generationError && <Typography.Text type="danger">{generationError}</Typography.Text>}
+        <UnsavedMark text={run.unsaved} />
         {current ? (
           <div style={{ textAlign: 'center' }}>
             <img src={current} alt="生成结果" data-testid="result-image" style={{ maxWidth: '100%', maxHeight: 420, cursor: 'zoom-in' }} onClick={() => setFullView(true)} />

@@ -5,6 +5,7 @@ import styles from '../../generation/ModelLibrary.module.css';
 import { toast } from '../../generation/toast';
 import { buyerCardMenu } from '../cardMenu';
 import type { BuyerCard } from '../generation';
+import { UnsavedMark } from '../../../services/saving';
 import { rejectionText } from '../../../services/rejectionText';
 import type { ShownPrice } from '../../generation/priceLabel';
 
@@ -69,6 +70,11 @@ export function ResultGrid({ cards, ratio, root, shownUrl, onView, onEditPrompt,
                   </div>
                 )}
                 <span className={styles.resultTitle}>{card.title}</span>
+                {card.status === 'success' && !card.localPath && (
+                  <div style={{ position: 'absolute', left: 4, right: 4, bottom: 4, background: 'rgba(255,255,255,0.9)', padding: 2 }}>
+                    <UnsavedMark text={card.error || '未保存'} testId="buyer-unsaved" />
+                  </div>
+                )}
               </div>
             </Dropdown>
           ))}

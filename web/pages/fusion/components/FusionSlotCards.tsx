@@ -4,6 +4,7 @@
 import { Button, Dropdown, Image, Input, Modal, Space, Tag, Typography } from 'antd';
 import { useEffect, useState } from 'react';
 import { savedFileUrl } from '../../../services/files/displayUrl';
+import { UnsavedMark } from '../../../services/saving';
 import { resultItemMenu } from '../../generation/resultItemMenu';
 import { FUSION_GALLERY_DIR, type FusionSlot } from '../fusionState';
 import { priceLabel, type ShownPrice } from '../../generation/priceLabel';
@@ -86,7 +87,7 @@ function SlotCard({ slot, rootPath, onPreview, onRegenerate, regeneratePrice, on
           <Typography.Text strong ellipsis>
             {slot.positionLabel}
           </Typography.Text>
-          {slot.status === 'success' && <Tag color="green">✓</Tag>}
+          {slot.status === 'success' && !slot.error && <Tag color="green">✓</Tag>}
         </Space>
         {slot.versions.length > 1 && <div style={{ fontSize: 12, color: '#888' }}>版本 {slot.currentVersion + 1}/{slot.versions.length}</div>}
         <div style={{ aspectRatio: '1 / 1', background: '#fafafa', display: 'flex', alignItems: 'center', justifyContent: 'center', marginTop: 4 }}>
@@ -100,6 +101,7 @@ function SlotCard({ slot, rootPath, onPreview, onRegenerate, regeneratePrice, on
             <img src={GREY} alt="" style={{ width: '100%' }} />
           )}
         </div>
+        {slot.status === 'success' && slot.error && <UnsavedMark text={slot.error} testId="fusion-unsaved" />}
       </div>
     </Dropdown>
   );
