@@ -34,6 +34,7 @@ import {
   PAGE_KEY,
   PAGE_SCOPE,
   clearPageSession,
+  inputsOfSetFile,
   persistFull,
   updateSlot,
   usePageMemory,
@@ -101,6 +102,8 @@ export function EcommerceDetailPage() {
   const screenEstimates = useMemo(() => estimateSubmissions(screenContext(state.taskGroupId || 'dt-estimate')), [screenContext, state.taskGroupId]);
   const analysisCost = useSubmissionCost(analysisEstimate);
   const screenCost = useSubmissionCost(screenEstimates);
+  // One screen again costs what one ticked screen does (same model and size).
+  const regenerateCost = useSubmissionCost(screenEstimates.slice(0, 1));
 
   const env: actions.PageEnv = { port, root, shopName, screenContext, urlOf };
   const envRef = useRef(env);
@@ -124,7 +127,7 @@ export function EcommerceDetailPage() {
       next.delete('loadSet');
       setSearch(next, { replace: true });
       if (!loaded) return;
-      port.set({ tasks: loaded.slots, taskGroupId: loaded.groupId });
+      port.set({ tasks: loaded.slots, taskGroupId: loaded.groupId, ...inputsOfSetFile(loaded.manifest) });
       persistFull(port);
     });
     return () => {
@@ -227,6 +230,7 @@ export function EcommerceDetailPage() {
             slots={slots}
             urlOf={urlOf}
             restored={restored}
+            regeneratePrice={regenerateCost.total > 0 ? String(regenerateCost.total) : undefined}
             submitting={submitting}
             onMenu={onMenu}
             onSaveToWorks={() => void actions.saveToWorks(env)}

@@ -4,6 +4,7 @@ import { useEffect } from 'react';
 import { DETAIL_STRUCTURE_PRESETS } from '../../presets/detailStructurePresets';
 import { clearPagePersistence, consumeNavReload, writePageJson, type PageScope } from '../../shell/pageMemory';
 import { keptAddress, keptList, outlivesPage } from '../../services/files/keptAddress';
+import type { SetManifest } from '../../services/gallery/setManifest';
 import { persistableSlot, restoredSlot, type ResultSlot } from '../generation/sets';
 import { initialDetailParams, reloadDetailParams, type DetailParams, type SuperAnalysis } from './prompts';
 import { TEMPLATE_ID_KEY } from './templates';
@@ -215,4 +216,17 @@ export function paramsFromSavedSet(raw: unknown, productName: string): DetailPar
   if (typeof src.brandDNA === 'string') out.brandDNA = src.brandDNA;
   if (!out.productTitle) out.productTitle = productName;
   return out as unknown as DetailParams;
+}
+
+/**
+ * The inputs a set file records of its run: parameters, product photos and brand image. A set
+ * reopened from its file brings them back, so a regenerated screen is drawn from the photos the
+ * set was drawn from, not from whatever the page held. A file that records no photo (written
+ * before they were kept) changes nothing.
+ */
+export function inputsOfSetFile(m: Pick<SetManifest, 'params' | 'productTitle' | 'productImages' | 'brandImageUrl'>): Partial<Pick<DetailState, 'params' | 'productImages' | 'brandImageUrl'>> {
+  const photos = (m.productImages ?? []).map((p) => (typeof p === 'string' ? p : p?.url ?? '')).filter(outlivesPage);
+  if (photos.length === 0) return {};
+  const brand = typeof m.brandImageUrl === 'string' && outlivesPage(m.brandImageUrl) ? m.brandImageUrl : '';
+  return { params: paramsFromSavedSet(m.params, String(m.productTitle ?? '')), productImages: normalizeProductImages(photos), brandImageUrl: brand };
 }

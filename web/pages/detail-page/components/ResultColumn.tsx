@@ -1,19 +1,22 @@
 // The card "详情页套图阵列": one card per screen with its right-click menu, the counts, and the
 // bottom bar (save to works, task centre, saved sets, clear).
 import { Button, Card, Empty, Space, Tag, Typography, type MenuProps } from 'antd';
-import { SetResultCard, countSlots, type ResultSlot } from '../../generation/sets';
+import { SetResultCard, countSlots, priced, type ResultSlot } from '../../generation/sets';
 
-/** What a card's menu offers: the picture's actions once it succeeded, a retry once it failed. */
-export function slotMenu(slot: ResultSlot): MenuProps['items'] {
+/**
+ * What a card's menu offers: the picture's actions once it succeeded, a retry once it failed;
+ * a regeneration with its price where the page knows it.
+ */
+export function slotMenu(slot: ResultSlot, regeneratePrice?: string): MenuProps['items'] {
   const ok = slot.status === 'success';
   const items: NonNullable<MenuProps['items']> = [{ key: 'preview', label: '全分辨率查看', disabled: !ok }];
   if (ok) {
     items.push({ key: 'inpaint', label: '局部重绘' });
     items.push({ key: 'video', label: slot.generatingVideo ? '视频生成中...' : '生成视频', disabled: !!slot.generatingVideo });
     if (slot.videoUrl) items.push({ key: 'toggleVideo', label: slot.isVideoMode ? '切换为图片' : '查看视频' });
-    items.push({ key: 'editPrompt', label: '编辑提示词' }, { key: 'showMetadata', label: '查看元数据' }, { key: 'regenerate', label: '重新生成' });
+    items.push({ key: 'editPrompt', label: '编辑提示词' }, { key: 'showMetadata', label: '查看元数据' }, { key: 'regenerate', label: priced('重新生成', regeneratePrice) });
   }
-  if (slot.status === 'failed') items.push({ key: 'retry', label: '重试（重新生成）' });
+  if (slot.status === 'failed') items.push({ key: 'retry', label: priced('重试（重新生成）', regeneratePrice) });
   items.push({ key: 'delete', label: '删除此图', danger: true });
   return items;
 }
@@ -23,6 +26,8 @@ export interface ResultColumnProps {
   urlOf: (slot: ResultSlot, index: number) => string;
   /** The slots were taken back from the stored state. */
   restored: boolean;
+  /** The price of one screen's regeneration, as shown. */
+  regeneratePrice?: string;
   submitting: boolean;
   onMenu: (slot: ResultSlot, key: string) => void;
   onSaveToWorks: () => void;
@@ -57,11 +62,12 @@ export function ResultColumn(p: ResultColumnProps) {
               key={slot.positionId}
               slot={slot}
               imageUrl={p.urlOf(slot, slot.currentVersion)}
-              menuItems={slotMenu(slot)}
+              menuItems={slotMenu(slot, p.regeneratePrice)}
               onMenuClick={(k) => p.onMenu(slot, k)}
               onOpen={() => slot.status === 'success' && p.onMenu(slot, 'preview')}
               onRetry={() => p.onMenu(slot, 'retry')}
               onToggleVideo={() => p.onMenu(slot, 'toggleVideo')}
+              {...(p.regeneratePrice === undefined ? {} : { texts: { retry: `重试（${p.regeneratePrice} 珀币）` } })}
             />
           ))}
         </div>

@@ -5,7 +5,7 @@ import type { ResultSlot } from './types';
 export type SlotMenuItem = NonNullable<MenuProps['items']>[number];
 
 /** A regeneration's label with its price (one drawing task), when the page knows it. */
-const priced = (label: string, price?: string) => (price === undefined ? label : `${label}（${price} 珀币）`);
+export const priced = (label: string, price?: string) => (price === undefined ? label : `${label}（${price} 珀币）`);
 
 export function slotMenuItems(slot: Pick<ResultSlot, 'status'>, regeneratePrice?: string): SlotMenuItem[] {
   const byStatus: Record<string, SlotMenuItem[]> = {
