@@ -127,7 +127,7 @@ export function EcommerceDetailPage() {
       next.delete('loadSet');
       setSearch(next, { replace: true });
       if (!loaded) return;
-      port.set({ tasks: loaded.slots, taskGroupId: loaded.groupId, ...inputsOfSetFile(loaded.manifest) });
+      port.set({ tasks: loaded.slots, taskGroupId: loaded.groupId, ...inputsOfSetFile(loaded.manifest, port.get().params) });
       persistFull(port);
     });
     return () => {

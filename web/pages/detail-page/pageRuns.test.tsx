@@ -249,6 +249,11 @@ describe('a super detail set reopened from its file', () => {
     useStore.setState({ taskTypeConfigs: [{ id: 3, task_id: 'detail_page_generate', task_name: '超能详情', primary_model_type: 'drawing', level_multiplier: 1 }] } as never);
     const service = fakeTaskService();
     const groupId = await finishedSet(service);
+    // The set file leaves the model empty (the page drew with the one it chose by itself): the
+    // reopened page keeps its own instead of losing it.
+    const name = host.names(ROOT, CATEGORY).find((n) => n.startsWith('_set_'))!;
+    const set = manifest();
+    host.files.set(`${ROOT}/${DIR}/${name}`, new TextEncoder().encode(JSON.stringify({ ...set, params: { ...set.params, drawingModel: '' } })));
     await reopen(groupId);
 
     expect(await menuOf('scene', '重新生成')).toBe('重新生成（20 珀币）');
@@ -258,9 +263,9 @@ describe('a super detail set reopened from its file', () => {
     expect(body.reference_images?.map((r) => r.url)).toEqual(['https://cdn.test/sofa.png']);
     service.finish(503, picture(40));
     await waitFor(() => expect(pngs()).toHaveLength(4), { timeout: 20000 });
-    const set = manifest();
-    expect(set.images.map((e: { positionId: string }) => e.positionId)).toEqual(['kv', 'scene', 'params']);
-    expect(set.productImages).toEqual(['https://cdn.test/sofa.png']);
+    const after = manifest();
+    expect(after.images.map((e: { positionId: string }) => e.positionId)).toEqual(['kv', 'scene', 'params']);
+    expect(after.productImages).toEqual(['https://cdn.test/sofa.png']);
     expect(service.submitted).toHaveLength(4);
   }, 90000);
 

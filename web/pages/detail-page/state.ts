@@ -221,12 +221,23 @@ export function paramsFromSavedSet(raw: unknown, productName: string): DetailPar
 /**
  * The inputs a set file records of its run: parameters, product photos and brand image. A set
  * reopened from its file brings them back, so a regenerated screen is drawn from the photos the
- * set was drawn from, not from whatever the page held. A file that records no photo (written
- * before they were kept) changes nothing.
+ * set was drawn from, not from whatever the page held. What the file leaves out or empty (an older
+ * file, a model the page chose by itself) stays as `current` has it; a file that records no photo
+ * changes nothing.
  */
-export function inputsOfSetFile(m: Pick<SetManifest, 'params' | 'productTitle' | 'productImages' | 'brandImageUrl'>): Partial<Pick<DetailState, 'params' | 'productImages' | 'brandImageUrl'>> {
+export function inputsOfSetFile(
+  m: Pick<SetManifest, 'params' | 'productTitle' | 'productImages' | 'brandImageUrl'>,
+  current: DetailParams,
+): Partial<Pick<DetailState, 'params' | 'productImages' | 'brandImageUrl'>> {
   const photos = (m.productImages ?? []).map((p) => (typeof p === 'string' ? p : p?.url ?? '')).filter(outlivesPage);
   if (photos.length === 0) return {};
+  const raw = (m.params ?? {}) as Record<string, unknown>;
+  const recorded = paramsFromSavedSet(raw, String(m.productTitle ?? '')) as unknown as Record<string, unknown>;
+  const params = { ...current } as unknown as Record<string, unknown>;
+  for (const key of Object.keys(recorded)) {
+    const given = key === 'productTitle' ? recorded.productTitle : raw[key];
+    if (given !== undefined && given !== null && given !== '') params[key] = recorded[key];
+  }
   const brand = typeof m.brandImageUrl === 'string' && outlivesPage(m.brandImageUrl) ? m.brandImageUrl : '';
-  return { params: paramsFromSavedSet(m.params, String(m.productTitle ?? '')), productImages: normalizeProductImages(photos), brandImageUrl: brand };
+  return { params: params as unknown as DetailParams, productImages: normalizeProductImages(photos), brandImageUrl: brand };
 }
