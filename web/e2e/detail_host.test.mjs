@@ -4,14 +4,17 @@
 // files and manifest in screen order with the screens' labels (also in the gallery's set view),
 // the balance falling by exactly the estimates the buttons showed, a clip made from one screen
 // that really plays, and the set brought back both from the gallery ("加载到编辑区") and from the
-// service's saved sets.
+// service's saved sets. A second set, cut off by a host killed mid-run and met by a shop folder
+// that cannot be written, is saved whole once the folder can be written again; reopened from the
+// gallery after the restart (no photo left on the page), one screen regenerated is drawn from the
+// set's own product photos and charged the price its menu item shows.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { sleep, waitFor } from './host_harness.mjs';
 import { hostPage, pngSize, pngTexts } from './host_page.mjs';
-import { assertRunInView, base64Of, desktopScreenshots, ffmpegPng, shownPrice, useHostRoad } from './host_road.mjs';
+import { assertRunInView, base64Of, blockFolder, desktopScreenshots, ffmpegPng, pendingUntilWritable, pngsIn, savedOnce, shownPrice, useHostRoad } from './host_road.mjs';
 
 const screenshot = desktopScreenshots({ timesEnv: 'DETAIL_HOST_TIMES' });
 
@@ -260,5 +263,83 @@ describe('super detail road in the desktop host', () => {
     assert.equal(await host.run('return document.querySelector(\'[data-testid="group-tag"]\').innerText'), '#' + gid.slice(-8));
     await waitFor(() => host.run('return !document.querySelector(".ant-modal-wrap:not([style*=\\"display: none\\"])")'), { what: 'the dialog closed' });
     await screenshot('detail-9-loaded-saved-set.png');
+  });
+
+  const folderOf = async (page) => join(JSON.parse(await page.storage('qz_current_project')).rootPath, '功能图', '超能详情');
+  const setFiles = (folder) => readdirSync(folder).filter((n) => n.startsWith('_set_'));
+  const readSet = (folder, name) => JSON.parse(readFileSync(join(folder, name), 'utf8'));
+  let second; // the set file of the second run
+
+  test('host killed mid-run, the shop folder unwritable: every screen kept, saved once into a whole set file when it can be, charged once', async () => {
+    let page = hostPage(host);
+    const folder = await folderOf(page);
+    const earlier = pngsIn(folder);
+    const earlierSets = setFiles(folder);
+    const params = JSON.parse(await host.run('return sessionStorage.getItem("detailPage:sessionParams")'));
+    const price = shownPrice(await page.buttonText('生成详情页套图'));
+    const before = await balance();
+    assert.ok((await road.control('hold', { on: true })).ok, 'hold switched on');
+    await page.clickButton('生成详情页套图');
+    await page.waitText('进行中: 3');
+    const unblock = blockFolder(folder);
+    host = await road.restartHost(host);
+    page = hostPage(host);
+    assert.ok((await road.control('hold', { on: false })).ok, 'hold switched off');
+    await pendingUntilWritable(page, 3, unblock, { screenshot: () => screenshot('detail-10-pending.png') });
+
+    const saved = await savedOnce(folder, earlier, 3);
+    const added = setFiles(folder).filter((n) => !earlierSets.includes(n));
+    assert.equal(added.length, 1, 'one set file for the run: ' + added.join(', '));
+    second = readSet(folder, added[0]);
+    assert.deepEqual(second.images.map((e) => e.positionId), params.structure, 'every screen in the set file, in screen order');
+    assert.deepEqual([...params.structure].sort(), ['annotation', 'kv', 'scene']);
+    assert.deepEqual(second.images.map((e) => e.fileName).sort(), saved.map((f) => f.name).sort());
+    assert.equal(second.productTitle, params.productTitle, 'the header of the click');
+    assert.equal(second.productImages.length, 2, 'both product photos recorded');
+    for (const { name, meta } of saved) {
+      assert.equal(meta.taskType, 'detail_page', 'PNG text of ' + name);
+      assert.equal(meta.ratio, params.ratio, 'the ratio of the click');
+      assert.equal(meta.prompt, second.images.find((e) => e.fileName === name).prompt);
+    }
+    assert.equal(before - (await balance()), price, 'charged once, as the button showed');
+  });
+
+  test('the set reopened from the gallery after the restart: one screen regenerated from its product photos, charged as its menu item shows', async () => {
+    assert.ok(second, 'the second set was saved');
+    const page = hostPage(host);
+    const folder = await folderOf(page);
+    await host.navigate('app://localhost/ecommerce/detail-page');
+    await page.waitText('AI 详情页生成引擎');
+    assert.equal(await host.run('return !!document.querySelector(\'[data-testid="product-slot-0"] img\')'), false, 'no photo left on the page');
+    // The set's tile shows its cover picture, whose file name carries the set's time stamp.
+    const stamp = /dt-\d{13}/.exec(second.images[0].fileName)[0];
+    const setTile = `[data-testid="gallery-panel"] [data-testid="gallery-tile"]:has([data-testid="set-badge"]):has(img[src*="${stamp}"])`;
+    await host.run(`document.querySelector('[data-testid="gallery-panel"]').scrollIntoView({ block: 'center' }); return true;`);
+    const tileNames = () => host.run('return [...document.querySelectorAll(\'[data-testid="gallery-panel"] [data-testid="gallery-tile"]\')].map((t) => t.dataset.name + " " + (t.querySelector("img")?.src ?? ""))');
+    await waitFor(() => host.run('return !!document.querySelector(arguments[0])', [setTile]), { timeout: 20000, what: 'the second set in the gallery' }).catch(async (e) => {
+      throw new Error(`${e.message}: tiles ${JSON.stringify(await tileNames())}`);
+    });
+    await page.menu(setTile, '加载到编辑区');
+    await waitFor(async () => (await page.cards()).filter((c) => c.status === 'success' && c.loaded).length === 3, { timeout: 30000, what: 'the three screens loaded' });
+
+    const earlier = pngsIn(folder);
+    const before = await balance();
+    await page.recordTexts();
+    const label = await page.menu('[data-testid="set-card"][data-position="scene"]', '重新生成', { prefix: true });
+    const price = shownPrice(label, /（(\d+)珀币）/);
+    const [{ name, meta }] = await savedOnce(folder, earlier, 1).catch(async (e) => {
+      await screenshot('detail-11-regenerate-failed.png');
+      throw new Error(`${e.message}; cards ${JSON.stringify(await page.cards())}; messages ${JSON.stringify(await page.recorded())}; files ${readdirSync(folder).join(', ')}; set ${readFileSync(join(folder, `_set_${second.groupId}.json`), 'utf8').slice(0, 1500)}`);
+    });
+    assert.equal(meta.position_id, 'scene');
+    const refs = JSON.parse(meta.ref_images ?? '[]');
+    assert.equal(refs.length, 2, 'drawn from both product photos of the set: ' + meta.ref_images);
+    const after = readSet(folder, `_set_${second.groupId}.json`);
+    assert.deepEqual(after.images.map((e) => e.positionId), second.images.map((e) => e.positionId), 'the set file keeps one entry per screen');
+    assert.equal(after.images.find((e) => e.positionId === 'scene').fileName, name);
+    assert.equal(after.productTitle, second.productTitle, 'the header kept');
+    assert.deepEqual(after.productImages, second.productImages);
+    await waitFor(async () => before - (await balance()) === price, { timeout: 15000, what: `the balance down by the shown ${price}` });
+    await screenshot('detail-11-regenerated.png');
   });
 });

@@ -1,14 +1,16 @@
 // The style-inspired detail road in the real desktop host under Xvfb against the stand-in: shop
 // "小店" on 淘宝, two product and two style photos reused for drawing, an analysis, four screens
 // saved once each in 功能图/详情页-灵感 under the set's title with their metadata, the balance
-// falling by exactly the estimates the buttons showed, and a second run numbered "-002".
+// falling by exactly the estimates the buttons showed, and a second run numbered "-002". A third
+// run, cut off by a host killed mid-run and met by a shop folder that cannot be written, is saved
+// once the folder can be written again: each screen once, the set file whole, charged once.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { sleep, waitFor } from './host_harness.mjs';
 import { hostPage, pngTexts } from './host_page.mjs';
-import { base64Of, desktopScreenshots, ffmpegPng, shownPrice, useHostRoad } from './host_road.mjs';
+import { base64Of, blockFolder, desktopScreenshots, ffmpegPng, pendingUntilWritable, pngsIn, savedOnce, shownPrice, useHostRoad } from './host_road.mjs';
 
 const screenshot = desktopScreenshots({ timesEnv: 'INSPIRATION_HOST_TIMES' });
 
@@ -130,5 +132,40 @@ describe('inspiration road in the desktop host', () => {
       await host.run('document.querySelector(\'[data-testid="insp-results"]\').scrollIntoView({ block: "start" }); return true;');
       await screenshot(`insp-3-run-${serial}.png`);
     }
+  });
+
+  test('host killed mid-run, the shop folder unwritable: every screen kept, saved once with its set file when it can be, charged once', async () => {
+    let page = hostPage(host);
+    const shopRoot = JSON.parse(await page.storage('qz_current_project')).rootPath;
+    const folder = join(shopRoot, '功能图', '详情页-灵感');
+    const earlier = pngsIn(folder);
+    const product = JSON.parse(await host.run('return sessionStorage.getItem("inspiration:tasks")')).structuredData.productName;
+    const price = cost(await page.buttonText('生成详情页'));
+    const before = await balance();
+    assert.ok((await road.control('hold', { on: true })).ok, 'hold switched on');
+    await page.clickButton('生成详情页');
+    await page.waitText('已提交 4 个位置，结果到达后自动显示');
+    const unblock = blockFolder(folder);
+    host = await road.restartHost(host);
+    page = hostPage(host);
+    assert.ok((await road.control('hold', { on: false })).ok, 'hold switched off');
+    await pendingUntilWritable(page, 4, unblock, { screenshot: () => screenshot('insp-4-pending.png') });
+
+    const title = `灵感-小店-淘宝-${product}-经典版-003`;
+    const expected = SCREENS.map(([, label], i) => `${title}-${label}-00${i + 1}.png`);
+    const saved = await savedOnce(folder, earlier, 4);
+    assert.deepEqual(saved.map((f) => f.name).sort(), [...expected].sort());
+    const manifest = readdirSync(folder)
+      .filter((n) => n.startsWith('_set_insp-'))
+      .map((n) => JSON.parse(readFileSync(join(folder, n), 'utf8')))
+      .find((m) => m.title === title);
+    assert.ok(manifest, 'a manifest titled ' + title);
+    assert.deepEqual(manifest.images.map((e) => [e.positionId, e.status, e.fileName]), SCREENS.map(([k], i) => [k, 'success', expected[i]]));
+    for (const { name, meta } of saved) {
+      assert.equal(meta.set_title, title, 'PNG text of ' + name);
+      assert.equal(meta.group_id, manifest.groupId);
+      assert.equal(meta.taskType, 'detail_page_inspiration');
+    }
+    assert.equal(before - (await balance()), price, 'charged once, as the button showed');
   });
 });

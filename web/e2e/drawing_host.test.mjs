@@ -3,14 +3,15 @@
 // address, three PNGs with their prompt/model/size chunks, charged as the button showed, a crop
 // from the panel saved into the works and shown from its file), and the drawing engine with three
 // sizes (one batch, each picture at its size in the gallery and the works, one works-list entry,
-// a crop of a fresh result from its panel).
+// a crop of a fresh result from its panel). A second batch, cut off by a host killed mid-run and
+// met by gallery and works folders that cannot be written, is saved once each when they can be.
 import { before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, readdirSync, statSync } from 'node:fs';
 import { basename, dirname, join, relative } from 'node:path';
 import { sleep, waitFor } from './host_harness.mjs';
 import { hostPage, pngTexts } from './host_page.mjs';
-import { base64Of, desktopScreenshots, ffmpegPng, pngsIn, shownPrice, useHostRoad } from './host_road.mjs';
+import { base64Of, blockFolder, desktopScreenshots, ffmpegPng, pendingUntilWritable, pngsIn, savedOnce, shownPrice, useHostRoad } from './host_road.mjs';
 
 const screenshot = desktopScreenshots({ settleMs: 300 });
 
@@ -263,5 +264,32 @@ describe('drawing road in the desktop host', () => {
     const cut = readFileSync(join(shopRoot, crop));
     assert.ok(want.some((size) => isDraggedPart(cut, ...size.split('x').map(Number))), `the crop is the dragged part of a result: ${pngSize(cut)}`);
     await screenshot('drawing-host-5-engine-crop.png');
+  });
+
+  test('drawing engine: host killed mid-batch, its folders unwritable: each picture saved once in the gallery and the works when they can be, charged once', async () => {
+    await host.navigate('app://localhost/drawing-engine');
+    await until(() => host.run(`return !!document.querySelector('textarea[aria-label="原始提示词"]') && document.body.innerText.includes('模型配置')`), { timeout: 30000, what: 'the drawing engine' });
+    const buttonRe = /批量生成\(3\)-预估(\d+)珀币/;
+    await until(async () => buttonRe.test((await page.buttonText('批量生成')).replace(/\s/g, '')), { what: 'the batch button for three sizes' });
+    const shown = shownPrice(await page.buttonText('批量生成'), buttonRe);
+    const gallery = join(shopRoot, '功能图', '绘图引擎');
+    const works = join(shopRoot, '作品库', '绘图引擎');
+    const pngsBefore = allPngs(shopRoot);
+    const [inGallery, inWorks] = [pngsIn(gallery), pngsIn(works)];
+    const before = await balance();
+    assert.ok((await road.control('hold', { on: true })).ok, 'hold switched on');
+    await page.clickButton('批量生成');
+    await page.waitText('批量任务已提交，共 3 个任务', 30000);
+    const unblocks = [blockFolder(gallery), blockFolder(works)];
+    host = await road.restartHost(host);
+    page = hostPage(host);
+    assert.ok((await road.control('hold', { on: false })).ok, 'hold switched off');
+    await pendingUntilWritable(page, 3, () => unblocks.forEach((u) => u()), { screenshot: () => screenshot('drawing-host-6-pending.png') });
+
+    const saved = await savedOnce(gallery, inGallery, 3);
+    await savedOnce(works, inWorks, 3, { settleMs: 0 });
+    for (const { name, meta } of saved) assert.ok(meta.prompt?.includes('白色陶瓷杯'), 'prompt chunk of ' + name);
+    assert.equal(allPngs(shopRoot).length - pngsBefore.length, 6, 'nothing saved elsewhere');
+    assert.equal(before - (await balance()), shown, 'charged once, as the button showed');
   });
 });

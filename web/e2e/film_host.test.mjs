@@ -195,4 +195,37 @@ describe('product film road in the desktop host', () => {
       console.warn('no picture of the half-finished panel:', e.message);
     }
   });
+
+  test('after a host restart, the set reopened from the half-finished panel composes the film again with no new charge', async () => {
+    host = await road.restartHost(host);
+    const page = hostPage(host, { onWaitFailure: () => screenshot('film-reopen-failed.png') });
+    const shopRoot = JSON.parse(await page.storage('qz_current_project')).rootPath;
+    const setFolder = join(shopRoot, '功能图', 'MASS-半成品');
+    const filmFolder = join(shopRoot, '功能图', '商品视频');
+    const films = () => readdirSync(filmFolder).filter((n) => n.endsWith('.mp4'));
+    const filmsBefore = films();
+    const tasksBefore = JSON.parse((await page.storage('qz_running_tasks')) || '[]').length;
+    const before = await balance();
+
+    await host.navigate('app://localhost/media/image-to-video');
+    await page.waitText('商品主图');
+    await host.run(`document.querySelector('[data-testid="mass-gallery-panel"]').scrollIntoView({ block: 'start' }); return true;`);
+    await waitFor(() => host.run('return !!document.querySelector(\'[data-testid="mass-gallery-panel"] [data-testid="gallery-tile"]\')'), { timeout: 30000, what: 'the set in the half-finished panel' });
+    await page.menu('[data-testid="mass-gallery-panel"] [data-testid="gallery-tile"]', '加载视频套装到编辑区');
+    // Every saved member is back: the clips, the narration and the music.
+    await waitFor(() => host.run('return document.querySelectorAll(\'[data-status="video_done"]\').length === 3'), { timeout: 30000, what: 'three shots with their clip' });
+    await waitFor(() => host.run('return [...document.querySelectorAll(\'[data-testid="music-player"], [data-testid="narration-player"]\')].filter((p) => !!p.dataset.src).length === 2'), { timeout: 30000, what: 'narration and music back' });
+    await screenshot('film-8-reopened.png');
+
+    await page.clickButton('合成完整视频');
+    await page.waitText('完整成片（3镜头｜含口播 / 含背景乐）', 180000);
+    const manifest = JSON.parse(readFileSync(join(setFolder, readdirSync(setFolder).find((n) => n.startsWith('_video_set_'))), 'utf8'));
+    assert.equal(manifest.finalVideoStatus, 'success');
+    const film = join(filmFolder, manifest.finalVideoFileName);
+    assert.ok(existsSync(film), film);
+    assert.ok(Math.abs(Number(probe(film).format.duration) - 30) <= 0.2, 'a whole 30 s film');
+    assert.ok(films().length >= filmsBefore.length, 'the film is in the videos');
+    assert.equal(JSON.parse((await page.storage('qz_running_tasks')) || '[]').length, tasksBefore, 'nothing submitted');
+    assert.equal(await balance(), before, 'nothing charged');
+  });
 });

@@ -108,8 +108,9 @@ describe('studio keyframes while the seller is elsewhere, in the desktop host', 
     const pngsElsewhere = readdirSync(join(shopRoot, '功能图'), { recursive: true }).filter((n) => String(n).endsWith('.png') && !String(n).startsWith('MASS-半成品'));
     assert.deepEqual(pngsElsewhere, []);
 
-    // Shown once each: the set loaded back from the half-finished panel has three keyframes.
-    await host.run(`document.querySelector('[data-testid="mass-gallery-panel"]').scrollIntoView({ block: 'start' }); return true;`);
+    // Shown once each: the set loaded back from the half-finished panel has three keyframes (the
+    // panel comes after the studio's first paint).
+    await waitFor(() => host.run(`const p = document.querySelector('[data-testid="mass-gallery-panel"]'); p?.scrollIntoView({ block: 'start' }); return !!p;`), { timeout: 30000, what: 'the half-finished panel' });
     await waitFor(() => host.run('return !!document.querySelector(\'[data-testid="mass-gallery-panel"] [data-testid="gallery-tile"]\')'), { timeout: 30000, what: 'the set in the half-finished panel' });
     await page.menu('[data-testid="mass-gallery-panel"] [data-testid="gallery-tile"]', '加载视频套装到编辑区');
     await waitFor(async () => (await statuses()).length === 3, { timeout: 30000, what: 'the loaded set' });
@@ -128,4 +129,5 @@ describe('studio keyframes while the seller is elsewhere, in the desktop host', 
     const after = await road.balance();
     assert.equal(before - after, price, `balance ${before} -> ${after}, button ${price}`);
   });
+
 });

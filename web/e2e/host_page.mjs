@@ -145,21 +145,23 @@ export function hostPage(host, { onWaitFailure } = {}) {
       return this.pickFiles(selector, [[name, b64]]);
     },
     /**
-     * Right-clicks the first element matching `selector` and clicks its menu item `label`. A
+     * Right-clicks the first element matching `selector` and clicks its menu item `label` (with
+     * `prefix`, the first item starting with it); answers the clicked item's text. A
      * re-render can close the menu between the two steps and a fading dialog can swallow the
      * click, so each look either clicks the shown item or closes what is open and opens the menu
      * afresh; a time-out says which menus and dialogs were on screen instead.
      */
-    async menu(selector, label, { timeout = 30000 } = {}) {
+    async menu(selector, label, { timeout = 30000, prefix = false } = {}) {
       let seen = '';
+      let clicked = '';
       try {
         await waitFor(
           async () => {
             const r = await host.run(
-              `const [sel, label] = arguments;
+              `const [sel, label, prefix] = arguments;
                const shown = (el) => !!el && el.offsetParent !== null;
-               const item = [...document.querySelectorAll('.ant-dropdown:not(.ant-dropdown-hidden) .ant-dropdown-menu-item')].find((i) => shown(i) && i.innerText.trim() === label);
-               if (item) { item.click(); return { done: true }; }
+               const item = [...document.querySelectorAll('.ant-dropdown:not(.ant-dropdown-hidden) .ant-dropdown-menu-item')].find((i) => shown(i) && (prefix ? i.innerText.trim().startsWith(label) : i.innerText.trim() === label));
+               if (item) { const text = item.innerText.trim(); item.click(); return { done: true, text }; }
                const menus = [...document.querySelectorAll('.ant-dropdown-menu')].filter(shown).map((m) => m.innerText.replace(/\\s+/g, ' ')).join(' | ');
                const dialogs = [...document.querySelectorAll('.ant-modal-wrap')].filter((w) => getComputedStyle(w).display !== 'none').map((w) => w.querySelector('.ant-modal-title')?.innerText ?? '(untitled)');
                const seen = 'menus: [' + menus.slice(0, 300) + '], dialogs: [' + dialogs.join(', ') + ']';
@@ -171,9 +173,10 @@ export function hostPage(host, { onWaitFailure } = {}) {
                const r = el.getBoundingClientRect();
                el.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: r.x + r.width / 2, clientY: r.y + r.height / 2, button: 2 }));
                return { seen };`,
-              [selector, label],
+              [selector, label, prefix],
             );
             seen = r.seen ?? seen;
+            clicked = r.text ?? clicked;
             return r.done;
           },
           { timeout, step: 700, what: 'the menu item ' + label },
@@ -182,6 +185,7 @@ export function hostPage(host, { onWaitFailure } = {}) {
         await onWaitFailure?.();
         throw new Error(`${e.message} (last seen: ${seen})`);
       }
+      return clicked;
     },
     /**
      * Keeps every text the elements under `selector` show from now on, until the next page load

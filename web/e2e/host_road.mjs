@@ -13,10 +13,11 @@
 import { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, renameSync, unlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { ROOT, createWorld, sleep, waitFor } from './host_harness.mjs';
 import { ADMIN_PASSWORD, apiRequest, startCloud } from './harness.mjs';
+import { pngTexts } from './host_page.mjs';
 
 export const SHOTS = process.env.PRAVEN_SHOTS_DIR || join(ROOT, 'build', 'test-logs', 'host-shots');
 
@@ -78,6 +79,51 @@ export const base64Of = (file) => readFileSync(file).toString('base64');
 
 /** The PNG files of a folder, sorted; none while the folder does not exist yet. */
 export const pngsIn = (folder) => (existsSync(folder) ? readdirSync(folder).filter((n) => n.endsWith('.png')).sort() : []);
+
+/**
+ * Makes `folder` unwritable: a file stands where it was (tests run as root, and root writes into a
+ * read-only folder). Answers the undo, which puts the folder and what it held back.
+ */
+export function blockFolder(folder) {
+  const away = folder + '.away';
+  const had = existsSync(folder);
+  if (had) renameSync(folder, away);
+  writeFileSync(folder, '');
+  return () => {
+    unlinkSync(folder);
+    if (had) renameSync(away, folder);
+  };
+}
+
+/**
+ * The PNGs of `folder` not among `earlier`, each with its PNG text ({ name, meta }), once `count`
+ * have come and the next poll cycles have written no second copy; more than `count` fails.
+ */
+export async function savedOnce(folder, earlier, count, { timeout = 90000, settleMs = 6000 } = {}) {
+  const added = () => pngsIn(folder).filter((n) => !earlier.includes(n));
+  await waitFor(() => added().length >= count, { timeout, step: 500, what: `${count} results saved in ${folder}` });
+  await sleep(settleMs); // a poll cycle's retry would write a second copy now
+  const files = added();
+  assert.equal(files.length, count, 'each result saved once: ' + files.join(', '));
+  return files.map((name) => ({ name, meta: pngTexts(readFileSync(join(folder, name))) }));
+}
+
+/**
+ * The saver's header notice while a shop folder cannot be written: waits until it names `count`
+ * paid results pending for a failed write with its 重试, takes the `screenshot`, runs `unblock`
+ * and presses 重试 (unless the next poll cycle's retry was quicker); the notice then goes.
+ */
+export async function pendingUntilWritable(page, count, unblock, { screenshot } = {}) {
+  try {
+    await page.waitText(`${count} 个已付费结果待保存：写入文件失败`, 120000);
+    assert.ok(await page.buttonState('重试'), 'the notice offers 重试');
+    await screenshot?.();
+  } finally {
+    unblock();
+  }
+  await page.clickButton('重试').catch(() => {});
+  await waitFor(async () => !(await page.text()).includes('个已付费结果待保存'), { timeout: 90000, step: 500, what: 'the notice gone' });
+}
 
 /** The number a button shows by `re` (matched with white space removed); NaN when it shows none. */
 export function priceIn(text, re = /（(\d+)珀币）/) {
@@ -168,6 +214,19 @@ export async function openHostRoad({ seller, points, taskDelayMs }) {
         const host = await world.startHost({ env: { PRAVEN_API_BASE: cloud.baseUrl, ...env } });
         hosts.push(host);
         return host;
+      },
+      /**
+       * Kills the host's process at once (no quit, nothing on the way out runs, as a crash would)
+       * and starts the host again on the same profile; answers the new host, its page loaded.
+       */
+      async restartHost(host, env = {}) {
+        process.kill(host.pid(), 'SIGKILL');
+        await host.waitExit(20000);
+        await host.close();
+        const again = await world.startHost({ env: { PRAVEN_API_BASE: cloud.baseUrl, ...env } });
+        hosts.push(again);
+        await waitFor(() => again.run('return document.readyState === "complete" && !!window.__PRAVEN_HOST__').catch(() => false), { timeout: 30000, what: 'the page after the restart' });
+        return again;
       },
       async close() {
         for (const host of hosts) await host.close().catch(() => {});

@@ -1,15 +1,16 @@
 // The try-on road in the real desktop host under Xvfb against the stand-in: two products on two
 // model photos (analysis, then pictures saved with their try-on keys and charged as estimated),
 // a folder batch picked through the native folder chooser (run in full, then stopped by the
-// balance), and the model library (four models saved with their age group, one copied to the
-// materials library).
+// balance), the model library (four models saved with their age group, one copied to the
+// materials library), and a folder batch cut off by a host killed mid-run with the shop folder
+// unwritable: each picture saved once when it can be, charged once.
 import { before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { sleep, waitFor } from './host_harness.mjs';
 import { hostPage, pngTexts } from './host_page.mjs';
-import { answerFolderChooser, base64Of, desktopScreenshots, ffmpegPng, pngsIn, shownPrice, useHostRoad } from './host_road.mjs';
+import { answerFolderChooser, base64Of, blockFolder, desktopScreenshots, ffmpegPng, pendingUntilWritable, pngsIn, savedOnce, shownPrice, useHostRoad } from './host_road.mjs';
 
 const screenshot = desktopScreenshots({ settleMs: 300 });
 
@@ -36,6 +37,47 @@ describe('try-on road in the desktop host', () => {
   let page;
   let shopRoot;
   const setBalance = (balance) => road.setPoints(balance);
+
+  /**
+   * The try-on page in folder batch mode on one model photo, the folder `source` picked through the
+   * folder chooser: waits for the scan's message `scanned` and a draft row per name in `names`.
+   */
+  const openFolderBatch = async (source, names, scanned) => {
+    await host.navigate('app://localhost/ecommerce/model-tryon');
+    await page.waitText('展示方式');
+    await page.recordTexts();
+    const waitToast = (fragment, timeout = 30000) => page.waitRecorded(fragment, { timeout });
+    await host.run('document.querySelector(\'[data-testid="tryon-reset"]\').click(); return true;');
+    await waitToast('页面已重置');
+    await host.run(`[...document.querySelectorAll('.ant-radio-button-wrapper')].find((x) => x.innerText.trim() === '多商品').click(); return true;`);
+    await page.waitText('多商品：多件不同商品由同 1 位模特逐个展示');
+    await page.pick('[data-testid="tryon-models"] input[type="file"]', 'model-c.png', base64Of(photo(road.world.dir, 'model-c.png', 'purple', '64x80')));
+    await waitFor(async () => (await host.run(`return document.querySelectorAll('[data-testid="tryon-models"] [data-testid="image-grid-tile"]').length`)) === 1, { timeout: 30000, what: 'the model photo tile' });
+    await host.run('document.querySelector(\'[data-testid="tryon-folder-switch"]\').click(); return true;');
+    await page.waitText('文件夹批量模式：请选择包含商品图片的文件夹');
+
+    await host.run('document.querySelector(\'[data-testid="tryon-folder-browse"]\').click(); return true;');
+    await answerFolderChooser(road.world.env, source, () => screenshot('tryon-3-chooser.png'));
+    await waitToast(scanned);
+    const drafts = await waitFor(async () => {
+      const rows = await thumbs();
+      return rows.length === names.length && rows.every((r) => r.ok && r.status === 'draft') && rows;
+    }, { timeout: 60000, what: `${names.length} draft rows with their thumbnails` });
+    assert.deepEqual(drafts.map((r) => r.title), names);
+    assert.equal(await host.run('return document.querySelector(\'[data-testid="tryon-folder-path"]\').value'), source);
+  };
+  const thumbs = () => host.run(`return [...document.querySelectorAll('[data-testid="tryon-batch-row"]')].map((r) => { const i = r.querySelector('img'); return { title: r.querySelector('span')?.innerText.trim(), status: r.dataset.status, ok: !!i && i.complete && i.naturalWidth > 0 }; })`);
+  /** Starts the batch of `count` through its confirmation; answers the price per picture it showed. */
+  const start = async (count) => {
+    await page.clickButton(`批量提交${count}张`);
+    const line = await waitFor(async () => {
+      const t = await host.run(`return [...document.querySelectorAll('.ant-modal-wrap')].filter((w) => w.style.display !== 'none').map((w) => w.innerText).join(' ')`);
+      return t.includes(`批量提交 ${count} 张商品图`) && t.includes('预计消耗') && t;
+    }, { what: 'the batch confirmation' });
+    const perPicture = shownPrice(line, /（(\d+)珀币\/张×\d+张）/);
+    await page.clickButton('开始批量');
+    return perPicture;
+  };
   const balance = () => road.balance();
 
   before(async () => {
@@ -114,44 +156,13 @@ describe('try-on road in the desktop host', () => {
     const big = photo(source, '超大原图.jpg', 'blue', '64x64');
     appendFileSync(big, Buffer.alloc(11 * 1024 * 1024));
 
-    await host.navigate('app://localhost/ecommerce/model-tryon');
-    await page.waitText('展示方式');
-    await page.recordTexts();
+    await openFolderBatch(source, names, '已识别 23 张商品图，跳过 2 个非图片/超大文件');
     const waitToast = (fragment, timeout = 30000) => page.waitRecorded(fragment, { timeout });
-    await host.run('document.querySelector(\'[data-testid="tryon-reset"]\').click(); return true;');
-    await waitToast('页面已重置');
-    await host.run(`[...document.querySelectorAll('.ant-radio-button-wrapper')].find((x) => x.innerText.trim() === '多商品').click(); return true;`);
-    await page.waitText('多商品：多件不同商品由同 1 位模特逐个展示');
-    await page.pick('[data-testid="tryon-models"] input[type="file"]', 'model-c.png', base64Of(photo(road.world.dir, 'model-c.png', 'purple', '64x80')));
-    await waitFor(async () => (await host.run(`return document.querySelectorAll('[data-testid="tryon-models"] [data-testid="image-grid-tile"]').length`)) === 1, { timeout: 30000, what: 'the model photo tile' });
-    await host.run('document.querySelector(\'[data-testid="tryon-folder-switch"]\').click(); return true;');
-    await page.waitText('文件夹批量模式：请选择包含商品图片的文件夹');
-
-    await host.run('document.querySelector(\'[data-testid="tryon-folder-browse"]\').click(); return true;');
-    await answerFolderChooser(road.world.env, source, () => screenshot('tryon-3-chooser.png'));
-    await waitToast('已识别 23 张商品图，跳过 2 个非图片/超大文件');
-    const thumbs = () => host.run(`return [...document.querySelectorAll('[data-testid="tryon-batch-row"]')].map((r) => { const i = r.querySelector('img'); return { title: r.querySelector('span')?.innerText.trim(), status: r.dataset.status, ok: !!i && i.complete && i.naturalWidth > 0 }; })`);
-    const drafts = await waitFor(async () => {
-      const rows = await thumbs();
-      return rows.length === 23 && rows.every((r) => r.ok && r.status === 'draft') && rows;
-    }, { timeout: 60000, what: '23 draft rows with their thumbnails' });
-    assert.deepEqual(drafts.map((r) => r.title), names);
-    assert.equal(await host.run('return document.querySelector(\'[data-testid="tryon-folder-path"]\').value'), source);
     await screenshot('tryon-4-scanned.png');
 
     const folder = join(shopRoot, '功能图', '模特与展示');
     const before = new Set(pngsIn(folder));
     const newMetas = () => pngsIn(folder).filter((n) => !before.has(n)).map((n) => pngTexts(readFileSync(join(folder, n))));
-    const start = async (count) => {
-      await page.clickButton(`批量提交${count}张`);
-      const line = await waitFor(async () => {
-        const t = await host.run(`return [...document.querySelectorAll('.ant-modal-wrap')].filter((w) => w.style.display !== 'none').map((w) => w.innerText).join(' ')`);
-        return t.includes(`批量提交 ${count} 张商品图`) && t.includes('预计消耗') && t;
-      }, { what: 'the batch confirmation' });
-      const perPicture = shownPrice(line, /（(\d+)珀币\/张×\d+张）/);
-      await page.clickButton('开始批量');
-      return perPicture;
-    };
 
     const perPicture = await start(23);
     // Submits go one after another; on a busy machine each can take seconds.
@@ -216,4 +227,30 @@ describe('try-on road in the desktop host', () => {
     await waitFor(() => existsSync(materials) && readdirSync(materials).length === 1, { timeout: 15000, what: 'one file in 素材库/模特' });
     await screenshot('tryon-7-material.png');
   });
+
+  test('folder batch: host killed mid-run, the shop folder unwritable: each picture saved once when it can be, charged once', () => shotOnFailure('tryon-restart-failed.png', async () => {
+    const source = join(road.world.env.HOME, 'restart-batch');
+    mkdirSync(source, { recursive: true });
+    const names = ['衬衫-1.png', '衬衫-2.png', '衬衫-3.png'];
+    names.forEach((n, i) => photo(source, n, COLOURS[i], '64x64'));
+    photo(source, '动图.gif', 'red', '64x64');
+    await openFolderBatch(source, names, '已识别 3 张商品图，跳过 1 个非图片/超大文件');
+
+    const folder = join(shopRoot, '功能图', '模特与展示');
+    const earlier = pngsIn(folder);
+    const before = await balance();
+    assert.ok((await road.control('hold', { on: true })).ok, 'hold switched on');
+    const perPicture = await start(3);
+    await page.waitRecorded('已批量提交 3 张绘图任务', { timeout: 120000 });
+    const unblock = blockFolder(folder);
+    host = await road.restartHost(host);
+    page = hostPage(host);
+    assert.ok((await road.control('hold', { on: false })).ok, 'hold switched off');
+    await pendingUntilWritable(page, 3, unblock, { screenshot: () => screenshot('tryon-7-pending.png') });
+
+    const saved = await savedOnce(folder, earlier, 3);
+    assert.deepEqual(saved.map((f) => f.meta.product_name).sort(), [...names].sort());
+    for (const { meta } of saved) assert.equal(meta.taskType, 'model_tryon');
+    assert.equal(before - (await balance()), 3 * perPicture, 'charged once per picture, as the confirmation showed');
+  }));
 });

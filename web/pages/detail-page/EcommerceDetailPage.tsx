@@ -34,6 +34,7 @@ import {
   PAGE_KEY,
   PAGE_SCOPE,
   clearPageSession,
+  inputsOfSetFile,
   persistFull,
   updateSlot,
   usePageMemory,
@@ -126,7 +127,7 @@ export function EcommerceDetailPage() {
       next.delete('loadSet');
       setSearch(next, { replace: true });
       if (!loaded) return;
-      port.set({ tasks: loaded.slots, taskGroupId: loaded.groupId });
+      port.set({ tasks: loaded.slots, taskGroupId: loaded.groupId, ...inputsOfSetFile(loaded.manifest, port.get().params) });
       persistFull(port);
     });
     return () => {

@@ -125,9 +125,14 @@ export async function generate(env: PageEnv, submitted: () => void): Promise<voi
 
 export async function regenerate(env: PageEnv, key: string, edited?: string): Promise<void> {
   const { port } = env;
-  const { params, taskGroupId: groupId } = port.get();
+  const { params, taskGroupId: groupId, productImages } = port.get();
   if (!params.drawingModel && !edited) {
     toast('warning', '请选择绘图模型');
+    return;
+  }
+  // A screen drawn without its product is paid for and useless.
+  if (!productImages.some(Boolean)) {
+    toast('warning', '请先上传商品图：重新生成需要商品图');
     return;
   }
   updateSlot(port, key, (s) => ({ ...s, status: 'running', regenerating: true, error: undefined }));

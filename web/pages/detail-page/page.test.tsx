@@ -41,7 +41,7 @@ afterEach(() => cleanup());
 
 describe('super detail page', () => {
   it('loads a set the gallery hands over while the page is already open, and drops the query', async () => {
-    loadSetFromManifest.mockImplementation(async ({ groupId }: { groupId: string }) => ({ groupId, slots: [slot(0), slot(1)] }));
+    loadSetFromManifest.mockImplementation(async ({ groupId }: { groupId: string }) => ({ groupId, manifest: { groupId, images: [] }, slots: [slot(0), slot(1)] }));
     render(
       <MemoryRouter initialEntries={['/ecommerce/detail-page']}>
         <AntApp>

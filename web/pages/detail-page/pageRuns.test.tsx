@@ -61,9 +61,9 @@ const manifest = () => {
 const cardStatuses = () => [...document.querySelectorAll('[data-testid="set-card"]')].map((c) => c.getAttribute('data-status'));
 const records = () => useStore.getState().runningTasks.filter((t) => t.page === 'detail-page') as RunningTask[];
 
-function mount() {
+function mount(at = '/ecommerce/detail-page') {
   return render(
-    <MemoryRouter initialEntries={['/ecommerce/detail-page']}>
+    <MemoryRouter initialEntries={[at]}>
       <AntApp>
         <EcommerceDetailPage />
       </AntApp>
@@ -78,6 +78,36 @@ async function startRun(service: FakeTaskService) {
   fireEvent.click(button);
   await waitFor(() => expect(cardStatuses()).toEqual(['queued', 'queued', 'queued']), { timeout: 20000 });
   expect(service.submitted.map((t) => t.id)).toEqual([500, 501, 502]);
+}
+
+/** A run of three screens drawn from the sofa photo, finished and saved; answers the set's id. */
+async function finishedSet(service: FakeTaskService): Promise<string> {
+  await startRun(service);
+  for (const [id, shade] of [[500, 10], [501, 20], [502, 30]]) service.finish(id, picture(shade));
+  await waitFor(() => expect(cardStatuses()).toEqual(['success', 'success', 'success']), { timeout: 20000 });
+  await waitFor(() => expect(manifest()?.images).toHaveLength(3), { timeout: 20000 });
+  return manifest().groupId;
+}
+
+/** A new start on a page that holds no photo, the set handed over by the gallery's "加载到编辑区". */
+async function reopen(groupId: string) {
+  cleanup();
+  __resetDetailStateForTests();
+  sessionStorage.clear();
+  mount(`/ecommerce/detail-page?loadSet=${groupId}`);
+  await waitFor(() => expect(cardStatuses()).toEqual(['success', 'success', 'success']), { timeout: 20000 });
+}
+
+/** Right-click on a screen's card and its menu item starting with `label`. */
+async function menuOf(position: string, label: string) {
+  fireEvent.contextMenu(document.querySelector(`[data-testid="set-card"][data-position="${position}"]`)!);
+  const item = await waitFor(() => {
+    const found = [...document.querySelectorAll('.ant-dropdown-menu-item')].find((i) => i.textContent?.startsWith(label));
+    expect(found).toBeTruthy();
+    return found!;
+  });
+  fireEvent.click(item);
+  return item.textContent;
 }
 
 beforeEach(() => {
@@ -211,5 +241,48 @@ describe('super detail runs that outlive the page', () => {
     expect(manifest().images.map((e: { positionId: string }) => e.positionId)).toEqual(['kv']);
     expect(service.submitted).toHaveLength(3);
     await waitFor(() => expect(records()[0].shownByPage).toBe(true));
+  }, 90000);
+});
+
+describe('a super detail set reopened from its file', () => {
+  it('a regenerated screen is drawn from the photo the set was drawn from, charged one screen as shown, and keeps the set file whole', async () => {
+    useStore.setState({ taskTypeConfigs: [{ id: 3, task_id: 'detail_page_generate', task_name: '超能详情', primary_model_type: 'drawing', level_multiplier: 1 }] } as never);
+    const service = fakeTaskService();
+    const groupId = await finishedSet(service);
+    // The set file leaves the model empty (the page drew with the one it chose by itself): the
+    // reopened page keeps its own instead of losing it.
+    const name = host.names(ROOT, CATEGORY).find((n) => n.startsWith('_set_'))!;
+    const set = manifest();
+    host.files.set(`${ROOT}/${DIR}/${name}`, new TextEncoder().encode(JSON.stringify({ ...set, params: { ...set.params, drawingModel: '' } })));
+    await reopen(groupId);
+
+    expect(await menuOf('scene', '重新生成')).toBe('重新生成（20 珀币）');
+    await waitFor(() => expect(service.submitted).toHaveLength(4), { timeout: 20000 });
+    const body = service.submitted[3].body as { image_url?: string; reference_images?: Array<{ url: string }> };
+    expect(body.image_url).toBe('https://cdn.test/sofa.png');
+    expect(body.reference_images?.map((r) => r.url)).toEqual(['https://cdn.test/sofa.png']);
+    service.finish(503, picture(40));
+    await waitFor(() => expect(pngs()).toHaveLength(4), { timeout: 20000 });
+    const after = manifest();
+    expect(after.images.map((e: { positionId: string }) => e.positionId)).toEqual(['kv', 'scene', 'params']);
+    expect(after.productImages).toEqual(['https://cdn.test/sofa.png']);
+    expect(service.submitted).toHaveLength(4);
+  }, 90000);
+
+  it('a set file that records no photo, on a page with none: the regeneration says so and charges nothing', async () => {
+    const service = fakeTaskService();
+    const groupId = await finishedSet(service);
+    const name = host.names(ROOT, CATEGORY).find((n) => n.startsWith('_set_'))!;
+    const { productImages: _gone, ...older } = manifest();
+    host.files.set(`${ROOT}/${DIR}/${name}`, new TextEncoder().encode(JSON.stringify(older)));
+    await reopen(groupId);
+
+    const warning = vi.fn();
+    useStore.setState({ messageApi: { warning, success: vi.fn(), error: vi.fn(), info: vi.fn() } } as never);
+    await menuOf('scene', '重新生成');
+    await waitFor(() => expect(warning).toHaveBeenCalledWith('请先上传商品图：重新生成需要商品图'));
+    await new Promise((r) => setTimeout(r, 500));
+    expect(service.submitted).toHaveLength(3);
+    expect(cardStatuses()).toEqual(['success', 'success', 'success']);
   }, 90000);
 });

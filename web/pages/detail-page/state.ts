@@ -4,6 +4,7 @@ import { useEffect } from 'react';
 import { DETAIL_STRUCTURE_PRESETS } from '../../presets/detailStructurePresets';
 import { clearPagePersistence, consumeNavReload, writePageJson, type PageScope } from '../../shell/pageMemory';
 import { keptAddress, keptList, outlivesPage } from '../../services/files/keptAddress';
+import type { SetManifest } from '../../services/gallery/setManifest';
 import { persistableSlot, restoredSlot, type ResultSlot } from '../generation/sets';
 import { initialDetailParams, reloadDetailParams, type DetailParams, type SuperAnalysis } from './prompts';
 import { TEMPLATE_ID_KEY } from './templates';
@@ -215,4 +216,28 @@ export function paramsFromSavedSet(raw: unknown, productName: string): DetailPar
   if (typeof src.brandDNA === 'string') out.brandDNA = src.brandDNA;
   if (!out.productTitle) out.productTitle = productName;
   return out as unknown as DetailParams;
+}
+
+/**
+ * The inputs a set file records of its run: parameters, product photos and brand image. A set
+ * reopened from its file brings them back, so a regenerated screen is drawn from the photos the
+ * set was drawn from, not from whatever the page held. What the file leaves out or empty (an older
+ * file, a model the page chose by itself) stays as `current` has it; a file that records no photo
+ * changes nothing.
+ */
+export function inputsOfSetFile(
+  m: Pick<SetManifest, 'params' | 'productTitle' | 'productImages' | 'brandImageUrl'>,
+  current: DetailParams,
+): Partial<Pick<DetailState, 'params' | 'productImages' | 'brandImageUrl'>> {
+  const photos = (m.productImages ?? []).map((p) => (typeof p === 'string' ? p : p?.url ?? '')).filter(outlivesPage);
+  if (photos.length === 0) return {};
+  const raw = (m.params ?? {}) as Record<string, unknown>;
+  const recorded = paramsFromSavedSet(raw, String(m.productTitle ?? '')) as unknown as Record<string, unknown>;
+  const params = { ...current } as unknown as Record<string, unknown>;
+  for (const key of Object.keys(recorded)) {
+    const given = key === 'productTitle' ? recorded.productTitle : raw[key];
+    if (given !== undefined && given !== null && given !== '') params[key] = recorded[key];
+  }
+  const brand = typeof m.brandImageUrl === 'string' && outlivesPage(m.brandImageUrl) ? m.brandImageUrl : '';
+  return { params: params as unknown as DetailParams, productImages: normalizeProductImages(photos), brandImageUrl: brand };
 }

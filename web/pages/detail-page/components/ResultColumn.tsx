@@ -66,6 +66,7 @@ export function ResultColumn(p: ResultColumnProps) {
               onOpen={() => slot.status === 'success' && p.onMenu(slot, 'preview')}
               onRetry={() => p.onMenu(slot, 'retry')}
               onToggleVideo={() => p.onMenu(slot, 'toggleVideo')}
+              {...(p.regeneratePrice === undefined ? {} : { texts: { retry: `重试（${p.regeneratePrice} 珀币）` } })}
             />
           ))}
         </div>
