@@ -1,9 +1,9 @@
-// Drawing a replica/replace set: every page submitted at once, followed to its picture, saved
-// into the mode's folder and merged into the set's manifest. Pages whose submit receipt was
-// lost are found again through the task list's reconciliation. No React here.
+// Drawing a replica/replace set: every page submitted at once with its save plan (its file in the
+// mode's folder and its entry in the set's manifest), followed to its picture and shown as the
+// result saver saved it. Pages whose submit receipt was lost are found again through the task
+// list's reconciliation. No React here.
 import type { JsonObject } from '../../../services/analysis/jsonScan';
-import { dataUrlToBytes, downloadFile, downloadForDisplay } from '../../../services/files/downloadFile';
-import { saveImage } from '../../../services/files/saveImage';
+import { dataUrlToBytes, downloadForDisplay } from '../../../services/files/downloadFile';
 import { getCanonicalModelName } from '../../../services/models/modelsConfig';
 import { requestGalleryReload } from '../../../services/gallery/galleryEvents';
 import { buildSetBaseName, buildSetFileName, formatSerial, nextSetSerial } from '../../../services/gallery/galleryNaming';
@@ -21,6 +21,8 @@ import { placeholderOf } from '../../../services/tasks/submitAll';
 import { pollTask, type PollResult } from '../../../services/tasks/pollTask';
 import { submitTask, type TaskSubmission } from '../../../services/tasks/submitTask';
 import { markShownByPage } from '../../../services/tasks/pageTasks';
+import { findBound } from '../../../services/tasks/useGlobalTaskSync';
+import { savedEventually, settledSave, type ResultSave, type SetMemberPlan } from '../../../services/saving';
 import { useStore } from '../../../shell/store';
 import { createSetRunTracker, currentVersionOf, failureText, type SetRunTracker } from '../../generation/sets';
 import { buildTransformSharedSummary } from '../analysis/sharedSummary';
@@ -167,18 +169,6 @@ function announce(config: TransformModeConfig, root: string, groupId: string): v
   requestGalleryReload({ rootPath: root, tab: 'gallery', category: config.galleryDir, path: setManifestFileName(groupId) });
 }
 
-/** Merges one page's entry into the set's manifest (queued per set); failures are only logged. */
-export async function mergeEntry(ctx: SetContext, base: SetManifestBase, entry: Partial<SetSlot> & { positionId: string }): Promise<void> {
-  const groupId = String(base.groupId ?? '');
-  if (!ctx.root || !groupId) return;
-  try {
-    await updateSetManifest(ctx.root, ctx.config.galleryDir, groupId, entry, { ...base, images: [] }, { order: 'positionDigits' });
-    announce(ctx.config, ctx.root, groupId);
-  } catch (e) {
-    console.warn(`[${ctx.config.title}] 增量保存套图元数据失败:`, e);
-  }
-}
-
 // ---------------------------------------------------------------------------------------
 // one page's picture
 
@@ -212,38 +202,49 @@ async function pictureOf(result: PollResult): Promise<Picture> {
 export interface SaveTarget {
   base: SetManifestBase;
   title: string;
+  /** A page drawn again into a set that has its file: the file's own header stays. */
+  keepHeader?: boolean;
 }
 
-/** Saves the picture of page N into the mode's folder and merges it into the manifest. */
-async function savePage(ctx: SetContext, target: SaveTarget, slot: { positionId: string; positionLabel: string; taskId: number | string }, picture: { bytes?: Uint8Array; url: string }, prompt: string, promptMode: PromptMode): Promise<{ localPath: string; fileName: string } | null> {
+export interface PageRef {
+  positionId: string;
+  positionLabel: string;
+  prompt: string;
+  promptMode: PromptMode;
+}
+
+/**
+ * What the result saver makes of page N, decided at the click: its file in the mode's folder
+ * under the set's title and the page's label, the PNG text of the click, and its entry in the
+ * set file under the set header of the click.
+ */
+export function pagePlan(ctx: SetContext, target: SaveTarget, page: PageRef): SetMemberPlan {
   const { config } = ctx;
-  if (!ctx.root) {
-    console.warn(`[${config.title}] saveImage failed:`, '未选择项目根目录，跳过自动保存');
-    return null;
-  }
-  const n = pageNumberOf(slot.positionId);
+  const n = pageNumberOf(page.positionId);
   const groupId = String(target.base.groupId ?? '');
-  try {
-    const localPath = await saveImage({
-      rootPath: ctx.root,
-      ...(picture.bytes ? { imageData: picture.bytes } : { imageUrl: picture.url }),
+  return {
+    kind: 'setMember',
+    root: ctx.root,
+    name: {
       subDir: config.galleryDir,
       route: config.route,
       storeName: ctx.shopName,
       uniqueGroupPrefix: groupId,
       pageIndex: n,
-      pageLabel: slot.positionLabel,
-      fileName: buildSetFileName(target.title || config.setTitle, slot.positionLabel, n),
-      metadata: pageMetadata(ctx, config, slot, { prompt, groupId, promptMode }),
-    });
-    const fileName = lastSegment(localPath);
-    // The saved page is no longer "queued": its entry says so, or a reader would take it as waiting.
-    await mergeEntry(ctx, target.base, { positionId: slot.positionId, positionLabel: slot.positionLabel, fileName, prompt, taskId: String(slot.taskId), status: 'success', error: undefined });
-    return { localPath, fileName };
-  } catch (e) {
-    console.warn(`[${config.title}] saveImage failed:`, e);
-    return null;
-  }
+      pageLabel: page.positionLabel,
+      fileName: buildSetFileName(target.title || config.setTitle, page.positionLabel, n),
+    },
+    metadata: pageMetadata(ctx, config, page, { prompt: page.prompt, groupId, promptMode: page.promptMode }),
+    set: {
+      folder: config.galleryDir,
+      groupId,
+      // The saved page is no longer "queued": its entry says so, or a reader would take it as waiting.
+      slot: { positionId: page.positionId, positionLabel: page.positionLabel, prompt: page.prompt },
+      header: { ...target.base, images: [] },
+      order: 'positionDigits',
+      ...(target.keepHeader ? { keepHeader: true } : {}),
+    },
+  };
 }
 
 export interface FollowArgs {
@@ -255,36 +256,46 @@ export interface FollowArgs {
   append: boolean;
 }
 
-/** Waits for one page's task, shows its picture and saves it; throws the page's failure text. */
-export async function followPage(ctx: SetContext, io: RunIO, target: SaveTarget, a: FollowArgs, stillCurrent: () => boolean): Promise<void> {
+/** Waits for one page's task and shows its picture as saved; throws the page's failure text. */
+export async function followPage(ctx: SetContext, io: RunIO, a: FollowArgs, stillCurrent: () => boolean): Promise<void> {
   const result = await pollTask(a.taskId, PAGE_POLL);
   if (!stillCurrent()) return;
-  await acceptResult(ctx, io, target, a, result, stillCurrent);
+  await acceptResult(ctx, io, a, result, stillCurrent);
 }
 
-/** Shows a finished page's picture and saves it; throws the page's failure text. */
-export async function acceptResult(ctx: SetContext, io: RunIO, target: SaveTarget, a: FollowArgs, result: PollResult, stillCurrent: () => boolean): Promise<void> {
+const NO_PLAN: ResultSave = { state: 'pending', paths: [], reason: '任务记录未带保存计划' };
+
+/**
+ * Shows a finished page's picture and what the result saver made of it: saved, or "未保存" with
+ * its reason until a retry writes it. Only a saved page is marked shown, so that a later mount
+ * shows a pending one again. Throws the page's failure text.
+ */
+export async function acceptResult(ctx: SetContext, io: RunIO, a: FollowArgs, result: PollResult, stillCurrent: () => boolean): Promise<void> {
   if (!result.success) throw new Error(result.error || '生成失败');
   const picture = await pictureOf(result);
   if (!stillCurrent()) return;
   const version: TransformVersion = { url: picture.display, originUrl: picture.remote || undefined, createdAt: nowIso(), prompt: a.prompt, metadata: { promptMode: a.promptMode } };
-  let index = 0;
-  io.updateSlot(a.positionId, (s) => {
-    const versions = a.append ? [...s.versions, version] : [version];
-    index = versions.length - 1;
-    return { ...s, versions, currentVersion: index, status: 'success', taskId: a.taskId, prompt: a.prompt, error: undefined, regenerating: false, tempId: undefined };
-  });
   io.markResumed(a.taskId);
-  const saved = await savePage(ctx, target, a, { bytes: picture.bytes, url: picture.remote || picture.display }, a.prompt, a.promptMode);
-  // Shown and saved: a later reload does not take this task up again.
-  markShownByPage(a.taskId);
-  if (!saved) return;
-  io.updateSlot(a.positionId, (s) => {
-    const versions = [...s.versions];
-    const at = versions.indexOf(version) >= 0 ? versions.indexOf(version) : index;
-    if (versions[at]) versions[at] = { ...versions[at], localPath: saved.localPath, fileName: saved.fileName };
-    return { ...s, versions };
-  });
+  const show = (save: ResultSave) => {
+    const path = save.state === 'saved' ? save.paths[0] : undefined;
+    const shown: TransformVersion = path ? { ...version, localPath: path, fileName: lastSegment(path) } : version;
+    io.updateSlot(a.positionId, (s) => {
+      // The same picture shown before as not saved gives way to its saved version.
+      const earlier = s.versions.filter((v) => v !== version && v.url !== version.url);
+      const versions = a.append ? [...earlier, shown] : [shown];
+      const error = path ? undefined : `未保存：${save.reason || '等待保存'}`;
+      return { ...s, versions, currentVersion: versions.length - 1, status: path ? 'success' : 'save_failed', taskId: a.taskId, prompt: a.prompt, error, regenerating: false, tempId: undefined };
+    });
+    if (path) {
+      markShownByPage(a.taskId);
+      if (plan) announce(ctx.config, plan.root || (useStore.getState().currentProject?.rootPath ?? ''), plan.set.groupId);
+    }
+  };
+  const plan = findBound(useStore.getState().runningTasks, a.taskId)?.savePlan as SetMemberPlan | undefined;
+  const save = plan ? await settledSave(a.taskId) : NO_PLAN;
+  show(save);
+  // The run does not wait for a retry: the seller may start the next one meanwhile.
+  if (save.state !== 'saved' && plan) void savedEventually(a.taskId).then(show);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -297,7 +308,7 @@ export interface RunStart {
 }
 
 /** Finds lost receipts again through the store's reconciled records; stops after six minutes. */
-async function reconcilePages(ctx: SetContext, io: RunIO, target: SaveTarget, pending: Map<string, { tempId: string; label: string }>, promptMode: PromptMode, stillCurrent: () => boolean, followed: Promise<void>[]): Promise<void> {
+async function reconcilePages(ctx: SetContext, io: RunIO, pending: Map<string, { tempId: string; label: string }>, promptMode: PromptMode, stillCurrent: () => boolean, followed: Promise<void>[]): Promise<void> {
   const tracker = RUN_TRACKERS[ctx.config.mode];
   const labels = new Map([...pending].map(([positionId, p]) => [positionId, p.label]));
   await watchLostReceipts(
@@ -307,7 +318,7 @@ async function reconcilePages(ctx: SetContext, io: RunIO, target: SaveTarget, pe
         tracker.follow(task.id);
         io.updateSlot(positionId, (s) => ({ ...s, status: 'running', taskId: task.id, tempId: undefined }));
         followed.push(
-          followPage(ctx, io, target, { positionId, positionLabel: labels.get(positionId) ?? '', taskId: task.id, prompt: task.prompt, promptMode, append: false }, stillCurrent)
+          followPage(ctx, io, { positionId, positionLabel: labels.get(positionId) ?? '', taskId: task.id, prompt: task.prompt, promptMode, append: false }, stillCurrent)
             .catch((e) => {
               if (stillCurrent()) io.updateSlot(positionId, (s) => ({ ...s, status: 'failed', error: failureText(e, '生成失败') }));
             })
@@ -352,9 +363,11 @@ export async function runTransformGeneration(ctx: SetContext, io: RunIO, start: 
       const n = i + 1;
       const plan = planPage(inputs, n);
       try {
-        const { taskId } = await submitTask(
-          withTaskContext(config, plan.submission, { groupId: start.groupId, setTitle: start.title, positionId: pageKey(n), positionLabel: label, promptMode: plan.promptMode }),
-        );
+        const savePlan = pagePlan(ctx, target, { positionId: pageKey(n), positionLabel: label, prompt: plan.prompt, promptMode: plan.promptMode });
+        const { taskId } = await submitTask({
+          ...withTaskContext(config, plan.submission, { groupId: start.groupId, setTitle: start.title, positionId: pageKey(n), positionLabel: label, promptMode: plan.promptMode }),
+          savePlan,
+        });
         return { n, label, plan, taskId, tempId: '', error: '' };
       } catch (e) {
         const tempId = placeholderOf(e);
@@ -376,7 +389,7 @@ export async function runTransformGeneration(ctx: SetContext, io: RunIO, start: 
   io.notify('success', `已提交 ${accepted.length} 张，绘图完成后自动显示`);
 
   const followed: Promise<void>[] = accepted.map((s) =>
-    followPage(ctx, io, target, { positionId: pageKey(s.n), positionLabel: s.label, taskId: s.taskId, prompt: s.plan.prompt, promptMode: s.plan.promptMode, append: false }, stillCurrent).catch((e) => {
+    followPage(ctx, io, { positionId: pageKey(s.n), positionLabel: s.label, taskId: s.taskId, prompt: s.plan.prompt, promptMode: s.plan.promptMode, append: false }, stillCurrent).catch((e) => {
       if (stillCurrent()) io.updateSlot(pageKey(s.n), (slot) => ({ ...slot, status: 'failed', error: failureText(e, '生成失败') }));
     }),
   );
@@ -387,7 +400,7 @@ export async function runTransformGeneration(ctx: SetContext, io: RunIO, start: 
     // Followed while looked for: a remount of the page leaves these placeholders to this run.
     for (const s of lost) tracker.follow(s.tempId);
     try {
-      await reconcilePages(ctx, io, target, pending, start.promptMode, stillCurrent, followed);
+      await reconcilePages(ctx, io, pending, start.promptMode, stillCurrent, followed);
     } finally {
       for (const s of lost) tracker.unfollow(s.tempId);
     }
@@ -413,12 +426,15 @@ export async function regeneratePage(ctx: SetContext, io: RunIO, a: RegenerateAr
   const [products, references] = await Promise.all([prepareAll(ctx.productImages), prepareAll(ctx.referenceImages)]);
   const versionMode = currentVersionOf(a.slot) ? (currentVersionOf(a.slot) as TransformVersion).metadata?.promptMode : undefined;
   const plan = planPage({ ...ctx, productImages: products, referenceImages: references }, n, a.editedPrompt, versionMode);
-  const { taskId } = await submitTask(
-    withTaskContext(ctx.config, plan.submission, { groupId: a.groupId, setTitle: a.title, positionId: a.slot.positionId, positionLabel: a.slot.positionLabel, promptMode: plan.promptMode }),
-  );
+  // The set file's own header stays; the one of the click serves only when the file is gone.
+  const target: SaveTarget = { title: a.title, keepHeader: true, base: manifestBase(ctx, { groupId: a.groupId, title: a.title, createdAt: a.createdAt ?? nowIso(), promptMode: plan.promptMode }) };
+  const ref = { positionId: a.slot.positionId, positionLabel: a.slot.positionLabel, prompt: plan.prompt, promptMode: plan.promptMode };
+  const { taskId } = await submitTask({
+    ...withTaskContext(ctx.config, plan.submission, { groupId: a.groupId, setTitle: a.title, positionId: a.slot.positionId, positionLabel: a.slot.positionLabel, promptMode: plan.promptMode }),
+    savePlan: pagePlan(ctx, target, ref),
+  });
   io.markResumed(taskId);
-  const target: SaveTarget = { title: a.title, base: manifestBase(ctx, { groupId: a.groupId, title: a.title, createdAt: a.createdAt ?? nowIso(), promptMode: plan.promptMode }) };
-  await followPage(ctx, io, target, { positionId: a.slot.positionId, positionLabel: a.slot.positionLabel, taskId, prompt: plan.prompt, promptMode: plan.promptMode, append: true }, () => true);
+  await followPage(ctx, io, { positionId: a.slot.positionId, positionLabel: a.slot.positionLabel, taskId, prompt: plan.prompt, promptMode: plan.promptMode, append: true }, () => true);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -434,11 +450,10 @@ export interface SaveAllArgs {
   slots: TransformSlot[];
   groupId: string;
   title: string;
-  urlOf: (slot: TransformSlot) => string;
 }
 
 /** Writes the set anew with exactly the saved pages; answers how many were saved. */
-export async function saveSetToWorks(ctx: SetContext, io: RunIO, a: SaveAllArgs): Promise<number> {
+export async function saveSetToWorks(ctx: SetContext, a: SaveAllArgs): Promise<number> {
   const { config } = ctx;
   const done = a.slots.filter((s) => s.status === 'success');
   const entries: SetSlot[] = [];
@@ -448,34 +463,9 @@ export async function saveSetToWorks(ctx: SetContext, io: RunIO, a: SaveAllArgs)
     if (!version) continue;
     const mode = versionMode(config, version, ctx.promptText);
     const n = pageNumberOf(slot.positionId);
-    let fileName = version.fileName || (version.localPath ? lastSegment(version.localPath) : '');
-    if (!fileName) {
-      try {
-        const url = a.urlOf(slot) || version.url || version.originUrl || '';
-        const bytes = url.startsWith('data:') ? dataUrlToBytes(url) : await downloadFile(url);
-        const localPath = await saveImage({
-          rootPath: ctx.root,
-          imageData: bytes,
-          subDir: config.galleryDir,
-          route: config.route,
-          storeName: ctx.shopName,
-          uniqueGroupPrefix: a.groupId,
-          pageIndex: n,
-          pageLabel: slot.positionLabel,
-          fileName: buildSetFileName(a.title || config.setTitle, slot.positionLabel, n),
-          metadata: pageMetadata(ctx, config, slot, { prompt: version.prompt ?? slot.prompt ?? '', groupId: a.groupId, promptMode: mode }),
-        });
-        fileName = lastSegment(localPath);
-        io.updateSlot(slot.positionId, (s) => {
-          const versions = [...s.versions];
-          if (versions[s.currentVersion]) versions[s.currentVersion] = { ...versions[s.currentVersion], localPath, fileName };
-          return { ...s, versions };
-        });
-      } catch (e) {
-        console.warn(`[${config.title}] 保存到作品库失败:`, e);
-        continue;
-      }
-    }
+    // A page the saver has not written yet has no file to list; its save stays with the saver.
+    const fileName = version.fileName || (version.localPath ? lastSegment(version.localPath) : '');
+    if (!fileName) continue;
     modes.push(mode);
     entries.push({ positionId: slot.positionId, positionLabel: slot.positionLabel, fileName, prompt: version.prompt ?? slot.prompt ?? '', taskId: String(slot.taskId ?? ''), status: 'success', imageSeq: n, setTitle: a.title, promptMode: mode });
   }

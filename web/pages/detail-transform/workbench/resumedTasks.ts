@@ -1,17 +1,15 @@
 // Pages still drawing when the workbench mounts: the restored slots are followed to their
-// result, and tasks of this page found after a reload (F5) or a restart are put back on the grid
-// and saved into the set they belong to.
+// result, and tasks of this page found after a reload (F5) or a restart are put back on the grid,
+// each shown as the result saver saved it into the set it was submitted for.
 import { useEffect, useRef, useState } from 'react';
-import { loadSetManifest } from '../../../services/gallery/setManifest';
-import { getShopFiles, isSafeNamePart, lastSegment } from '../../../services/gallery/shopFiles';
 import { markShownByPage } from '../../../services/tasks/pageTasks';
 import { pollTask } from '../../../services/tasks/pollTask';
 import { useTaskResume } from '../../../services/tasks/useTaskResume';
-import { bytesToBlobUrl, detectImageFormat, failureText } from '../../generation/sets';
-import { RUN_TRACKERS, acceptResult, manifestBase, newGroupId, versionMode, type RunIO, type SetContext } from './generationRun';
+import { failureText } from '../../generation/sets';
+import { RUN_TRACKERS, acceptResult, versionMode, type RunIO, type SetContext } from './generationRun';
 import { watchLostReceipts } from './lostReceipts';
 import { reboundPages, type ReboundPage } from './reboundPages';
-import { blankSlot, pageNumberOf, type TransformSlot, type TransformVersion } from './slots';
+import { blankSlot, pageNumberOf, type TransformSlot } from './slots';
 import { PAGE_POLL } from './submissions';
 import type { WorkbenchState } from './workbenchState';
 
@@ -25,7 +23,7 @@ export interface ResumeWiring {
 
 /** The slots restored from the session, followed until their tasks answer. */
 export function useRestoredSlots(s: WorkbenchState, { context, io, resumeRef }: ResumeWiring): void {
-  const { config, root, groupId, setTitle, prompt } = s;
+  const { config, prompt } = s;
   const [restoredSlots] = useState(() => s.start.work.tasks as ResumedSlot[]);
   const { markResumed } = useTaskResume<ResumedSlot>({
     tasks: restoredSlots,
@@ -37,28 +35,11 @@ export function useRestoredSlots(s: WorkbenchState, { context, io, resumeRef }: 
         io.updateSlot(key, (x) => (x.status === 'success' ? x : { ...x, status: 'failed', error: result.error || '生成失败' }));
         return;
       }
-      const manifest = groupId && root ? await loadSetManifest(root, config.galleryDir, groupId).catch(() => null) : null;
-      const entry = manifest?.images?.find((e) => e?.positionId === key && typeof e.fileName === 'string' && e.fileName);
-      const name = entry ? lastSegment(String(entry.fileName)) : '';
-      if (!name || !isSafeNamePart(name)) {
-        // Finished while the page was away and not saved yet: shown and saved now, once.
-        const ctx = context();
-        const title = manifest?.title || setTitle || config.setTitle;
-        const mode = versionMode(config, undefined, prompt);
-        const base = manifest ? { ...manifest, groupId } : manifestBase(ctx, { groupId: groupId || newGroupId(config), title, createdAt: new Date().toISOString(), promptMode: mode });
-        try {
-          await acceptResult(ctx, io, { base, title }, { positionId: key, positionLabel: slot.positionLabel, taskId: slot.taskId, prompt: slot.prompt ?? '', promptMode: mode, append: false }, result, () => true);
-        } catch (e) {
-          io.updateSlot(key, (x) => ({ ...x, status: 'failed', error: failureText(e, '生成失败') }));
-        }
-        return;
-      }
+      // The saver saves it whether or not the page is open; the page shows what it saved.
       try {
-        const bytes = await getShopFiles().readFile(root, config.galleryPath, name);
-        const version: TransformVersion = { url: bytesToBlobUrl(bytes, detectImageFormat(bytes, 'png')), localPath: `${root}/${config.galleryPath}/${name}`, fileName: name, createdAt: new Date().toISOString(), prompt: slot.prompt };
-        io.updateSlot(key, (x) => ({ ...x, status: 'success', versions: [...x.versions, version], currentVersion: x.versions.length }));
+        await acceptResult(context(), io, { positionId: key, positionLabel: slot.positionLabel, taskId: slot.taskId, prompt: slot.prompt ?? '', promptMode: versionMode(config, undefined, prompt), append: false }, result, () => true);
       } catch (e) {
-        console.warn(`[${config.title}] 恢复任务读取文件失败:`, e);
+        io.updateSlot(key, (x) => ({ ...x, status: 'failed', error: failureText(e, '生成失败') }));
       }
     },
   });
@@ -87,9 +68,7 @@ export function useReboundTasks(s: WorkbenchState, { context, io }: ResumeWiring
       void (async () => {
         try {
           const result = await pollTask(taskId, PAGE_POLL);
-          const manifest = await loadSetManifest(root, config.galleryDir, p.groupId).catch(() => null);
-          const base = manifest ? { ...manifest, groupId: p.groupId } : { groupId: p.groupId, title: p.title, createdAt: new Date().toISOString(), taskType: config.saveTaskType, promptMode: p.promptMode };
-          await acceptResult(context(), io, { base, title: p.title }, { positionId: p.positionId, positionLabel: p.positionLabel, taskId, prompt: taskPrompt, promptMode: p.promptMode, append: false }, result, () => true);
+          await acceptResult(context(), io, { positionId: p.positionId, positionLabel: p.positionLabel, taskId, prompt: taskPrompt, promptMode: p.promptMode, append: false }, result, () => true);
         } catch (e) {
           io.updateSlot(p.positionId, (x) => ({ ...x, status: 'failed', error: failureText(e, '生成失败') }));
           markShownByPage(taskId);

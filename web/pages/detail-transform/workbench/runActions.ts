@@ -112,7 +112,7 @@ export function useRunActions(s: WorkbenchState, w: RunWiring) {
       s.setSetTitle(title);
     }
     try {
-      const n = await saveSetToWorks(w.context(), w.io, { slots: slotsRef.current, groupId: gid, title, urlOf: w.urlOf });
+      const n = await saveSetToWorks(w.context(), { slots: slotsRef.current, groupId: gid, title });
       toast('success', `已保存 ${n} 张到作品库`);
     } catch (e) {
       toast('error', failureText(e, '保存失败'));
