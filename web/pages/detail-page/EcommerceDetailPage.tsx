@@ -71,7 +71,7 @@ export function EcommerceDetailPage() {
 
   const models = useDetailModels(params, patchParams);
   const templates = useAnalysisTemplates(port);
-  const savedSets = useSavedSets(port);
+  const savedSets = useSavedSets(port, root);
   const { urlOf } = useSlotDisplayUrls(slots, root, GALLERY_FOLDER);
 
   // ---- what the runs are built from ----

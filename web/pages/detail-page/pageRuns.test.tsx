@@ -29,7 +29,7 @@ import { __resetResultSaverForTests } from '../../services/saving/resultSaver';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import { EcommerceDetailPage } from './EcommerceDetailPage';
 import { runTracker } from './generation';
-import { __resetDetailStateForTests } from './pageStore';
+import { __resetDetailStateForTests, detailState } from './pageStore';
 import { __resetScreenTasksForTests } from './screenTasks';
 import { FULL_STATE_KEY, PARAMS_KEY } from './state';
 
@@ -284,5 +284,57 @@ describe('a super detail set reopened from its file', () => {
     await new Promise((r) => setTimeout(r, 500));
     expect(service.submitted).toHaveLength(3);
     expect(cardStatuses()).toEqual(['success', 'success', 'success']);
+  }, 90000);
+});
+
+describe('a super detail set loaded from the service history', () => {
+  it('brings back the model, ratio and photo the set was drawn with; a regenerated screen is drawn at them and its file keeps them', async () => {
+    const sized = { model_type: 'drawing', visibility_mode: 'public', is_active: true, billing_mode: 'per_call', base_cost: 20, param_definitions: [{ name: 'ratio', options: ['1:1', '3:4'] }, { name: 'resolution', options: ['2K'] }] };
+    const models = [
+      { ...sized, id: 11, model_name: 'draw-a', is_default: true },
+      { ...sized, id: 12, model_name: 'draw-b', is_default: false },
+    ];
+    localStorage.setItem('modelConfigs', JSON.stringify(models));
+    useStore.setState({ modelConfigs: models } as never);
+    sessionStorage.setItem(PARAMS_KEY, JSON.stringify({ structure: ['kv', 'scene', 'params'], drawingModel: '12', ratio: '3:4', resolution: '2K' }));
+    let groupId = '';
+    // What the service keeps of a set: its screens, its title and structure, no model or size.
+    const service = fakeTaskService({
+      other: (method, path) => {
+        if (method === 'GET' && path.startsWith('/detail-page/saved-sets'))
+          return { success: true, sets: [{ taskNo: groupId, productName: '沙发', createdAt: '2026-12-17T08:00:00Z', params: { structure: ['kv', 'scene', 'params'], productTitle: '沙发' } }] };
+        if (method === 'GET' && path === `/detail-page/tasks/${groupId}`)
+          return { tasks: ['kv', 'scene', 'params'].map((pos, i) => ({ position_id: pos, position_label: pos, task_id: 500 + i, status: 'completed', result_url: `https://cdn.test/${pos}.png` })) };
+        return {};
+      },
+    });
+    groupId = await finishedSet(service);
+
+    // Later, a page at 1:1 with the other model and no photo loads the set from the history.
+    cleanup();
+    __resetDetailStateForTests();
+    sessionStorage.clear();
+    sessionStorage.setItem(PARAMS_KEY, JSON.stringify({ structure: ['kv'], drawingModel: '11', ratio: '1:1', resolution: '2K' }));
+    mount();
+    fireEvent.click(await screen.findByRole('button', { name: '加载历史套图' }, { timeout: 20000 }));
+    const row = await screen.findByTestId('set-history', undefined, { timeout: 20000 });
+    fireEvent.click(await waitFor(() => [...row.querySelectorAll('button')].find((b) => b.textContent?.replace(/\s/g, '') === '加载')!));
+    await waitFor(() => expect(cardStatuses()).toEqual(['success', 'success', 'success']), { timeout: 20000 });
+
+    // The picker is bound to the page's model; the size picker shows the set's ratio.
+    await waitFor(() => expect(detailState().params).toMatchObject({ drawingModel: '12', ratio: '3:4' }));
+    const shown = [...document.querySelectorAll('.ant-select-selection-item')].map((e) => e.textContent);
+    expect(shown).toContain('3:4');
+    expect(shown).not.toContain('1:1');
+
+    await menuOf('scene', '重新生成');
+    await waitFor(() => expect(service.submitted).toHaveLength(4), { timeout: 20000 });
+    const body = service.submitted[3].body as { model?: unknown; aspect_ratio?: string; image_url?: string; group_id?: string };
+    expect(body.model).toBe('draw-b');
+    expect(body.aspect_ratio).toBe('3:4');
+    expect(body.image_url).toBe('https://cdn.test/sofa.png');
+    service.finish(503, picture(40));
+    await waitFor(() => expect(pngs()).toHaveLength(4), { timeout: 20000 });
+    expect(manifest()).toMatchObject({ groupId, params: { drawingModel: '12', ratio: '3:4' }, productImages: ['https://cdn.test/sofa.png'] });
   }, 90000);
 });

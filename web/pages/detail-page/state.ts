@@ -219,11 +219,26 @@ export function paramsFromSavedSet(raw: unknown, productName: string): DetailPar
 }
 
 /**
+ * A recorded parameter record laid over the page's `current` one: what the record leaves out,
+ * empty or of the wrong kind (an older file, a model the page chose by itself, a service that
+ * keeps only some fields) stays as the page has it; the title falls back to `productName`.
+ */
+export function paramsOverCurrent(raw: unknown, productName: string, current: DetailParams): DetailParams {
+  const src = raw && typeof raw === 'object' && !Array.isArray(raw) ? (raw as Record<string, unknown>) : {};
+  const recorded = paramsFromSavedSet(src, productName) as unknown as Record<string, unknown>;
+  const params = { ...current } as unknown as Record<string, unknown>;
+  for (const key of Object.keys(recorded)) {
+    const given = key === 'productTitle' ? recorded.productTitle : src[key];
+    if (given !== undefined && given !== null && given !== '' && recorded[key] === given) params[key] = given;
+  }
+  return params as unknown as DetailParams;
+}
+
+/**
  * The inputs a set file records of its run: parameters, product photos and brand image. A set
  * reopened from its file brings them back, so a regenerated screen is drawn from the photos the
- * set was drawn from, not from whatever the page held. What the file leaves out or empty (an older
- * file, a model the page chose by itself) stays as `current` has it; a file that records no photo
- * changes nothing.
+ * set was drawn from, not from whatever the page held. Parameters follow `paramsOverCurrent`; a
+ * file that records no photo changes nothing.
  */
 export function inputsOfSetFile(
   m: Pick<SetManifest, 'params' | 'productTitle' | 'productImages' | 'brandImageUrl'>,
@@ -231,13 +246,6 @@ export function inputsOfSetFile(
 ): Partial<Pick<DetailState, 'params' | 'productImages' | 'brandImageUrl'>> {
   const photos = (m.productImages ?? []).map((p) => (typeof p === 'string' ? p : p?.url ?? '')).filter(outlivesPage);
   if (photos.length === 0) return {};
-  const raw = (m.params ?? {}) as Record<string, unknown>;
-  const recorded = paramsFromSavedSet(raw, String(m.productTitle ?? '')) as unknown as Record<string, unknown>;
-  const params = { ...current } as unknown as Record<string, unknown>;
-  for (const key of Object.keys(recorded)) {
-    const given = key === 'productTitle' ? recorded.productTitle : raw[key];
-    if (given !== undefined && given !== null && given !== '') params[key] = recorded[key];
-  }
   const brand = typeof m.brandImageUrl === 'string' && outlivesPage(m.brandImageUrl) ? m.brandImageUrl : '';
-  return { params: params as unknown as DetailParams, productImages: normalizeProductImages(photos), brandImageUrl: brand };
+  return { params: paramsOverCurrent(m.params, String(m.productTitle ?? ''), current), productImages: normalizeProductImages(photos), brandImageUrl: brand };
 }

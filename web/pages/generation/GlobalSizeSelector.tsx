@@ -20,6 +20,8 @@ export interface GlobalSizeSelectorProps {
   modelId?: string | number | null;
   onSizeChange?: (value: SizeSelection) => void;
   defaultRatio?: string;
+  /** The page's own size, shown when it changes without a model change (a loaded set). */
+  value?: SizeSelection;
 }
 
 const FALLBACK_RATIOS = ['1:1', '3:4', '4:3', '16:9', '9:16', '3:2', '2:3'];
@@ -51,7 +53,7 @@ export function initialSizeFor(config: SizeConfig | undefined, defaultRatio: str
   return { ratio: '1:1', resolution: '2K' };
 }
 
-export function GlobalSizeSelector({ modelId, onSizeChange, defaultRatio }: GlobalSizeSelectorProps) {
+export function GlobalSizeSelector({ modelId, onSizeChange, defaultRatio, value }: GlobalSizeSelectorProps) {
   const [ratio, setRatio] = useState('1:1');
   const [resolution, setResolution] = useState('2K');
   const [sizeOption, setSizeOption] = useState('1024x1024');
@@ -72,6 +74,10 @@ export function GlobalSizeSelector({ modelId, onSizeChange, defaultRatio }: Glob
     // a new model resets the choice; the default ratio only matters at that moment
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [modelId, config]);
+  useEffect(() => {
+    if (value?.ratio) setRatio(value.ratio);
+    if (value?.resolution) setResolution(value.resolution);
+  }, [value?.ratio, value?.resolution]);
 
   if (config?.mode === SIZE_MODES.FIXED_OPTIONS) {
     return (

@@ -73,6 +73,18 @@ describe('GlobalSizeSelector', () => {
     expect(onSizeChange).toHaveBeenLastCalledWith({ sizeOption: '1024x1024' });
   });
 
+  it('shows a size the page sets later without reporting it back', () => {
+    storeModels([{ ...ratioModel, param_definitions: [{ name: 'ratio', options: ['1:1', '3:4'] }, { name: 'resolution', options: ['1K', '2K'] }] }]);
+    const onSizeChange = vi.fn();
+    const { rerender } = render(<GlobalSizeSelector modelId="draw-pro" defaultRatio="3:4" value={{ ratio: '3:4', resolution: '1K' }} onSizeChange={onSizeChange} />);
+    expect(onSizeChange).toHaveBeenLastCalledWith({ ratio: '3:4', resolution: '1K' });
+    rerender(<GlobalSizeSelector modelId="draw-pro" defaultRatio="3:4" value={{ ratio: '1:1', resolution: '2K' }} onSizeChange={onSizeChange} />);
+    expect(screen.getByText('1:1')).toBeTruthy();
+    expect(screen.getByText('2K')).toBeTruthy();
+    expect(screen.queryByText('3:4')).toBeNull();
+    expect(onSizeChange).toHaveBeenCalledTimes(1);
+  });
+
   it('reports nothing for a model it does not know', () => {
     const onSizeChange = vi.fn();
     render(<GlobalSizeSelector modelId="ghost" onSizeChange={onSizeChange} />);

@@ -1,9 +1,12 @@
 // The service's saved sets of this page ("加载历史套图"): the list, and one set loaded into the
-// page with its parameters and its screens as the service keeps them.
+// page with its parameters and its screens as the service keeps them. The service keeps only some
+// of a set's parameters; the set's file in the shop, when there is one, brings back the rest (the
+// model and size it was drawn with, its photos), so a regenerated screen matches the set.
 import { useState } from 'react';
 import { toast } from '../../generation/toast';
 import { groupIdOrFresh, type ResultSlot, type SetHistoryRow, type SlotVersion } from '../../generation/sets';
-import { labelOf, paramsFromSavedSet, type DetailPort } from '../state';
+import { loadSetManifest } from '../../../services/gallery/setManifest';
+import { GALLERY_FOLDER, inputsOfSetFile, labelOf, paramsOverCurrent, type DetailPort } from '../state';
 import { detailTemplateApi, type SavedSet, type SavedSetTask } from './drawerApi';
 
 function slotOfTask(t: SavedSetTask): ResultSlot {
@@ -28,7 +31,7 @@ function rowOf(h: SavedSet): SetHistoryRow {
   };
 }
 
-export function useSavedSets(port: DetailPort) {
+export function useSavedSets(port: DetailPort, root: string) {
   const [open, setOpen] = useState(false);
   const [loading, setLoading] = useState(false);
   const [sets, setSets] = useState<SavedSet[]>([]);
@@ -51,7 +54,14 @@ export function useSavedSets(port: DetailPort) {
     const set = sets.find((h) => h.taskNo === taskNo);
     setOpen(false);
     if (!set) return;
-    port.set({ params: paramsFromSavedSet(set.params, set.productName), taskGroupId: groupIdOrFresh(set.taskNo, 'dt-') });
+    const params = paramsOverCurrent(set.params, set.productName, port.get().params);
+    port.set({ params, taskGroupId: groupIdOrFresh(set.taskNo, 'dt-') });
+    try {
+      const file = root ? await loadSetManifest(root, GALLERY_FOLDER, set.taskNo) : null;
+      if (file) port.set(inputsOfSetFile(file, params));
+    } catch (e) {
+      console.warn('[DetailPage] 读取套图文件失败:', e);
+    }
     try {
       const answer = await detailTemplateApi.setTasks(set.taskNo);
       port.set({ tasks: (Array.isArray(answer?.tasks) ? answer.tasks : []).map(slotOfTask) });
