@@ -2,15 +2,11 @@
 // unchanged, as outpaint_<ms>.png, also while the page is closed, and the page shows that save.
 import '../../services/testing/domShims';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { act, cleanup, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { App as AntApp } from 'antd';
-import { MemoryRouter } from 'react-router-dom';
+import { act, configure, fireEvent, screen, waitFor } from '@testing-library/react';
 import { fakeApi, apiClientModule } from '../../services/testing/fakeApi';
-import { createFakeHost, type FakeHost } from '../../services/testing/fakeHost';
-import { fakeHostKitModule, installFakeHost } from '../../services/testing/fakeHostKit';
-import { installObjectUrls } from '../../services/testing/objectUrl';
+import type { FakeHost } from '../../services/testing/fakeHost';
+import { fakeHostKitModule } from '../../services/testing/fakeHostKit';
 import { encodePng, solidImage } from '../../services/testing/pngFixture';
-import { toPhysicalPath } from '../../services/files/functionRegistry';
 
 vi.mock('../../shell/apiClient', () => apiClientModule);
 vi.mock('../generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
@@ -18,7 +14,8 @@ vi.mock('../../services/hostKit', () => fakeHostKitModule);
 vi.mock('../../services/files/canvasImage', async (orig) => ({ ...(await orig<object>()), loadImageSize: async () => ({ width: 1000, height: 800 }) }));
 
 import { useStore } from '../../shell/store';
-import { __resetResultSaverForTests, startResultSaver } from '../../services/saving/resultSaver';
+import { renderPage } from '../../services/testing/pageTest';
+import { SHOP_ROOT as ROOT, endSavingPageTest, refuseWrites, startSavingPageTest } from '../../services/testing/savingPageTest';
 import { EcommerceExpand } from './EcommerceExpand';
 import { IMAGE_STATE_KEY } from './outpaintRun';
 
@@ -26,7 +23,7 @@ configure({ asyncUtilTimeout: 30000 });
 // Page mounts are slow on a machine shared with other test runs.
 vi.setConfig({ testTimeout: 60000 });
 
-const ROOT = '/shops/s1';
+const FOLDER = 'gallery/zhineng-tuotu';
 const RESULT = encodePng(solidImage(4, 3));
 const RESULT_B64 = Buffer.from(RESULT).toString('base64');
 const SOURCE = `data:image/png;base64,${Buffer.from(encodePng(solidImage(2, 2))).toString('base64')}`;
@@ -34,16 +31,11 @@ const SOURCE = `data:image/png;base64,${Buffer.from(encodePng(solidImage(2, 2)))
 let host: FakeHost;
 let answered: boolean;
 const submits = () => fakeApi.calls.filter((c) => c.method === 'POST' && typeof (c.body as { prompt?: unknown })?.prompt === 'string').length;
-const saved = () => host.names(ROOT, 'gallery/zhineng-tuotu');
+const saved = () => host.names(ROOT, FOLDER);
 const taskIds = () => useStore.getState().runningTasks.filter((t) => t.taskType === 'outpaint' && typeof t.id === 'number').map((t) => t.id);
 
 beforeEach(() => {
-  installObjectUrls();
-  host = createFakeHost();
-  installFakeHost(host);
-  sessionStorage.clear();
-  localStorage.clear();
-  fakeApi.calls.length = 0;
+  ({ host } = startSavingPageTest({ project: { rootPath: ROOT, name: '我的店' }, state: { pointsBalance: 1000 } }));
   answered = false;
   fakeApi.handler = (method, path, body) => {
     if (method === 'POST' && typeof (body as { prompt?: unknown })?.prompt === 'string') return { task_id: 610, points_consumed: 8 };
@@ -51,26 +43,11 @@ beforeEach(() => {
     if (path === '/tasks/610/poll') return answered ? { status: 'success', base64Data: [RESULT_B64] } : { status: 'running' };
     return {};
   };
-  useStore.setState({ runningTasks: [], pointsBalance: 1000, currentProject: { rootPath: ROOT, name: '我的店' } } as never);
   sessionStorage.setItem(IMAGE_STATE_KEY, JSON.stringify({ imageUrl: SOURCE, originalFilePath: 'a.png', originalSize: { width: 1000, height: 800 }, resultImage: null }));
-  vi.spyOn(console, 'warn').mockImplementation(() => {});
-  vi.spyOn(console, 'log').mockImplementation(() => {});
-  startResultSaver();
 });
-afterEach(() => {
-  cleanup();
-  __resetResultSaverForTests();
-  vi.restoreAllMocks();
-});
+afterEach(endSavingPageTest);
 
-const mount = () =>
-  render(
-    <MemoryRouter>
-      <AntApp>
-        <EcommerceExpand />
-      </AntApp>
-    </MemoryRouter>,
-  );
+const mount = () => renderPage(<EcommerceExpand />);
 
 async function submit() {
   const view = mount();
@@ -88,7 +65,7 @@ describe('the outpaint page', () => {
     act(() => useStore.getState().updateRunningTask(610, { status: 'success', resultData: { base64Data: [RESULT_B64] } }));
     await waitFor(() => expect(saved()).toHaveLength(1));
     expect(saved()[0]).toMatch(/^outpaint_\d+\.png$/);
-    expect([...host.files.get(`${ROOT}/${toPhysicalPath('gallery/zhineng-tuotu')}/${saved()[0]}`)!]).toEqual([...RESULT]);
+    expect([...host.read(ROOT, FOLDER, saved()[0])!]).toEqual([...RESULT]);
 
     mount();
     await waitFor(() => expect(screen.getByTestId('outpaint-saved').textContent).toBe(`已保存: ${saved()[0]}`));
@@ -102,9 +79,7 @@ describe('the outpaint page', () => {
 
   it('a refused write shows 未保存 with its reason; 重试保存 writes it with no new submit', async () => {
     await submit();
-    host.overrides.save_file = () => {
-      throw '保存文件失败: Permission denied (os error 13)';
-    };
+    refuseWrites(host);
     answered = true;
     await waitFor(() => expect(screen.getByTestId('outpaint-unsaved').textContent).toMatch(/^未保存：写入文件失败：.*Permission denied/), { timeout: 30000 });
     expect(screen.getByTestId('outpaint-result')).toBeTruthy();

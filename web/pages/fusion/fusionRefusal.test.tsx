@@ -8,9 +8,9 @@ import '../../services/testing/domShims';
 vi.mock('../../shell/apiClient', () => apiClientModule);
 
 import { useStore } from '../../shell/store';
-import { DEFAULT_PARAMS, defaultWork, type FusionSlot } from './fusionState';
+import type { FusionSlot } from './fusionState';
+import { fusionMemory } from './testing/fusionMemory';
 import { useFusionSlots } from './useFusionSlots';
-import type { FusionMemory } from './useFusionMemory';
 
 const shown: Array<[string, string]> = [];
 vi.spyOn(AntApp, 'useApp').mockReturnValue({
@@ -21,18 +21,6 @@ vi.spyOn(AntApp, 'useApp').mockReturnValue({
     info: (t: string) => shown.push(['info', t]),
   },
 } as never);
-
-const page = (): FusionMemory => ({
-  products: ['https://media.example/p.png'],
-  backgrounds: ['https://media.example/b1.png', 'https://media.example/b2.png'],
-  params: { ...DEFAULT_PARAMS },
-  work: { ...defaultWork('reuse'), analysisResult: '北欧实木摇椅' },
-  setProducts: () => {},
-  setBackgrounds: () => {},
-  setParams: () => {},
-  setWork: () => {},
-  clear: () => {},
-});
 
 afterEach(() => cleanup());
 
@@ -51,7 +39,7 @@ describe('fusion submit refusals', () => {
       return { task_id: 900 + n, points_consumed: 5 };
     };
     const wrapper = ({ children }: { children: ReactNode }) => <AntApp>{children}</AntApp>;
-    const { result } = renderHook(() => useFusionSlots(page(), 'draw-a'), { wrapper });
+    const { result } = renderHook(() => useFusionSlots(fusionMemory(), 'draw-a'), { wrapper });
     await act(async () => {
       await result.current.generate();
     });

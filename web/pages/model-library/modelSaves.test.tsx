@@ -1,11 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { App as AntApp } from 'antd';
-import { MemoryRouter } from 'react-router-dom';
+import { cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
 import { fakeApi, apiClientModule } from '../../services/testing/fakeApi';
-import { createFakeHost, type FakeHost } from '../../services/testing/fakeHost';
-import { fakeHostKitModule, installFakeHost } from '../../services/testing/fakeHostKit';
-import { installObjectUrls } from '../../services/testing/objectUrl';
+import type { FakeHost } from '../../services/testing/fakeHost';
+import { fakeHostKitModule } from '../../services/testing/fakeHostKit';
 import '../../services/testing/domShims';
 
 vi.mock('../../shell/apiClient', () => apiClientModule);
@@ -13,110 +10,71 @@ vi.mock('../generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
 vi.mock('../../services/hostKit', () => fakeHostKitModule);
 
 import { useStore } from '../../shell/store';
-import { __resetProjectFolderStateForTests } from '../../services/files/ProjectFolderService';
-import { runPollCycle } from '../../services/tasks/TaskPoller';
-import { savesSettled, startResultSaver, __resetResultSaverForTests } from '../../services/saving/resultSaver';
-import { readPngMetadata } from '../../services/files/pngMetadata';
-import { encodePng, solidImage } from '../../services/testing/pngFixture';
-import { toPhysicalPath } from '../../services/files/functionRegistry';
+import { fakeTaskService, type FakeTaskService } from '../../services/testing/fakeTaskService';
+import { renderPage } from '../../services/testing/pageTest';
+import { SMALL_PNG_BASE64 as PICTURE } from '../../services/testing/pngFixture';
+import { SHOP_ROOT as ROOT, endSavingPageTest, pngTextOf, pngsIn, pollCycle, refuseWrites, reloadShell, startSavingPageTest, untilSaved } from '../../services/testing/savingPageTest';
 import type { ModelItem } from './generation';
 import { ModelLibrary } from './ModelLibrary';
 
-const ROOT = '/shops/s1';
-const FOLDER = toPhysicalPath('gallery/shengcheng-mote');
-const PICTURE = Buffer.from(encodePng(solidImage(2, 2))).toString('base64');
+const FOLDER = 'gallery/shengcheng-mote';
 let host: FakeHost;
-let finished: Map<number, unknown>;
+let tasks: FakeTaskService;
 
-const renderPage = () => render(<MemoryRouter><AntApp><ModelLibrary /></AntApp></MemoryRouter>);
-const posts = () => fakeApi.calls.filter((c) => c.method === 'POST' && c.path.includes('/tasks/drawing'));
+const openPage = () => renderPage(<ModelLibrary />);
+const isSubmit = (method: string, path: string) => method === 'POST' && path.includes('/tasks/drawing');
+const posts = () => fakeApi.calls.filter((c) => isSubmit(c.method, c.path));
 const items = () => useStore.getState().modelSystemState.tasks as ModelItem[];
-const pngs = () => host.names(ROOT, FOLDER).filter((n) => n.endsWith('.png'));
-const cycle = () =>
-  act(async () => {
-    await runPollCycle();
-    await savesSettled();
-  });
-const finishAll = () => posts().forEach((_, i) => finished.set(300 + i, { task_id: 300 + i, status: 'success', base64Data: [PICTURE] }));
+const pngs = () => pngsIn(host, ROOT, FOLDER);
 
 async function generate(count: number) {
   sessionStorage.setItem('pm_model-system', JSON.stringify({ selectedAges: ['young_adult'], perAgeCount: count }));
-  renderPage();
+  openPage();
   await screen.findByTestId('model-count', undefined, { timeout: 15000 });
   fireEvent.click(screen.getByTestId('model-generate'));
   await waitFor(() => expect(items().filter((i) => i.status === 'running')).toHaveLength(count), { timeout: 15000 });
 }
 
 beforeEach(() => {
-  installObjectUrls();
-  host = createFakeHost();
-  installFakeHost(host);
-  __resetProjectFolderStateForTests();
-  sessionStorage.clear();
-  localStorage.clear();
-  const models = [{ id: 11, model_name: 'draw-a', model_type: 'image', is_active: true }];
-  localStorage.setItem('modelConfigs', JSON.stringify(models));
-  fakeApi.calls.length = 0;
-  finished = new Map();
-  let next = 300;
-  fakeApi.handler = (method, path, body) => {
-    if (path === '/tasks/batch-poll') {
-      const ids = (body as { ids: number[] }).ids;
-      return { results: ids.map((id) => finished.get(id) ?? { task_id: id, status: 'running' }), points_balance: 900 };
-    }
-    return method === 'POST' && path.includes('/tasks/drawing') ? { task_id: next++, points_consumed: 5 } : {};
-  };
-  useStore.setState({ runningTasks: [], currentProject: { id: 's', rootPath: ROOT, name: '小店' }, modelConfigs: models } as never);
+  ({ host } = startSavingPageTest({ models: [{ id: 11, model_name: 'draw-a', model_type: 'image', is_active: true }] }));
+  tasks = fakeTaskService({ first: 300, points: 5, balance: 900, isSubmit });
   useStore.getState().setModelSystemTasks([]);
-  startResultSaver();
-  vi.spyOn(console, 'warn').mockImplementation(() => {});
-  vi.spyOn(console, 'log').mockImplementation(() => {});
 });
-afterEach(() => {
-  cleanup();
-  __resetResultSaverForTests();
-});
+afterEach(endSavingPageTest);
 
 describe('model library results are saved by the result saver', () => {
   it('saves results finishing while the page is away once into the model folder with their attributes', async () => {
     await generate(2);
     cleanup();
-    finishAll();
-    await cycle();
+    tasks.finishAll(PICTURE);
+    await pollCycle();
     expect(pngs()).toHaveLength(2);
 
-    renderPage();
+    openPage();
     await waitFor(() => expect(items().map((i) => [i.status, Boolean(i.localPath)])).toEqual([['success', true], ['success', true]]), { timeout: 15000 });
     await waitFor(() => expect(screen.getAllByTestId('model-card-image')).toHaveLength(2), { timeout: 15000 });
     // An F5: the saver starts anew and the page is opened again.
-    cleanup();
-    __resetResultSaverForTests();
-    startResultSaver();
-    renderPage();
-    await cycle();
+    reloadShell();
+    openPage();
+    await pollCycle();
 
     expect(pngs()).toHaveLength(2);
-    expect(readPngMetadata(host.files.get(`${ROOT}/${FOLDER}/${pngs()[0]}`)!)).toMatchObject({ taskType: 'model_library', model: 'draw-a', ageKey: 'young_adult', ageLabel: expect.stringMatching(/^青年-[12]$/) });
+    expect(pngTextOf(host, ROOT, FOLDER, pngs()[0])).toMatchObject({ taskType: 'model_library', model: 'draw-a', ageKey: 'young_adult', ageLabel: expect.stringMatching(/^青年-[12]$/) });
     expect(screen.queryByTestId('model-unsaved')).toBeNull();
     expect(posts()).toHaveLength(2);
   }, 60000);
 
   it('keeps a result the shop folder refused as not saved, and its retry writes it without a new submit', async () => {
     await generate(1);
-    host.overrides.save_file = () => {
-      throw '保存文件失败: Permission denied (os error 13)';
-    };
-    finishAll();
-    await cycle();
+    refuseWrites(host);
+    tasks.finishAll(PICTURE);
+    await pollCycle();
     const mark = await screen.findByTestId('model-unsaved', undefined, { timeout: 15000 });
     expect(mark.textContent).toMatch(/^未保存：写入文件失败：.*Permission denied/);
     expect(pngs()).toEqual([]);
 
     delete host.overrides.save_file;
-    await act(async () => {
-      fireEvent.click(mark.querySelector('button')!);
-      await savesSettled();
-    });
+    await untilSaved(() => fireEvent.click(mark.querySelector('button')!));
     expect(pngs()).toHaveLength(1);
     await waitFor(() => expect(screen.queryByTestId('model-unsaved')).toBeNull());
     expect(items()[0].localPath).toMatch(/\.png$/);

@@ -2,15 +2,12 @@
 // its save plan; the result saver writes the file, whether or not the page is open, once.
 import '../../services/testing/domShims';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { act, cleanup, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { App as AntApp } from 'antd';
-import { MemoryRouter } from 'react-router-dom';
 import { fakeApi, apiClientModule } from '../../services/testing/fakeApi';
-import { createFakeHost, type FakeHost } from '../../services/testing/fakeHost';
-import { fakeHostKitModule, installFakeHost } from '../../services/testing/fakeHostKit';
-import { installObjectUrls } from '../../services/testing/objectUrl';
+import type { FakeHost } from '../../services/testing/fakeHost';
+import { fakeHostKitModule } from '../../services/testing/fakeHostKit';
 import { encodePng, solidImage } from '../../services/testing/pngFixture';
-import { toPhysicalPath } from '../../services/files/functionRegistry';
 
 vi.mock('../../shell/apiClient', () => apiClientModule);
 vi.mock('../generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
@@ -18,6 +15,8 @@ vi.mock('../../services/hostKit', () => fakeHostKitModule);
 
 import { useStore } from '../../shell/store';
 import { __resetResultSaverForTests, startResultSaver } from '../../services/saving/resultSaver';
+import { renderPage } from '../../services/testing/pageTest';
+import { SHOP_ROOT as ROOT, endSavingPageTest, refuseWrites, startSavingPageTest } from '../../services/testing/savingPageTest';
 import { WhiteBgPage } from './WhiteBgPage';
 import { WhiteBgModal } from '../gallery/tools/WhiteBgModal';
 
@@ -25,12 +24,9 @@ configure({ asyncUtilTimeout: 20000 });
 // Page mounts are slow on a machine shared with other test runs.
 vi.setConfig({ testTimeout: 60000 });
 
-const ROOT = '/shops/s1';
+const MATERIALS = 'materials/白底图';
 const RESULT = encodePng(solidImage(3, 3));
 const RESULT_B64 = Buffer.from(RESULT).toString('base64');
-const READ_ONLY = () => {
-  throw '保存文件失败: Permission denied (os error 13)';
-};
 
 let host: FakeHost;
 let nextId: number;
@@ -38,18 +34,13 @@ let nextId: number;
 let answered: boolean;
 let stopSaver: () => void;
 const submits = () => fakeApi.calls.filter((c) => c.method === 'POST' && typeof (c.body as { prompt?: unknown })?.prompt === 'string').length;
-const materials = () => host.names(ROOT, 'materials/白底图');
+const materials = () => host.names(ROOT, MATERIALS);
 const taskIds = () => useStore.getState().runningTasks.filter((t) => t.taskType === 'white_background' && typeof t.id === 'number').map((t) => t.id);
 const finishAll = () => act(() => taskIds().forEach((id) => useStore.getState().updateRunningTask(id, { status: 'success', resultData: { base64Data: [RESULT_B64] } })));
 const items = () => useStore.getState().whiteBgState.tasks as Array<{ status: string; localPath?: string; error?: string }>;
 
 beforeEach(() => {
-  installObjectUrls();
-  host = createFakeHost();
-  installFakeHost(host);
-  sessionStorage.clear();
-  localStorage.clear();
-  fakeApi.calls.length = 0;
+  ({ host, stopSaver } = startSavingPageTest({ project: { rootPath: ROOT, name: '我的店' }, state: { pointsBalance: 1000 } }));
   nextId = 500;
   answered = false;
   fakeApi.handler = (method, path, body) => {
@@ -58,26 +49,11 @@ beforeEach(() => {
     if (/^\/tasks\/\d+\/poll$/.test(path)) return answered ? { status: 'success', base64Data: [RESULT_B64] } : { status: 'running' };
     return {};
   };
-  useStore.setState({ runningTasks: [], pointsBalance: 1000, currentProject: { rootPath: ROOT, name: '我的店' } } as never);
   useStore.getState().clearWhiteBgTasks();
-  vi.spyOn(console, 'warn').mockImplementation(() => {});
-  vi.spyOn(console, 'log').mockImplementation(() => {});
-  stopSaver = startResultSaver();
 });
-afterEach(() => {
-  cleanup();
-  __resetResultSaverForTests();
-  vi.restoreAllMocks();
-});
+afterEach(endSavingPageTest);
 
-const mountPage = () =>
-  render(
-    <MemoryRouter>
-      <AntApp>
-        <WhiteBgPage />
-      </AntApp>
-    </MemoryRouter>,
-  );
+const mountPage = () => renderPage(<WhiteBgPage />);
 
 async function generateTwo() {
   sessionStorage.setItem('pm_white-bg:sourceImages', JSON.stringify(['https://cdn.test/kettle.png', 'https://cdn.test/cup.png']));
@@ -97,7 +73,7 @@ describe('the white-background page', () => {
     await waitFor(() => expect(materials()).toHaveLength(2));
     expect(materials().every((n) => /^material_\d+\.png$/.test(n))).toBe(true);
     // written as the service answered it
-    expect([...host.files.get(`${ROOT}/${toPhysicalPath('materials/白底图')}/${materials()[0]}`)!]).toEqual([...RESULT]);
+    expect([...host.read(ROOT, MATERIALS, materials()[0])!]).toEqual([...RESULT]);
 
     mountPage();
     await waitFor(() => expect(items().map((i) => i.status)).toEqual(['success', 'success']));
@@ -122,7 +98,7 @@ describe('the white-background page', () => {
   });
 
   it('keeps a refused write as not saved with its reason, and 重试保存 writes it without a new submit', async () => {
-    host.overrides.save_file = READ_ONLY;
+    refuseWrites(host);
     await generateTwo();
     await finishAll();
     await waitFor(() => expect(screen.getAllByText(/^未保存：写入文件失败：.*Permission denied/)).toHaveLength(2));
@@ -142,7 +118,7 @@ describe('the gallery\'s white-background dialog', () => {
   const entry = { id: 'e1', name: '保温杯.jpg', path: `${ROOT}/gallery/x/保温杯.jpg`, url: 'https://cdn.test/kettle.png', category: 'x', tab: 'gallery', mediaType: 'image' } as never;
 
   it('names the result after its source, saves it once when its task ends, and 保存当前 retries a refused write', async () => {
-    host.overrides.save_file = READ_ONLY;
+    refuseWrites(host);
     render(
       <AntApp>
         <WhiteBgModal entries={[entry]} root={ROOT} onClose={() => {}} />

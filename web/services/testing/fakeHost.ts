@@ -11,6 +11,8 @@ export interface FakeHost {
   overrides: Record<string, (args: Record<string, unknown>) => unknown>;
   put(root: string, category: string, name: string, bytes?: Uint8Array): void;
   names(root: string, category: string): string[];
+  /** The bytes of a file in the shop, or undefined. */
+  read(root: string, category: string, name: string): Uint8Array | undefined;
 }
 
 const key = (root: string, category: string, name: string) =>
@@ -30,6 +32,9 @@ export function createFakeHost(): FakeHost {
     names(root, category) {
       const prefix = key(root, category, '') + '/';
       return [...files.keys()].filter((k) => k.startsWith(prefix) && !k.slice(prefix.length).includes('/')).map((k) => k.slice(prefix.length)).sort();
+    },
+    read(root, category, name) {
+      return files.get(key(root, category, name));
     },
     async invoke(command, args = {}, bytes) {
       calls.push({ command, args });

@@ -69,6 +69,9 @@ export function solidImage(width: number, height: number, rgba = [200, 30, 60, 2
   return { width, height, pixels };
 }
 
+/** A small picture as the service answers it inline. */
+export const SMALL_PNG_BASE64 = Buffer.from(encodePng(solidImage(2, 2))).toString('base64');
+
 export interface DecodedPng extends RawImage {
   chunkTypes: string[];
 }

@@ -2,13 +2,10 @@
 // file and its set entry, also while the workbench is closed, and the workbench shows that save.
 import '../../../services/testing/domShims';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { act, cleanup, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { App as AntApp } from 'antd';
-import { MemoryRouter } from 'react-router-dom';
+import { act, configure, fireEvent, screen, waitFor } from '@testing-library/react';
 import { fakeApi, apiClientModule } from '../../../services/testing/fakeApi';
-import { createFakeHost, type FakeHost } from '../../../services/testing/fakeHost';
-import { fakeHostKitModule, installFakeHost } from '../../../services/testing/fakeHostKit';
-import { installObjectUrls } from '../../../services/testing/objectUrl';
+import type { FakeHost } from '../../../services/testing/fakeHost';
+import { fakeHostKitModule } from '../../../services/testing/fakeHostKit';
 import { encodePng, solidImage } from '../../../services/testing/pngFixture';
 
 vi.mock('../../../shell/apiClient', () => apiClientModule);
@@ -16,13 +13,13 @@ vi.mock('../../generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
 vi.mock('../../../services/hostKit', () => fakeHostKitModule);
 
 import { useStore } from '../../../shell/store';
-import { __resetProjectFolderStateForTests } from '../../../services/files/ProjectFolderService';
-import { toPhysicalPath } from '../../../services/files/functionRegistry';
 import { readPngMetadata } from '../../../services/files/pngMetadata';
 import { saveImage } from '../../../services/files/saveImage';
 import { buildSetFileName } from '../../../services/gallery/galleryNaming';
 import { loadSetManifest } from '../../../services/gallery/setManifest';
 import { __resetResultSaverForTests, startResultSaver } from '../../../services/saving/resultSaver';
+import { renderPage } from '../../../services/testing/pageTest';
+import { SHOP_ROOT as ROOT, endSavingPageTest, pngsIn, refuseWrites, startSavingPageTest } from '../../../services/testing/savingPageTest';
 import { EcommerceDetailReplace } from '../EcommerceDetailReplace';
 import { RUN_TRACKERS } from './generationRun';
 
@@ -30,7 +27,6 @@ configure({ asyncUtilTimeout: 30000 });
 // Page mounts are slow on a machine shared with other test runs.
 vi.setConfig({ testTimeout: 90000 });
 
-const ROOT = '/shops/s1';
 const FOLDER = 'gallery/xiangqingye-tihuan';
 const RESULTS: Record<number, string> = {
   701: Buffer.from(encodePng(solidImage(3, 4))).toString('base64'),
@@ -42,19 +38,12 @@ const MODELS = [{ id: 11, model_name: 'draw-a', model_type: 'image', is_active: 
 let host: FakeHost;
 let answered: boolean;
 const drawingPosts = () => fakeApi.calls.filter((c) => c.method === 'POST' && (c.body as { taskType?: string } | undefined)?.taskType === 'detail_replace');
-const pngs = (root = ROOT) => host.names(root, FOLDER).filter((n) => n.endsWith('.png')).sort();
-const fileOf = (name: string, root = ROOT) => host.files.get(`${root}/${toPhysicalPath(FOLDER)}/${name}`)!;
+const pngs = (root = ROOT) => pngsIn(host, root, FOLDER).sort();
+const fileOf = (name: string, root = ROOT) => host.read(root, FOLDER, name)!;
 const taskIds = () => useStore.getState().runningTasks.filter((t) => typeof t.id === 'number' && t.id > 700).map((t) => t.id as number).sort();
 
 beforeEach(() => {
-  installObjectUrls();
-  host = createFakeHost();
-  installFakeHost(host);
-  __resetProjectFolderStateForTests();
-  sessionStorage.clear();
-  localStorage.clear();
-  localStorage.setItem('modelConfigs', JSON.stringify(MODELS));
-  fakeApi.calls.length = 0;
+  ({ host } = startSavingPageTest({ models: MODELS, state: { pointsBalance: 1000 } }));
   answered = false;
   let next = 701;
   fakeApi.handler = (method, path, body) => {
@@ -67,30 +56,10 @@ beforeEach(() => {
     'detailReplace:tasks',
     JSON.stringify({ productImages: ['https://cdn.test/p1.png'], referenceImages: ['https://cdn.test/r1.png', 'https://cdn.test/r2.png'], analysisResult: '', prompt: PROMPT }),
   );
-  useStore.setState({
-    runningTasks: [],
-    pointsBalance: 1000,
-    currentProject: { id: 's', rootPath: ROOT, name: '小店' },
-    modelConfigs: MODELS,
-  } as never);
-  vi.spyOn(console, 'warn').mockImplementation(() => {});
-  vi.spyOn(console, 'log').mockImplementation(() => {});
-  startResultSaver();
 });
-afterEach(() => {
-  cleanup();
-  __resetResultSaverForTests();
-  vi.restoreAllMocks();
-});
+afterEach(endSavingPageTest);
 
-const mount = () =>
-  render(
-    <MemoryRouter>
-      <AntApp>
-        <EcommerceDetailReplace />
-      </AntApp>
-    </MemoryRouter>,
-  );
+const mount = () => renderPage(<EcommerceDetailReplace />);
 
 async function submitRun() {
   const view = mount();
@@ -182,9 +151,7 @@ describe('the replace workbench on the result saver', () => {
 
   it('a refused write shows 未保存 with its reason, again when the workbench is opened anew; 重试 writes it with no new submit', async () => {
     const view = await submitRun();
-    host.overrides.save_file = () => {
-      throw '保存文件失败: Permission denied (os error 13)';
-    };
+    refuseWrites(host);
     finishAll();
     await waitFor(() => expect(screen.getAllByTestId('set-card-unsaved')).toHaveLength(2));
     expect(screen.getAllByTestId('set-card-unsaved')[0].textContent).toMatch(/未保存：写入文件失败：.*Permission denied/);
