@@ -15,8 +15,9 @@ describe('recharge', () => {
     const session = await openWithShop(page, user, '/usage-stats');
     await page.getByTestId('pack-tag').waitFor();
     assert.match(await page.getByTestId('pack-tag').innerText(), /资源包:\s*0/);
-    const balanceBefore = await page.getByTestId('balance-tag').innerText();
-    assert.match(balanceBefore, /^[\d,]+ 珀币$/);
+    // The account's figures are fetched right after the first frame: wait for the service's balance.
+    const balanceBefore = session.points.balance.toLocaleString('en-US') + ' 珀币';
+    await page.getByTestId('balance-tag').filter({ hasText: new RegExp('^' + balanceBefore + '$') }).waitFor();
 
     await page.getByTestId('chip-recharge').click();
     const dialog = page.locator('.ant-modal-content').filter({ hasText: '立即购买' });
