@@ -13,7 +13,7 @@ function preloadSignInPage(): Plugin {
     apply: 'build',
     transformIndexHtml: {
       order: 'post',
-      handler(_html, ctx) {
+      handler(html, ctx) {
         const bundle = ctx.bundle as OutputBundle | undefined;
         if (!bundle) return;
         const chunks = Object.values(bundle).filter((c): c is OutputChunk => c.type === 'chunk');
@@ -36,7 +36,10 @@ function preloadSignInPage(): Plugin {
         const code =
           `try{if(!localStorage.getItem(${JSON.stringify(TOKEN_KEY)}))for(const h of ${JSON.stringify(hrefs)})` +
           `{const l=document.createElement('link');l.rel='modulepreload';l.crossOrigin='';l.href=h;document.head.appendChild(l)}}catch(e){}`;
-        return [{ tag: 'script', children: code, injectTo: 'head' }];
+        // Before the entry and the stylesheet: an inline script waits for the stylesheets above it.
+        const at = html.indexOf('<script type="module"');
+        if (at < 0) throw new Error('start page without its module script');
+        return html.slice(0, at) + '<script>' + code + '</script>\n    ' + html.slice(at);
       },
     },
   };
