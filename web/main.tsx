@@ -1,12 +1,13 @@
 // Entry module. The order of the steps below matters: the client and the stores exist (and have
 // restored themselves) before the reload check clears the stored page state.
 import './shell/apiClient';
-import './shell/store';
+import { useStore } from './shell/store';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { BrowserRouter } from 'react-router-dom';
 import { resetAfterReload } from './shell/pageMemory';
 import { App } from './shell/App';
+import { preloadLoginPage } from './shell/login/lazyLoginPage';
 import logoUrl from './shell/assets/logo.png';
 import './shell/global.css';
 import { rejectionText } from './services/rejectionText';
@@ -47,10 +48,20 @@ if (!document.querySelector('link[rel="icon"]')) {
   document.head.appendChild(icon);
 }
 
-createRoot(document.getElementById('root')!).render(
-  <StrictMode>
-    <BrowserRouter future={{ v7_relativeSplatPath: true, v7_startTransition: true }}>
-      <App />
-    </BrowserRouter>
-  </StrictMode>,
-);
+const render = () =>
+  createRoot(document.getElementById('root')!).render(
+    <StrictMode>
+      <BrowserRouter future={{ v7_relativeSplatPath: true, v7_startTransition: true }}>
+        <App />
+      </BrowserRouter>
+    </StrictMode>,
+  );
+
+// Without a session the first page is the sign-in page: wait for its chunk (fetched beside the
+// entry) so that the first paint shows it whole. If it cannot be fetched, the route shows the error.
+if (useStore.getState().token) render();
+else
+  preloadLoginPage().then(render, (error: unknown) => {
+    console.warn('[startup] 登录页加载失败:', error);
+    render();
+  });

@@ -1,10 +1,55 @@
 /// <reference types="vitest" />
-import { defineConfig } from 'vite';
+import { defineConfig, type Plugin } from 'vite';
+import type { OutputBundle, OutputChunk } from 'rollup';
+import { TOKEN_KEY } from './shell/session';
+
+// A start without a stored session shows the sign-in page first, which is a chunk of its own: the
+// start page names that chunk and what it imports (beyond the entry's own files) as module
+// preloads when no token is stored, so that it is fetched and parsed beside the entry.
+function preloadSignInPage(): Plugin {
+  const page = '/shell/login/LoginPage.tsx';
+  return {
+    name: 'preload-sign-in-page',
+    apply: 'build',
+    transformIndexHtml: {
+      order: 'post',
+      handler(html, ctx) {
+        const bundle = ctx.bundle as OutputBundle | undefined;
+        if (!bundle) return;
+        const chunks = Object.values(bundle).filter((c): c is OutputChunk => c.type === 'chunk');
+        const byName = new Map(chunks.map((c) => [c.fileName, c]));
+        const closure = (start: OutputChunk[]) => {
+          const seen = new Set<string>();
+          const todo = [...start];
+          while (todo.length) {
+            const c = todo.pop()!;
+            if (seen.has(c.fileName)) continue;
+            seen.add(c.fileName);
+            for (const f of c.imports) if (byName.has(f)) todo.push(byName.get(f)!);
+          }
+          return seen;
+        };
+        const login = chunks.find((c) => c.facadeModuleId?.endsWith(page));
+        if (!login) throw new Error('sign-in page chunk not found in the build');
+        const withEntry = closure(chunks.filter((c) => c.isEntry));
+        const hrefs = [...closure([login])].filter((f) => !withEntry.has(f)).map((f) => '/' + f);
+        const code =
+          `try{if(!localStorage.getItem(${JSON.stringify(TOKEN_KEY)}))for(const h of ${JSON.stringify(hrefs)})` +
+          `{const l=document.createElement('link');l.rel='modulepreload';l.crossOrigin='';l.href=h;document.head.appendChild(l)}}catch(e){}`;
+        // Before the entry and the stylesheet: an inline script waits for the stylesheets above it.
+        const at = html.indexOf('<script type="module"');
+        if (at < 0) throw new Error('start page without its module script');
+        return html.slice(0, at) + '<script>' + code + '</script>\n    ' + html.slice(at);
+      },
+    },
+  };
+}
 
 export default defineConfig({
   root: '.',
   base: '/',
   esbuild: { jsx: 'automatic' },
+  plugins: [preloadSignInPage()],
   build: {
     outDir: 'dist',
     emptyOutDir: true,

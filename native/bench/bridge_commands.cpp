@@ -28,6 +28,7 @@ struct NoHost : praven::HostServices {
     void quit(int) override {}
     void toggle_devtools() override {}
     std::optional<std::string> pick_folder() override { return std::nullopt; }
+    void emit_event(const std::string&, const std::string&) override {}
 };
 
 // Best of `rounds` runs of `f`, in milliseconds.

@@ -16,7 +16,7 @@ import { deferredComponent } from './deferred';
 import { handleGlobalHotkey } from './hotkeys';
 import { appWindow, invoke, isDesktopShell } from './host';
 import { loadProjectFsModule, loadStagingModule } from './serviceModules';
-import { LOGIN_REDIRECT_KEY } from './LoginPage';
+import { LOGIN_REDIRECT_KEY } from './login/links';
 import { afterFirstPaint, useEffectAfterFirstPaint } from './afterFirstPaint';
 
 // The kit's own stack names the colour-emoji fonts, and a named emoji font takes the digits (they

@@ -5,7 +5,7 @@ import { lazy, type ComponentType, type LazyExoticComponent } from 'react';
 import { Navigate, Route, Routes } from 'react-router-dom';
 import { ROUTES, ROUTE_TO_ENTRY_KEY, type RouteRow } from './routeTable';
 import { RequireAdmin, RequireEntry, RequireProject } from './guards';
-import { LoginPage } from './LoginPage';
+import { LoginRoute } from './login/lazyLoginPage';
 
 type PageModule = Record<string, unknown> & { default?: ComponentType };
 
@@ -33,7 +33,7 @@ export function pageComponent(row: RouteRow): ComponentType | LazyExoticComponen
   const known = cache.get(row.page);
   if (known) return known;
   let component: ComponentType | LazyExoticComponent<ComponentType> | undefined;
-  if (row.page === 'LoginPage') component = LoginPage;
+  if (row.page === 'LoginPage') component = LoginRoute;
   if (!component) {
     const eager = Object.entries(eagerPages).find(([p]) => baseName(p) === row.page);
     if (eager) component = pickComponent(eager[1], row.page);

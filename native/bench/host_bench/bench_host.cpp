@@ -436,6 +436,7 @@ struct NullHost : praven::HostServices {
     void quit(int) override {}
     void toggle_devtools() override {}
     std::optional<std::string> pick_folder() override { return std::nullopt; }
+    void emit_event(const std::string&, const std::string&) override {}
 };
 
 }  // namespace

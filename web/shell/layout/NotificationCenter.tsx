@@ -1,13 +1,15 @@
 // The bell of the header: the service's announcements for everyone and, for administrators, the
 // alerts; a drawer to read them, a short pop-up for a new public one, and a detail dialog.
 // Titles and contents are shown as plain text only.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { Badge, Button, Drawer, Empty, Modal, Space, Tabs, Tag, Tooltip, Typography } from 'antd';
-import { BellOutlined, CloseCircleOutlined, CloseOutlined, ExclamationCircleOutlined, InfoCircleOutlined } from '@ant-design/icons';
+import { Suspense, useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { Badge, Button, Modal, Space, Tag, Tooltip, Typography } from 'antd';
+import { BellOutlined, CloseOutlined } from '@ant-design/icons';
 import { useStore } from '../store';
 import { useEffectAfterFirstPaint } from '../afterFirstPaint';
 import { adminApi, listOf } from '../../pages/admin/adminApi';
-import { chineseDateTime, formatAge, toDate } from './dates';
+import { chineseDateTime, toDate } from './dates';
+import { LevelIcon, LevelTag } from './noticeMarks';
+import { deferredComponent } from '../deferred';
 import {
   ANNOUNCEMENT_CHANGED_EVENT,
   LEVELS,
@@ -24,21 +26,8 @@ import {
 export const NOTICE_REFRESH_MS = 30000;
 const POPUP_MS = 5000;
 
-function LevelIcon({ level }: { level?: string }) {
-  const color = levelOf(level).color;
-  if (level === 'error') return <CloseCircleOutlined style={{ color }} />;
-  if (level === 'warning') return <ExclamationCircleOutlined style={{ color }} />;
-  return <InfoCircleOutlined style={{ color }} />;
-}
-
-function LevelTag({ level }: { level?: string }) {
-  const look = levelOf(level);
-  return (
-    <Tag color={look.color} style={{ marginInlineEnd: 0 }}>
-      {look.label}
-    </Tag>
-  );
-}
+// The drawer with its tabs is not on screen when the header first paints.
+const NoticeDrawer = deferredComponent(() => import('./NoticeDrawer').then((m) => m.NoticeDrawer));
 
 export function NotificationCenter() {
   const userInfo = useStore((s) => s.userInfo);
@@ -123,53 +112,6 @@ export function NotificationCenter() {
     setDrawerOpen(true);
   };
 
-  const renderList = (list: Announcement[], empty: string) =>
-    list.length === 0 ? (
-      <Empty image={Empty.PRESENTED_IMAGE_SIMPLE} description={empty} />
-    ) : (
-      <div style={{ display: 'flex', flexDirection: 'column', gap: 8 }}>
-        {list.map((a) => {
-          const isUnread = !seen.includes(a.id);
-          const look = levelOf(a.level);
-          return (
-            <div
-              key={String(a.type) + ':' + String(a.id)}
-              data-testid="notice-entry"
-              onClick={() => openDetail(a)}
-              style={{
-                cursor: 'pointer',
-                padding: '10px 12px',
-                borderRadius: 6,
-                border: '1px solid #f0f0f0',
-                borderLeft: isUnread ? `3px solid ${look.color}` : '1px solid #f0f0f0',
-                background: isUnread ? '#f5f9ff' : '#fff',
-              }}
-            >
-              <Space size={6} wrap>
-                <LevelIcon level={a.level} />
-                <LevelTag level={a.level} />
-                {a.type === 'admin_alert' && <Tag color="red">管理员</Tag>}
-                <Typography.Text strong={isUnread}>{a.title}</Typography.Text>
-                <Typography.Text type="secondary" style={{ fontSize: 12 }}>
-                  {formatAge(a.createdAt)}
-                </Typography.Text>
-              </Space>
-              <Typography.Paragraph type="secondary" ellipsis={{ rows: 1 }} style={{ margin: '4px 0 0', fontSize: 13 }}>
-                {a.content}
-              </Typography.Paragraph>
-            </div>
-          );
-        })}
-      </div>
-    );
-
-  const publicOnly = combined.filter((a) => a.type !== 'admin_alert');
-  const tabs = [
-    { key: 'all', label: `全部 (${combined.length})`, children: renderList(combined, '暂无通知') },
-    { key: 'public', label: `公告 (${publicOnly.length})`, children: renderList(publicOnly, '暂无公告') },
-  ];
-  if (isAdmin) tabs.push({ key: 'alerts', label: `告警 (${shownAlerts.length})`, children: renderList(shownAlerts, '暂无告警') });
-
   const detailDate = detail ? toDate(detail.createdAt) : null;
 
   return (
@@ -226,30 +168,19 @@ export function NotificationCenter() {
         </div>
       )}
 
-      <Drawer
-        open={drawerOpen}
-        onClose={() => setDrawerOpen(false)}
-        placement="right"
-        width={480}
-        title={
-          <Space>
-            <span>通知中心</span>
-            {unread.length > 0 && <Tag color="blue">{unread.length} 条未读</Tag>}
-            {unread.length > 0 && (
-              <Typography.Link onClick={() => markSeen(combined.map((a) => a.id))}>全部标为已读</Typography.Link>
-            )}
-          </Space>
-        }
-      >
-        {isAdmin && shownAlerts.length > 0 && (
-          <div
-            style={{ background: '#fff2f0', border: '1px solid #ffccc7', color: '#cf1322', borderRadius: 6, padding: '8px 12px', marginBottom: 12 }}
-          >
-            系统有 {shownAlerts.length} 条管理员告警，请及时处理
-          </div>
-        )}
-        <Tabs items={tabs} />
-      </Drawer>
+      <Suspense fallback={null}>
+        <NoticeDrawer
+          open={drawerOpen}
+          onClose={() => setDrawerOpen(false)}
+          combined={combined}
+          seen={seen}
+          unreadCount={unread.length}
+          isAdmin={isAdmin}
+          shownAlerts={shownAlerts}
+          markSeen={markSeen}
+          openDetail={openDetail}
+        />
+      </Suspense>
 
       <Modal
         open={detail != null}
