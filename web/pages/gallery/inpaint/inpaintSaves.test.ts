@@ -164,12 +164,15 @@ describe('an inpaint saved by the result saver', () => {
     await finish(id);
     expect(task(id)?.save).toMatchObject({ state: 'pending', reason: expect.stringMatching(/^写入文件失败：.*Permission denied/) });
     expect(names('gallery/jubu-xiufu')).toEqual([]);
+    // A second redraw of the same picture meanwhile takes the next number, not the pending one's.
+    const next = await inpaint('gallery/jubu-xiufu', 'cup.png');
+    expect((task(next)?.savePlan as InpaintPlan).fileName).toBe('cup_inpaint_2.png');
 
     delete host.overrides.save_file;
     retryPendingSaves();
     await savesSettled();
     expect(task(id)?.save?.state).toBe('saved');
     expect(names('gallery/jubu-xiufu')).toEqual(['cup_inpaint_1.png']);
-    expect(submits()).toHaveLength(1);
+    expect(submits()).toHaveLength(2);
   });
 });

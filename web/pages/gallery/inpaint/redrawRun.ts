@@ -32,7 +32,7 @@ export interface RedrawInput {
 
 export type RedrawOutcome = { kind: 'no-mask' } | { kind: 'failed'; text: string } | { kind: 'done'; taskId: number };
 
-/** The plan of the click: "<base>_inpaint_<n>.png", n the next free number of the source's folder. */
+/** The plan of the click: "<base>_inpaint_<n>.png", n the next number free in the source's folder. */
 export async function inpaintSavePlan(sourcePath: string | undefined, shopRoot: string, plan: InpaintSizePlan, set?: RedrawInput['set']): Promise<InpaintPlan> {
   const target = inpaintSaveTarget(sourcePath, shopRoot);
   let names: string[] = [];
@@ -40,6 +40,11 @@ export async function inpaintSavePlan(sourcePath: string | undefined, shopRoot: 
     names = (await getGalleryFiles().listProjectFiles(target.root, target.folder)).filter((e) => !e.is_dir).map((e) => e.name);
   } catch {
     names = [];
+  }
+  // Names taken by inpaints of this folder not written yet (still drawing, or pending).
+  for (const t of useStore.getState().runningTasks) {
+    const p = t.savePlan;
+    if (p?.kind === 'inpaint' && p.root === target.root && p.category === target.folder) names.push(p.fileName);
   }
   return {
     kind: 'inpaint',
