@@ -64,12 +64,10 @@ const api = {
       return { ok: false, error: e instanceof Error ? e.message : String(e), tempId: (e as { __qzpTempId?: string }).__qzpTempId };
     }
   },
-  /** Page road: submit with the save plan, wait through the channel; the result saver writes it with prompt and model. */
+  /** Page road: submit with the save plan; the poller and channel end the task, the result saver writes it with prompt and model. */
   async submitWaitAndSave(sub: Record<string, unknown>, model: string) {
     const savePlan = { kind: 'picture', root: SHOP_FOLDER, name: { route: '/all-power-drawing' }, metadata: { prompt: String(sub.prompt), model } };
     const r = await submitTask({ ...sub, savePlan } as never);
-    const result = await pollTask(r.taskId);
-    if (!result.success) return { ok: false, error: result.error };
     const { paths } = await savedEventually(r.taskId);
     return { ok: true, taskId: r.taskId, paths };
   },

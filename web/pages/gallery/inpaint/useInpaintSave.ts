@@ -35,7 +35,7 @@ export function useInpaintSave(taskId: RunningTaskId | undefined, originalFilePa
       } catch (e) {
         console.warn('[InpaintEditor] 读取已保存结果失败:', e);
       }
-      message.success(`局部重绘完成，已保存: ${record.fileName}`);
+      message.success('局部重绘完成');
       await onSaved?.(record);
     })();
   }, [taskId, save.state, save.paths, plan, originalFilePath, onSaved, message]);
