@@ -6,13 +6,13 @@ import { useStore } from '../shell/store';
 import { saveHandle } from '../services/files/handleStore';
 import { ProjectFolderService } from '../services/files/ProjectFolderService';
 import { readPngMetadata } from '../services/files/pngMetadata';
-import { batchSaveImages } from '../services/files/saveImage';
 import { pollTask } from '../services/tasks/pollTask';
-import { markSavedByPage, markResultSaved } from '../services/tasks/resultSaveClaims';
+import { savedEventually, startResultSaver } from '../services/saving';
 import { submitTask } from '../services/tasks/submitTask';
 import { startTaskPoller, stopTaskPoller } from '../services/tasks/TaskPoller';
 
 const SHOP_FOLDER = 'shop-e2e';
+let stopSaver: (() => void) | null = null;
 
 async function shopHandle(): Promise<FileSystemDirectoryHandle> {
   const opfs = await navigator.storage.getDirectory();
@@ -50,10 +50,12 @@ const api = {
       info: (t: string) => (record(t), message.info(t)),
     } as never);
     startTaskPoller();
+    stopSaver = startResultSaver();
     return true;
   },
   stop() {
     stopTaskPoller();
+    stopSaver?.();
   },
   async submit(sub: Record<string, unknown>) {
     try {
@@ -62,19 +64,11 @@ const api = {
       return { ok: false, error: e instanceof Error ? e.message : String(e), tempId: (e as { __qzpTempId?: string }).__qzpTempId };
     }
   },
-  /** Page road: claim the result, wait through the channel, save with prompt and model. */
+  /** Page road: submit with the save plan; the poller and channel end the task, the result saver writes it with prompt and model. */
   async submitWaitAndSave(sub: Record<string, unknown>, model: string) {
-    const r = await submitTask(sub as never);
-    markSavedByPage(r.taskId);
-    const result = await pollTask(r.taskId);
-    if (!result.success) return { ok: false, error: result.error };
-    const paths = await batchSaveImages({
-      rootPath: SHOP_FOLDER,
-      inputs: result.imageUrls ?? [],
-      route: '/all-power-drawing',
-      metadata: { prompt: String(sub.prompt), model },
-    });
-    markResultSaved(r.taskId, paths);
+    const savePlan = { kind: 'picture', root: SHOP_FOLDER, name: { route: '/all-power-drawing' }, metadata: { prompt: String(sub.prompt), model } };
+    const r = await submitTask({ ...sub, savePlan } as never);
+    const { paths } = await savedEventually(r.taskId);
     return { ok: true, taskId: r.taskId, paths };
   },
   waitFor: pollTask,

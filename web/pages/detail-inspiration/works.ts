@@ -2,6 +2,7 @@
 // picture put in place of a screen's current one.
 import { findSetBySlot, loadSetManifest, makeSetGroupId, replaceSetManifest, SET_GROUP_PREFIXES, updateSetManifest } from '../../services/gallery/setManifest';
 import type { InpaintSaveResult } from '../gallery/inpaint/InpaintEditor';
+import type { SetTarget } from '../../services/saving';
 import { toast } from '../generation/toast';
 import { acceptGroupId, checkInpaintFolder, currentVersionOf, replacedVersionPatch, savedFolderOf, savedSlotsToSave } from '../generation/sets';
 import { taskImageBytes, worksSlotContext } from '../generation/sets';
@@ -66,7 +67,9 @@ export function useInspirationWorks(page: InspirationPage) {
     view.resetUrls();
     if (!rootPath) return;
     const s = sessionRef.current;
-    const groupId = s.taskGroupId || (await findSetBySlot(rootPath, GALLERY_DIR, slot.positionId).catch(() => null))?.groupId || '';
+    // The saver entered it in the run's set file already.
+    if (inpaintSet(slot)) return;
+    const groupId = (await findSetBySlot(rootPath, GALLERY_DIR, slot.positionId).catch(() => null))?.groupId || '';
     if (!groupId) return toast('error', '局部重绘缺少套图上下文，新图未登记到套图，请联系管理员');
     const stored = await loadSetManifest(rootPath, GALLERY_DIR, groupId).catch(() => null);
     const entry = stored?.images.find((m) => m.positionId === slot.positionId);
@@ -83,5 +86,20 @@ export function useInspirationWorks(page: InspirationPage) {
     }
   };
 
-  return { onSave: saveToWorks, onInpaintSaved };
+  /** Where an inpaint of the screen is entered: its slot in the run's set file, whose header stays. */
+  const inpaintSet = (slot: InspirationSlot): Omit<SetTarget, 'keepHeader'> | undefined => {
+    const groupId = sessionRef.current.taskGroupId;
+    const old = currentVersionOf(slot);
+    // A picture from another folder is saved beside it and not entered in this set.
+    if (!rootPath || !groupId || !old?.localPath || !checkInpaintFolder(savedFolderOf(old.localPath, rootPath), GALLERY_DIR).ok) return undefined;
+    return {
+      folder: GALLERY_DIR,
+      groupId,
+      slot: { positionId: slot.positionId, positionLabel: slot.positionLabel, prompt: old?.prompt ?? slot.prompt, status: 'success', error: undefined },
+      header: { groupId, taskType: TASK_TYPE },
+      bare: true,
+    };
+  };
+
+  return { onSave: saveToWorks, onInpaintSaved, inpaintSet };
 }

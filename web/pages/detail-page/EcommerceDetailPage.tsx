@@ -262,6 +262,7 @@ export function EcommerceDetailPage() {
         onSelectVersion={(id, i) => updateSlot(port, id, (s) => ({ ...s, currentVersion: i }))}
         onRegenerate={(id, text) => void regenerate(id, text)}
         onInpaintSaved={(id, r) => void onInpaintSaved(id, r)}
+        inpaintSet={(id) => actions.inpaintSetOf(env, id)}
       />
       <SetHistoryDialog
         open={savedSets.open}

@@ -12,6 +12,7 @@ import { newGroupId, regenerateScreen, requestVideo, runAnalysis, runGeneration,
 import { appliedFieldNames, deriveParamsFromAnalysis, parseSuperAnalysis, screenPrompt, type ScreenContext } from './prompts';
 import { rebindScreenTasks, recordRestoredSlots, type ScreenEnd } from './screenTasks';
 import { manifestBase, mergeManifestEntry, nowIso, removeManifestEntry, saveMetadata, screenPlace, type SetRunIO } from './setFiles';
+import type { SetTarget } from '../../services/saving';
 import { GALLERY_FOLDER, PAGE_ROUTE, labelOf, persistFull, updateSlot, type DetailPort } from './state';
 
 const DEFAULT_SUPPLEMENT = '围绕全面优化和效果提升，分析商品事实、品牌DNA和20个详情页方向。';
@@ -242,7 +243,23 @@ export interface InpaintResult {
   saveSubDir: string;
 }
 
-/** Registers an inpainted picture in place of the screen's version; answers whether it was taken. */
+/**
+ * Where the saver enters an inpaint of the screen: its slot in the set file, whose header stays
+ * (the page's header serves only a set file not there yet).
+ */
+export function inpaintSetOf(env: PageEnv, key: string): Omit<SetTarget, 'keepHeader'> | undefined {
+  const { taskGroupId: groupId, params, brandImageUrl } = env.port.get();
+  if (!groupId || !env.root) return undefined;
+  const slot = slotOf(env, key);
+  return {
+    folder: GALLERY_FOLDER,
+    groupId,
+    slot: { positionId: key, positionLabel: labelOf(key), prompt: slot?.prompt ?? '', taskId: String(slot?.taskId ?? '') },
+    header: manifestBase(groupId, params, filledProducts(env), brandImageUrl, true),
+  };
+}
+
+/** Puts an inpainted picture the saver wrote in place of the screen's version; answers whether it was taken. */
 export async function takeInpaint(env: PageEnv, key: string, result: InpaintResult): Promise<boolean> {
   const { root, port } = env;
   const check = checkInpaintFolder(result.saveSubDir || savedFolderOf(result.savedPath, root), GALLERY_FOLDER);
@@ -250,7 +267,7 @@ export async function takeInpaint(env: PageEnv, key: string, result: InpaintResu
     toast('error', `局部重绘结果保存目录「${check.folder}」与详情页套图目录不一致，已拒绝登记（避免断链散图）`);
     return false;
   }
-  const { taskGroupId: groupId, params, brandImageUrl } = port.get();
+  const { taskGroupId: groupId } = port.get();
   if (!groupId || !root) {
     toast('error', '局部重绘缺少套图任务组或项目目录，未保存到作品库（避免散图），请先打开详情页套图后再重绘保存');
     await deleteVersionFile({ url: '', localPath: result.savedPath, fileName: result.fileName, createdAt: '' }, { root, folder: GALLERY_FOLDER }).catch(() => undefined);
@@ -263,15 +280,6 @@ export async function takeInpaint(env: PageEnv, key: string, result: InpaintResu
     const versions = [...s.versions];
     versions[s.currentVersion] = { ...(versions[s.currentVersion] ?? { createdAt: nowIso() }), url, localPath: result.savedPath, fileName: result.fileName, prompt };
     return { ...s, status: 'success', versions };
-  });
-  await mergeManifestEntry(root, manifestBase(groupId, params, filledProducts(env), brandImageUrl, true), {
-    positionId: key,
-    positionLabel: labelOf(key),
-    fileName: result.fileName,
-    prompt,
-    taskId: String(slot?.taskId ?? ''),
-    status: 'success',
-    error: undefined,
   });
   runIO(env).reloadGallery();
   return true;

@@ -10,11 +10,12 @@ import '../../services/testing/domShims';
 vi.mock('../../shell/apiClient', () => apiClientModule);
 vi.mock('../generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
 vi.mock('../../services/hostKit', () => fakeHostKitModule);
-// The editor itself is tested on its own; here it only hands back a saved result in either mode.
+// The editor and the saver's inpaint are tested on their own; here the dialog shows the set
+// target the page hands it and hands back what the saver saved.
 vi.mock('../gallery/inpaint/InpaintModal', () => ({
-  InpaintModal: (p: { open: boolean; onSaved: (r: object) => void }) =>
+  InpaintModal: (p: { open: boolean; onSaved: (r: object) => void; set?: object }) =>
     p.open ? (
-      <div>
+      <div data-testid="inpaint-set" data-set={JSON.stringify(p.set ?? null)}>
         {(['auto', 'manual'] as const).map((mode) => (
           <button key={mode} onClick={() => p.onSaved({ savedPath: `/shops/s1/功能图/主图海报/fix-${mode}.png`, fileName: `fix-${mode}.png`, saveSubDir: 'gallery/zhutu-haibao', mode })}>
             {`inpaint-${mode}`}
@@ -145,29 +146,27 @@ describe('main poster page', () => {
     expect(pngs()).toEqual([name]);
   }, 60000);
 
-  it('announces an inpainted picture in the words of the editor\'s save mode and records it in the set', async () => {
+  it("hands the editor the card's slot in the run's set file and shows the picture the saver wrote", async () => {
     await generateThree(500);
     const png = Buffer.from(encodePng(solidImage(2, 2))).toString('base64');
     act(() => [500, 501, 502].forEach((id) => useStore.getState().updateRunningTask(id, { status: 'success', resultData: { base64Data: [png] } })));
     await waitFor(() => expect(manifest().images.map((m: { status: string }) => m.status)).toEqual(['success', 'success', 'success']), { timeout: 30000 });
-    const { images: _slots, ...header } = manifest();
-    expect(header.title).toBeTruthy();
+    const first = manifest().images[0];
 
+    const card = () => screen.getByTestId('poster-results').firstElementChild as HTMLElement;
     const inpaint = async (mode: 'auto' | 'manual') => {
-      const card = screen.getByTestId('poster-results').firstElementChild as HTMLElement;
-      await waitFor(() => expect(card.querySelector('img')).toBeTruthy(), { timeout: 15000 });
-      fireEvent.contextMenu(card.querySelector('img')!);
+      await waitFor(() => expect(card().querySelector('img')).toBeTruthy(), { timeout: 15000 });
+      fireEvent.contextMenu(card().querySelector('img')!);
       fireEvent.click(await screen.findByText('局部重绘'));
+      const target = JSON.parse((await screen.findByTestId('inpaint-set')).getAttribute('data-set')!);
       fireEvent.click(await screen.findByText(`inpaint-${mode}`));
+      return target;
     };
-    await inpaint('auto');
-    expect(await screen.findByText('局部重绘结果已自动保存并替换当前图位', undefined, { timeout: 15000 })).toBeTruthy();
-    expect(manifest().images[0]).toMatchObject({ fileName: 'fix-auto.png', status: 'success' });
-    await inpaint('manual');
-    expect(await screen.findByText('局部重绘结果已替换当前图位', undefined, { timeout: 15000 })).toBeTruthy();
-    expect(manifest().images[0]).toMatchObject({ fileName: 'fix-manual.png', inpaintFrom: expect.stringContaining('fix-auto.png') });
-    // The inpainted card keeps the set's header as it was.
-    expect(manifest()).toMatchObject(header);
+    const target = await inpaint('auto');
+    expect(target).toMatchObject({ folder: 'zhutu-haibao', groupId: manifest().groupId, slot: { positionId: first.positionId, inpaintFrom: expect.stringContaining(first.fileName) }, withPath: true });
+    await waitFor(() => expect(screen.queryByTestId('inpaint-set')).toBeNull(), { timeout: 15000 });
+    // The next inpaint of the card starts from the picture the saver wrote.
+    expect((await inpaint('manual')).slot.inpaintFrom).toContain('fix-auto.png');
   }, 90000);
 
   it('shows the service\'s refusal and leaves no slot waiting', async () => {

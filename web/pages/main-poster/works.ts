@@ -1,6 +1,7 @@
 // What the poster page keeps of a shown set: saving it to the works, and an inpainted picture
 // put in place of a direction's current one.
-import { loadSetManifest, makeSetGroupId, replaceSetManifest, SET_GROUP_PREFIXES, updateSetManifest } from '../../services/gallery/setManifest';
+import { loadSetManifest, makeSetGroupId, replaceSetManifest, SET_GROUP_PREFIXES } from '../../services/gallery/setManifest';
+import type { SetTarget } from '../../services/saving';
 import { getStructurePreset } from '../../presets/poster';
 import type { InpaintSaveResult } from '../gallery/inpaint/InpaintEditor';
 import { toast } from '../generation/toast';
@@ -45,34 +46,25 @@ export function usePosterWorks(page: PosterPage) {
     toast(n ? 'success' : 'error', n ? `已保存 ${n} 张到作品库` : '保存失败');
   };
 
-  const onInpaintSaved = async (slot: PosterSlot, r: InpaintSaveResult) => {
-    const s = sessionRef.current;
-    const dropNew = () =>
-      deleteVersionFile({ url: '', localPath: r.savedPath, fileName: r.fileName, createdAt: '' }, { root: rootPath, folder: r.saveSubDir || GALLERY_DIR }).catch(() => false);
+  /** Where an inpaint of the card is entered: its slot in the run's set file, whose header stays. */
+  const inpaintSet = (slot: PosterSlot): Omit<SetTarget, 'keepHeader'> | undefined => {
+    const groupId = sessionRef.current.taskGroupId;
+    if (!rootPath || !groupId) return undefined;
     const old = currentVersionOf(slot);
-    if (!rootPath || !s.taskGroupId) {
-      await dropNew();
+    return { folder: GALLERY_DIR, groupId, slot: { positionId: slot.positionId, inpaintFrom: old?.localPath || '' }, header: { taskType: TASK_TYPE }, withPath: true };
+  };
+
+  // The saver wrote the file and its entry in the set file; the card shows it.
+  const onInpaintSaved = async (slot: PosterSlot, r: InpaintSaveResult) => {
+    const old = currentVersionOf(slot);
+    if (!rootPath || !sessionRef.current.taskGroupId) {
+      await deleteVersionFile({ url: '', localPath: r.savedPath, fileName: r.fileName, createdAt: '' }, { root: rootPath, folder: r.saveSubDir || GALLERY_DIR }).catch(() => false);
       return toast('error', '局部重绘缺少套图上下文，已删除未登记的新图，请联系管理员');
-    }
-    try {
-      await updateSetManifest(rootPath, GALLERY_DIR, s.taskGroupId, {
-        positionId: slot.positionId,
-        fileName: r.fileName,
-        status: 'success',
-        localPath: r.savedPath,
-        updatedAt: new Date().toISOString(),
-        inpaintFrom: old?.localPath || r.originalFilePath || '',
-        // A later member of the set: the file keeps its own header (title, date, shop, parameters).
-      }, { taskType: TASK_TYPE }, { keepStoredHeader: true });
-    } catch {
-      await dropNew();
-      return toast('error', '局部重绘结果登记到套图失败，已删除未登记的新图，请重试');
     }
     patchSlot(slot.positionId, replacedVersionPatch({ url: '', localPath: r.savedPath, fileName: r.fileName, createdAt: new Date().toISOString(), prompt: old?.prompt }));
     view.resetUrls();
     view.setInpaintSlot(null);
-    toast('success', r.mode === 'auto' ? '局部重绘结果已自动保存并替换当前图位' : '局部重绘结果已替换当前图位');
   };
 
-  return { onSave: saveToWorks, onInpaintSaved };
+  return { onSave: saveToWorks, onInpaintSaved, inpaintSet };
 }

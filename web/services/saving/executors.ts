@@ -15,7 +15,8 @@ import { getShopFiles, lastSegment } from '../gallery/shopFiles';
 import { VIDEO_SET_CATEGORY, updateVideoSetStatus } from '../gallery/videoSetManifest';
 import type { RunningTask } from '../cloud/taskTypes';
 import { buildSetFileName } from '../gallery/galleryNaming';
-import type { AudioPlan, FilePlan, NameParts, PicturePlan, ReportPlan, SaveKind, SavePlan, SetMemberPlan, VideoMemberPlan, WorksCopyPlan } from './savePlan';
+import { blendInpaint } from './inpaintBlend';
+import type { AudioPlan, FilePlan, InpaintPlan, NameParts, PicturePlan, ReportPlan, SaveKind, SavePlan, SetMemberPlan, SetTarget, VideoMemberPlan, WorksCopyPlan } from './savePlan';
 
 /** A failed step of a save, with the reason the seller reads. */
 export class SaveFailure extends Error {}
@@ -149,11 +150,9 @@ const picture: Executor<PicturePlan> = async (job) => {
   await worksCopies(job, saved.length);
 };
 
-const setMember: Executor<SetMemberPlan> = async (job) => {
-  const saved = await galleryPictures(job);
-  await worksCopies(job, saved.length);
+/** The member's entry in its set file, once, through the file's queue. */
+async function setEntry(job: SaveJob, set: SetTarget, saved: string): Promise<void> {
   if (job.entryWritten) return;
-  const { set } = job.plan;
   await step('写入文件失败', () =>
     updateSetManifest(
       job.root,
@@ -161,8 +160,8 @@ const setMember: Executor<SetMemberPlan> = async (job) => {
       set.groupId,
       {
         ...set.slot,
-        fileName: lastSegment(saved[0]),
-        ...(set.withPath ? { localPath: saved[0] } : {}),
+        fileName: lastSegment(saved),
+        ...(set.withPath ? { localPath: saved } : {}),
         ...(set.bare ? {} : { status: 'success', error: undefined, taskId: String(job.task.id), updatedAt: new Date().toISOString() }),
       },
       set.header,
@@ -170,6 +169,34 @@ const setMember: Executor<SetMemberPlan> = async (job) => {
     ),
   );
   job.recordEntry();
+}
+
+const setMember: Executor<SetMemberPlan> = async (job) => {
+  const saved = await galleryPictures(job);
+  await worksCopies(job, saved.length);
+  await setEntry(job, job.plan.set, saved[0]);
+};
+
+/** The file a gallery reload should show: the tab and category of a shop category path. */
+function announce(root: string, category: string, path: string): void {
+  const [tab, ...rest] = category.split('/');
+  if (tab === 'gallery' || tab === 'materials') requestGalleryReload({ rootPath: root, tab: tab as 'gallery', category: rest.join('/'), path });
+}
+
+const inpaint: Executor<InpaintPlan> = async (job) => {
+  const { category, fileName, blend, set } = job.plan;
+  let path = job.written[0];
+  if (!path) {
+    const [result, source, mask] = await Promise.all([bytesOf(needPictures(job.task)[0]), bytesOf(blend.source), bytesOf(blend.mask)]);
+    const bytes = await blendInpaint(result, source, mask, blend);
+    const files = getShopFiles();
+    // A cut-off save wrote under the name of the click already: it is taken over, not written twice.
+    const there = job.resumed && (await files.fileExists(job.root, category, fileName).catch(() => false));
+    path = there ? shopPath(job.root, category, fileName) : await step('写入文件失败', () => files.saveFile(job.root, category, fileName, bytes));
+    job.recordFile(0, path);
+    announce(job.root, category, path);
+  }
+  if (set) await setEntry(job, set, path);
 };
 
 async function mediaFile(job: SaveJob, category: string, fileName: string): Promise<string> {
@@ -250,5 +277,6 @@ export const EXECUTORS: { [K in SaveKind]: Executor<Extract<SavePlan, { kind: K 
   audio,
   report,
   file,
+  inpaint,
   worksCopy,
 };

@@ -7,7 +7,8 @@
 //     category, 'setMember' of an image set (picture, then its slot in the set file), 'videoMember'
 //     (keyframe, clip, narration, music, film recorded in the video manifest), 'audio' on its own,
 //     'report' (analysis Markdown), 'file' (the result as it came, under a name of the click),
-//     'worksCopy'. It holds the shop root, the name parts, the set or
+//     'inpaint' (the result blended into the submitted picture outside the mask, beside its
+//     source, and a set member's entry), 'worksCopy'. It holds the shop root, the name parts, the set or
 //     manifest and slot, and the PNG text and set header as they stand at the click (the model by
 //     its name, never its id). submitTask keeps a plain copy on the task record in the store,
 //     which outlives reloads and restarts; a batch gives each of its tasks the plan, pages counting on.
@@ -31,7 +32,7 @@
 //   onResultSaved(listener)                   // each saved task, as it is saved
 //   usePendingNotice() / pendingSavesOf(tasks) // "N 个已付费结果待保存：<reason>"
 //   <UnsavedMark text="未保存：<reason>" />      // a page's mark on a result not saved yet, with "重试"
-export type { AudioPlan, FilePlan, NameParts, PicturePlan, ReportPlan, SaveKind, SavePlan, SetMemberPlan, SetTarget, VideoMemberPlan, WorksCopy, WorksCopyPlan } from './savePlan';
+export type { AudioPlan, FilePlan, InpaintPlan, NameParts, PicturePlan, ReportPlan, SaveKind, SavePlan, SetMemberPlan, SetTarget, VideoMemberPlan, WorksCopy, WorksCopyPlan } from './savePlan';
 export { modelTextOf } from './savePlan';
 export type { SaveRecord, SaveState } from './saveRecord';
 export { savedFilesOf } from './saveRecord';

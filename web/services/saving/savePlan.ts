@@ -6,6 +6,7 @@ import type { SetManifestBase, SetSlot, SetSlotOrder } from '../gallery/setManif
 import type { VideoSetStatusKind } from '../gallery/videoSetManifest';
 import type { GroupMemberNameOptions } from '../files/memberFileName';
 import type { PngImageMetadata } from '../files/pngMetadata';
+import type { BlendInputs } from './inpaintBlend';
 import { getCanonicalModelName } from '../models/modelsConfig';
 
 /**
@@ -109,13 +110,26 @@ export interface FilePlan extends PlanCommon {
   fileName: string;
 }
 
+/**
+ * An inpainted picture: the service's result blended into the submitted picture outside the
+ * mask, written as `fileName` into `category` of the root (beside its source); a set member's
+ * entry also goes into its set file. The blend's picture and mask are addresses, never bytes.
+ */
+export interface InpaintPlan extends PlanCommon {
+  kind: 'inpaint';
+  category: string;
+  fileName: string;
+  blend: BlendInputs;
+  set?: SetTarget;
+}
+
 /** Pictures into the works library only. */
 export interface WorksCopyPlan extends PlanCommon {
   kind: 'worksCopy';
   works: WorksCopy;
 }
 
-export type SavePlan = PicturePlan | SetMemberPlan | VideoMemberPlan | AudioPlan | ReportPlan | FilePlan | WorksCopyPlan;
+export type SavePlan = PicturePlan | SetMemberPlan | VideoMemberPlan | AudioPlan | ReportPlan | FilePlan | InpaintPlan | WorksCopyPlan;
 export type SaveKind = SavePlan['kind'];
 
 /** The model as the PNG text names it: its name, never the id a page may hold. */

@@ -12,7 +12,7 @@ import { useStore } from '../../shell/store';
 import type { RunningTask } from '../cloud/taskTypes';
 import { toPhysicalPath } from '../files/functionRegistry';
 import { GIVE_UP_MESSAGE, __resetPollerForTests, analysisReportName, applyAccount, mapPollStatus, promptKey, reconcile, runPollCycle } from './TaskPoller';
-import { __resetClaimsForTests, markSavedByPage } from './resultSaveClaims';
+import { __resetClaimsForTests } from './resultSaveClaims';
 import { __resetProjectFolderStateForTests } from '../files/ProjectFolderService';
 
 const toasts: Array<{ type: string; content: string; key?: string; duration?: number }> = [];
@@ -118,17 +118,17 @@ describe('poller cycle', () => {
     expect(tasks().filter((t) => t.status === 'running').map((t) => t.id)).toEqual([1, 501, 1001]);
   });
 
-  it('writes results, saves drawing results once, and skips results a page saves itself or re-binds', async () => {
+  it('writes results, saves drawing results once, and skips results the result saver saves or a page re-binds', async () => {
     useStore.setState({
       runningTasks: [
         task({ id: 1, prompt: '一只猫', taskType: 'drawing' }),
-        task({ id: 2, prompt: 'p2', taskType: 'drawing' }),
+        // submitted with a save plan: the result saver's, not the poller's
+        task({ id: 2, prompt: 'p2', taskType: 'drawing', savePlan: { kind: 'picture', root: '', name: { route: '/drawing' } } }),
         task({ id: 3, taskType: 'main_image' }),
         // after a reload: no claim in memory, but the record names the page that re-binds it
         task({ id: 4, taskType: 'drawing', page: 'main-poster', pageContext: { groupId: 'g1' } }),
       ],
     });
-    markSavedByPage(2);
     fakeApi.handler = (_m, path) =>
       path === '/tasks/batch-poll'
         ? {

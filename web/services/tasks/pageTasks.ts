@@ -1,10 +1,8 @@
 // A page's own tasks in the global task store. The store outlives a reload (F5) and a restart
-// while page memory does not, so a page re-binds its tasks from here when it mounts, and each
-// result is saved exactly once: by the page that claims it, or by the poller for the types it
-// saves, whichever comes first; the other shows what was saved.
+// while page memory does not, so a page re-binds its tasks from here when it mounts to show
+// them; the result saver saves each planned result once, whichever page is open.
 import { useStore } from '../../shell/store';
 import type { RunningTask, RunningTaskId } from '../cloud/taskTypes';
-import { markResultSaved, markSavedByPage, savedPathsOf, whenSavedElsewhere } from './resultSaveClaims';
 
 const SKIPPED_STATUSES = new Set(['cancelled']);
 
@@ -27,35 +25,6 @@ export function markShownByPage(id: RunningTaskId): void {
 }
 
 const keyOf = (id: RunningTaskId) => `${typeof id}:${String(id)}`;
-// Saves in progress: the page's row and its reset can both meet the same finished task.
-const saving = new Map<string, Promise<string[]>>();
-
-/**
- * Saves a finished task's result once. Answers the saved paths: the ones already recorded on
- * the task, the poller's when it holds the save, those of a save of it already running, else
- * those of `save` (recorded on the task).
- */
-export function savePageResultOnce(task: RunningTask, save: () => Promise<string[]>): Promise<string[]> {
-  const key = keyOf(task.id);
-  const running = saving.get(key);
-  if (running) return running;
-  const done = saveOnce(task, save).finally(() => saving.delete(key));
-  saving.set(key, done);
-  return done;
-}
-
-async function saveOnce(task: RunningTask, save: () => Promise<string[]>): Promise<string[]> {
-  const recorded = savedPathsOf(useStore.getState().runningTasks.find((t) => t.id === task.id) ?? task);
-  if (recorded) return recorded;
-  if (!markSavedByPage(task.id)) {
-    const theirs = await whenSavedElsewhere(task.id);
-    if (theirs) return theirs;
-    if (!markSavedByPage(task.id)) return [];
-  }
-  const paths = await save();
-  if (paths.length) markResultSaved(task.id, paths);
-  return paths;
-}
 
 /** The metadata a task was submitted with (its page context), to save its result with later. */
 export const submittedMetadata = (task: Pick<RunningTask, 'pageContext'>): Record<string, string> | undefined =>
@@ -78,7 +47,7 @@ export function leavePage(ids: ReadonlyArray<RunningTaskId | undefined>): void {
   }
 }
 
-/** Saves one left task's result (through `savePageResultOnce`); answers the saved paths. */
+/** Saves one left task's result; answers the saved paths. */
 export type LeftTaskSaver = (task: RunningTask) => Promise<string[]>;
 
 const savers = new Map<string, LeftTaskSaver>();

@@ -537,12 +537,18 @@ export async function submitTask(sub: TaskSubmission): Promise<SubmitResult | Ba
     const prepare: Preparer = (url) => shared(url).finally(() => preparation.step());
     images = [];
     for (const url of sub.images ?? []) images.push(await prepare(url));
+    let stagedMask = '';
     if (sub.mask) {
       const mask = /^(data:|blob:|https?:|\/api\/)/.test(sub.mask) ? sub.mask : `data:image/png;base64,${sub.mask}`;
-      await prepare(mask);
+      stagedMask = await prepare(mask);
     }
     prepared = await prepareExtra(working, prepare);
     preparation.end();
+    // An inpaint's blend reads the picture and the mask as staged, never bytes kept on the record.
+    if (savePlan?.kind === 'inpaint' && images[0] && stagedMask) {
+      savePlan.blend = { ...savePlan.blend, source: images[0], mask: stagedMask };
+      useStore.getState().updateRunningTask(placeholderId, { savePlan });
+    }
   } catch (e) {
     preparation.end();
     useStore.getState().removeRunningTask(placeholderId);

@@ -4,6 +4,7 @@ import { useCallback } from 'react';
 import { InpaintModal } from '../../gallery/inpaint/InpaintModal';
 import { EditPromptDialog, MetadataDialog, SetPreviewDialog, currentVersionOf, readVersionMetadata, readVersionPrompt, type ResultSlot } from '../../generation/sets';
 import type { InpaintResult } from '../actions';
+import type { SetTarget } from '../../../services/saving';
 import { GALLERY_FOLDER } from '../state';
 
 export type SlotDialogKind = 'preview' | 'edit' | 'meta' | 'inpaint';
@@ -21,6 +22,8 @@ export interface SlotDialogsProps {
   onSelectVersion: (positionId: string, index: number) => void;
   onRegenerate: (positionId: string, prompt: string) => void;
   onInpaintSaved: (positionId: string, result: InpaintResult) => void;
+  /** The screen's slot in the set file, where the saver enters its inpainted picture. */
+  inpaintSet?: (positionId: string) => Omit<SetTarget, 'keepHeader'> | undefined;
 }
 
 export function SlotDialogs(p: SlotDialogsProps) {
@@ -54,6 +57,7 @@ export function SlotDialogs(p: SlotDialogsProps) {
           imageUrl={p.urlOf(inpaint, inpaint.currentVersion)}
           originalFilePath={currentVersionOf(inpaint)?.localPath}
           onSaved={(r) => p.onInpaintSaved(inpaint.positionId, r)}
+          set={p.inpaintSet?.(inpaint.positionId)}
         />
       )}
     </>

@@ -12,7 +12,7 @@ import { useWorkbenchCosts } from './costs';
 import { RUN_TRACKERS } from './generationRun';
 import { buildTransformHelp } from './help';
 import { imageListActions } from './imageLists';
-import { acceptInpaintResult } from './inpaintResult';
+import { acceptInpaintResult, inpaintSetOf } from './inpaintResult';
 import { usePagePrompt } from './pagePrompt';
 import { useReboundTasks, useRestoredSlots } from './resumedTasks';
 import { useRunActions } from './runActions';
@@ -178,7 +178,8 @@ export function DetailTransformWorkbench({ config }: DetailTransformWorkbenchPro
         urlOf={urlOf}
         onSelectVersion={(slot, i) => io.updateSlot(slot.positionId, (x) => ({ ...x, currentVersion: i }))}
         onRegenerate={(slot, text) => void run.regenerate(slot.positionId, text)}
-        onInpaintSaved={(slot, r) => acceptInpaintResult(s, { context, io, close: () => setInpaintOf(null) }, slot.positionId, r)}
+        onInpaintSaved={(slot, r) => acceptInpaintResult(s, { io, close: () => setInpaintOf(null) }, slot.positionId, r)}
+        inpaintSet={(slot) => inpaintSetOf(s, context, slot.positionId)}
         onClose={(which) => closers[which]()}
       />
     </div>

@@ -1,7 +1,6 @@
-// An inpainted page: accepted only when it was saved in the set's own folder, then put in place
-// of the page's current version and registered in the set's manifest.
-import { setManifestFileName, updateSetManifest } from '../../../services/gallery/setManifest';
-import { requestGalleryReload } from '../../../services/gallery/galleryEvents';
+// An inpainted page: the saver wrote it and its entry in the set file; it is taken only when it
+// was saved in the set's own folder, then put in place of the page's current version.
+import type { SetTarget } from '../../../services/saving';
 import { toast } from '../../generation/toast';
 import { checkInpaintFolder, currentVersionOf, savedFolderOf } from '../../generation/sets';
 import { manifestBase, versionMode, type RunIO, type SetContext } from './generationRun';
@@ -15,20 +14,18 @@ export interface InpaintSaved {
 }
 
 export interface InpaintWiring {
-  context: () => SetContext;
   io: RunIO;
   /** Closes the editor once its result is taken. */
   close: () => void;
 }
 
 export async function acceptInpaintResult(s: WorkbenchState, w: InpaintWiring, positionId: string, r: InpaintSaved): Promise<void> {
-  const { config, root, groupId, prompt } = s;
+  const { config, root, groupId } = s;
   const check = checkInpaintFolder(r.saveSubDir || savedFolderOf(r.savedPath, root), config.galleryDir);
   if (!check.ok) {
     toast('error', `局部重绘结果落盘目录(${check.folder || '未知'})与套图目录(${config.galleryPath})不一致，未登记到套图，请在套图内已落盘图片上重绘`);
     return;
   }
-  const slot = s.slotsRef.current.find((x) => x.positionId === positionId);
   const url = /^https?:\/\//.test(r.savedPath) ? r.savedPath : `file://${r.savedPath}`;
   w.io.updateSlot(positionId, (x) => {
     const versions = [...x.versions];
@@ -37,18 +34,26 @@ export async function acceptInpaintResult(s: WorkbenchState, w: InpaintWiring, p
     return { ...x, status: 'success', versions };
   });
   w.close();
-  if (!root || !groupId) {
-    toast('error', '局部重绘缺少套图上下文，新图未登记到套图，请联系管理员');
-    return;
-  }
+  if (!root || !groupId) toast('error', '局部重绘缺少套图上下文，新图未登记到套图，请联系管理员');
+}
+
+/**
+ * Where the saver enters an inpaint of the page: its slot in the set file, whose header stays
+ * (the header of the click serves only a set file not there yet).
+ */
+export function inpaintSetOf(s: WorkbenchState, context: () => SetContext, positionId: string): Omit<SetTarget, 'keepHeader'> | undefined {
+  const { config, root, groupId, prompt } = s;
+  if (!root || !groupId) return undefined;
+  const slot = s.slotsRef.current.find((x) => x.positionId === positionId);
   const version = slot && (currentVersionOf(slot) as TransformVersion | undefined);
   const mode = versionMode(config, version, prompt);
-  const base = manifestBase(w.context(), { groupId, title: s.setTitle || config.setTitle, createdAt: new Date().toISOString(), promptMode: mode });
+  const base = manifestBase(context(), { groupId, title: s.setTitle || config.setTitle, createdAt: new Date().toISOString(), promptMode: mode });
   const header = { groupId, createdAt: base.createdAt, title: base.title, storeName: base.storeName, taskType: base.taskType, aspectRatio: base.aspectRatio, resolution: base.resolution, selectedDrawingModel: base.selectedDrawingModel, selectedLanguageModel: base.selectedLanguageModel, images: [] };
-  try {
-    await updateSetManifest(root, config.galleryDir, groupId, { positionId, positionLabel: slot?.positionLabel, fileName: r.fileName, prompt: version?.prompt ?? slot?.prompt ?? '', taskId: String(slot?.taskId ?? ''), promptMode: mode, status: 'success', error: undefined }, header, { order: 'positionDigits' });
-    requestGalleryReload({ rootPath: root, tab: 'gallery', category: config.galleryDir, path: setManifestFileName(groupId) });
-  } catch (e) {
-    console.warn(`[${config.title}] 局部重绘登记套图失败:`, e);
-  }
+  return {
+    folder: config.galleryDir,
+    groupId,
+    slot: { positionId, positionLabel: slot?.positionLabel, prompt: version?.prompt ?? slot?.prompt ?? '', taskId: String(slot?.taskId ?? ''), promptMode: mode },
+    header,
+    order: 'positionDigits',
+  };
 }

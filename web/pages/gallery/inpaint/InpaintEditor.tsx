@@ -1,10 +1,12 @@
 // Paint a mask over part of an image, describe what belongs there, and have the service
-// redraw only that part. The result is blended into the untouched pixels, brought back to the
-// image's own size, shown in place of the image and saved beside its source, once.
+// redraw only that part. The result saver blends the result into the untouched pixels, brings it
+// back to the image's own size and saves it beside its source, once; the editor shows that file.
 import { useEffect, useState } from 'react';
 import { App as AntApp, Button, Input, Slider, Space, Spin, Typography } from 'antd';
 import { useSubmissionCost } from '../../../services/tasks/pricing';
-import { markResultSaved } from '../../../services/tasks/resultSaveClaims';
+import { UnsavedMark, type SetTarget } from '../../../services/saving';
+import type { RunningTaskId } from '../../../services/cloud/taskTypes';
+import { useStore } from '../../../shell/store';
 import { useOneRun } from '../../generation/useOneRun';
 import { ActionArea, useRunStep } from '../../generation/ActionArea';
 import { inpaintPriceSubmission } from './inpaintPlan';
@@ -21,6 +23,8 @@ export interface InpaintEditorProps {
   imageUrl?: string;
   originalFilePath?: string;
   onSaved?: (result: InpaintSaveResult) => Promise<void> | void;
+  /** The set the image belongs to: the saver writes the result's entry into its set file. */
+  set?: Omit<SetTarget, 'keepHeader'>;
 }
 
 // Up to 480 px, less in a short window, so that the prompt and the buttons below stay in view at
@@ -34,7 +38,7 @@ const TOOLS: Array<[InpaintTool, string]> = [
 ];
 const LAYER = { position: 'absolute', inset: 0, width: '100%', height: '100%' } as const;
 
-export function InpaintEditor({ imageUrl, originalFilePath, onSaved }: InpaintEditorProps) {
+export function InpaintEditor({ imageUrl, originalFilePath, onSaved, set }: InpaintEditorProps) {
   const { message } = AntApp.useApp();
   const [editingUrl, setEditingUrl] = useState(imageUrl ?? '');
   const [natural, setNatural] = useState<{ width: number; height: number } | null>(null);
@@ -48,26 +52,24 @@ export function InpaintEditor({ imageUrl, originalFilePath, onSaved }: InpaintEd
   const hasImage = !!editingUrl;
   const mask = useMaskPainting(natural, hasImage && !busy);
   const { fit, tool } = mask;
-  const { saveResult, forget } = useInpaintSave(originalFilePath, onSaved);
+  const shopRoot = useStore((s) => s.currentProject?.rootPath ?? '');
+  const [taskId, setTaskId] = useState<RunningTaskId | undefined>(undefined);
+  const { save, shownUrl, saveNow } = useInpaintSave(taskId, originalFilePath, onSaved);
+
+  // The saved result becomes the image edited next.
+  useEffect(() => {
+    if (shownUrl) setEditingUrl(shownUrl);
+  }, [shownUrl]);
 
   // New props start over.
   useEffect(() => {
     setEditingUrl(imageUrl ?? '');
     setNatural(null);
     setPrompt('');
-    forget();
+    setTaskId(undefined);
     mask.restart();
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [imageUrl, originalFilePath]);
-
-  const manualSave = async () => {
-    if (!editingUrl || editingUrl === imageUrl) return;
-    try {
-      await saveResult(editingUrl, 'manual');
-    } catch (e) {
-      message.error(`保存失败: ${detailText(e, '未知错误')}`);
-    }
-  };
 
   const redraw = () => redrawRun.run(redrawNow);
   const redrawNow = async () => {
@@ -78,18 +80,11 @@ export function InpaintEditor({ imageUrl, originalFilePath, onSaved }: InpaintEd
     if (!editingUrl || !mask.maskRef.current) return;
     runStep.to('正在准备图片和蒙版');
     try {
-      const out = await redrawMasked({ imageUrl: editingUrl, mask: mask.maskRef.current, fit, natural, prompt, tool, step: runStep.to });
+      const out = await redrawMasked({ imageUrl: editingUrl, mask: mask.maskRef.current, fit, natural, prompt, tool, step: runStep.to, sourcePath: originalFilePath, shopRoot, set });
       if (out.kind === 'no-mask') return void message.warning('请先绘制蒙版区域');
       if (out.kind === 'failed') return void message.error(out.text);
-      setEditingUrl(out.url);
+      setTaskId(out.taskId);
       mask.wipe();
-      message.success('局部重绘完成');
-      try {
-        const record = await saveResult(out.url, 'auto');
-        markResultSaved(out.taskId, [record.savedPath]);
-      } catch (e) {
-        console.warn('[InpaintEditor] 自动保存失败:', e);
-      }
     } catch (e) {
       message.error(detailText(e, '提交失败'));
     } finally {
@@ -163,9 +158,10 @@ export function InpaintEditor({ imageUrl, originalFilePath, onSaved }: InpaintEd
           <Button type="primary" onClick={() => void redraw()} disabled={!prompt.trim() || !hasImage} loading={busy}>
             {`重绘（${costText}）`}
           </Button>
-          <Button onClick={() => void manualSave()} disabled={!hasImage || editingUrl === imageUrl || busy}>
+          <Button onClick={saveNow} disabled={!hasImage || taskId === undefined || busy}>
             保存
           </Button>
+          {save.state === 'pending' && <UnsavedMark testId="inpaint-unsaved" text={`未保存：${save.reason ?? ''}`} />}
         </Space>
       </ActionArea>
     </div>

@@ -56,17 +56,7 @@ export function binarizeMask(rgba: Uint8ClampedArray): boolean {
   return painted;
 }
 
-/** In place: where the mask's red exceeds 128 the result stays, elsewhere the original returns. */
-export function blendMasked(result: Uint8ClampedArray, original: Uint8ClampedArray, mask: Uint8ClampedArray): void {
-  if (result.length !== original.length || result.length !== mask.length) throw new Error('尺寸不一致');
-  for (let i = 0; i < result.length; i += 4) {
-    if (mask[i] > 128) continue;
-    result[i] = original[i];
-    result[i + 1] = original[i + 1];
-    result[i + 2] = original[i + 2];
-    result[i + 3] = original[i + 3];
-  }
-}
+export { blendMasked } from '../../../services/saving/inpaintBlend';
 
 export interface InpaintSaveTarget {
   /** Root to save under; the shop, or the source's own folder for a source outside it. */

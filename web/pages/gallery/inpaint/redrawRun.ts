@@ -1,14 +1,16 @@
 // One redraw of the masked part: the mask and the image brought to the size the service takes,
-// the task submitted and waited for (the editor saves the result, not the poller), the answer
-// blended into the untouched pixels and brought back to the image's own size.
+// and the task submitted with the plan the result saver saves it by (the result blended into the
+// untouched pixels, brought back to the image's own size, beside its source; a set member's entry
+// in its set file, whose header stays). The editor waits for the task and shows that save.
 import { announcedByPage } from '../../../services/tasks/pageAnnouncements';
 import { useStore } from '../../../shell/store';
 import { downloadFile } from '../../../services/files/downloadFile';
 import { drawImageWithExifCorrection } from '../../../services/files/imageExif';
 import { pollTask } from '../../../services/tasks/pollTask';
-import { markSavedByPage } from '../../../services/tasks/resultSaveClaims';
 import { submitTask } from '../../../services/tasks/submitTask';
-import { binarizeMask, blendMasked, inpaintSubmission, planInpaintSize } from './inpaintPlan';
+import type { InpaintPlan, SetTarget } from '../../../services/saving';
+import { getGalleryFiles } from '../galleryFiles';
+import { binarizeMask, inpaintSaveTarget, inpaintSubmission, nextInpaintNumber, planInpaintSize, type InpaintSizePlan } from './inpaintPlan';
 import { canvasOf, type InpaintTool, type Rect } from './maskDrawing';
 
 export interface RedrawInput {
@@ -19,18 +21,43 @@ export interface RedrawInput {
   natural: { width: number; height: number } | null;
   prompt: string;
   tool: InpaintTool;
+  /** The source's file path (or address): the result goes beside it. */
+  sourcePath?: string;
+  shopRoot: string;
+  /** The set the image is a member of: its entry is written there, under the file's own header. */
+  set?: Omit<SetTarget, 'keepHeader'>;
   /** Names the step under way. */
   step: (text: string) => void;
 }
 
-export type RedrawOutcome = { kind: 'no-mask' } | { kind: 'failed'; text: string } | { kind: 'done'; url: string; taskId: number };
+export type RedrawOutcome = { kind: 'no-mask' } | { kind: 'failed'; text: string } | { kind: 'done'; taskId: number };
 
-async function bitmapOf(url: string): Promise<ImageBitmap> {
-  const bytes = await downloadFile(url);
-  return createImageBitmap(new Blob([bytes as BlobPart]));
+/** The plan of the click: "<base>_inpaint_<n>.png", n the next number free in the source's folder. */
+export async function inpaintSavePlan(sourcePath: string | undefined, shopRoot: string, plan: InpaintSizePlan, set?: RedrawInput['set']): Promise<InpaintPlan> {
+  const target = inpaintSaveTarget(sourcePath, shopRoot);
+  let names: string[] = [];
+  try {
+    names = (await getGalleryFiles().listProjectFiles(target.root, target.folder)).filter((e) => !e.is_dir).map((e) => e.name);
+  } catch {
+    names = [];
+  }
+  // Names taken by inpaints of this folder not written yet (still drawing, or pending).
+  for (const t of useStore.getState().runningTasks) {
+    const p = t.savePlan;
+    if (p?.kind === 'inpaint' && p.root === target.root && p.category === target.folder) names.push(p.fileName);
+  }
+  return {
+    kind: 'inpaint',
+    root: target.root,
+    category: target.folder,
+    fileName: `${target.baseName}_inpaint_${nextInpaintNumber(names, target.baseName)}.png`,
+    // The staged picture and mask are filled in by the submit.
+    blend: { source: '', mask: '', submit: plan.submit, natural: plan.natural },
+    ...(set ? { set: { ...set, keepHeader: true } } : {}),
+  };
 }
 
-export async function redrawMasked({ imageUrl, mask: painted, fit, natural, prompt, tool, step }: RedrawInput): Promise<RedrawOutcome> {
+export async function redrawMasked({ imageUrl, mask: painted, fit, natural, prompt, tool, step, sourcePath, shopRoot, set }: RedrawInput): Promise<RedrawOutcome> {
   const natW = natural?.width || 1024;
   const natH = natural?.height || 1024;
   const full = canvasOf(natW, natH, 'Canvas 2D 不可用，无法生成蒙版');
@@ -60,55 +87,19 @@ export async function redrawMasked({ imageUrl, mask: painted, fit, natural, prom
   }
 
   step('正在提交局部重绘任务');
-  const submitted = await submitTask(
-    inpaintSubmission({ prompt, plan, mask: mask.canvas.toDataURL('image/png').replace(/^data:image\/png;base64,/, ''), image: img.canvas.toDataURL('image/png'), tool }),
-  );
-  // This editor saves the blended result itself; the poller must not save the raw one.
+  const savePlan = await inpaintSavePlan(sourcePath, shopRoot, plan, set);
+  const submitted = await submitTask({
+    ...inpaintSubmission({ prompt, plan, mask: mask.canvas.toDataURL('image/png').replace(/^data:image\/png;base64,/, ''), image: img.canvas.toDataURL('image/png'), tool }),
+    savePlan,
+  });
   const id = submitted.taskId;
-  markSavedByPage(id);
   announcedByPage(id);
-  const store = useStore.getState();
-  const task = store.runningTasks.find((t) => t.id === id);
-  store.updateRunningTask(id, { resultData: { ...(task?.resultData ?? {}), saved: true } });
 
   step('云端重绘中，完成后自动显示');
   const r = await pollTask(id, { intervalMs: 3000 });
   step('正在合成并保存结果');
   const resultUrl = r.imageUrls?.[0] ?? (r.base64Data?.[0] ? `data:image/png;base64,${r.base64Data[0]}` : '');
   useStore.getState().updateRunningTask(id, r.success ? { status: 'success', resultUrl } : { status: 'failed', errorMessage: r.error ?? '局部重绘失败' });
-  const raw = r.base64Data?.[0] ? `data:image/png;base64,${r.base64Data[0]}` : r.imageUrls?.[0];
-  if (!r.success || !raw) return { kind: 'failed', text: r.error || '局部重绘失败' };
-
-  let finalUrl = raw;
-  let work: HTMLCanvasElement | null = null;
-  try {
-    const bm = await bitmapOf(raw);
-    const out = canvasOf(sw, sh, 'Canvas 2D 不可用');
-    out.ctx.imageSmoothingQuality = 'high';
-    out.ctx.drawImage(bm, 0, 0, sw, sh);
-    bm.close?.();
-    const px = out.ctx.getImageData(0, 0, sw, sh);
-    blendMasked(px.data, img.ctx.getImageData(0, 0, sw, sh).data, mask.ctx.getImageData(0, 0, sw, sh).data);
-    out.ctx.putImageData(px, 0, 0);
-    work = out.canvas;
-    finalUrl = work.toDataURL('image/png');
-  } catch (e) {
-    console.warn('[InpaintEditor] mask 外原图合成失败，保留原结果:', e);
-  }
-  if (resized) {
-    try {
-      const back = canvasOf(natW, natH, 'Canvas 2D 不可用');
-      back.ctx.imageSmoothingQuality = 'high';
-      if (work) back.ctx.drawImage(work, 0, 0, natW, natH);
-      else {
-        const bm = await bitmapOf(raw);
-        back.ctx.drawImage(bm, 0, 0, natW, natH);
-        bm.close?.();
-      }
-      finalUrl = back.canvas.toDataURL('image/png');
-    } catch (e) {
-      console.warn('[InpaintEditor] 结果回缩失败，保留原结果:', e);
-    }
-  }
-  return { kind: 'done', url: finalUrl, taskId: id };
+  if (!r.success || !resultUrl) return { kind: 'failed', text: r.error || '局部重绘失败' };
+  return { kind: 'done', taskId: id };
 }

@@ -1,13 +1,12 @@
-// Saving an inpaint result beside its source as "<name>_inpaint_<n>.png", once per result:
-// the automatic save after a redraw and the seller's own save share the one file.
+// What the result saver made of the editor's latest redraw: once saved, its file is shown in
+// place of the image, handed to `onSaved` and announced once; a save not written yet shows its
+// reason with a retry that submits nothing.
 import { App as AntApp } from 'antd';
-import { useCallback, useRef } from 'react';
+import { useEffect, useRef, useState } from 'react';
+import type { RunningTaskId } from '../../../services/cloud/taskTypes';
+import { retryPendingSaves, useResultSave, type InpaintPlan } from '../../../services/saving';
 import { useStore } from '../../../shell/store';
-import { downloadFile } from '../../../services/files/downloadFile';
-import { requestGalleryReload } from '../../../services/gallery/galleryEvents';
 import { getGalleryFiles, lastName } from '../galleryFiles';
-import { inpaintSaveTarget, nextInpaintNumber } from './inpaintPlan';
-import { detailText } from '../../../shell/apiClient';
 
 export interface InpaintSaveResult {
   savedPath: string;
@@ -17,49 +16,36 @@ export interface InpaintSaveResult {
   mode: 'manual' | 'auto';
 }
 
-export function useInpaintSave(originalFilePath: string | undefined, onSaved?: (result: InpaintSaveResult) => Promise<void> | void) {
+export function useInpaintSave(taskId: RunningTaskId | undefined, originalFilePath: string | undefined, onSaved?: (result: InpaintSaveResult) => Promise<void> | void) {
   const { message } = AntApp.useApp();
-  const shopRoot = useStore((s) => s.currentProject?.rootPath ?? '');
-  const saved = useRef(new Map<string, InpaintSaveResult>());
+  const save = useResultSave(taskId);
+  const plan = useStore((s) => s.runningTasks.find((t) => t.id === taskId)?.savePlan) as InpaintPlan | undefined;
+  const [shown, setShown] = useState<{ taskId: RunningTaskId; url: string; record: InpaintSaveResult } | null>(null);
+  const taken = useRef(new Set<RunningTaskId>());
 
-  const saveResult = useCallback(
-    async (resultUrl: string, mode: 'manual' | 'auto'): Promise<InpaintSaveResult> => {
-      const cached = saved.current.get(resultUrl);
-      if (cached) {
-        if (mode === 'manual') message.success(`已保存: ${cached.fileName}`);
-        return cached;
-      }
-      const target = inpaintSaveTarget(originalFilePath, shopRoot);
-      const files = getGalleryFiles();
-      let names: string[] = [];
+  useEffect(() => {
+    if (taskId === undefined || save.state !== 'saved' || !plan || taken.current.has(taskId)) return;
+    taken.current.add(taskId);
+    const savedPath = save.paths[0] ?? '';
+    const record: InpaintSaveResult = { savedPath, fileName: lastName(savedPath) || plan.fileName, saveSubDir: plan.category, originalFilePath, mode: 'auto' };
+    void (async () => {
       try {
-        names = (await files.listProjectFiles(target.root, target.folder)).filter((e) => !e.is_dir).map((e) => e.name);
-      } catch {
-        names = [];
-      }
-      const name = `${target.baseName}_inpaint_${nextInpaintNumber(names, target.baseName)}.png`;
-      let bytes: Uint8Array;
-      try {
-        bytes = await downloadFile(resultUrl);
+        const bytes = await getGalleryFiles().readFile(plan.root, plan.category, record.fileName);
+        setShown({ taskId, url: URL.createObjectURL(new Blob([bytes as BlobPart], { type: 'image/png' })), record });
       } catch (e) {
-        throw new Error(`下载结果图失败: ${detailText(e, 'HTTP 0')}`);
+        console.warn('[InpaintEditor] 读取已保存结果失败:', e);
       }
-      const savedPath = await files.saveFile(target.root, target.folder, name, bytes);
-      const record: InpaintSaveResult = { savedPath, fileName: lastName(savedPath) || name, saveSubDir: target.folder, originalFilePath, mode };
-      saved.current.set(resultUrl, record);
-      const kind = target.folder.startsWith('gallery/') ? target.folder.slice('gallery/'.length).split('/')[0] : '';
-      if (kind) requestGalleryReload({ rootPath: target.root, tab: 'gallery', category: kind, path: savedPath });
+      message.success('局部重绘完成');
       await onSaved?.(record);
-      if (mode === 'manual') message.success(`已保存: ${record.fileName}`);
-      return record;
-    },
-    [shopRoot, originalFilePath, onSaved, message],
-  );
+    })();
+  }, [taskId, save.state, save.paths, plan, originalFilePath, onSaved, message]);
 
-  /** A new image: nothing of it is saved yet. */
-  const forget = () => {
-    saved.current = new Map();
+  /** The seller's "保存": the saved file named again, or the pending save tried again. */
+  const current = shown && shown.taskId === taskId ? shown : null;
+  const saveNow = () => {
+    if (save.state === 'saved' && current) message.success(`已保存: ${current.record.fileName}`);
+    else if (save.state === 'pending') retryPendingSaves();
   };
 
-  return { saveResult, forget };
+  return { save, shownUrl: current?.url ?? '', saveNow };
 }

@@ -9,6 +9,7 @@ import { HelpDialog } from '../HelpDialog';
 import { InsufficientPointsDialog } from '../InsufficientPointsDialog';
 import { InpaintModal } from '../../gallery/inpaint/InpaintModal';
 import type { InpaintSaveResult } from '../../gallery/inpaint/InpaintEditor';
+import type { SetTarget } from '../../../services/saving';
 import type { SetImageKind } from './imageIntake';
 import { MetadataDialog } from './MetadataDialog';
 import { SlotMetaSummary } from './SlotMetaSummary';
@@ -47,6 +48,8 @@ export interface SetPageActions<T extends ResultSlot> {
   onClear: () => void;
   loadSet: (groupId: string, folder: string) => void;
   onInpaintSaved: (slot: T, r: InpaintSaveResult) => Promise<void> | void;
+  /** The slot's place in its set file, for the saver to enter an inpainted picture there. */
+  inpaintSet?: (slot: T) => Omit<SetTarget, 'keepHeader'> | undefined;
   /** Why the slot's picture cannot be inpainted; '' when it can. */
   inpaintRefusal: (slot: T) => string;
 }
@@ -186,6 +189,7 @@ function SetSlotDialogs<T extends ResultSlot>({ page, look, actions }: ViewParts
         imageUrl={inpaintSlot ? view.urlOf(inpaintSlot, inpaintSlot.currentVersion) : undefined}
         originalFilePath={inpaintSlot ? currentVersionOf(inpaintSlot)?.localPath : undefined}
         onSaved={(r) => (inpaintSlot ? actions.onInpaintSaved(inpaintSlot, r) : undefined)}
+        set={inpaintSlot ? actions.inpaintSet?.(inpaintSlot) : undefined}
       />
     </>
   );

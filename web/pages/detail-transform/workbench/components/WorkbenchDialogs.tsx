@@ -5,6 +5,7 @@ import { HelpDialog } from '../../../generation/HelpDialog';
 import { EditPromptDialog, SetHistoryDialog, SetPreviewDialog, currentVersionOf } from '../../../generation/sets';
 import type { TransformModeConfig } from '../../modes';
 import type { InpaintSaved } from '../inpaintResult';
+import type { SetTarget } from '../../../../services/saving';
 import type { SavedSets } from '../savedSets';
 import type { TransformSlot } from '../slots';
 import { TransformMetadataDialog } from '../TransformMetadataDialog';
@@ -30,11 +31,13 @@ export interface WorkbenchDialogsProps {
   onSelectVersion: (slot: TransformSlot, index: number) => void;
   onRegenerate: (slot: TransformSlot, prompt: string) => void;
   onInpaintSaved: (slot: TransformSlot, r: InpaintSaved) => Promise<void>;
+  /** The page's slot in the set file, where the saver enters its inpainted picture. */
+  inpaintSet?: (slot: TransformSlot) => Omit<SetTarget, 'keepHeader'> | undefined;
   /** Closes one dialog. */
   onClose: (which: keyof OpenDialogs) => void;
 }
 
-export function WorkbenchDialogs({ config, root, help, open, history, urlOf, onSelectVersion, onRegenerate, onInpaintSaved, onClose }: WorkbenchDialogsProps) {
+export function WorkbenchDialogs({ config, root, help, open, history, urlOf, onSelectVersion, onRegenerate, onInpaintSaved, inpaintSet, onClose }: WorkbenchDialogsProps) {
   const { editing, inpaint, preview } = open;
   return (
     <>
@@ -60,6 +63,7 @@ export function WorkbenchDialogs({ config, root, help, open, history, urlOf, onS
           imageUrl={urlOf(inpaint)}
           originalFilePath={currentVersionOf(inpaint)?.localPath}
           onSaved={(r) => onInpaintSaved(inpaint, r)}
+          set={inpaintSet?.(inpaint)}
         />
       )}
       <SetHistoryDialog open={history.open} title="加载历史套图" loading={history.loading} rows={history.rows} emptyText="暂无已保存的套图" onLoad={(id) => void history.loadSet(id)} onClose={history.close} />
