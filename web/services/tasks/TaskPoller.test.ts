@@ -13,6 +13,7 @@ import type { RunningTask } from '../cloud/taskTypes';
 import { toPhysicalPath } from '../files/functionRegistry';
 import { GIVE_UP_MESSAGE, __resetPollerForTests, analysisReportName, applyAccount, mapPollStatus, promptKey, reconcile, runPollCycle } from './TaskPoller';
 import { __resetClaimsForTests } from './resultSaveClaims';
+import { pollTask } from './pollTask';
 import { __resetProjectFolderStateForTests } from '../files/ProjectFolderService';
 
 const toasts: Array<{ type: string; content: string; key?: string; duration?: number }> = [];
@@ -185,6 +186,32 @@ describe('poller cycle', () => {
     };
     await runPollCycle();
     expect(tasks()[0]).toMatchObject({ timedout: true, status: 'running' });
+  });
+});
+
+describe('a planned task its page waited for itself', () => {
+  it('is asked for once more, only for the account figures: the charge is told and nothing is recorded twice', async () => {
+    const plan = { kind: 'file', root: '/shop', category: 'materials/白底图', fileName: 'm.png' } as const;
+    useStore.setState({ runningTasks: [task({ id: 21, status: 'running', savePlan: plan })] });
+    fakeApi.handler = (_m, path) => {
+      if (path === '/tasks/21/poll') return { task_id: 21, status: 'success', base64Data: ['AAAA'] };
+      if (path === '/tasks/batch-poll') return { results: [{ task_id: 21, status: 'success', base64Data: ['BBBB'] }], balance: 60 };
+      return { tasks: [] };
+    };
+    const r = await pollTask(21, { preferWebSocket: false, intervalMs: 1 });
+    expect(r.success).toBe(true);
+    expect(tasks()[0]).toMatchObject({ status: 'success', resultData: { base64Data: ['AAAA'] } });
+
+    await runPollCycle();
+    const polls = fakeApi.calls.filter((c) => c.path === '/tasks/batch-poll');
+    expect(polls.map((c) => c.body)).toEqual([{ ids: [21] }]);
+    expect(useStore.getState().pointsBalance).toBe(60);
+    expect(toasts).toEqual([{ type: 'info', content: '消耗 40 珀币', key: 'points-toast', duration: 2 }]);
+    // The poll's own copy of the result does not overwrite what was recorded.
+    expect(tasks()[0].resultData?.base64Data).toEqual(['AAAA']);
+
+    await runPollCycle();
+    expect(fakeApi.calls.filter((c) => c.path === '/tasks/batch-poll')).toHaveLength(1);
   });
 });
 

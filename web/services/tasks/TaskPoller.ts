@@ -16,6 +16,7 @@ import { ProjectFolderService } from '../files/ProjectFolderService';
 import { batchSaveImages } from '../files/saveImage';
 import { claimResultSave, releaseResultSave, transferResultSaveClaim } from './resultSaveClaims';
 import { batchPollTasks } from './taskApi';
+import { takeFinishedAside } from './pollTask';
 import type { EngineTask } from './submitTask';
 
 export const POLL_INTERVAL_MS = 5000;
@@ -243,20 +244,23 @@ export async function runPollCycle(): Promise<void> {
     const open = store().runningTasks.filter((t) => OPEN_STATUSES.has(t.status) && t.taskType !== 'batch');
     void reconcile();
     const numeric = open.filter((t) => typeof t.id === 'number');
-    if (!numeric.length) return;
+    // Asked for once only for the account figures of their answer: their results are recorded already.
+    const aside = takeFinishedAside().filter((id) => typeof id === 'number' && !numeric.some((t) => t.id === id));
+    if (!numeric.length && !aside.length) return;
     const now = Date.now();
     for (const t of numeric) {
       if (!t.timedout && t.submittedAt && now - t.submittedAt > TIMEOUT_MARK_MS) store().updateRunningTask(t.id, { timedout: true });
     }
     let answer: Awaited<ReturnType<typeof batchPollTasks>>;
     try {
-      answer = await batchPollTasks(numeric.map((t) => t.id));
+      answer = await batchPollTasks([...numeric.map((t) => t.id), ...aside]);
     } catch (e) {
       console.warn('[TaskPoller] batch-poll 失败:', e instanceof Error ? e.message : String(e));
       return;
     }
     applyAccount(answer.account);
-    for (const r of answer.results) applyResult(r);
+    const polled = new Set<unknown>(numeric.map((t) => t.id));
+    for (const r of answer.results) if (polled.has(r.task_id)) applyResult(r);
   } finally {
     cycleInFlight = false;
     for (const l of cycleListeners) {
@@ -416,4 +420,5 @@ export function __resetPollerForTests() {
   cycleInFlight = false;
   reconcileInFlight = false;
   givenUp.clear();
+  takeFinishedAside();
 }

@@ -47,6 +47,19 @@ const failureText = (status: string, message: unknown) =>
  * the result saver takes it up without waiting for the poller's next cycle. Failures stay with the
  * poller, which tells the refund.
  */
+const finishedAside = new Set<number | string>();
+
+/**
+ * Planned tasks that a page's own wait saw finish, since the last call. The poller still asks for
+ * them once: the account figures come with a poll's answer, and without them the charge toast and
+ * the header's balance would wait for the next account refresh.
+ */
+export function takeFinishedAside(): Array<number | string> {
+  const ids = [...finishedAside];
+  finishedAside.clear();
+  return ids;
+}
+
 function recordSuccess(taskId: number | string, r: PollResult): void {
   const store = useStore.getState();
   const task = store.runningTasks.find((t) => t.id === taskId);
@@ -59,6 +72,7 @@ function recordSuccess(taskId: number | string, r: PollResult): void {
     resultUrl: imageUrls[0] ?? r.resultText,
     resultData: { ...(task.resultData ?? {}), imageUrls, base64Data: r.base64Data ?? [], analysis: r.resultText ?? imageUrls[0] },
   });
+  finishedAside.add(taskId);
 }
 
 /** Waits for a task's answer; never fails. */
