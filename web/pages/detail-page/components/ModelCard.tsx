@@ -45,7 +45,7 @@ export function ModelCard(p: ModelCardProps) {
           <Typography.Text>尺寸</Typography.Text>
           <GlobalSizeSelector
             modelId={p.params.drawingModel}
-            defaultRatio={p.params.ratio || '3:4'}
+            defaultRatio="3:4"
             value={{ ratio: p.params.ratio, resolution: p.params.resolution }}
             onSizeChange={(v) => p.onParams({ ratio: !v.ratio || v.ratio === 'auto' ? '3:4' : v.ratio, resolution: v.resolution || '2K' })}
           />
