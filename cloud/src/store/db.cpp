@@ -154,40 +154,42 @@ Db::~Db() {
     sqlite3_close(db_);
 }
 
-sqlite3_stmt* Db::take_statement(std::string_view sql, std::vector<sqlite3_stmt*>*& idle) {
-    {
-        std::lock_guard g(pool_mutex_);
-        auto it = idle_.find(sql);
-        if (it == idle_.end()) it = idle_.emplace(std::string(sql), std::vector<sqlite3_stmt*>{}).first;
-        idle = &it->second;
-        if (!idle->empty()) {
-            sqlite3_stmt* stmt = idle->back();
-            idle->pop_back();
-            return stmt;
-        }
-    }
-    // A text in use elsewhere (a nested read of the same query) gets a second compiled copy.
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
-        SQLITE_OK)
-        throw std::runtime_error(std::string("sqlite prepare: ") + sqlite3_errmsg(db_));
+namespace {
+
+// An idle compiled copy of the text from the pool, or null; `idle` is where it goes back.
+template <class Pool>
+sqlite3_stmt* idle_copy(Pool& pool, std::string_view sql, std::vector<sqlite3_stmt*>*& idle) {
+    auto it = pool.find(sql);
+    if (it == pool.end()) it = pool.emplace(std::string(sql), std::vector<sqlite3_stmt*>{}).first;
+    idle = &it->second;
+    if (idle->empty()) return nullptr;
+    sqlite3_stmt* stmt = idle->back();
+    idle->pop_back();
     return stmt;
 }
 
-sqlite3_stmt* Db::take_read_statement(std::string_view sql, std::vector<sqlite3_stmt*>*& idle) {
-    auto it = read_idle_.find(sql);
-    if (it == read_idle_.end()) it = read_idle_.emplace(std::string(sql), std::vector<sqlite3_stmt*>{}).first;
-    idle = &it->second;
-    if (!idle->empty()) {
-        sqlite3_stmt* stmt = idle->back();
-        idle->pop_back();
-        return stmt;
-    }
+sqlite3_stmt* compiled(sqlite3* conn, std::string_view sql) {
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v3(reader_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
-                           nullptr) != SQLITE_OK)
-        throw std::runtime_error(std::string("sqlite prepare: ") + sqlite3_errmsg(reader_));
+    if (sqlite3_prepare_v3(conn, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
+        SQLITE_OK)
+        throw std::runtime_error(std::string("sqlite prepare: ") + sqlite3_errmsg(conn));
     return stmt;
+}
+
+}  // namespace
+
+sqlite3_stmt* Db::take_statement(std::string_view sql, std::vector<sqlite3_stmt*>*& idle) {
+    {
+        std::lock_guard g(pool_mutex_);
+        if (sqlite3_stmt* stmt = idle_copy(idle_, sql, idle)) return stmt;
+    }
+    // A text in use elsewhere (a nested read of the same query) gets a second compiled copy.
+    return compiled(db_, sql);
+}
+
+sqlite3_stmt* Db::take_read_statement(std::string_view sql, std::vector<sqlite3_stmt*>*& idle) {
+    if (sqlite3_stmt* stmt = idle_copy(read_idle_, sql, idle)) return stmt;
+    return compiled(reader_, sql);
 }
 
 Stmt Db::read_prepare(std::string_view sql) { return Stmt(*this, sql, true); }
