@@ -63,6 +63,8 @@ export interface SetTarget {
   bare?: boolean;
   /** The entry also holds the saved file's path (`localPath`), for sets reopened by it. */
   withPath?: boolean;
+  /** A task that fails marks its slot failed with the service's reason (the file's header kept). */
+  failedEntry?: boolean;
 }
 
 /** One picture of an image set: its file, then its entry in the set file. */
