@@ -52,4 +52,4 @@ export {
   type ResultSave,
 } from './resultSaves';
 export { UnsavedMark } from './UnsavedMark';
-export { writeRunEntries, type RunEntries } from './setFiles';
+export { writeRunEntries, writeVideoFailure, type RunEntries } from './setFiles';

@@ -9,7 +9,7 @@ import type { SavePlan } from './savePlan';
 import { onPollCycle } from '../tasks/TaskPoller';
 import { EXECUTORS, SaveFailure, type Executor, type SaveJob } from './executors';
 import { __newWindowLifeForTests, awaitsFailedEntry, awaitsSave, claimSave, findTask, markFailedEntryWritten, markPending, markSaved, recordEntryWritten, recordFile, takeSerials } from './saveRecord';
-import { writeFailedEntry } from './setFiles';
+import { writeFailedEntry, writeVideoFailure } from './setFiles';
 
 const keyOf = (id: RunningTaskId) => `${typeof id}:${String(id)}`;
 const inFlight = new Map<string, Promise<void>>();
@@ -69,10 +69,18 @@ function start(task: RunningTask): void {
 function markFailed(task: RunningTask): void {
   const key = keyOf(task.id);
   const plan = task.savePlan;
-  if (inFlight.has(key) || plan?.kind !== 'setMember') return;
+  if (inFlight.has(key) || !plan) return;
   const root = plan.root || shopOpenNow();
   if (!root) return;
-  const running = writeFailedEntry(root, plan.set, task.errorMessage || '生成失败')
+  const error = task.errorMessage || '生成失败';
+  const write =
+    plan.kind === 'setMember'
+      ? writeFailedEntry(root, plan.set, error)
+      : plan.kind === 'videoMember'
+        ? writeVideoFailure(plan.video.groupId, plan.video.shotId, plan.video.member, error, { rootPath: root })
+        : null;
+  if (!write) return;
+  const running = write
     .then(() => markFailedEntryWritten(task.id))
     .catch((e) => console.warn(`[保存] 任务 ${String(task.id)} 的失败状态未能写入套图，稍后重试:`, e))
     .finally(() => inFlight.delete(key));

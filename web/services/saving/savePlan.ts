@@ -84,6 +84,8 @@ export interface VideoMemberPlan extends PlanCommon {
     fileName: string;
     /** Folder of the file; the video set's folder when absent. */
     category?: string;
+    /** A task that fails marks its member failed in the manifest with the service's reason. */
+    failedEntry?: boolean;
   };
 }
 

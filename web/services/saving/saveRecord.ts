@@ -124,8 +124,8 @@ export function savedFilesOf(task: RunningTask | undefined): string[] | undefine
 /** A planned task that failed and whose set slot is still to be marked failed. */
 export const awaitsFailedEntry = (t: RunningTask) =>
   t.status === 'failed' &&
-  t.savePlan?.kind === 'setMember' &&
-  Boolean(t.savePlan.set.failedEntry) &&
+  ((t.savePlan?.kind === 'setMember' && Boolean(t.savePlan.set.failedEntry)) ||
+    (t.savePlan?.kind === 'videoMember' && Boolean(t.savePlan.video.failedEntry && t.savePlan.video.groupId))) &&
   !t.save?.entryWritten &&
   // A refused submit never became a task: the run's own entries mark it.
   !(typeof t.id === 'string' && t.id.startsWith('pending-'));
