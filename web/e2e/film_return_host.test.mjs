@@ -8,10 +8,60 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { waitFor } from './host_harness.mjs';
-import { hostPage } from './host_page.mjs';
-import { SHOTS, assertRunInView, base64Of, desktopScreenshots, ffmpegPng, priceIn, useHostRoad } from './host_road.mjs';
+import { hostPage, pngTexts } from './host_page.mjs';
+import { SHOTS, assertRunInView, base64Of, blockFolder, desktopScreenshots, ffmpegPng, pendingUntilWritable, priceIn, useHostRoad } from './host_road.mjs';
 
 const screenshot = desktopScreenshots();
+
+/** The studio's helpers on the host `at` holds now (a restart gives a new one). */
+function studio(at, road, setFolder) {
+  const keyframes = () => (existsSync(setFolder) ? readdirSync(setFolder).filter((n) => n.endsWith('关键帧.png') || /关键帧-\d+\.png$/.test(n)) : []);
+  // Switching the hold on again changes nothing and answers how many tasks it holds.
+  const held = async () => (await (await road.control('hold', { on: true })).json()).held;
+  const drawings = async () => JSON.parse((await at.page.storage('qz_running_tasks')) || '[]').filter((t) => t.page === 'image-to-video' && t.taskType === 'drawing');
+  const statuses = () => at.host.run('return [...document.querySelectorAll("[data-status]")].map((e) => e.dataset.status)');
+  const hold = (on) => road.control('hold', { on }); // off also releases what it holds
+  const release = () => road.control('release', {});
+  /** Clicks a side-menu entry, opening its group first when it is folded. */
+  const menu = (label, group) =>
+    at.host.run(
+      `const [label, group] = arguments;
+       const shown = (x) => x.offsetParent !== null;
+       const find = () => [...document.querySelectorAll('.ant-menu-item')].find((x) => shown(x) && x.innerText.trim() === label);
+       let item = find();
+       if (!item && group) [...document.querySelectorAll('.ant-menu-submenu-title')].find((x) => x.innerText.includes(group))?.click();
+       item = item ?? find();
+       if (!item) return false;
+       item.click(); return true;`,
+      [label, group],
+    );
+  /** Every keyframe picture of the table has loaded and shows pixels. */
+  const picturesShown = (n) =>
+    waitFor(() => at.host.run('const imgs = [...document.querySelectorAll(\'[data-testid="shot-keyframe"]\')]; return imgs.length === arguments[0] && imgs.every((i) => i.complete && i.naturalWidth > 0);', [n]), {
+      timeout: 30000,
+      what: `${n} keyframe pictures loaded`,
+    });
+  const goTo = (label, group) => waitFor(() => menu(label, group), { what: `the menu entry ${label}` });
+  const pricedButton = (label) =>
+    waitFor(async () => {
+      const b = await at.page.buttonState(label);
+      return b && !b.disabled && Number.isFinite(priceIn(b.text)) && b.text;
+    }, { timeout: 30000, what: `a priced, enabled ${label}` });
+  /** A product photo, 30 s in all and 生成分镜: three shots, their keyframes still to draw. */
+  async function storyboard() {
+    await at.host.navigate('app://localhost/media/image-to-video');
+    await at.page.waitText('商品主图');
+    const photo = ffmpegPng(road.world.dir, 'cup.png', { colour: 'orange', size: '640x640' });
+    await at.page.pick('[data-testid="product-card"] input[type=file]', 'cup.png', base64Of(photo));
+    await waitFor(() => at.host.run('return document.querySelectorAll(\'[data-testid="product-card"] img\').length === 1'), { what: 'the product photo on its card' });
+    await at.page.typeInto('input[aria-label="分镜总时长(秒)"]', '\uE003\uE003\uE003\uE00330');
+    await waitFor(() => at.host.run('return document.querySelector(\'input[aria-label="分镜总时长(秒)"]\').value === "30"'), { what: 'total length 30' });
+    await pricedButton('生成分镜');
+    await at.page.clickButton('生成分镜');
+    await waitFor(async () => (await statuses()).length === 3, { timeout: 90000, step: 500, what: 'three shots' });
+  }
+  return { keyframes, held, drawings, statuses, hold, release, picturesShown, goTo, pricedButton, storyboard };
+}
 
 describe('studio keyframes while the seller is elsewhere, in the desktop host', () => {
   const road = useHostRoad({ seller: 'filmback', points: 5000, taskDelayMs: 200 });
@@ -22,50 +72,9 @@ describe('studio keyframes while the seller is elsewhere, in the desktop host', 
     await page.signIn(road.user);
     const shopRoot = await page.createShop(road.shopsDir, '杯具旗舰店');
     const setFolder = join(shopRoot, '功能图', 'MASS-半成品');
-    const keyframes = () => (existsSync(setFolder) ? readdirSync(setFolder).filter((n) => n.endsWith('关键帧.png') || /关键帧-\d+\.png$/.test(n)) : []);
-    // Switching the hold on again changes nothing and answers how many tasks it holds.
-    const held = async () => (await (await road.control('hold', { on: true })).json()).held;
-    const drawings = async () => JSON.parse((await page.storage('qz_running_tasks')) || '[]').filter((t) => t.page === 'image-to-video' && t.taskType === 'drawing');
-    const statuses = () => host.run('return [...document.querySelectorAll("[data-status]")].map((e) => e.dataset.status)');
-    const hold = (on) => road.control('hold', { on });  // off also releases what it holds
-    const release = () => road.control('release', {});
-    /** Clicks a side-menu entry, opening its group first when it is folded. */
-    const menu = (label, group) =>
-      host.run(
-        `const [label, group] = arguments;
-         const shown = (x) => x.offsetParent !== null;
-         const find = () => [...document.querySelectorAll('.ant-menu-item')].find((x) => shown(x) && x.innerText.trim() === label);
-         let item = find();
-         if (!item && group) [...document.querySelectorAll('.ant-menu-submenu-title')].find((x) => x.innerText.includes(group))?.click();
-         item = item ?? find();
-         if (!item) return false;
-         item.click(); return true;`,
-        [label, group],
-      );
-    /** Every keyframe picture of the table has loaded and shows pixels. */
-    const picturesShown = (n) =>
-      waitFor(() => host.run('const imgs = [...document.querySelectorAll(\'[data-testid="shot-keyframe"]\')]; return imgs.length === arguments[0] && imgs.every((i) => i.complete && i.naturalWidth > 0);', [n]), {
-        timeout: 30000,
-        what: `${n} keyframe pictures loaded`,
-      });
-    const goTo = (label, group) => waitFor(() => menu(label, group), { what: `the menu entry ${label}` });
-
-    await host.navigate('app://localhost/media/image-to-video');
-    await page.waitText('商品主图');
-    const photo = ffmpegPng(road.world.dir, 'cup.png', { colour: 'orange', size: '640x640' });
-    await page.pick('[data-testid="product-card"] input[type=file]', 'cup.png', base64Of(photo));
-    await waitFor(() => host.run('return document.querySelectorAll(\'[data-testid="product-card"] img\').length === 1'), { what: 'the product photo on its card' });
-    await page.typeInto('input[aria-label="分镜总时长(秒)"]', '\uE003\uE003\uE003\uE00330');
-    await waitFor(() => host.run('return document.querySelector(\'input[aria-label="分镜总时长(秒)"]\').value === "30"'), { what: 'total length 30' });
-
-    const pricedButton = (label) =>
-      waitFor(async () => {
-        const b = await page.buttonState(label);
-        return b && !b.disabled && Number.isFinite(priceIn(b.text)) && b.text;
-      }, { timeout: 30000, what: `a priced, enabled ${label}` });
-    await pricedButton('生成分镜');
-    await page.clickButton('生成分镜');
-    await waitFor(async () => (await statuses()).length === 3, { timeout: 90000, step: 500, what: 'three shots' });
+    const at = { host, page };
+    const { keyframes, held, drawings, statuses, hold, release, picturesShown, goTo, pricedButton, storyboard } = studio(at, road, setFolder);
+    await storyboard();
 
     // Every drawing that starts stays running until the test lets it finish.
     assert.ok((await hold(true)).ok, 'hold switched on');
@@ -130,4 +139,53 @@ describe('studio keyframes while the seller is elsewhere, in the desktop host', 
     assert.equal(before - after, price, `balance ${before} -> ${after}, button ${price}`);
   });
 
+});
+
+describe('studio keyframes through a host crash while the shop folder cannot be written, in the desktop host', () => {
+  const road = useHostRoad({ seller: 'filmcrash', points: 5000, taskDelayMs: 200 });
+
+  test('killed with the last keyframe drawing, the folder unwritable: every keyframe saved once into its video set, charged as shown', async () => {
+    const host = await road.startHost();
+    const at = { host, page: hostPage(host, { onWaitFailure: () => screenshot('film-crash-failed.png') }) };
+    await at.page.signIn(road.user);
+    const shopRoot = await at.page.createShop(road.shopsDir, '杯具旗舰店');
+    const setFolder = join(shopRoot, '功能图', 'MASS-半成品');
+    const { keyframes, held, drawings, hold, release, pricedButton, storyboard } = studio(at, road, setFolder);
+    await storyboard();
+
+    assert.ok((await hold(true)).ok, 'hold switched on');
+    const before = await road.balance();
+    const price = priceIn(await pricedButton('绘制选中的关键帧'));
+    await at.page.clickButton('绘制选中的关键帧');
+    await waitFor(async () => (await held()) === 1, { timeout: 30000, what: 'the first keyframe drawing held' });
+    const unblock = blockFolder(setFolder);
+    // The first two finish into the unwritable folder; the studio goes on to the next each time.
+    for (const n of [2, 3]) {
+      await release();
+      await waitFor(async () => (await drawings()).length === n && (await held()) === 1, { timeout: 60000, step: 300, what: `keyframe drawing ${n} held` });
+    }
+    at.host = await road.restartHost(at.host);
+    at.page = hostPage(at.host, { onWaitFailure: () => screenshot('film-crash-failed.png') });
+    assert.ok((await hold(false)).ok, 'hold switched off, the last drawing let go');
+    await pendingUntilWritable(at.page, 3, unblock, { screenshot: () => screenshot('film-crash-1-pending.png') });
+
+    await waitFor(() => keyframes().length === 3, { timeout: 60000, step: 300, what: 'three keyframes saved' });
+    const manifestName = readdirSync(setFolder).find((n) => n.startsWith('_video_set_'));
+    assert.ok(manifestName, 'the video set file is there');
+    await waitFor(() => JSON.parse(readFileSync(join(setFolder, manifestName), 'utf8')).shots.every((s) => s.statuses.storyboardImage === 'success'), { timeout: 30000, what: 'every keyframe recorded in the set' });
+    await new Promise((r) => setTimeout(r, 6000)); // a poll cycle's retry would write a second copy now
+    const manifest = JSON.parse(readFileSync(join(setFolder, manifestName), 'utf8'));
+    assert.equal(manifest.shots.length, 3, 'the set file whole');
+    assert.deepEqual(keyframes().sort(), manifest.shots.map((s) => s.files.storyboardImage).sort(), 'each keyframe saved once, under its member name');
+    const drawn = await drawings();
+    assert.equal(drawn.length, 3, 'three drawings: ' + JSON.stringify(drawn.map((t) => t.id)));
+    for (const name of keyframes()) {
+      const meta = pngTexts(readFileSync(join(setFolder, name)));
+      const task = drawn.find((t) => t.resultData?.savedPaths?.some((p) => p.endsWith(name)));
+      assert.ok(task, 'a drawing saved as ' + name);
+      assert.equal(meta.prompt, task.prompt, 'the PNG text of ' + name);
+      assert.ok(meta.model && !/^\d+$/.test(meta.model), 'the model by its name in ' + name + ': ' + meta.model);
+    }
+    assert.equal(before - (await road.balance()), price, 'charged once, as the button showed');
+  });
 });

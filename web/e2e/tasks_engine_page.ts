@@ -57,9 +57,11 @@ const api = {
     stopTaskPoller();
     stopSaver?.();
   },
+  /** Submits as a drawing page does: the result saver writes it into the drawing gallery with its PNG text. */
   async submit(sub: Record<string, unknown>) {
+    const savePlan = { kind: 'picture', root: SHOP_FOLDER, name: { route: `/${String(sub.taskType)}` }, metadata: { prompt: String(sub.prompt), model: String(sub.model ?? ''), taskType: String(sub.taskType) } };
     try {
-      return { ok: true, result: await submitTask(sub as never) };
+      return { ok: true, result: await submitTask({ ...sub, savePlan } as never) };
     } catch (e) {
       return { ok: false, error: e instanceof Error ? e.message : String(e), tempId: (e as { __qzpTempId?: string }).__qzpTempId };
     }

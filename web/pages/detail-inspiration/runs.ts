@@ -29,8 +29,9 @@ export function useInspirationRuns({ page, advancedOptions }: InspirationRunInpu
   const finish = async (task: RunningTask, ctx: InspirationTaskContext, shop: TaskShop) => {
     const root = shop.rootPath || DEFAULT_SAVE_ROOT;
     const base = { groupId: ctx.groupId, taskType: TASK_TYPE, title: ctx.setTitle };
-    const failSlot = async (m: string) => {
-      if (!ctx.regenerate) await updateRunSlot(root, ctx.groupId, ctx, { status: 'failed', error: m }, base);
+    // A failed task's slot is marked in the set file by the result saver; a result with no picture here.
+    const failSlot = async (m: string, mark = true) => {
+      if (mark && !ctx.regenerate) await updateRunSlot(root, ctx.groupId, ctx, { status: 'failed', error: m }, base);
       if (isShownSet(state, ctx)) state.patchSlot(ctx.positionId, failedSlotPatch(ctx, m));
       markShownByPage(task.id);
       state.finalizeIfDone();
@@ -39,7 +40,7 @@ export function useInspirationRuns({ page, advancedOptions }: InspirationRunInpu
       const m = task.errorMessage || '生成失败';
       if (!ctx.regenerate && isInsufficientPointsMessage(m)) view.setPointsDialog(true);
       if (ctx.regenerate) toast('error', m);
-      return failSlot(m);
+      return failSlot(m, false);
     }
     let bytes: Uint8Array;
     try {

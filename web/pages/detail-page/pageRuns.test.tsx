@@ -22,7 +22,6 @@ vi.mock('../../services/hostKit', () => fakeHostKitModule);
 import { useStore } from '../../shell/store';
 import { __resetProjectFolderStateForTests } from '../../services/files/ProjectFolderService';
 import { addImageMetadata } from '../../services/files/pngMetadata';
-import { __resetClaimsForTests } from '../../services/tasks/resultSaveClaims';
 import { tasksToRebind } from '../../services/tasks/pageTasks';
 import { startResultSaver } from '../../services/saving';
 import { __resetResultSaverForTests } from '../../services/saving/resultSaver';
@@ -46,7 +45,6 @@ function reload(service: { reload(): void }) {
   cleanup();
   __resetDetailStateForTests();
   __resetScreenTasksForTests();
-  __resetClaimsForTests();
   runTracker.clearFollowed();
   __resetResultSaverForTests();
   startResultSaver();
@@ -118,7 +116,6 @@ beforeEach(() => {
   __resetProjectFolderStateForTests();
   __resetDetailStateForTests();
   __resetScreenTasksForTests();
-  __resetClaimsForTests();
   sessionStorage.clear();
   localStorage.clear();
   fakeApi.calls.length = 0;

@@ -34,20 +34,26 @@ export function findSizeModel(modelId: string | number | null | undefined): Mode
   return getModelOption(modelId, true) ?? getModelOption(modelId);
 }
 
-/** The size a model starts at, or undefined when the model has no size configuration. */
-export function initialSizeFor(config: SizeConfig | undefined, defaultRatio: string | undefined, forced?: string): SizeSelection | undefined {
+/**
+ * The size a model starts at, or undefined when the model has no size configuration. `kept` is
+ * the page's size before the model changed: what of it the model offers stays.
+ */
+export function initialSizeFor(config: SizeConfig | undefined, defaultRatio: string | undefined, forced?: string, kept?: SizeSelection): SizeSelection | undefined {
   if (!config) return undefined;
   if (config.mode === SIZE_MODES.RATIO_RESOLUTION) {
     const ratios = config.ratios;
-    const ratio =
-      defaultRatio && ratios.includes(defaultRatio)
+    const offered = (r: string | undefined): r is string => !!r && ratios.includes(r);
+    const keptResolution = kept?.resolution && config.resolutions.includes(kept.resolution) ? kept.resolution : undefined;
+    const ratio = offered(kept?.ratio)
+      ? kept.ratio
+      : offered(defaultRatio)
         ? defaultRatio
         : ratios.includes('auto')
           ? 'auto'
           : ratios.includes('1:1')
             ? '1:1'
             : ratios[0] ?? '1:1';
-    return { ratio, resolution: forced ?? config.resolutions[0] ?? '2K' };
+    return { ratio, resolution: forced ?? keptResolution ?? config.resolutions[0] ?? '2K' };
   }
   if (config.mode === SIZE_MODES.FIXED_OPTIONS) return { sizeOption: config.options[0]?.value ?? '1024x1024' };
   return { ratio: '1:1', resolution: '2K' };
@@ -64,9 +70,15 @@ export function GlobalSizeSelector({ modelId, onSizeChange, defaultRatio, value 
   const config = model?.sizeConfig;
   const forced = useMemo(() => (model ? getResolutionOptions(model.id).forcedResolution : undefined), [model]);
 
+  // The first report starts the page at its default; a later model change (a loaded set, the
+  // seller's pick) keeps the page's own size where the new model offers it.
+  const shown = useRef(value);
+  shown.current = value;
+  const reported = useRef(false);
   useEffect(() => {
-    const start = initialSizeFor(config, defaultRatio, forced);
+    const start = initialSizeFor(config, defaultRatio, forced, reported.current ? shown.current : undefined);
     if (!start) return;
+    reported.current = true;
     if (start.sizeOption !== undefined) setSizeOption(start.sizeOption);
     if (start.ratio !== undefined) setRatio(start.ratio);
     if (start.resolution !== undefined) setResolution(start.resolution);

@@ -85,6 +85,23 @@ describe('GlobalSizeSelector', () => {
     expect(onSizeChange).toHaveBeenCalledTimes(1);
   });
 
+  it('a set loaded with another model keeps its recorded size; a new page still starts at the default', () => {
+    const wide = { ...ratioModel, id: 9, model_name: 'draw-wide', param_definitions: [{ name: 'ratio', options: ['1:1', '3:4', '16:9'] }, { name: 'resolution', options: ['1K', '2K'] }] };
+    const narrow = { ...ratioModel, id: 10, model_name: 'draw-narrow', param_definitions: [{ name: 'ratio', options: ['1:1', '3:4'] }, { name: 'resolution', options: ['1K'] }] };
+    storeModels([ratioModel, wide, narrow]);
+    const onSizeChange = vi.fn();
+    // a new page whose stored size is the reload branch's 1:1 / 1K
+    const { rerender } = render(<GlobalSizeSelector modelId="draw-pro" defaultRatio="3:4" value={{ ratio: '1:1', resolution: '1K' }} onSizeChange={onSizeChange} />);
+    expect(onSizeChange).toHaveBeenLastCalledWith({ ratio: '3:4', resolution: '1K' });
+    // loading a set sets its model and its size together
+    rerender(<GlobalSizeSelector modelId="draw-wide" defaultRatio="3:4" value={{ ratio: '16:9', resolution: '2K' }} onSizeChange={onSizeChange} />);
+    expect(onSizeChange).toHaveBeenLastCalledWith({ ratio: '16:9', resolution: '2K' });
+    expect(screen.getByText('16:9')).toBeTruthy();
+    // a model that does not offer the page's size falls back to the default and its own resolution
+    rerender(<GlobalSizeSelector modelId="draw-narrow" defaultRatio="3:4" value={{ ratio: '16:9', resolution: '2K' }} onSizeChange={onSizeChange} />);
+    expect(onSizeChange).toHaveBeenLastCalledWith({ ratio: '3:4', resolution: '1K' });
+  });
+
   it('reports nothing for a model it does not know', () => {
     const onSizeChange = vi.fn();
     render(<GlobalSizeSelector modelId="ghost" onSizeChange={onSizeChange} />);

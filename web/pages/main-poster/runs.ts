@@ -25,10 +25,10 @@ export function usePosterRuns(page: PosterPage) {
     const root = shop.rootPath;
     const fail = (error: string) =>
       updateSetManifest(root, GALLERY_DIR, ctx.groupId, { positionId: ctx.positionId, status: 'failed', error }, { taskType: TASK_TYPE }, { keepStoredHeader: true }).catch(() => {});
+    // A failed task's slot is marked in the set file by the result saver, whether or not the page is open.
     if (task.status === 'failed') {
       const m = task.errorMessage || '生成失败';
       if (!ctx.regenerate && isInsufficientPointsMessage(m)) view.setPointsDialog(true);
-      if (root && !ctx.regenerate) await fail(m);
       if (isShownSet(state, ctx)) state.patchSlot(ctx.positionId, failedSlotPatch(ctx, m));
       if (ctx.regenerate) toast('error', m);
       markShownByPage(task.id);

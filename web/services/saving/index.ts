@@ -19,7 +19,9 @@
 //     A failure keeps the result pending with its reason; it is tried again on every poller cycle,
 //     at the next start and on retryPendingSaves() (the header notice's "重试"). Nothing is
 //     submitted again, so nothing is paid twice.
-//     Set files: a member's entry goes through the set file's own queue; `set.header` makes the
+//     Set files are written here alone: writeRunEntries(...) puts a run's positions in at the click
+//     (queued, or failed when refused), a member's entry goes through the set file's own queue,
+//     and `set.failedEntry` marks a member whose task failed; `set.header` makes the
 //     file when it is new, and `set.keepHeader` (a regenerated screen, an inpainted card) keeps the
 //     header the file has; `set.positionOrder` keeps the slots in screen order.
 //     Numbered members (`name.numbered`): "<title>-<part>-NNN", counted across the group's tasks in
@@ -50,3 +52,4 @@ export {
   type ResultSave,
 } from './resultSaves';
 export { UnsavedMark } from './UnsavedMark';
+export { writeRunEntries, writeVideoFailure, type RunEntries } from './setFiles';

@@ -105,6 +105,50 @@ describe('the save plan recorded at submit', () => {
   });
 });
 
+describe('analysis reports', () => {
+  const reports = () => host.names(ROOT, toPhysicalPath('analysis'));
+  const reportText = (name: string) => new TextDecoder().decode(host.files.get(`${ROOT}/${toPhysicalPath('analysis')}/${name}`)!);
+
+  it('an analysis submitted with no plan of its own leaves one report each, also two in the same minute and after a reload', async () => {
+    const life = await boot();
+    const stop = life.startResultSaver();
+    const a = (await life.submitTask({ taskType: 'image_analysis', prompt: '看看这个杯子', images: ['https://x/a.png'] })).taskId as number;
+    const b = (await life.submitTask({ taskType: 'image_analysis', prompt: '再看看', images: ['https://x/b.png'] })).taskId as number;
+    const plan = life.useStore.getState().runningTasks.find((t) => t.id === a)!.savePlan;
+    expect(plan).toMatchObject({ kind: 'report', root: ROOT, category: 'analysis', title: '图片分析报告' });
+    expect((plan as { fileName: string }).fileName).toMatch(/^analysis_\d{8}_\d{4}\.md$/);
+    finished.set(a, { task_id: a, status: 'success', resultLocalPaths: ['第一份分析'] });
+    finished.set(b, { task_id: b, status: 'success', resultLocalPaths: ['第二份分析'] });
+    await cycle(life);
+    await cycle(life);
+    stop();
+    const again = await boot();
+    again.startResultSaver();
+    await cycle(again);
+    const texts = reports().map(reportText);
+    expect(texts).toHaveLength(2);
+    expect(texts.filter((t) => t.startsWith('# 图片分析报告\n\n> 提示词: 看看这个杯子\n\n第一份分析'))).toHaveLength(1);
+    expect(texts.filter((t) => t.includes('第二份分析'))).toHaveLength(1);
+  });
+
+  it('without an open shop an analysis keeps no report and waits for none; a text task never has one', async () => {
+    const life = await boot();
+    life.startResultSaver();
+    life.useStore.setState({ currentProject: null });
+    const a = (await life.submitTask({ taskType: 'image_analysis', prompt: '看看', images: ['https://x/a.png'] })).taskId as number;
+    life.useStore.setState({ currentProject: { id: 's1', name: '店', rootPath: ROOT } as never });
+    const t = (await life.submitTask({ taskType: 'text_generation', prompt: '你好' })).taskId as number;
+    const records = life.useStore.getState().runningTasks;
+    expect(records.find((r) => r.id === a)!.savePlan).toBeUndefined();
+    expect(records.find((r) => r.id === t)!.savePlan).toBeUndefined();
+    finished.set(a, { task_id: a, status: 'success', resultLocalPaths: ['分析'] });
+    finished.set(t, { task_id: t, status: 'success', resultLocalPaths: ['回答'] });
+    await cycle(life);
+    expect(reports()).toEqual([]);
+    expect(life.pendingSavesOf(life.useStore.getState().runningTasks).count).toBe(0);
+  });
+});
+
 describe('each finished task saved once', () => {
   it('writes one file with the plan\'s PNG text across two starts, a stop and a reload', async () => {
     const life = await boot();

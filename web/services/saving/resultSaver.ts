@@ -8,11 +8,14 @@ import type { RunningTask, RunningTaskId } from '../cloud/taskTypes';
 import type { SavePlan } from './savePlan';
 import { onPollCycle } from '../tasks/TaskPoller';
 import { EXECUTORS, SaveFailure, type Executor, type SaveJob } from './executors';
-import { __newWindowLifeForTests, awaitsSave, claimSave, findTask, markPending, markSaved, recordEntryWritten, recordFile, takeSerials } from './saveRecord';
+import { __newWindowLifeForTests, awaitsFailedEntry, awaitsSave, claimSave, findTask, markFailedEntryWritten, markPending, markSaved, recordEntryWritten, recordFile, takeSerials } from './saveRecord';
+import { writeFailedEntry, writeVideoFailure } from './setFiles';
 
 const keyOf = (id: RunningTaskId) => `${typeof id}:${String(id)}`;
 const inFlight = new Map<string, Promise<void>>();
 const savedListeners = new Set<(task: RunningTask) => void>();
+// Failed members whose mark was tried in this window life: further tries wait for a poll cycle.
+const failedTried = new Set<string>();
 
 const shopOpenNow = () => useStore.getState().currentProject?.rootPath ?? '';
 
@@ -62,9 +65,38 @@ function start(task: RunningTask): void {
   inFlight.set(key, running);
 }
 
+/** A failed member's mark in its set file; a write that fails is tried again on the next cycle. */
+function markFailed(task: RunningTask): void {
+  const key = keyOf(task.id);
+  const plan = task.savePlan;
+  if (inFlight.has(key) || !plan) return;
+  const root = plan.root || shopOpenNow();
+  if (!root) return;
+  const error = task.errorMessage || '生成失败';
+  const write =
+    plan.kind === 'setMember'
+      ? writeFailedEntry(root, plan.set, error)
+      : plan.kind === 'videoMember'
+        ? writeVideoFailure(plan.video.groupId, plan.video.shotId, plan.video.member, error, { rootPath: root })
+        : null;
+  if (!write) return;
+  const running = write
+    .then(() => markFailedEntryWritten(task.id))
+    .catch((e) => console.warn(`[保存] 任务 ${String(task.id)} 的失败状态未能写入套图，稍后重试:`, e))
+    .finally(() => inFlight.delete(key));
+  inFlight.set(key, running);
+}
+
 /** Starts the save of every finished task not saved yet; pending ones only when `retry`. */
 function sweep(retry: boolean): void {
   for (const t of useStore.getState().runningTasks) {
+    if (awaitsFailedEntry(t)) {
+      if (retry || !failedTried.has(keyOf(t.id))) {
+        failedTried.add(keyOf(t.id));
+        markFailed(t);
+      }
+      continue;
+    }
     if (!awaitsSave(t) || inFlight.has(keyOf(t.id))) continue;
     if (t.save?.state === 'pending' && !retry) continue;
     start(t);
@@ -127,5 +159,6 @@ export function __resetResultSaverForTests(): void {
   stopWatching = null;
   starts = 0;
   inFlight.clear();
+  failedTried.clear();
   savedListeners.clear();
 }

@@ -63,6 +63,8 @@ export interface SetTarget {
   bare?: boolean;
   /** The entry also holds the saved file's path (`localPath`), for sets reopened by it. */
   withPath?: boolean;
+  /** A task that fails marks its slot failed with the service's reason (the file's header kept). */
+  failedEntry?: boolean;
 }
 
 /** One picture of an image set: its file, then its entry in the set file. */
@@ -82,6 +84,8 @@ export interface VideoMemberPlan extends PlanCommon {
     fileName: string;
     /** Folder of the file; the video set's folder when absent. */
     category?: string;
+    /** A task that fails marks its member failed in the manifest with the service's reason. */
+    failedEntry?: boolean;
   };
 }
 

@@ -121,5 +121,19 @@ export function savedFilesOf(task: RunningTask | undefined): string[] | undefine
   return task.save.paths.filter((p): p is string => typeof p === 'string' && p !== '');
 }
 
+/** A planned task that failed and whose set slot is still to be marked failed. */
+export const awaitsFailedEntry = (t: RunningTask) =>
+  t.status === 'failed' &&
+  ((t.savePlan?.kind === 'setMember' && Boolean(t.savePlan.set.failedEntry)) ||
+    (t.savePlan?.kind === 'videoMember' && Boolean(t.savePlan.video.failedEntry && t.savePlan.video.groupId))) &&
+  !t.save?.entryWritten &&
+  // A refused submit never became a task: the run's own entries mark it.
+  !(typeof t.id === 'string' && t.id.startsWith('pending-'));
+
+/** The failed slot is marked: nothing of the task is left to write. */
+export function markFailedEntryWritten(id: RunningTaskId): void {
+  store().updateRunningTask(id, { save: { state: 'saved', paths: [], entryWritten: true, attempts: (findTask(id)?.save?.attempts ?? 0) + 1, at: Date.now() } });
+}
+
 /** A finished, planned task whose result is not saved yet. */
 export const awaitsSave = (t: RunningTask) => Boolean(t.savePlan) && t.status === 'success' && t.save?.state !== 'saved';

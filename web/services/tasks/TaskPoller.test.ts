@@ -4,17 +4,12 @@ import { createFakeHost } from '../testing/fakeHost';
 import { fakeHostKitModule, installFakeHost } from '../testing/fakeHostKit';
 
 vi.mock('../../shell/apiClient', () => apiClientModule);
-const saves = vi.hoisted(() => ({ fn: vi.fn(async (_o: unknown) => ['/shop/功能图/全能绘图/a.png']) }));
-vi.mock('../files/saveImage', () => ({ batchSaveImages: (o: unknown) => saves.fn(o) }));
 vi.mock('../hostKit', () => fakeHostKitModule);
 
 import { useStore } from '../../shell/store';
 import type { RunningTask } from '../cloud/taskTypes';
-import { toPhysicalPath } from '../files/functionRegistry';
-import { GIVE_UP_MESSAGE, __resetPollerForTests, analysisReportName, applyAccount, mapPollStatus, promptKey, reconcile, runPollCycle } from './TaskPoller';
-import { __resetClaimsForTests } from './resultSaveClaims';
+import { GIVE_UP_MESSAGE, __resetPollerForTests, applyAccount, mapPollStatus, promptKey, reconcile, runPollCycle } from './TaskPoller';
 import { pollTask } from './pollTask';
-import { __resetProjectFolderStateForTests } from '../files/ProjectFolderService';
 
 const toasts: Array<{ type: string; content: string; key?: string; duration?: number }> = [];
 const messageApi = {
@@ -40,10 +35,8 @@ const flush = () => new Promise((r) => setTimeout(r, 0));
 
 beforeEach(() => {
   __resetPollerForTests();
-  __resetClaimsForTests();
   toasts.length = 0;
   fakeApi.calls.length = 0;
-  saves.fn.mockClear();
   useStore.setState({
     runningTasks: [],
     pointsBalance: 100,
@@ -68,26 +61,6 @@ describe('status words', () => {
 });
 
 describe('poller cycle', () => {
-  it('keeps one report per analysis when two finish in the same minute, each written once', async () => {
-    const host = createFakeHost();
-    installFakeHost(host);
-    __resetProjectFolderStateForTests();
-    host.put('/shop', 'analysis', analysisReportName());
-    useStore.setState({ runningTasks: [task({ id: 21, taskType: 'image_analysis', prompt: '看看' }), task({ id: 22, taskType: 'image_analysis' })] });
-    const answer = { results: [{ task_id: 21, status: 'success', resultLocalPaths: ['第一份'] }, { task_id: 22, status: 'success', resultLocalPaths: ['第二份'] }] };
-    fakeApi.handler = (_m, path) => (path === '/tasks/batch-poll' ? answer : { tasks: [] });
-    await runPollCycle();
-    await runPollCycle(); // a second notice of the same results writes nothing more
-    await vi.waitFor(() => expect(tasks().every((t) => t.resultData?.saved)).toBe(true));
-    const reports = host.names('/shop', toPhysicalPath('analysis'));
-    expect(reports).toHaveLength(3);
-    const texts = reports.map((n) => new TextDecoder().decode(host.files.get(`/shop/${toPhysicalPath('analysis')}/${n}`)));
-    expect(texts.filter((t) => t.includes('第一份'))).toHaveLength(1);
-    expect(texts.filter((t) => t.includes('第二份'))).toHaveLength(1);
-    expect(new Set(tasks().map((t) => t.resultData?.savedPath)).size).toBe(2);
-    for (const t of tasks()) expect(reports).toContain(String(t.resultData?.savedPath).split('/').pop());
-  });
-
   it('polls only numeric open tasks, never batch records, and sends nothing when there are none', async () => {
     useStore.setState({
       runningTasks: [
@@ -119,15 +92,14 @@ describe('poller cycle', () => {
     expect(tasks().filter((t) => t.status === 'running').map((t) => t.id)).toEqual([1, 501, 1001]);
   });
 
-  it('writes results, saves drawing results once, and skips results the result saver saves or a page re-binds', async () => {
+  it('writes results into the records and saves nothing itself, planned or not', async () => {
+    const host = createFakeHost();
+    installFakeHost(host);
     useStore.setState({
       runningTasks: [
         task({ id: 1, prompt: '一只猫', taskType: 'drawing' }),
-        // submitted with a save plan: the result saver's, not the poller's
         task({ id: 2, prompt: 'p2', taskType: 'drawing', savePlan: { kind: 'picture', root: '', name: { route: '/drawing' } } }),
-        task({ id: 3, taskType: 'main_image' }),
-        // after a reload: no claim in memory, but the record names the page that re-binds it
-        task({ id: 4, taskType: 'drawing', page: 'main-poster', pageContext: { groupId: 'g1' } }),
+        task({ id: 3, taskType: 'image_analysis' }),
       ],
     });
     fakeApi.handler = (_m, path) =>
@@ -136,8 +108,7 @@ describe('poller cycle', () => {
             results: [
               { task_id: 1, status: 'completed', resultLocalPaths: '["http://m/a.png"]', base64Data: 'iVBOR' },
               { task_id: 2, status: 'success', result_local_paths: ['http://m/b.png'] },
-              { task_id: 3, status: 'success', resultLocalPaths: ['http://m/c.png'] },
-              { task_id: 4, status: 'success', resultLocalPaths: ['http://m/d.png'] },
+              { task_id: 3, status: 'success', resultLocalPaths: ['报告正文'] },
               { task_id: 99, status: 'success' },
             ],
           }
@@ -147,20 +118,10 @@ describe('poller cycle', () => {
     const t1 = tasks().find((t) => t.id === 1)!;
     expect(t1.status).toBe('success');
     expect(t1.resultUrl).toBe('http://m/a.png');
-    expect(t1.resultData).toMatchObject({ imageUrls: ['http://m/a.png'], base64Data: ['iVBOR'], analysis: 'http://m/a.png', saved: true });
-    expect(saves.fn).toHaveBeenCalledTimes(1);
-    expect(saves.fn.mock.calls[0][0]).toMatchObject({
-      rootPath: '/shop',
-      inputs: ['http://m/a.png', 'iVBOR'],
-      route: '/drawing',
-      metadata: { prompt: '一只猫', taskType: 'drawing' },
-    });
-    expect(tasks().find((t) => t.id === 2)!.resultData?.saved).toBeUndefined();
-    expect(tasks().find((t) => t.id === 4)!.resultData?.saved).toBeUndefined();
-    // A second cycle finds nothing open and saves nothing again.
-    await runPollCycle();
-    await flush();
-    expect(saves.fn).toHaveBeenCalledTimes(1);
+    expect(t1.resultData).toEqual({ imageUrls: ['http://m/a.png'], base64Data: ['iVBOR'], analysis: 'http://m/a.png', directDownload: false });
+    expect(tasks().find((t) => t.id === 3)!.resultData?.analysis).toBe('报告正文');
+    expect(tasks().every((t) => t.status === 'success' && !t.resultData?.saved)).toBe(true);
+    expect(host.files.size).toBe(0);
   });
 
   it('marks failures, shows the refund toast and keeps cancelled tasks closed', async () => {
@@ -310,8 +271,6 @@ describe('reconciliation', () => {
     await reconcile();
     await flush();
     expect(tasks()[0]).toMatchObject({ id: 61, status: 'success', resultUrl: 'http://m/x.png' });
-    // Already finished: it is saved now, since no poll will see it again.
-    expect(saves.fn).toHaveBeenCalledTimes(1);
   });
 
   it('gives up after 300 s without a match, and leaves refused placeholders alone', async () => {

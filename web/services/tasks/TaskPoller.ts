@@ -1,6 +1,6 @@
 // Follows every open task of the store: one batch poll every 5 s, statuses and results into
-// the records, charge and refund toasts, automatic saving of drawing results, and the
-// reconciliation of placeholders whose submit receipt was lost.
+// the records, charge and refund toasts, and the reconciliation of placeholders whose submit
+// receipt was lost. Saving is the result saver's, from the records this writes.
 import dayjs from 'dayjs';
 import { apiClient } from '../../shell/apiClient';
 import { useStore } from '../../shell/store';
@@ -12,9 +12,6 @@ import {
   normalizeBase64List,
   normalizeResultPaths,
 } from '../cloud/taskTypes';
-import { ProjectFolderService } from '../files/ProjectFolderService';
-import { batchSaveImages } from '../files/saveImage';
-import { claimResultSave, releaseResultSave, transferResultSaveClaim } from './resultSaveClaims';
 import { batchPollTasks } from './taskApi';
 import { takeFinishedAside } from './pollTask';
 import type { EngineTask } from './submitTask';
@@ -27,7 +24,6 @@ export const GIVE_UP_AGE_MS = 300000;
 const TOAST_LIMIT = 5000;
 
 const OPEN_STATUSES = new Set<TaskStatus>(['queued', 'running', 'pending', 'unconfirmed']);
-export const AUTO_SAVE_TYPES: ReadonlySet<string> = new Set(['drawing', 'inpaint', 'outpaint', 'txt2img', 'text2img', 'img2img']);
 export const GIVE_UP_MESSAGE = '后端未找到对应任务（提交回执丢失，任务可能仍在生成，建议到图库确认后再决定是否重试）';
 
 /** Service status words as the poller and reconciliation write them into a record. */
@@ -118,80 +114,6 @@ export function applyAccount(account: {
   else keyedToast('info', reason, 'points-toast', 2);
 }
 
-// ---------- saving results ----------
-
-async function autoSave(id: RunningTaskId) {
-  const task = findTask(id);
-  if (!task) return;
-  const rd = task.resultData ?? {};
-  if (rd.saved || (rd.savedPaths && rd.savedPaths.length)) return;
-  const root = store().currentProject?.rootPath;
-  if (!root) return;
-  const inputs = [...(rd.imageUrls ?? []), ...(rd.base64Data ?? [])];
-  if (!inputs.length) return;
-  // A task that carries its page's context is re-bound by that page after a reload or a restart
-  // and saved into the page's own set; a copy saved here would sit outside the set and leave the
-  // set's slot open.
-  if (task.page && task.pageContext) return;
-  if (!claimResultSave(id)) return; // the page saves it, or a save is already running
-  try {
-    const savedPaths = await batchSaveImages({
-      rootPath: root,
-      inputs,
-      route: `/${task.taskType}`,
-      metadata: { prompt: task.prompt, ...(task.model ? { model: task.model } : {}), taskType: task.taskType },
-    });
-    if (savedPaths.length) {
-      const now = findTask(id);
-      if (now) store().updateRunningTask(id, { resultData: { ...(now.resultData ?? {}), saved: true, savedPaths } });
-    } else {
-      releaseResultSave(id);
-    }
-  } catch (e) {
-    releaseResultSave(id);
-    console.warn(`[TaskPoller] 自动保存任务 ${String(id)} 失败:`, e);
-  }
-}
-
-export function analysisReportName(d = new Date()): string {
-  return `analysis_${dayjs(d).format('YYYYMMDD')}_${dayjs(d).format('HHmm')}.md`;
-}
-
-// Reports being written: a report never overwrites an earlier one, so a second success
-// notice of the same task must not write a second copy.
-const reportsSaving = new Set<string>();
-
-async function saveAnalysisReport(id: RunningTaskId) {
-  const task = findTask(id);
-  if (!task) return;
-  const text = task.resultData?.analysis ?? '';
-  const root = store().currentProject?.rootPath;
-  const key = `${typeof id}:${String(id)}`;
-  if (task.resultData?.saved || !root || !text || reportsSaving.has(key)) return;
-  reportsSaving.add(key);
-  const lines = ['# 图片分析报告', ''];
-  if (task.prompt) lines.push(`> 提示词: ${task.prompt}`, '');
-  lines.push(text);
-  try {
-    const saved = await ProjectFolderService.saveFile(root, 'analysis', analysisReportName(), new TextEncoder().encode(lines.join('\n')), { neverOverwrite: true });
-    const fileName = saved.split(/[\\/]/).pop();
-    const now = findTask(id);
-    if (now) store().updateRunningTask(id, { resultData: { ...(now.resultData ?? {}), saved: true, savedPath: `analysis/${fileName}` } });
-  } catch (e) {
-    console.warn('[TaskPoller] 保存分析报告失败:', e);
-  } finally {
-    reportsSaving.delete(key);
-  }
-}
-
-/** What follows a success: saving the drawing results or the analysis report. */
-function afterSuccess(task: RunningTask) {
-  // A task submitted with a save plan is saved by the result saver alone.
-  if (task.savePlan) return;
-  if (AUTO_SAVE_TYPES.has(String(task.taskType))) void autoSave(task.id);
-  else if (task.taskType === 'image_analysis' && task.resultData?.analysis) void saveAnalysisReport(task.id);
-}
-
 // ---------- one cycle ----------
 
 function applyResult(result: Record<string, unknown>) {
@@ -213,8 +135,8 @@ function applyResult(result: Record<string, unknown>) {
       analysis: paths[0],
       directDownload: Boolean(result.directDownload ?? false),
     };
+    // The result saver takes it from the record, by the plan it was submitted with.
     store().updateRunningTask(id, { ...times, status: 'success', resultData, resultUrl: paths[0] });
-    afterSuccess({ ...task, resultData } as RunningTask);
     return;
   }
   if (status === 'failed') {
@@ -390,12 +312,8 @@ export async function reconcile(): Promise<void> {
       if (status === 'failed') fields.errorMessage = c.server.errorMessage || '任务失败';
       if (paths.length && !current.resultData) fields.resultData = { imageUrls: paths, analysis: paths[0] };
       if (isFinal(status)) fields.completedAt = Date.now();
-      transferResultSaveClaim(pid, c.server.id);
       store().updateRunningTask(pid, fields);
       console.log(`[reconcile] 占位任务 ${pid} → 后端 #${c.server.id} (${status})，距离 ${(c.distance / 1000).toFixed(1)}s`);
-      // A task that already finished is never polled again; its result is handled now.
-      const renamed = findTask(c.server.id);
-      if (renamed && status === 'success') afterSuccess(renamed);
     }
     const now = Date.now();
     for (const orphan of orphans) {

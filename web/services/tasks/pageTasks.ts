@@ -35,8 +35,8 @@ export const submittedMetadata = (task: Pick<RunningTask, 'pageContext'>): Recor
 const holdsId = (t: RunningTask, key: string) => String(t.id) === key || t.reconciledFrom === key;
 
 /**
- * A page's reset empties its screen while these tasks still run. They were paid for: each result
- * is still saved once, by the saver the page gave `saveLeftTasks`, and never shown there again.
+ * A page's reset empties its screen while these tasks still run. They were paid for: the result
+ * saver still saves each result once, by its plan; the page never shows them again.
  */
 export function leavePage(ids: ReadonlyArray<RunningTaskId | undefined>): void {
   const keys = new Set(ids.filter((id): id is RunningTaskId => id !== undefined && id !== '').map(String));
@@ -45,51 +45,4 @@ export function leavePage(ids: ReadonlyArray<RunningTaskId | undefined>): void {
   for (const t of store.runningTasks) {
     if (!t.leftPage && !t.shownByPage && [...keys].some((k) => holdsId(t, k))) store.updateRunningTask(t.id, { leftPage: true });
   }
-}
-
-/** Saves one left task's result; answers the saved paths. */
-export type LeftTaskSaver = (task: RunningTask) => Promise<string[]>;
-
-const savers = new Map<string, LeftTaskSaver>();
-const inHand = new Set<string>();
-// Saves that came back empty (no shop chosen, a failed write) wait for the page's next opening.
-const retryLater = new Set<string>();
-let watching = false;
-
-function sweepLeftTasks(): void {
-  for (const t of useStore.getState().runningTasks) {
-    if (!t.leftPage || t.shownByPage || !t.page) continue;
-    const save = savers.get(t.page);
-    const key = keyOf(t.id);
-    if (!save || inHand.has(key) || retryLater.has(key)) continue;
-    if (t.status === 'failed' || t.status === 'cancelled') {
-      markShownByPage(t.id);
-      continue;
-    }
-    if (t.status !== 'success') continue;
-    inHand.add(key);
-    void save(t)
-      .then((paths) => (paths.length ? markShownByPage(t.id) : void retryLater.add(key)))
-      .catch((e) => {
-        retryLater.add(key);
-        console.warn(`[任务] 已离开页面的任务 ${String(t.id)} 保存失败:`, e);
-      })
-      .finally(() => inHand.delete(key));
-  }
-}
-
-/**
- * The page's saver of its left tasks, for the rest of the window's life: a task that ends while
- * the page is open or closed is saved when it ends; one that ended before is saved now.
- */
-export function saveLeftTasks(page: string, save: LeftTaskSaver): void {
-  savers.set(page, save);
-  for (const t of useStore.getState().runningTasks) if (t.page === page) retryLater.delete(keyOf(t.id));
-  if (!watching) {
-    watching = true;
-    useStore.subscribe((state, prev) => {
-      if (state.runningTasks !== prev.runningTasks) sweepLeftTasks();
-    });
-  }
-  sweepLeftTasks();
 }

@@ -29,6 +29,7 @@ export {
 } from './referenceImage';
 import { rejectionText } from '../rejectionText';
 import { frozenPlan, type SavePlan } from '../saving/savePlan';
+import { ANALYSIS_REPORT_TYPE, analysisReportPlan } from '../saving/reportPlan';
 
 /** The plan of the i-th task of a batch: its pictures count on from the batch's first page. */
 function memberPlan(plan: SavePlan, i: number): SavePlan {
@@ -511,7 +512,8 @@ export async function submitTask(sub: TaskSubmission): Promise<SubmitResult | Ba
   const idempotencyKey = sub.idempotencyKey || newIdempotencyKey();
   const canonical = canonicalNameOf(sub.model);
   const modelKey = canonical ?? (sub.model !== undefined ? String(sub.model) : 'default');
-  const savePlan = recordedPlan(sub.savePlan);
+  // An analysis is saved as its report unless the page asked for something else.
+  const savePlan = recordedPlan(sub.savePlan ?? (taskType === ANALYSIS_REPORT_TYPE ? analysisReportPlan(new Date(now)) : undefined));
 
   const placeholder: EngineTask = {
     id: placeholderId,

@@ -70,6 +70,8 @@ export function setMemberPlan(ctx: SetTaskContext, m: MemberPlanInputs): SetMemb
     set: {
       folder: m.folder.dir,
       groupId: ctx.groupId,
+      // A first pass records a failed position; a regeneration leaves the entry it has.
+      ...(ctx.regenerate ? {} : { failedEntry: true }),
       slot: {
         positionId: ctx.positionId,
         positionLabel: ctx.positionLabel,

@@ -12,11 +12,12 @@ vi.mock('../../../services/hostKit', () => fakeHostKitModule);
 
 import { useStore } from '../../../shell/store';
 import { readPngMetadata } from '../../../services/files/pngMetadata';
-import { loadSetManifest, type SetManifestBase } from '../../../services/gallery/setManifest';
+import { loadSetManifest, updateSetManifest, type SetManifestBase } from '../../../services/gallery/setManifest';
 import { retryPendingSaves, startResultSaver } from '../../../services/saving';
 import { __resetResultSaverForTests } from '../../../services/saving/resultSaver';
 import { keepFinishedTask, submitRegeneration, submitSetRun, type SetRunHost } from './runSubmit';
 import { positionTask, setPageFolder, type SetTaskContext } from './setRun';
+import { initialSetEntries } from './runSlots';
 import type { ResultSlot } from './types';
 
 const ROOT = '/shops/s1';
@@ -149,6 +150,35 @@ describe('a set run saved by the result saver', () => {
     expect(shown.versions[0]).toMatchObject({ url: 'blob:shown', fileName: '保温杯海报-方向1-001.png' });
     expect(pngs()).toEqual(['保温杯海报-方向1-001.png']);
     expect(drawingPosts()).toHaveLength(1);
+  }, 60000);
+
+  it('writes the run\'s positions and a failed member\'s mark itself, with no page, as the pages wrote them', async () => {
+    const handler = fakeApi.handler;
+    fakeApi.handler = (method, path, body, params) => {
+      if ((body as { prompt?: string })?.prompt?.includes('画第 3 张')) throw new Error('该提示词不可用');
+      return handler(method, path, body, params);
+    };
+    const header: SetManifestBase = { title: '保温杯海报', platform: 'taobao', taskType: 'main_poster' };
+    const idOf = await run(3, header);
+    expect([...idOf.values()]).toEqual([500, 501]);
+    await waitFor(async () => expect((await setFile())?.images.map((m) => m.status)).toEqual(['queued', 'queued', 'failed']), { timeout: 30000 });
+    act(() => {
+      useStore.getState().updateRunningTask(500, { status: 'failed', errorMessage: '内容审核未通过' });
+      finished(501);
+    });
+    await waitFor(async () => expect((await setFile())?.images.map((m) => m.status)).toEqual(['failed', 'success', 'failed']), { timeout: 30000 });
+    const file = (await setFile())!;
+    expect(file.images[0]).toEqual({ positionId: 'pos01', positionLabel: '方向1', fileName: '', prompt: '画第 1 张', imageSeq: 1, setTitle: '保温杯海报', taskId: '500', status: 'failed', error: '内容审核未通过' });
+    expect(file.images[2]).toMatchObject({ positionId: 'pos03', taskId: '', status: 'failed', error: '提交失败' });
+
+    // What the pages wrote themselves: the queued positions at the click, then the failed slot.
+    const OLD = 'zp-1700000000001-old001';
+    const contexts = [1, 2, 3].map((i) => contextOf(i));
+    await updateSetManifest(ROOT, FOLDER.dir, OLD, null, { ...header, groupId: OLD, images: initialSetEntries(contexts, '保温杯海报', idOf) }, { positionOrder: contexts.map((c) => c.positionId) });
+    await updateSetManifest(ROOT, FOLDER.dir, OLD, { positionId: 'pos01', status: 'failed', error: '内容审核未通过' }, { taskType: 'main_poster' }, { keepStoredHeader: true });
+    await updateSetManifest(ROOT, FOLDER.dir, OLD, file.images[1], { taskType: 'main_poster' }, { keepStoredHeader: true });
+    const old = await loadSetManifest(ROOT, FOLDER.dir, OLD);
+    expect(JSON.stringify({ ...file, groupId: OLD })).toBe(JSON.stringify(old));
   }, 60000);
 
   it('saves a regenerated member into the set file without touching the header the file has', async () => {

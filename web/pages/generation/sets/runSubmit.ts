@@ -3,9 +3,9 @@
 // draws a position of the set again in place.
 import { useStore } from '../../../shell/store';
 import { getCanonicalModelName } from '../../../services/models/modelsConfig';
-import { loadSetManifest, makeSetGroupId, updateSetManifest, type SetManifest, type SetManifestBase, type SetSlot } from '../../../services/gallery/setManifest';
+import { loadSetManifest, makeSetGroupId, type SetManifest, type SetManifestBase, type SetSlot } from '../../../services/gallery/setManifest';
 import { lastSegment } from '../../../services/gallery/shopFiles';
-import { savedEventually, settledSave, type ResultSave } from '../../../services/saving';
+import { savedEventually, settledSave, writeRunEntries, type ResultSave } from '../../../services/saving';
 import { submitAll } from '../../../services/tasks/submitAll';
 import { submitTask, type TaskSubmission } from '../../../services/tasks/submitTask';
 import { markShownByPage } from '../../../services/tasks/pageTasks';
@@ -74,7 +74,7 @@ export async function submitSetRun<C extends SetTaskContext>(page: SetRunHost, r
   toast(outcome.accepted.length ? 'success' : 'error', outcome.accepted.length ? `已提交 ${outcome.accepted.length} 个位置，结果到达后自动显示` : refusal || '提交失败');
   // The run's positions as queued; a member the saver wrote already keeps its entry. The write
   // waits in the set file's queue, not the seller: the next run may start meanwhile.
-  void updateSetManifest(r.root, page.folder.dir, r.groupId, null, { ...header, images: initialSetEntries(r.contexts, r.title, idOf) }, { positionOrder })
+  void writeRunEntries({ root: r.root, folder: page.folder.dir, groupId: r.groupId, header, entries: initialSetEntries(r.contexts, r.title, idOf), positionOrder })
     .then(() => r.onManifestWritten?.())
     .catch((e) => console.warn('[套图] 初始化套图 JSON 失败:', e));
   r.contexts.forEach((ctx, i) => {

@@ -4,7 +4,8 @@
 import { submitTask } from '../../../services/tasks/submitTask';
 import { pollTask } from '../../../services/tasks/pollTask';
 import { markShownByPage } from '../../../services/tasks/pageTasks';
-import { updateVideoSetStatus } from '../../../services/gallery/videoSetManifest';
+import { useStore } from '../../../shell/store';
+import { writeVideoFailure } from '../../../services/saving';
 import { checkKeyframePrompt, checkPersonaPolicy, splitReferenceImages } from './checks';
 import { studioImages } from './analyze';
 import { readLocalAsDataUrl, shopContext, shownSetShots } from './studioFiles';
@@ -150,8 +151,11 @@ async function markKeyframeFailed(port: StudioPort, ctx: StudioTaskContext, erro
   if (ctx.shotId) port.updateShot(ctx.shotId, { status: 'draft' });
   port.toast('error', `分镜 ${ctx.shotIndex}：${text}`);
   if (taskId !== undefined) markShownByPage(taskId);
-  if (ctx.groupId && ctx.shotId)
-    await updateVideoSetStatus(ctx.groupId, ctx.shotId, 'storyboardImage', 'failed', { error: text }, shopContext(port)).catch(() => undefined);
+  // A drawing that failed at the service is marked by the result saver from its plan.
+  const task = taskId === undefined ? undefined : useStore.getState().runningTasks.find((t) => t.id === taskId);
+  const markedBySaver = task?.status === 'failed' && task.savePlan?.kind === 'videoMember' && task.savePlan.video.failedEntry;
+  if (ctx.groupId && ctx.shotId && !markedBySaver)
+    await writeVideoFailure(ctx.groupId, ctx.shotId, 'storyboardImage', text, shopContext(port)).catch((e) => console.warn('[视频] 关键帧失败状态未能写入套装:', e));
 }
 
 /** A keyframe task of an earlier page load: waited for and shown as saved, then toasted. */

@@ -14,7 +14,8 @@ import { readPngMetadata } from '../../../services/files/pngMetadata';
 import { base64ToBytes } from '../../../services/files/downloadFile';
 import { __resetStudioBusyForTests } from './busy';
 import type { CloneShot } from './types';
-import { recordedPoll, recordedSubmit, recordTask, startSaverOn } from './testing/storeTasks';
+import { recordedPoll, recordedSubmit, recordTask, savesSettled, startSaverOn } from './testing/storeTasks';
+import { useStore } from '../../../shell/store';
 import { shotTaskContext, studioSavePlan } from './taskResults';
 
 const submitTask = vi.fn();
@@ -140,6 +141,24 @@ describe('keyframes', () => {
     expect(manifest.shots.map((x: { statuses: { storyboardImage: string } }) => x.statuses.storyboardImage)).toEqual(['pending', 'success', 'success']);
     expect(files.text(ROOT, SET, s2.videoSetFiles!.storyboardImage)).toBeDefined();
     expect(port.toasts.at(-1)?.text).toBe('已按顺序完成 2/2 个关键帧');
+  });
+
+  it('marks a keyframe whose drawing failed, and one whose submit was refused, failed in its set with the reason', async () => {
+    const { port, files, stored } = await portWithSet(shots(2, () => ({ selected: true })));
+    submitTask.mockResolvedValueOnce({ taskId: 31 }).mockRejectedValueOnce(new Error('珀币不足，请充值'));
+    pollTask.mockResolvedValue({ success: false, error: '内容审核未通过' });
+    await generateStoryboardImages(port);
+    await savesSettled();
+    const manifest = files.json(ROOT, SET, `_video_set_${stored[0].videoSetGroupId}.json`);
+    expect(manifest.shots.map((x: { statuses: { storyboardImage: string }; errors?: { storyboardImage?: string } }) => [x.statuses.storyboardImage, x.errors?.storyboardImage])).toEqual([
+      ['failed', '内容审核未通过'],
+      ['failed', '珀币不足，请充值'],
+    ]);
+    // the failed drawing's mark is the saver's, taken from its plan, and written once
+    const task = useStore.getState().runningTasks.find((t) => t.id === 31)!;
+    expect(task.savePlan).toMatchObject({ kind: 'videoMember', video: { failedEntry: true, member: 'storyboardImage' } });
+    expect(task.save).toMatchObject({ entryWritten: true, attempts: 1 });
+    expect(port.get().cloneShots.map((x) => x.status)).toEqual(['draft', 'draft']);
   });
 
   it('draws nothing for a static prompt carrying an internal label', async () => {

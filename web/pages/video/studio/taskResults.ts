@@ -106,6 +106,8 @@ export function studioSavePlan(port: StudioPort, ctx: StudioTaskContext, metadat
       ...(ctx.shotId ? { shotId: ctx.shotId } : {}),
       member: setMemberOf(ctx),
       fileName: memberFileName(ROLE_FILE[ctx.role], '', ctx.label, ctx.memberName),
+      // A keyframe whose drawing fails is marked failed in its set, whether or not the studio is open.
+      ...(ctx.role === 'keyframe' && inSet ? { failedEntry: true } : {}),
     },
   };
 }
