@@ -2,7 +2,7 @@
 // choice onto the model's own request field names.
 
 import { Select, Space } from 'antd';
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { getModelOption, getResolutionOptions, SIZE_MODES, type ModelOption, type SizeConfig } from '../../services/models/modelsConfig';
 import { RATIO_SIZE_TABLE, tierIndex } from '../../services/tasks/sizeFields';
 
@@ -64,7 +64,9 @@ export function GlobalSizeSelector({ modelId, onSizeChange, defaultRatio, value 
   const config = model?.sizeConfig;
   const forced = useMemo(() => (model ? getResolutionOptions(model.id).forcedResolution : undefined), [model]);
 
-  useEffect(() => {
+  // Reported before the page paints: a page that prices its size would otherwise show, for one
+  // frame, the price of its own default size instead of the model's.
+  useLayoutEffect(() => {
     const start = initialSizeFor(config, defaultRatio, forced);
     if (!start) return;
     if (start.sizeOption !== undefined) setSizeOption(start.sizeOption);
