@@ -15,7 +15,7 @@ import { endPageTest, renderPage, startPageTest } from '../../../services/testin
 import type { ModelConfig, TaskTypeConfig } from '../../../services/cloud/taskTypes';
 import { priceLabel } from '../../generation/priceLabel';
 import { InpaintEditor } from './InpaintEditor';
-import { __resetInpaintSizesForTests, useInpaintPrices } from './useInpaintPrices';
+import { __resetInpaintSizesForTests, inpaintPriceOf, useInpaintPrices } from './useInpaintPrices';
 
 // Pictures as the browser reads them: a size per address, or a broken picture.
 const PICTURES: Record<string, [number, number] | 'broken'> = { 'p-wide': [2048, 1152], 'p-small': [480, 480], 'p-broken': 'broken' };
@@ -93,6 +93,15 @@ describe('局部重绘 in a card menu', { timeout: 30000 }, () => {
     await waitFor(() => expect(screen.getByTestId('menu-label').textContent).toBe(label));
     await new Promise((r) => setTimeout(r, 60));
     expect(screen.getByTestId('menu-label').textContent).toBe(label);
+    vi.unstubAllGlobals();
+  });
+});
+
+describe('局部重绘 in the gallery menu, priced when the menu opens', () => {
+  it('is the editor\'s price of that picture, and ? for a picture that cannot be read', async () => {
+    vi.stubGlobal('Image', FakeImage);
+    expect(await inpaintPriceOf('p-wide')).toMatchObject({ total: 45 });
+    expect((await inpaintPriceOf('p-missing', 50)).total).toBe(0);
     vi.unstubAllGlobals();
   });
 });

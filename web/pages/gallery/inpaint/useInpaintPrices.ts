@@ -62,6 +62,16 @@ export function useInpaintPrices(urls: readonly string[]): Record<string, ShownP
   );
 }
 
+/**
+ * The redraw price of one picture, for a menu built when it opens: "?" when its size cannot be
+ * read within `waitMs`.
+ */
+export async function inpaintPriceOf(url: string, waitMs = 1500): Promise<ShownPrice> {
+  if (!url) return UNKNOWN;
+  if (!sizes.has(url)) await Promise.race([readSize(url), new Promise<void>((resolve) => setTimeout(resolve, waitMs))]);
+  return priceOf(sizes.get(url));
+}
+
 /** Forgets the sizes read (tests). */
 export function __resetInpaintSizesForTests(): void {
   sizes.clear();
