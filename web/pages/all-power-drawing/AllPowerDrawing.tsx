@@ -41,7 +41,7 @@ export function AllPowerDrawing() {
   const polishRun = useOneRun(PAGE_KEY, 'creative-expand');
   const models = useDrawingModels();
   const { drawingModel, languageName } = models;
-  const { drawCost, creativeCost } = useDrawingCosts({ drawingModel, languageModel: models.languageModel, sizeValue: memory.sizeValue, assets, count: settings.count, prompt });
+  const { drawCost, creativeCost } = useDrawingCosts({ drawingModel, languageModel: models.languageModel, sizeValue: memory.sizeValue, assets, count: settings.count, prompt, refine: settings.refineOn });
   const run = useDrawingRun(memory, storeName);
   const { generating } = run;
 

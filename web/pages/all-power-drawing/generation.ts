@@ -35,17 +35,28 @@ export function sizeStringOf(model: string, sv: SizeValue): string {
   return `${s.width}x${s.height}`;
 }
 
-/** What the submit button and the creative expansion cost, priced as they are sent. */
-export function useDrawingCosts(p: { drawingModel: string; languageModel: string; sizeValue: SizeValue; assets: DrawingAsset[]; count: number; prompt: string }) {
-  const { drawingModel, languageModel, sizeValue, assets, count, prompt } = p;
-  // The estimate is the price of exactly the submissions the button sends.
+/** The language model's rewrite a click asks for first, charged as a creative expansion. */
+const refineSubmission = (languageModel: string): TaskSubmission => ({
+  taskType: 'creative',
+  ...(languageModel ? { model: languageModel } : {}),
+  width: 1024,
+  height: 1024,
+  count: 1,
+});
+
+/**
+ * What the submit button and the creative expansion cost, priced as they are sent: the submit's
+ * price is its drawings, and the refinement's rewrite when refinement is on (the click pays both).
+ */
+export function useDrawingCosts(p: { drawingModel: string; languageModel: string; sizeValue: SizeValue; assets: DrawingAsset[]; count: number; prompt: string; refine: boolean }) {
+  const { drawingModel, languageModel, sizeValue, assets, count, prompt, refine } = p;
   const plannedSubs: TaskSubmission[] = useMemo(
     () => (drawingModel ? drawingSubmissions(prompt || ' ', drawingOptions(drawingModel, sizeValue, assets), count) : []),
     [drawingModel, sizeValue, assets, count, prompt],
   );
-  const drawCost = useSubmissionCost(plannedSubs.length ? plannedSubs : null);
-  const creativeSub: TaskSubmission | null = languageModel ? { taskType: 'creative', model: languageModel, width: 1024, height: 1024, count: 1 } : null;
-  const creativeCost = useSubmissionCost(creativeSub);
+  const charged = plannedSubs.length && refine ? [refineSubmission(languageModel), ...plannedSubs] : plannedSubs;
+  const drawCost = useSubmissionCost(charged.length ? charged : null);
+  const creativeCost = useSubmissionCost(languageModel ? refineSubmission(languageModel) : null);
   return { drawCost, creativeCost };
 }
 

@@ -46,7 +46,14 @@ export function GlobalGalleryPanel(props: GlobalGalleryPanelProps) {
   const tools = useEntryTools(root, dialogs, view.reload, props);
   const folders = useFolderActions(view, root);
   const actions = useEntryActions({ root, view, dialogs, tools, folders, fileInput, props });
-  const entryMenu = (e: GalleryEntry, ev: MouseEvent) => openMenu(galleryContextMenu(e, actions.menuOptions(e)), ev);
+  // The menu opens once its redraw price is known (the picture's size, read at once from a shown
+  // tile); a later right click wins over one still waiting.
+  const menuSeq = useRef(0);
+  const entryMenu = (e: GalleryEntry, ev: MouseEvent) => {
+    const seq = ++menuSeq.current;
+    const at = { clientX: ev.clientX, clientY: ev.clientY } as MouseEvent;
+    void actions.pricedMenuOptions(e).then((options) => seq === menuSeq.current && openMenu(galleryContextMenu(e, options), at));
+  };
 
   return (
     <div data-testid="gallery-panel" style={{ height: props.height ?? '60vh', display: 'flex', flexDirection: 'column', background: '#fff', border: '1px solid #f0f0f0', borderRadius: 8, padding: 8 }}>

@@ -2,7 +2,7 @@
 // choice onto the model's own request field names.
 
 import { Select, Space } from 'antd';
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { getModelOption, getResolutionOptions, SIZE_MODES, type ModelOption, type SizeConfig } from '../../services/models/modelsConfig';
 import { RATIO_SIZE_TABLE, tierIndex } from '../../services/tasks/sizeFields';
 
@@ -70,12 +70,14 @@ export function GlobalSizeSelector({ modelId, onSizeChange, defaultRatio, value 
   const config = model?.sizeConfig;
   const forced = useMemo(() => (model ? getResolutionOptions(model.id).forcedResolution : undefined), [model]);
 
-  // The first report starts the page at its default; a later model change (a loaded set, the
-  // seller's pick) keeps the page's own size where the new model offers it.
+  // Reported before the page paints: a page that prices its size would otherwise show, for one
+  // frame, the price of its own default size instead of the model's. The first report starts the
+  // page at its default; a later model change (a loaded set, the seller's pick) keeps the page's
+  // own size where the new model offers it.
   const shown = useRef(value);
   shown.current = value;
   const reported = useRef(false);
-  useEffect(() => {
+  useLayoutEffect(() => {
     const start = initialSizeFor(config, defaultRatio, forced, reported.current ? shown.current : undefined);
     if (!start) return;
     reported.current = true;

@@ -1,5 +1,6 @@
-// Every regeneration a result card offers is paid: its menu item or button names what it charges,
-// in the one label form, and "?" when the estimate failed rather than a number it would not charge.
+// Every regeneration and redraw a result card offers is paid: its menu item or button names what it
+// charges, in the one label form, and "?" when the estimate failed rather than a number it would
+// not charge.
 import '../../services/testing/domShims';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, configure, fireEvent, render, screen } from '@testing-library/react';
@@ -7,7 +8,10 @@ import { App as AntApp } from 'antd';
 import type { ShownPrice } from './priceLabel';
 import { buyerCardMenu } from '../buyer-show/cardMenu';
 import type { BuyerCard } from '../buyer-show/generation';
-import { slotMenu as detailSlotMenu } from '../detail-page/components/ResultColumn';
+import { ResultColumn, slotMenu as detailSlotMenu } from '../detail-page/components/ResultColumn';
+import { TryonResults } from '../model-tryon/components/TryonResults';
+import type { TryonTask } from '../model-tryon/state';
+import { slotMenuItems } from './sets/slotMenu';
 import { FusionSlotCards } from '../fusion/components/FusionSlotCards';
 import type { FusionSlot } from '../fusion/fusionState';
 import { WhiteBgResultCard } from '../white-background/components/WhiteBgResultCard';
@@ -48,8 +52,43 @@ const ROWS: Row[] = [
   {
     name: 'detail page card menu',
     status: 'success',
-    labels: (status, price) => labelsOf(detailSlotMenu({ positionId: 'hero', positionLabel: '首屏', status, versions: [], currentVersion: 0 } as unknown as ResultSlot, price)),
-    paid: (status) => (status === 'success' ? ['重新生成'] : ['重试（重新生成）']),
+    labels: (status, price) => labelsOf(detailSlotMenu({ positionId: 'hero', positionLabel: '首屏', status, versions: [], currentVersion: 0 } as unknown as ResultSlot, price, price)),
+    paid: (status) => (status === 'success' ? ['局部重绘', '重新生成'] : ['重试（重新生成）']),
+  },
+  {
+    name: 'detail page card',
+    status: 'failed',
+    labels: (status, price) => {
+      const slot = { positionId: 'hero', positionLabel: '首屏', status, versions: status === 'success' ? [{ url: PNG }] : [], currentVersion: 0 } as unknown as ResultSlot;
+      render(
+        <AntApp>
+          <ResultColumn slots={[slot]} urlOf={() => PNG} restored={false} submitting={false} regeneratePrice={price} onMenu={noop} onSaveToWorks={noop} onTaskCentre={noop} onSavedSets={noop} onClear={noop} />
+        </AntApp>,
+      );
+      return [...screen.getByTestId('set-card').querySelectorAll('button')].map((b) => (b.textContent ?? '').trim());
+    },
+    paid: (status) => (status === 'failed' ? ['重试'] : []),
+  },
+  {
+    name: 'set page card menu',
+    status: 'success',
+    labels: (status, price) => labelsOf(slotMenuItems({ status }, price, price)),
+    paid: (status) => (status === 'success' ? ['局部重绘', '重新生成'] : ['重试（重新生成）']),
+  },
+  {
+    name: 'try-on folder batch row',
+    status: 'failed',
+    labels: (status, price) => {
+      const row = { id: 't1', title: '连衣裙', status, batch: true, batchEnabled: true, prompt: 'p', productName: 'dress.png' } as unknown as TryonTask;
+      render(
+        <AntApp>
+          <TryonResults tasks={[row]} urlOf={() => ''} ratio="3:4" summary="" rootPath="/shop" batchMode batchHeader="文件夹批量" batchRunning={false} regeneratePrice={price}
+            onPreview={noop} onRegenerate={noop} onEdit={noop} onCopy={noop} onRemove={noop} onSwitch={noop} />
+        </AntApp>,
+      );
+      return [...screen.getByTestId('tryon-batch-row').querySelectorAll('button')].map((b) => (b.textContent ?? '').trim());
+    },
+    paid: (status) => (status === 'failed' ? ['重生成'] : []),
   },
   {
     name: 'buyer-show card menu',
@@ -103,6 +142,6 @@ describe('regenerations on result cards show their price', { timeout: 60000 }, (
     const labels = row.labels(status, price);
     for (const label of row.paid(status)) expect(labels).toContain(`${label}（${shown} 珀币）`);
     // no paid regeneration is offered without its price
-    expect(labels.filter((l) => /重新生成|重生成/.test(l) && !/珀币）$/.test(l))).toEqual([]);
+    expect(labels.filter((l) => /重新生成|重生成|重绘|重试/.test(l) && !/珀币）$/.test(l))).toEqual([]);
   });
 });

@@ -157,7 +157,7 @@ describe('main poster page', () => {
     const inpaint = async (mode: 'auto' | 'manual') => {
       await waitFor(() => expect(card().querySelector('img')).toBeTruthy(), { timeout: 15000 });
       fireEvent.contextMenu(card().querySelector('img')!);
-      fireEvent.click(await screen.findByText('局部重绘'));
+      fireEvent.click(await screen.findByText(/^局部重绘（/));
       const target = JSON.parse((await screen.findByTestId('inpaint-set')).getAttribute('data-set')!);
       fireEvent.click(await screen.findByText(`inpaint-${mode}`));
       return target;

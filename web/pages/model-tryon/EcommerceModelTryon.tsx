@@ -25,6 +25,7 @@ import { useTryonImages } from './useTryonImages';
 import { useTryonModels } from './useTryonModels';
 import { useTryonResults } from './useTryonResults';
 import { useTryonRuns } from './useTryonRuns';
+import { tryonPictureSubmission } from './generation';
 import type { TryonPageContext } from './pageContext';
 import { BatchConfirmModal } from './components/BatchConfirmModal';
 import { TryonActions } from './components/TryonActions';
@@ -48,7 +49,7 @@ export function EcommerceModelTryon() {
 
   const patch = useCallback((p: Partial<TryonState>) => setState(p), [setState]);
   const choice = useTryonModels(s, patch);
-  const { drawing, dims, resolution } = choice;
+  const { drawing } = choice;
 
   // ------------------------------------------------------------ derived figures
   const images = useTryonImages(s.pairingMode, s.modelSource);
@@ -58,11 +59,13 @@ export function EcommerceModelTryon() {
   const M = effectiveSceneCount(s, batchMode);
   const pictures = batchMode ? batchImages.filter((img) => batch.switches[img.name] !== false).length : unitCount(s, products.length, models.length) * M;
   const validation = validationText(s, products.length, models.length, { on: batchMode, scanning: batch.scanning, images: batchImages.length });
+  // every picture, and a regeneration, is one submission of this shape
   const drawSubmission = useMemo(
-    () => ({ taskType: 'model_tryon', model: drawing.modelId || undefined, width: dims.width, height: dims.height, count: 1, sizeValue: { ratio: s.aspectRatio, resolution } }),
-    [drawing.modelId, dims.width, dims.height, s.aspectRatio, resolution],
+    () => (drawing.modelId ? tryonPictureSubmission(drawing) : null),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [drawing.modelId, drawing.ratio, drawing.resolution],
   );
-  const genCost = useSubmissionCost(useMemo(() => Array.from({ length: Math.max(pictures, 1) }, () => drawSubmission), [pictures, drawSubmission]));
+  const genCost = useSubmissionCost(useMemo(() => (drawSubmission ? Array.from({ length: Math.max(pictures, 1) }, () => drawSubmission) : null), [pictures, drawSubmission]));
   // a regeneration is one picture's task again
   const regenerateCost = useSubmissionCost(drawSubmission);
   const analysisCost = useSubmissionCost(

@@ -1,7 +1,8 @@
 // Submitting try-on pictures, each with the plan the result saver saves its picture by.
 import { useStore, type TryonState } from '../../shell/store';
 import { displayModeLabel } from '../../presets/tryon/displayModes';
-import { resolveDrawingSize, submitDrawing } from '../../services/tasks/drawingSubmit';
+import { drawingSubmissions, resolveDrawingSize, submitDrawing, type DrawingOptions } from '../../services/tasks/drawingSubmit';
+import type { TaskSubmission } from '../../services/tasks/submitTask';
 import { getCanonicalModelName } from '../../services/models/modelsConfig';
 import { base64ToBytes, downloadFile } from '../../services/files/downloadFile';
 import type { RunningTask, RunningTaskId } from '../../services/cloud/taskTypes';
@@ -28,6 +29,21 @@ export function tryonPlan(metadata: Record<string, string>): PicturePlan {
   return { kind: 'picture', root: '', name: { subDir: TRYON_DIR, route: TRYON_ROUTE, storeName }, metadata };
 }
 
+/** The drawing options of one picture, as priced and as submitted. */
+const pictureOptions = (assets: Array<{ url: string; type: string }>, d: DrawingChoice): DrawingOptions => ({
+  modelId: d.modelId,
+  sizeValue: { ratio: d.ratio, resolution: d.resolution },
+  assets,
+  quality: 'high',
+  primaryImageMode: 'none',
+  taskType: 'model_tryon',
+});
+
+/** The submission one picture makes (a first run's or a regeneration's), for its price. */
+export function tryonPictureSubmission(d: DrawingChoice): TaskSubmission {
+  return drawingSubmissions('', pictureOptions([], d), 1)[0];
+}
+
 /**
  * Submits one picture; answers its task id. Rejects with the service's refusal. The task carries
  * the plan its result is saved by, also when its row has left the page.
@@ -41,12 +57,7 @@ export async function submitTryonPicture(
   const ids = await submitDrawing(
     prompt,
     {
-      modelId: d.modelId,
-      sizeValue: { ratio: d.ratio, resolution: d.resolution },
-      assets,
-      quality: 'high',
-      primaryImageMode: 'none',
-      taskType: 'model_tryon',
+      ...pictureOptions(assets, d),
       page: TRYON_PAGE,
       pageContext: { metadata },
       savePlan: tryonPlan(metadata),

@@ -18,6 +18,7 @@ import { EcommerceModelTryon } from './EcommerceModelTryon';
 import { MODELS_KEY, PRODUCTS_KEY } from './state';
 import { resetAfterReload } from '../../shell/pageMemory';
 import type { TryonState } from '../../shell/store';
+import { chargeOfBody } from '../../services/testing/serviceCharge';
 
 const ROOT = '/shops/s1';
 const img = (role: 'product' | 'model', i: number) => ({ id: `${role}-${i}`, url: `https://cdn.test/${role}${i}.png`, name: `${role}${i}.png`, role });
@@ -131,6 +132,26 @@ describe('try-on page', () => {
     // its regeneration is one more task of the model's price, as the run's own button says
     expect(screen.getByTestId('tryon-generate').textContent?.replace(/\s/g, '')).toContain('生成展示图（1张/15珀币）');
     expect(screen.getByRole('button', { name: '重生成（15 珀币）' })).toBeTruthy();
+  }, 60000);
+
+  it('prices the run and a regeneration by what their clicks post, at the size the model draws', async () => {
+    // priced by size: 40 at 1K, 45 at 2K, 55 at 4K
+    const model = { id: 11, model_name: 'draw-a', model_type: 'image', is_active: true, is_default: true, billing_mode: 'param', base_cost: 40, per_k_cost: 5 };
+    localStorage.setItem('modelConfigs', JSON.stringify([model]));
+    useStore.setState({ modelConfigs: [model], taskTypeConfigs: [{ id: 3, task_id: 'model_tryon', task_name: '模特试穿', primary_model_type: 'drawing', level_multiplier: 1 }] } as never);
+    setup(1, 1, {});
+    const shown = async (re: RegExp) => Number(re.exec((await screen.findByTestId('tryon-generate', undefined, { timeout: 15000 })).textContent!.replace(/\s/g, ''))![1]);
+    await waitFor(async () => expect(await shown(/1张\/(\d+)珀币/)).toBeGreaterThan(0));
+    const runPrice = await shown(/1张\/(\d+)珀币/);
+    fireEvent.click(screen.getByTestId('tryon-generate'));
+    await waitFor(() => expect(drawingPosts()).toHaveLength(1), { timeout: 30000 });
+    expect(chargeOfBody(drawingPosts()[0].body as Record<string, unknown>)).toBe(runPrice);
+    act(() => useStore.getState().updateRunningTask(70, { status: 'failed', errorMessage: '失败' }));
+    const again = await screen.findByRole('button', { name: /^重生成（\d+ 珀币）$/ }, { timeout: 15000 });
+    const regenPrice = Number(/（(\d+) 珀币）/.exec(again.textContent!)![1]);
+    fireEvent.click(again);
+    await waitFor(() => expect(drawingPosts()).toHaveLength(2), { timeout: 30000 });
+    expect(chargeOfBody(drawingPosts()[1].body as Record<string, unknown>)).toBe(regenPrice);
   }, 60000);
 
   it('a picture the shop folder refused stays on its row with the reason, and its retry writes it once without a new submit', async () => {

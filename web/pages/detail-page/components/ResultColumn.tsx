@@ -3,13 +3,14 @@
 import { Button, Card, Empty, Space, Tag, Typography, type MenuProps } from 'antd';
 import { SetResultCard, countSlots, type ResultSlot } from '../../generation/sets';
 import { priceLabel, type ShownPrice } from '../../generation/priceLabel';
+import { useInpaintPrices } from '../../gallery/inpaint/useInpaintPrices';
 
 /** What a card's menu offers: the picture's actions once it succeeded, a retry once it failed; the paid ones with their price. */
-export function slotMenu(slot: ResultSlot, regeneratePrice: number | ShownPrice): MenuProps['items'] {
+export function slotMenu(slot: ResultSlot, regeneratePrice: number | ShownPrice, inpaintPrice: number | ShownPrice): MenuProps['items'] {
   const ok = slot.status === 'success';
   const items: NonNullable<MenuProps['items']> = [{ key: 'preview', label: '全分辨率查看', disabled: !ok }];
   if (ok) {
-    items.push({ key: 'inpaint', label: '局部重绘' });
+    items.push({ key: 'inpaint', label: priceLabel('局部重绘', inpaintPrice) });
     items.push({ key: 'video', label: slot.generatingVideo ? '视频生成中...' : '生成视频', disabled: !!slot.generatingVideo });
     if (slot.videoUrl) items.push({ key: 'toggleVideo', label: slot.isVideoMode ? '切换为图片' : '查看视频' });
     items.push({ key: 'editPrompt', label: '编辑提示词' }, { key: 'showMetadata', label: '查看元数据' }, { key: 'regenerate', label: priceLabel('重新生成', regeneratePrice) });
@@ -36,6 +37,9 @@ export interface ResultColumnProps {
 
 export function ResultColumn(p: ResultColumnProps) {
   const { slots } = p;
+  // the editor redraws the picture shown, priced at its own size
+  const shownUrl = (slot: ResultSlot) => (slot.status === 'success' ? p.urlOf(slot, slot.currentVersion) : '');
+  const inpaintPrices = useInpaintPrices(slots.map(shownUrl));
   const counts = countSlots(slots);
   const allFinished = slots.every((s) => s.status === 'success' || s.status === 'failed');
   return (
@@ -60,13 +64,12 @@ export function ResultColumn(p: ResultColumnProps) {
               key={slot.positionId}
               slot={slot}
               imageUrl={p.urlOf(slot, slot.currentVersion)}
-              menuItems={slotMenu(slot, p.regeneratePrice)}
+              menuItems={slotMenu(slot, p.regeneratePrice, inpaintPrices[shownUrl(slot)] ?? 0)}
               texts={{ retry: priceLabel('重试', p.regeneratePrice) }}
               onMenuClick={(k) => p.onMenu(slot, k)}
               onOpen={() => slot.status === 'success' && p.onMenu(slot, 'preview')}
               onRetry={() => p.onMenu(slot, 'retry')}
               onToggleVideo={() => p.onMenu(slot, 'toggleVideo')}
-              {...(p.regeneratePrice === undefined ? {} : { texts: { retry: `重试（${p.regeneratePrice} 珀币）` } })}
             />
           ))}
         </div>

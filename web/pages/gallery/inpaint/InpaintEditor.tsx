@@ -9,6 +9,7 @@ import type { RunningTaskId } from '../../../services/cloud/taskTypes';
 import { useStore } from '../../../shell/store';
 import { useOneRun } from '../../generation/useOneRun';
 import { ActionArea, useRunStep } from '../../generation/ActionArea';
+import { priceLabel } from '../../generation/priceLabel';
 import { inpaintPriceSubmission } from './inpaintPlan';
 import { paintsStrokes, type InpaintTool } from './maskDrawing';
 import { redrawMasked } from './redrawRun';
@@ -42,9 +43,9 @@ export function InpaintEditor({ imageUrl, originalFilePath, onSaved, set }: Inpa
   const { message } = AntApp.useApp();
   const [editingUrl, setEditingUrl] = useState(imageUrl ?? '');
   const [natural, setNatural] = useState<{ width: number; height: number } | null>(null);
-  // The label prices the size this image is submitted at (the size plan of the redraw).
-  const cost = useSubmissionCost(inpaintPriceSubmission(natural?.width || 1024, natural?.height || 1024));
-  const costText = cost.total > 0 ? `${cost.total} 珀币` : '? 珀币';
+  // The label prices the size this image is submitted at (the size plan of the redraw); until the
+  // picture has loaded that size is unknown, so is the price.
+  const cost = useSubmissionCost(natural ? inpaintPriceSubmission(natural.width, natural.height) : null);
   const [prompt, setPrompt] = useState('');
   const redrawRun = useOneRun('inpaint-editor', 'redraw');
   const busy = redrawRun.busy;
@@ -155,8 +156,8 @@ export function InpaintEditor({ imageUrl, originalFilePath, onSaved, set }: Inpa
       />
       <ActionArea style={{ marginTop: 10 }} step={runStep.step}>
         <Space>
-          <Button type="primary" onClick={() => void redraw()} disabled={!prompt.trim() || !hasImage} loading={busy}>
-            {`重绘（${costText}）`}
+          <Button type="primary" onClick={() => void redraw()} disabled={!prompt.trim() || !hasImage || !natural} loading={busy}>
+            {priceLabel('重绘', cost)}
           </Button>
           <Button onClick={saveNow} disabled={!hasImage || taskId === undefined || busy}>
             保存

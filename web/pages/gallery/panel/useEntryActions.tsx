@@ -189,7 +189,6 @@ export function useEntryActions({ root, view, dialogs, tools, folders, fileInput
     workSubdirs: view.workSubdirs,
     inpaintEnabled: tools.switches.inpaint,
     whiteBgEnabled: tools.switches.whiteBg,
-    inpaintCost: costLabel(tools.inpaintCost),
     whiteBgCost: costLabel(tools.whiteBgUnit),
     whiteBgUnitCost: tools.whiteBgUnit,
     silentMode: tools.silent,
@@ -215,6 +214,11 @@ export function useEntryActions({ root, view, dialogs, tools, folders, fileInput
     onEditPrompt: (e) => dialogs.setEditPromptEntry(coverOf(e)),
     onDelete: (e) => askDelete(e as PanelEntry),
   });
+  /** The menu's options once the entry's redraw price is known (its picture's size read). */
+  const pricedMenuOptions = async (entry: GalleryEntry): Promise<GalleryMenuOptions> => {
+    const price = await tools.inpaintPriceOfEntry(entry);
+    return { ...menuOptions(entry), inpaintCost: costLabel(price.error ? 0 : price.total) };
+  };
 
   const backgroundItems: MenuItems = [
     { key: 'import', label: '导入图片', onClick: () => fileInput.current?.click() },
@@ -222,5 +226,5 @@ export function useEntryActions({ root, view, dialogs, tools, folders, fileInput
     { key: 'mkdir', label: '添加文件夹', onClick: folders.openCreate },
   ];
 
-  return { dropOnFolder, askDelete, askBatchDelete, importFiles, importUrl, openLocation, menuOptions, backgroundItems };
+  return { dropOnFolder, askDelete, askBatchDelete, importFiles, importUrl, openLocation, menuOptions, pricedMenuOptions, backgroundItems };
 }

@@ -10,7 +10,8 @@ import { useSubmissionCost } from '../../../services/tasks/pricing';
 import { getDefaultFeatureTemplateId, listFeatureTemplates } from '../../../services/templates/featureTemplateStore';
 import { readSilentMode, writeSilentMode } from '../galleryConstants';
 import { lastName } from '../galleryFiles';
-import { inpaintPriceSubmission } from '../inpaint/inpaintPlan';
+import { inpaintPriceOf } from '../inpaint/useInpaintPrices';
+import type { ShownPrice } from '../../generation/priceLabel';
 import { convertEntryImage, entryDisplayUrl, type ConvertResult } from '../tools/convertImage';
 import { composeWhiteBgPrompt, silentTemplate, WHITE_BG_FEATURE_KEY } from '../tools/imageTools';
 import { SILENT_WAIT_MS, materialFileName, submitWhiteBg, waitWhiteBg, whiteBgSavePlan, whiteBgSubmission } from '../tools/whiteBackground';
@@ -56,9 +57,8 @@ export function useEntryTools(root: string, dialogs: PanelDialogState, reload: (
   }, [root]);
 
   // Priced as the tools submit: white background with the chosen drawing model at the 1K tier;
-  // inpaint without a model, at the size of an image of 1024 pixels (the editor then shows the
-  // exact price of the opened image before its own button).
-  const inpaintCost = useSubmissionCost(inpaintPriceSubmission(1024, 1024)).total;
+  // inpaint without a model, at the size plan of the picture's own size, as the editor submits it.
+  const inpaintPriceOfEntry = async (e: GalleryEntry): Promise<ShownPrice> => (e.mediaType === 'image' || !e.mediaType ? inpaintPriceOf(await urlOf(coverOf(e))) : { total: 0 });
   const whiteBgUnit = useSubmissionCost(whiteBgSubmission('', '', drawingModel)).total;
 
   const toggleSilent = () => {
@@ -136,7 +136,7 @@ export function useEntryTools(root: string, dialogs: PanelDialogState, reload: (
 
   return {
     switches,
-    inpaintCost,
+    inpaintPriceOfEntry,
     whiteBgUnit,
     silent,
     toggleSilent,

@@ -9,6 +9,7 @@ import { HelpDialog } from '../HelpDialog';
 import { InsufficientPointsDialog } from '../InsufficientPointsDialog';
 import { InpaintModal } from '../../gallery/inpaint/InpaintModal';
 import type { InpaintSaveResult } from '../../gallery/inpaint/InpaintEditor';
+import { useInpaintPrices } from '../../gallery/inpaint/useInpaintPrices';
 import type { SetTarget } from '../../../services/saving';
 import type { SetImageKind } from './imageIntake';
 import { MetadataDialog } from './MetadataDialog';
@@ -114,6 +115,8 @@ function SetResultsPane<T extends ResultSlot>({ page, look, actions, summary, re
   const slots = state.session.tasks;
   const counts = countSlots(slots);
   const onMenu = view.onMenu({ inpaintRefusal: actions.inpaintRefusal, regenerate: (slot) => actions.regenerate(slot), remove: (slot) => state.removeSlot(slot.positionId) });
+  const shownUrl = (slot: T) => (slot.status === 'success' ? view.urlOf(slot, slot.currentVersion) : '');
+  const inpaintPrices = useInpaintPrices(slots.map(shownUrl));
   return (
     <>
       <Space style={{ marginBottom: 8 }} wrap>
@@ -132,7 +135,7 @@ function SetResultsPane<T extends ResultSlot>({ page, look, actions, summary, re
               key={slot.positionId}
               slot={slot}
               imageUrl={view.urlOf(slot, slot.currentVersion)}
-              menuItems={slotMenuItems(slot, regenerateCost)}
+              menuItems={slotMenuItems(slot, regenerateCost, inpaintPrices[shownUrl(slot)] ?? 0)}
               onMenuClick={(k) => onMenu(slot, k)}
               onOpen={() => slot.status === 'success' && view.setPreview(slot)}
               onRetry={() => actions.regenerate(slot)}

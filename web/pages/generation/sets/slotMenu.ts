@@ -1,17 +1,18 @@
 // The context menu of a set page's result card: what a slot offers depends on its status.
 import type { MenuProps } from 'antd';
 import type { ResultSlot } from './types';
-import { priceLabel } from '../priceLabel';
+import { priceLabel, type ShownPrice } from '../priceLabel';
 
 export type SlotMenuItem = NonNullable<MenuProps['items']>[number];
 
-/** A regeneration's label with its price (one drawing task), when the page knows it. */
-const priced = (label: string, price?: number) => (price === undefined ? label : priceLabel(label, price));
+/** A paid item's label with its price, when the page knows it. */
+const priced = (label: string, price?: number | ShownPrice) => (price === undefined ? label : priceLabel(label, price));
 
-export function slotMenuItems(slot: Pick<ResultSlot, 'status'>, regeneratePrice?: number): SlotMenuItem[] {
+/** The card's items; the regeneration priced as one drawing task, the inpaint as the picture's redraw. */
+export function slotMenuItems(slot: Pick<ResultSlot, 'status'>, regeneratePrice?: number | ShownPrice, inpaintPrice?: number | ShownPrice): SlotMenuItem[] {
   const byStatus: Record<string, SlotMenuItem[]> = {
     success: [
-      { key: 'inpaint', label: '局部重绘' },
+      { key: 'inpaint', label: priced('局部重绘', inpaintPrice) },
       { key: 'edit', label: '编辑提示词' },
       { key: 'meta', label: '查看元数据' },
       { key: 'regen', label: priced('重新生成', regeneratePrice) },

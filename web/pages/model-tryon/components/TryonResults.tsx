@@ -62,7 +62,9 @@ function BatchRow({ t, p }: { t: TryonTask; p: TryonResultsProps }) {
               <Tag color={color}>{label}</Tag>
             </Tooltip>
             <Tooltip title="重新提交这一张">
-              <Button size="small" type="text" icon={<RedoOutlined />} onClick={() => p.onRegenerate(t)} />
+              <Button size="small" type="text" icon={<RedoOutlined />} onClick={() => p.onRegenerate(t)}>
+                {priceLabel('重生成', p.regeneratePrice)}
+              </Button>
             </Tooltip>
           </Space>
         ) : (
