@@ -121,10 +121,15 @@ async function galleryNames(rootPath: string, folder: string): Promise<Set<strin
 }
 
 /**
- * Bytes, PNG conversion, metadata and the free name of one save. `listing` holds the folder's
- * names; `batchNames` the names earlier saves of the same batch were given, not yet on disk.
+ * Bytes, PNG conversion, metadata and the free name of one save. `folderNames` answers the
+ * folder's names (asked once the bytes are there); `batchNames` holds the names earlier saves of
+ * the same batch were given, not yet on disk.
  */
-async function prepareSave(opts: SaveImageOptions, listing: Set<string> | null, batchNames: Set<string>): Promise<PreparedSave> {
+async function prepareSave(
+  opts: SaveImageOptions,
+  folderNames: (folder: string) => Promise<Set<string> | null>,
+  batchNames: Set<string>,
+): Promise<PreparedSave> {
   let bytes: Uint8Array;
   if (opts.imageData) bytes = opts.imageData;
   else if (opts.imageUrl) bytes = await downloadFile(opts.imageUrl);
@@ -147,6 +152,7 @@ async function prepareSave(opts: SaveImageOptions, listing: Set<string> | null, 
   }
   const folder = galleryFolderOf(opts);
   const ext = png ? '.png' : '.jpg';
+  const listing = await folderNames(folder);
 
   let name = (await chooseFileName(opts, folder, ext, listing, batchNames)).replace(FORBIDDEN_RUNS, '').trim();
   if (!name) name = `img_${Date.now()}.png`;
@@ -171,7 +177,7 @@ function finishSave(opts: SaveImageOptions, prepared: PreparedSave, path: string
 }
 
 async function saveImageNow(opts: SaveImageOptions): Promise<string> {
-  const prepared = await prepareSave(opts, await galleryNames(opts.rootPath, galleryFolderOf(opts)), new Set());
+  const prepared = await prepareSave(opts, (folder) => galleryNames(opts.rootPath, folder), new Set());
   const path = await ProjectFolderService.saveGalleryFile(opts.rootPath, prepared.folder, prepared.name, prepared.bytes);
   return finishSave(opts, prepared, path);
 }
@@ -213,12 +219,13 @@ export async function batchSaveImages(opts: BatchSaveOptions): Promise<string[]>
     }));
     if (!items.length) return [];
     const folder = galleryFolderOf(items[0]);
-    const listing = await galleryNames(opts.rootPath, folder);
+    let listing: Promise<Set<string> | null> | undefined;
+    const folderNames = () => (listing ??= galleryNames(opts.rootPath, folder));
     const batchNames = new Set<string>();
     const prepared: Array<{ at: number; save: PreparedSave }> = [];
     for (let i = 0; i < items.length; i++) {
       try {
-        const save = await prepareSave(items[i], listing, batchNames);
+        const save = await prepareSave(items[i], folderNames, batchNames);
         batchNames.add(save.name);
         prepared.push({ at: i, save });
       } catch (e) {
