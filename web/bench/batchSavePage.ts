@@ -40,13 +40,13 @@ type Piece = 'listing' | 'nameProbes' | 'write';
 const PIECES: Record<Piece, keyof typeof ProjectFolderService> = {
   listing: 'listGalleryFiles',
   nameProbes: 'fileExists',
-  write: 'saveGalleryFile',
+  write: 'saveGalleryFiles',
 };
 
 /**
  * One batch like `run`, with the time spent in each file service call a save makes summed up:
- * the folder listing, the existence probes of the name choice, and the write (which makes one
- * more probe for a free name before the bytes go). The metadata is timed on its own over the same
+ * the folder listing, the existence probes of the name choice, and the batch's write (one more
+ * probe a file for a free name, then the bytes). The metadata is timed on its own over the same
  * images, and on the desktop one bare existence probe through the bridge, so its share in the
  * write can be told.
  */

@@ -185,15 +185,16 @@ int child_host(bool round_trip) {
                  "for (let i = 0; i < bytes.length; i++) { x ^= x << 13; x ^= x >>> 17; x ^= x << 5; bytes[i] = x & 255; }"
                  // Kept for the interleaved 10 MiB rounds the host side drives afterwards.
                  "window.__benchBytes = bytes;"
-                 // 20 images of 3 MB, saved one after another as batchSaveImages saves them.
+                 // 20 images of 3 MB, written together as batchSaveImages writes them once their
+                 // names are chosen.
                  "const images = []; for (let k = 0; k < 20; k++) { const b = new Uint8Array(3 * 1000 * 1000);"
                  "  for (let i = 0; i < b.length; i++) { x ^= x << 13; x ^= x >>> 17; x ^= x << 5; b[i] = x & 255; }"
                  "  images.push(b); }"
                  "let batch = 1e300;"
                  "for (let r = 0; r < 3; r++) { const s = performance.now();"
-                 "  for (let k = 0; k < 20; k++) await H.invoke('save_file', { req: { root_path: " +
+                 "  await Promise.all(images.map((b, k) => H.invoke('save_file', { req: { root_path: " +
                  boost::json::serialize(boost::json::string(std::string(std::getenv("HOME")) + "/shop")) +
-                 ", category: 'works', file_name: 'img' + k + '.png' } }, images[k]);"
+                 ", category: 'works', file_name: 'img' + k + '.png' } }, b)));"
                  "  batch = Math.min(batch, performance.now() - s); }"
                  // The same two through the ipc scheme's binary body (the road without the module), for
                  // a ratio of the two roads in one run.
@@ -206,7 +207,7 @@ int child_host(bool round_trip) {
                  "for (let i = 0; i < 5; i++) { const s = performance.now(); await viaScheme('big.bin', bytes);"
                  "  bestScheme = Math.min(bestScheme, performance.now() - s); }"
                  "for (let r = 0; r < 3; r++) { const s = performance.now();"
-                 "  for (let k = 0; k < 20; k++) await viaScheme('img' + k + '.png', images[k]);"
+                 "  await Promise.all(images.map((b, k) => viaScheme('img' + k + '.png', b)));"
                  "  batchScheme = Math.min(batchScheme, performance.now() - s); }"
                  "return rt + ' ' + batch + ' ' + bestScheme + ' ' + batchScheme + ' ' + H.byteRoad;";
             webkit_web_view_call_async_javascript_function(
@@ -593,7 +594,7 @@ int main(int argc, char** argv) {
                 return 1;
         batch_ms = std::min(batch_ms, std::chrono::duration<double, std::milli>(Clock::now() - w0).count());
     }
-    std::printf("20 images of 3 MB through save_file, one after another (best of 3)\n");
+    std::printf("20 images of 3 MB through save_file, written together as a batch save writes them (best of 3)\n");
     std::printf("  written in-process          %8.1f ms\n", batch_ms);
     std::printf("  from the page               %8.1f ms\n", page_batch_ms);
     std::printf("  ratio page / in-process     %8.2f\n", page_batch_ms / batch_ms);

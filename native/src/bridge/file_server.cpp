@@ -103,10 +103,16 @@ Answer refused(const Request& req) {
 }
 
 // The file `path` names, opened for reading (closed on exec) with its size, when it is a regular
-// file whose real place (links resolved) lies in a served root; -1 otherwise. The name is resolved
-// once: the file is first taken as a bare reference, which neither reads it nor waits on a pipe,
-// its real place is read back from that reference, and only then is that same file opened.
+// file whose real place (links resolved) lies in a served root; -1 otherwise. A path below a
+// root's canonical form is opened beneath that folder's handle; any other is resolved once: the
+// file is first taken as a bare reference, which neither reads it nor waits on a pipe, its real
+// place is read back from that reference, and only then is that same file opened.
 int open_served(const std::string& path, std::uint64_t& size) {
+    struct stat beneath {};
+    if (const int fd = open_beneath_served_root(path, beneath); fd >= 0) {
+        size = static_cast<std::uint64_t>(beneath.st_size);
+        return fd;
+    }
     const int ref = ::open(path.c_str(), O_PATH | O_CLOEXEC);
     if (ref < 0) return -1;
     const std::string self = "/proc/self/fd/" + std::to_string(ref);

@@ -1,7 +1,14 @@
 #include "bridge/served_roots.hpp"
 
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
+#include <string>
 
 #include "bridge/paths.hpp"
 
@@ -18,6 +25,50 @@ std::vector<fs::path> g_roots;
 // came into being, or a link that now points elsewhere, counts from its next query on.
 std::vector<fs::path> g_canonical;
 
+// An open handle of each root folder that exists, with its canonical text and its identity when
+// opened, for the file server's quick road. Rebuilt with g_canonical; `g_handles_stale` asks for
+// that when a root was added or a handle no longer names the folder at its path.
+struct RootHandle {
+    std::string prefix;  // the canonical form and a trailing "/"
+    int fd;
+    dev_t dev;
+    ino_t ino;
+};
+std::vector<RootHandle> g_handles;
+bool g_handles_stale = true;
+bool g_no_openat2 = false;  // the kernel lacks it: every request takes the canonical judgement
+
+void refresh_canonical() {
+    for (std::size_t i = 0; i < g_roots.size(); ++i) {
+        std::error_code ec;
+        fs::path root = fs::canonical(g_roots[i], ec);
+        g_canonical[i] = ec ? fs::path() : std::move(root);
+    }
+    for (const auto& h : g_handles) ::close(h.fd);
+    g_handles.clear();
+    for (const auto& root : g_canonical) {
+        if (root.empty()) continue;
+        const int fd = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0) continue;
+        if (::fstat(fd, &st) != 0) {
+            ::close(fd);
+            continue;
+        }
+        std::string prefix = root.string();
+        if (prefix.back() != '/') prefix += '/';
+        g_handles.push_back({std::move(prefix), fd, st.st_dev, st.st_ino});
+    }
+    g_handles_stale = false;
+}
+
+int openat2_beneath(int dir, const char* rest, std::uint64_t flags) {
+    open_how how{};
+    how.flags = flags;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_XDEV;
+    return static_cast<int>(::syscall(SYS_openat2, dir, rest, &how, sizeof how));
+}
+
 bool under_a_root(const fs::path& canon) {
     return std::any_of(g_canonical.begin(), g_canonical.end(),
                        [&](const fs::path& root) { return !root.empty() && path_starts_with(canon, root); });
@@ -30,6 +81,7 @@ void add_served_root(const fs::path& folder) {
     if (std::find(g_roots.begin(), g_roots.end(), folder) == g_roots.end()) {
         g_roots.push_back(folder);
         g_canonical.emplace_back();
+        g_handles_stale = true;
     }
 }
 
@@ -41,12 +93,42 @@ std::vector<fs::path> served_roots() {
 bool is_served_canonical(const fs::path& canon) {
     std::lock_guard lock(g_lock);
     if (under_a_root(canon)) return true;
-    for (std::size_t i = 0; i < g_roots.size(); ++i) {
-        std::error_code ec;
-        fs::path root = fs::canonical(g_roots[i], ec);
-        g_canonical[i] = ec ? fs::path() : std::move(root);
-    }
+    refresh_canonical();
     return under_a_root(canon);
+}
+
+int open_beneath_served_root(std::string_view path, struct stat& st) {
+    std::lock_guard lock(g_lock);
+    if (g_no_openat2) return -1;
+    if (g_handles_stale) refresh_canonical();
+    std::string rest;
+    for (const auto& h : g_handles) {
+        if (path.size() <= h.prefix.size() || path.substr(0, h.prefix.size()) != h.prefix) continue;
+        // The handle must still be the folder at that path: a root renamed away and made again
+        // under its old name is the new folder, as the canonical judgement would find.
+        struct stat now {};
+        if (::stat(h.prefix.c_str(), &now) != 0 || now.st_dev != h.dev || now.st_ino != h.ino) {
+            g_handles_stale = true;
+            return -1;
+        }
+        rest.assign(path.substr(h.prefix.size()));
+        // Opened for reading at once, without the reference step of the canonical road: held
+        // beneath the root and on its mount, no link can lead to a device (one inside a shop
+        // folder takes root to make), and O_NONBLOCK keeps a pipe from holding the open; anything
+        // but a regular file is closed unread and left to the canonical road, which refuses it.
+        const int fd = openat2_beneath(h.fd, rest.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) {
+            if (errno == ENOSYS) {
+                g_no_openat2 = true;
+                return -1;
+            }
+            continue;
+        }
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+        ::close(fd);
+        return -1;
+    }
+    return -1;
 }
 
 bool is_served(const fs::path& path) {

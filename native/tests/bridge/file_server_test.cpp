@@ -93,6 +93,40 @@ TEST_F(FileServerTest, ServesFilesInsideServedRootsOnly) {
     EXPECT_EQ(client.request(url_path((shop / "clip.mp4").string())).result(), http::status::ok);
 }
 
+// A path below a root is opened beneath the root's folder handle; what that road cannot follow is
+// judged by the canonical path, so both roads answer alike.
+TEST_F(FileServerTest, FolderHandlesAnswerAsTheCanonicalPath) {
+    praven::test::LoopbackClient client(server->port());
+    const fs::path other = tmp.path() / "other";
+    write_file(other / "o.png", "other-root");
+    add_served_root(other);
+    fs::create_symlink(other / "o.png", shop / "to-other.png");            // into another served root
+    fs::create_symlink("../secret.png", shop / "relative-out.png");         // out of every root
+    fs::create_symlink("/proc/self/environ", shop / "environ.png");          // a /proc file
+    const std::pair<fs::path, const char*> served[] = {
+        {shop / "功能图" / ".." / "clip.mp4", "0123456789"},  // ".." that stays inside
+        {shop / "to-other.png", "other-root"},
+        {shop / "alias.png", "png-bytes"},
+    };
+    for (const auto& [p, body] : served) {
+        auto r = client.request(url_path(p.string()));
+        EXPECT_EQ(r.result(), http::status::ok) << p;
+        EXPECT_EQ(r.body(), body) << p;
+    }
+    for (const auto& p : {shop / "relative-out.png", shop / "environ.png", shop / "功能图" / ".." / ".." / "secret.png"})
+        EXPECT_EQ(client.request(url_path(p.string())).result(), http::status::not_found) << p;
+
+    // The shop folder renamed away and made again under its name: the new folder's file is
+    // served, not the one of the folder the handle was opened on.
+    fs::rename(shop, tmp.path() / "shop-old");
+    write_file(shop / "clip.mp4", "new-folder");
+    for (int i = 0; i < 2; ++i) {
+        auto r = client.request(url_path((shop / "clip.mp4").string()));
+        EXPECT_EQ(r.result(), http::status::ok);
+        EXPECT_EQ(r.body(), "new-folder");
+    }
+}
+
 TEST_F(FileServerTest, EveryMethodIsAnsweredLikeGet) {
     praven::test::LoopbackClient client(server->port());
     auto r = client.request(url_path((shop / "功能图" / "a.PNG").string()), http::verb::post);

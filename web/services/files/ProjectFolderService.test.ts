@@ -81,6 +81,36 @@ describe('free names on the desktop', () => {
     expect(host.names(ROOT, 'gallery/baidi-tu')).toEqual(['r-001.png', 'r-002.png', 'r.png']);
   });
 
+  it('names a batch as saves one after another would, writes it at once, and fails files alone', async () => {
+    host.put(ROOT, 'gallery/baidi-tu', 'r.png');
+    let inFlight = 0;
+    let most = 0;
+    const write = host.invoke;
+    host.invoke = async (command, args, bytes) => {
+      if (command !== 'save_file') return write(command, args, bytes);
+      most = Math.max(most, ++inFlight);
+      await new Promise((r) => setTimeout(r, 5));
+      inFlight--;
+      if ((args as { req: { file_name: string } }).req.file_name === 'bad.png') throw '写入文件失败: disk full';
+      return write(command, args, bytes);
+    };
+    const files = [
+      { name: 'r.png', bytes: new Uint8Array([1]) },
+      { name: 'bad.png', bytes: new Uint8Array([2]) },
+      { name: 'r.png', bytes: new Uint8Array([3]) },
+      { name: 'n:ew.png', bytes: new Uint8Array([4]) },
+    ];
+    const results = await ProjectFolderService.saveGalleryFiles(ROOT, 'baidi-tu', files);
+    expect(results.map((r) => (r.status === 'fulfilled' ? r.value.split('/').pop() : String((r.reason as Error).message)))).toEqual([
+      'r-001.png',
+      '写入文件失败: disk full',
+      'r-002.png',
+      'new.png',
+    ]);
+    expect(host.read(ROOT, 'gallery/baidi-tu', 'r-002.png')).toEqual(new Uint8Array([3]));
+    expect(most).toBe(4);
+  });
+
   it('keeps going after a failed save in the same folder', async () => {
     host.overrides.save_file = () => {
       throw '写入文件失败: disk full';

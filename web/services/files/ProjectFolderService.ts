@@ -109,6 +109,11 @@ export interface SaveOptions {
   neverOverwrite?: boolean;
 }
 
+/** The name without the characters no file name may hold; a stamped name when nothing is left. */
+export function cleanedProjectFileName(name: string): string {
+  return String(name ?? '').replace(FORBIDDEN_RUNS, '').trim() || `file_${Date.now()}`;
+}
+
 /**
  * The name a save should use: the cleaned name when it is free or not a media file,
  * else the first free "-001" ... "-9999", else the current milliseconds.
@@ -118,7 +123,7 @@ export async function uniqueProjectFileName(
   isTaken: (candidate: string) => Promise<boolean>,
   options: SaveOptions = {},
 ): Promise<string> {
-  const cleaned = String(name ?? '').replace(FORBIDDEN_RUNS, '').trim() || `file_${Date.now()}`;
+  const cleaned = cleanedProjectFileName(name);
   const [base, ext] = splitName(cleaned);
   if (!options.neverOverwrite && !MEDIA_EXTENSIONS.has(ext.toLowerCase())) return cleaned;
   if (!(await isTaken(cleaned))) return cleaned;
@@ -268,22 +273,63 @@ async function createProjectStructure(root: string): Promise<void> {
   console.log('[createProjectStructure] 目录结构已创建');
 }
 
+/** Writes `bytes` under `name` (already free) into the category; answers the saved path. */
+async function writeNamedFile(root: string, category: string, name: string, bytes: Uint8Array): Promise<string> {
+  if (isDesktopShell()) {
+    try {
+      // The content travels as the binary body beside the other fields.
+      return await invoke<string>('save_file', { req: { root_path: root, category, file_name: name } }, bytes);
+    } catch (e) {
+      throw asError(e);
+    }
+  }
+  const dir = await getCategoryHandle(category);
+  if (!dir) throw new Error('无法获取目录句柄');
+  await writeBrowserFile(dir, name, bytes);
+  return `${normalizeCategory(category)}/${name}`;
+}
+
 async function saveFile(root: string, category: string, name: string, bytes: Uint8Array, options?: SaveOptions): Promise<string> {
   const key = `${root}|${toPhysicalPath(category)}`;
   return serialised(key, async () => {
     const finalName = await uniqueProjectFileName(name, (c) => fileExistsInCategory(root, category, c), options);
-    if (isDesktopShell()) {
-      try {
-        // The content travels as the binary body beside the other fields.
-        return await invoke<string>('save_file', { req: { root_path: root, category, file_name: finalName } }, bytes);
-      } catch (e) {
-        throw asError(e);
+    return writeNamedFile(root, category, finalName, bytes);
+  });
+}
+
+export interface NamedBytes {
+  name: string;
+  bytes: Uint8Array;
+}
+
+/**
+ * Several files into one category, named as the same saves one after another would name them
+ * (a name given to an earlier file of the batch counts as taken). The existence probes of the
+ * names start together and the writes go out together, so the batch waits for the host's
+ * answers once instead of once per file. Each file succeeds or fails on its own.
+ */
+async function saveFiles(root: string, category: string, files: NamedBytes[]): Promise<Array<PromiseSettledResult<string>>> {
+  const key = `${root}|${toPhysicalPath(category)}`;
+  return serialised(key, async () => {
+    const probes = new Map<string, Promise<boolean>>();
+    const onDisk = (candidate: string) => {
+      let p = probes.get(candidate);
+      if (!p) {
+        p = fileExistsInCategory(root, category, candidate);
+        p.catch(() => {});
+        probes.set(candidate, p);
       }
+      return p;
+    };
+    for (const f of files) void onDisk(cleanedProjectFileName(f.name));
+    const chosen = new Set<string>();
+    const names: string[] = [];
+    for (const f of files) {
+      const name = await uniqueProjectFileName(f.name, async (c) => chosen.has(c) || (await onDisk(c)));
+      chosen.add(name);
+      names.push(name);
     }
-    const dir = await getCategoryHandle(category);
-    if (!dir) throw new Error('无法获取目录句柄');
-    await writeBrowserFile(dir, finalName, bytes);
-    return `${normalizeCategory(category)}/${finalName}`;
+    return Promise.allSettled(files.map((f, i) => writeNamedFile(root, category, names[i], f.bytes)));
   });
 }
 
@@ -624,6 +670,7 @@ export const ProjectFolderService = {
   readProjectMeta,
   fileExists: fileExistsInCategory,
   saveGalleryFile: (root: string, dir: string, name: string, bytes: Uint8Array) => saveFile(root, `gallery/${dir}`, name, bytes),
+  saveGalleryFiles: (root: string, dir: string, files: NamedBytes[]) => saveFiles(root, `gallery/${dir}`, files),
   saveMaterial: (root: string, category: string, name: string, bytes: Uint8Array) =>
     saveFile(root, `materials/${category}`, name, bytes),
   saveWork: (root: string, category: string, name: string, bytes: Uint8Array) => saveFile(root, `works/${category}`, name, bytes),

@@ -163,6 +163,30 @@ describe('saving', () => {
     expect(galleryMetadataKey('C:\\shops\\s1\\', 'zhutu-haibao/a', 'x.jpg')).toBe('C:/shops/s1/gallery/zhutu-haibao/a/x.jpg');
   });
 
+  it('names a batch as one save after another names it', async () => {
+    const options = [
+      { route: '/ecommerce/white-background', storeName: '店' },
+      { route: '/ecommerce/main-poster', storeName: '店', uniqueGroupPrefix: 'g1' },
+      { route: '/drawing' },
+    ];
+    for (const o of options) {
+      const names = async (root: string, save: (inputs: Uint8Array[]) => Promise<string[]>) => {
+        __resetSerialCounterForTests();
+        host.put(root, 'gallery/baidi-tu', '白底图生成-002-店.png');
+        host.put(root, 'gallery/zhutu-haibao', '主图海报-g1-p02-店.png');
+        return (await save([PNG, PNG, PNG])).map((p) => p.split('/').pop()!.replace(/^img_\d+_[0-9a-z]{6}/, 'img'));
+      };
+      const oneByOne = await names('/shops/one', async (inputs) => {
+        const out: string[] = [];
+        for (let i = 0; i < inputs.length; i++) out.push(await saveImage({ rootPath: '/shops/one', imageData: inputs[i], pageIndex: i + 1, ...o }));
+        return out;
+      });
+      const batch = await names('/shops/batch', (inputs) => batchSaveImages({ rootPath: '/shops/batch', inputs, ...o }));
+      expect(batch).toEqual(oneByOne);
+      expect(new Set(batch).size).toBe(o.route === '/drawing' ? 1 : 3);
+    }
+  });
+
   it('batch saves in order, leaves out failures and keeps going', async () => {
     const paths = await batchSaveImages({
       rootPath: ROOT,
@@ -174,6 +198,21 @@ describe('saving', () => {
     expect(readPngMetadata(host.files.get(paths[0])!).prompt).toBe('one');
     expect(readPngMetadata(host.files.get(paths[1])!).prompt).toBe('three');
     expect(console.error).toHaveBeenCalledWith('[fs.batchSaveImages] 第1张保存失败:', expect.stringContaining('图片下载失败'));
+  });
+
+  it('leaves a batch file whose write failed out of the answer and the gallery events', async () => {
+    const events: string[] = [];
+    window.addEventListener('ambercove:gallery-updated', (e) => events.push((e as CustomEvent).detail.path));
+    let writes = 0;
+    const write = host.invoke;
+    host.invoke = async (command, args, bytes) => {
+      if (command === 'save_file' && writes++ === 1) throw '写入文件失败: disk full';
+      return write(command, args, bytes);
+    };
+    const paths = await batchSaveImages({ rootPath: ROOT, inputs: [PNG, PNG, PNG], route: '/drawing', storeName: '店' });
+    expect(paths.map((p) => p.split('/').pop())).toEqual(['其他-001-店.png', '其他-003-店.png']);
+    expect(events).toEqual(paths);
+    expect(console.error).toHaveBeenCalledWith('[fs.batchSaveImages] 第1张保存失败:', '写入文件失败: disk full');
   });
 });
 

@@ -69,7 +69,13 @@ export function withExtension(name: string, ext: string): string {
   return (IMAGE_EXTENSIONS.includes(current) ? name.slice(0, dot) : name) + ext;
 }
 
-async function chooseFileName(opts: SaveImageOptions, folder: string, ext: string, listing: Set<string> | null): Promise<string> {
+async function chooseFileName(
+  opts: SaveImageOptions,
+  folder: string,
+  ext: string,
+  listing: Set<string> | null,
+  batchNames: Set<string>,
+): Promise<string> {
   const label = labelFor(opts.route, opts.subDir);
   // A member name chosen before the bytes were known takes the extension of what is written.
   if (opts.fileName) return withExtension(opts.fileName, ext);
@@ -79,9 +85,10 @@ async function chooseFileName(opts: SaveImageOptions, folder: string, ext: strin
     const head = cleanNamePart(label, '功能');
     const tail = cleanNamePart(opts.storeName, '店铺');
     const taken = async (candidate: string) =>
-      isDesktopShell()
+      batchNames.has(candidate) ||
+      (isDesktopShell()
         ? ProjectFolderService.fileExists(opts.rootPath, `gallery/${folder}`, candidate)
-        : Boolean(listing?.has(candidate));
+        : Boolean(listing?.has(candidate)));
     for (let i = 0; i < 10000; i++) {
       const candidate = `${head}-${String(serialCounter++).padStart(3, '0')}-${tail}${ext}`;
       if (!(await taken(candidate))) return candidate;
@@ -91,7 +98,38 @@ async function chooseFileName(opts: SaveImageOptions, folder: string, ext: strin
   return `img_${Date.now()}_${randomBase36(6)}${ext}`;
 }
 
-async function saveImageNow(opts: SaveImageOptions): Promise<string> {
+/** A save with its bytes ready and its name chosen, waiting for its write. */
+interface PreparedSave {
+  folder: string;
+  name: string;
+  bytes: Uint8Array;
+  png: boolean;
+}
+
+const galleryFolderOf = (opts: SaveImageOptions) =>
+  opts.subDir || (opts.route ? getGalleryDirByRoute(opts.route) : '') || 'quanneng-huitu';
+
+/** The folder's file names, or null (logged) when it cannot be listed. */
+async function galleryNames(rootPath: string, folder: string): Promise<Set<string> | null> {
+  try {
+    const entries = await ProjectFolderService.listGalleryFiles(rootPath, folder);
+    return new Set(entries.filter((e) => !e.is_dir).map((e) => e.name));
+  } catch (e) {
+    console.warn('[saveImage] 检查同名文件失败，继续使用原文件名:', e);
+    return null;
+  }
+}
+
+/**
+ * Bytes, PNG conversion, metadata and the free name of one save. `folderNames` answers the
+ * folder's names (asked once the bytes are there); `batchNames` holds the names earlier saves of
+ * the same batch were given, not yet on disk.
+ */
+async function prepareSave(
+  opts: SaveImageOptions,
+  folderNames: (folder: string) => Promise<Set<string> | null>,
+  batchNames: Set<string>,
+): Promise<PreparedSave> {
   let bytes: Uint8Array;
   if (opts.imageData) bytes = opts.imageData;
   else if (opts.imageUrl) bytes = await downloadFile(opts.imageUrl);
@@ -112,34 +150,36 @@ async function saveImageNow(opts: SaveImageOptions): Promise<string> {
       console.warn('[saveImage] 写入 PNG 元数据失败，继续保存原图:', e);
     }
   }
-  const folder = opts.subDir || (opts.route ? getGalleryDirByRoute(opts.route) : '') || 'quanneng-huitu';
+  const folder = galleryFolderOf(opts);
   const ext = png ? '.png' : '.jpg';
+  const listing = await folderNames(folder);
 
-  // Names already in the folder; a failed listing leaves the save's own probe to avoid overwriting.
-  let listing: Set<string> | null = null;
-  try {
-    const entries = await ProjectFolderService.listGalleryFiles(opts.rootPath, folder);
-    listing = new Set(entries.filter((e) => !e.is_dir).map((e) => e.name));
-  } catch (e) {
-    console.warn('[saveImage] 检查同名文件失败，继续使用原文件名:', e);
-  }
-
-  let name = (await chooseFileName(opts, folder, ext, listing)).replace(FORBIDDEN_RUNS, '').trim();
+  let name = (await chooseFileName(opts, folder, ext, listing, batchNames)).replace(FORBIDDEN_RUNS, '').trim();
   if (!name) name = `img_${Date.now()}.png`;
-  if (listing) name = freeNameAmong(name, listing);
+  // A failed listing leaves the save's own probe to avoid overwriting.
+  if (listing) name = freeNameAmong(name, batchNames.size ? new Set([...listing, ...batchNames]) : listing);
+  return { folder, name, bytes, png };
+}
 
-  const path = await ProjectFolderService.saveGalleryFile(opts.rootPath, folder, name, bytes);
-  requestGalleryReload({ rootPath: opts.rootPath, tab: 'gallery', category: folder, path });
-  if (opts.metadata && !png) {
+/** After the write: the gallery is told, and a non-PNG file's metadata is kept beside it. */
+function finishSave(opts: SaveImageOptions, prepared: PreparedSave, path: string): string {
+  requestGalleryReload({ rootPath: opts.rootPath, tab: 'gallery', category: prepared.folder, path });
+  if (opts.metadata && !prepared.png) {
     try {
       // The save may have picked another free name; the answered path has the final one.
-      const savedName = path.split(/[\\/]/).pop() || name;
-      saveImageMetadata(galleryMetadataKey(opts.rootPath, folder, savedName), opts.metadata);
+      const savedName = path.split(/[\\/]/).pop() || prepared.name;
+      saveImageMetadata(galleryMetadataKey(opts.rootPath, prepared.folder, savedName), opts.metadata);
     } catch {
       /* ignored */
     }
   }
   return path;
+}
+
+async function saveImageNow(opts: SaveImageOptions): Promise<string> {
+  const prepared = await prepareSave(opts, (folder) => galleryNames(opts.rootPath, folder), new Set());
+  const path = await ProjectFolderService.saveGalleryFile(opts.rootPath, prepared.folder, prepared.name, prepared.bytes);
+  return finishSave(opts, prepared, path);
 }
 
 /** Saves one result into the function's gallery folder; answers the saved path. */
@@ -157,30 +197,54 @@ export interface BatchSaveOptions {
   uniqueGroupPrefix?: string;
 }
 
-/** Saves the inputs one after another; a failed item is logged and left out of the answer. */
+const batchFailure = (i: number, e: unknown) =>
+  console.error('[fs.batchSaveImages] 第' + i + '张保存失败:', e instanceof Error ? e.message : e);
+
+/**
+ * Saves the inputs in their order, named as one save after another would name them; a failed
+ * item is logged and left out of the answer. The folder is listed once, and the files are written
+ * together once every name is chosen, so the batch waits for the host once rather than per file.
+ */
 export async function batchSaveImages(opts: BatchSaveOptions): Promise<string[]> {
-  const saved: string[] = [];
-  for (let i = 0; i < opts.inputs.length; i++) {
-    const input = opts.inputs[i];
-    const metadata = Array.isArray(opts.metadata) ? opts.metadata[i] : opts.metadata;
-    try {
-      saved.push(
-        await saveImage({
-          rootPath: opts.rootPath,
-          subDir: opts.subDir,
-          route: opts.route,
-          storeName: opts.storeName,
-          uniqueGroupPrefix: opts.uniqueGroupPrefix,
-          pageIndex: i + 1,
-          ...(typeof input === 'string' ? { imageUrl: input } : { imageData: input }),
-          metadata,
-        }),
-      );
-    } catch (e) {
-      console.error('[fs.batchSaveImages] 第' + i + '张保存失败:', e instanceof Error ? e.message : e);
+  return saveGate.run(async () => {
+    const items = opts.inputs.map((input, i): SaveImageOptions => ({
+      rootPath: opts.rootPath,
+      subDir: opts.subDir,
+      route: opts.route,
+      storeName: opts.storeName,
+      uniqueGroupPrefix: opts.uniqueGroupPrefix,
+      pageIndex: i + 1,
+      ...(typeof input === 'string' ? { imageUrl: input } : { imageData: input }),
+      metadata: Array.isArray(opts.metadata) ? opts.metadata[i] : opts.metadata,
+    }));
+    if (!items.length) return [];
+    const folder = galleryFolderOf(items[0]);
+    let listing: Promise<Set<string> | null> | undefined;
+    const folderNames = () => (listing ??= galleryNames(opts.rootPath, folder));
+    const batchNames = new Set<string>();
+    const prepared: Array<{ at: number; save: PreparedSave }> = [];
+    for (let i = 0; i < items.length; i++) {
+      try {
+        const save = await prepareSave(items[i], folderNames, batchNames);
+        batchNames.add(save.name);
+        prepared.push({ at: i, save });
+      } catch (e) {
+        batchFailure(i, e);
+      }
     }
-  }
-  return saved;
+    const written = await ProjectFolderService.saveGalleryFiles(
+      opts.rootPath,
+      folder,
+      prepared.map(({ save }) => ({ name: save.name, bytes: save.bytes })),
+    );
+    const saved: string[] = [];
+    written.forEach((w, k) => {
+      const { at, save } = prepared[k];
+      if (w.status === 'fulfilled') saved.push(finishSave(items[at], save, w.value));
+      else batchFailure(at, w.reason);
+    });
+    return saved;
+  });
 }
 
 // ---------- works and materials libraries ----------
