@@ -8,7 +8,7 @@
 //   ...
 //   await stack.stop();
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync, existsSync } from 'node:fs';
+import { mkdtempSync, rmSync, existsSync, mkdirSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -117,9 +117,38 @@ export async function apiRequest(baseUrl, method, path, { body, token } = {}) {
 
 /**
  * Bundles a page helper module (a file in web/e2e) into one script for page.addInitScript or
- * page.addScriptTag; `name` is the global the module's exports appear under.
+ * page.addScriptTag; `name` is the global the module's exports appear under. With
+ * PRAVEN_E2E_BUNDLES set (scripts/test sets it to a folder fresh for each run), one file of the
+ * run builds each bundle and the others read it, instead of each file building its own.
  */
 export async function bundlePage(file, name) {
+  const dir = process.env.PRAVEN_E2E_BUNDLES;
+  if (!dir) return buildBundle(file, name);
+  mkdirSync(dir, { recursive: true });
+  const path = join(dir, `${name}-${file}.js`);
+  const lock = `${path}.building`;
+  for (const end = Date.now() + 180_000; Date.now() < end; ) {
+    if (existsSync(path)) return readFileSync(path, 'utf8');
+    try {
+      mkdirSync(lock);
+    } catch {
+      // Another file builds it: wait for its result (a failed build gives the lock back).
+      await new Promise((done) => setTimeout(done, 200));
+      continue;
+    }
+    try {
+      const code = await buildBundle(file, name);
+      writeFileSync(`${path}.tmp${process.pid}`, code);
+      renameSync(`${path}.tmp${process.pid}`, path);
+      return code;
+    } finally {
+      rmSync(lock, { recursive: true, force: true });
+    }
+  }
+  throw new Error(`bundle ${file} not built within 180 s by another test file (lock ${lock})`);
+}
+
+async function buildBundle(file, name) {
   const { build } = await import('vite');
   const web = join(ROOT, 'web');
   const out = await build({

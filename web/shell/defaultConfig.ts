@@ -1,5 +1,6 @@
 // Built-in configuration used until (or when) the service's lists cannot be had.
 import type { ModelConfig, TaskTypeConfig } from '../services/cloud/taskTypes';
+import { FEATURE_TASKS, type ModelKind } from './routeTable';
 import { PROVIDER_BASE_URLS } from './settings';
 
 interface BuiltinModel extends ModelConfig {
@@ -73,32 +74,22 @@ export const DEFAULT_SYSTEM_CONFIG: Readonly<SystemConfig> = Object.freeze({
   supported_modes: ['text2img', 'img2img'],
 });
 
-// No level multiplier on purpose: estimates stay 0 until the service's rows arrive.
-export const DEFAULT_TASK_TYPE_CONFIGS: readonly TaskTypeConfig[] = Object.freeze([
-  { id: 2001, task_id: 'image_to_video', task_name: '商品视频|图生视频', primary_model_type: 'video', base_cost: 0, per_k_cost: 0, is_active: true, billing_mode: 'per_call' },
-  { id: 2003, task_id: 'video_clone_storyboard', task_name: '商品视频|视频复刻分镜图', primary_model_type: 'drawing', base_cost: 0, per_k_cost: 0, is_active: true, billing_mode: 'per_call' },
-  { id: 2005, task_id: 'video_clone_shot', task_name: '商品视频|视频复刻镜头生成', primary_model_type: 'video', base_cost: 0, per_k_cost: 0, is_active: true, billing_mode: 'per_call' },
-  { id: 2006, task_id: 'tts_speech', task_name: '商品视频|TTS口播合成', primary_model_type: 'audio', base_cost: 0, per_k_cost: 0, is_active: true, billing_mode: 'per_call' },
-  { id: 2008, task_id: 'music_generation', task_name: '商品视频|生成背景音乐', primary_model_type: 'audio', base_cost: 0, per_k_cost: 0, is_active: true, billing_mode: 'per_call' },
-  { id: 2007, task_id: 'video_clone_analysis', task_name: '商品视频|视频复刻分析', primary_model_type: 'language', base_cost: 0, per_k_cost: 0, is_active: true, billing_mode: 'per_call' },
-  { id: 1001, task_id: 'main_image', task_name: '超能主图', primary_model_type: 'drawing', base_cost: 40, per_k_cost: 5, is_active: true, billing_mode: 'per_call' },
-  { id: 1005, task_id: 'inpaint', task_name: '重绘', primary_model_type: 'drawing', base_cost: 15, per_k_cost: 8, is_active: true, billing_mode: 'per_call' },
-  { id: 1018, task_id: 'main_poster', task_name: '主图海报', primary_model_type: 'drawing', base_cost: 10, per_k_cost: 5, is_active: true, billing_mode: 'per_call' },
-  { id: 1019, task_id: 'product_fusion', task_name: '智能融图', primary_model_type: 'drawing', base_cost: 10, per_k_cost: 5, is_active: true, billing_mode: 'per_call' },
-  { id: 1009, task_id: 'image_analysis', task_name: '图片分析', primary_model_type: 'language', base_cost: 5, per_k_cost: 2, is_active: true, billing_mode: 'per_call' },
-  { id: 1017, task_id: 'creative', task_name: '绘图引擎|创意拓展', primary_model_type: 'language', base_cost: 5, per_k_cost: 2, is_active: true, billing_mode: 'per_call' },
-  { id: 1010, task_id: 'drawing', task_name: '全能绘图|绘图生成', primary_model_type: 'drawing', base_cost: 10, per_k_cost: 5, is_active: true, billing_mode: 'per_call' },
-  { id: 1014, task_id: 'model_tryon', task_name: '模特与展示', primary_model_type: 'drawing', base_cost: 10, per_k_cost: 5, is_active: true, billing_mode: 'per_call' },
-  { id: 1027, task_id: 'detail_page_analyze', task_name: '超能详情|AI分析', primary_model_type: 'language', base_cost: 5, per_k_cost: 2, is_active: true, billing_mode: 'per_call' },
-  { id: 1028, task_id: 'detail_page_generate', task_name: '超能详情|生成详情页套图', primary_model_type: 'drawing', base_cost: 10, per_k_cost: 5, is_active: true, billing_mode: 'per_call' },
-  { id: 1021, task_id: 'detail_page_inspiration', task_name: '详情页-灵感', primary_model_type: 'drawing', base_cost: 10, per_k_cost: 5, is_active: true, billing_mode: 'per_call' },
-  { id: 1022, task_id: 'detail_replica', task_name: '详情页-复刻', primary_model_type: 'drawing', base_cost: 10, per_k_cost: 5, is_active: true, billing_mode: 'per_call' },
-  { id: 1023, task_id: 'detail_replace', task_name: '详情页-替换', primary_model_type: 'drawing', base_cost: 10, per_k_cost: 5, is_active: true, billing_mode: 'per_call' },
-  { id: 1024, task_id: 'feature_image', task_name: '买家秀', primary_model_type: 'drawing', base_cost: 10, per_k_cost: 5, is_active: true, billing_mode: 'per_call' },
-  { id: 1025, task_id: 'model_library', task_name: '模特系统|模特生成', primary_model_type: 'drawing', base_cost: 10, per_k_cost: 5, is_active: true, billing_mode: 'per_call' },
-  { id: 1026, task_id: 'white_background', task_name: '白底图生成|生成白底图', primary_model_type: 'drawing', base_cost: 15, per_k_cost: 5, is_active: true, billing_mode: 'per_call' },
-  { id: 3001, task_id: 'text2img', task_name: '文生图(自动识别·走 drawing)', primary_model_type: 'drawing', base_cost: 10, per_k_cost: 5, is_active: true, billing_mode: 'per_call' },
-  { id: 3002, task_id: 'img2img', task_name: '图生图(自动识别·走 drawing)', primary_model_type: 'drawing', base_cost: 10, per_k_cost: 5, is_active: true, billing_mode: 'per_call' },
-  { id: 3004, task_id: 'outpaint', task_name: '扩图', primary_model_type: 'drawing', base_cost: 10, per_k_cost: 5, is_active: true, billing_mode: 'per_call' },
-  { id: 3005, task_id: 'all_power_drawing', task_name: '全能绘图|提交绘图', primary_model_type: 'drawing', base_cost: 10, per_k_cost: 5, is_active: true, billing_mode: 'per_call' },
-]);
+// Per-call costs of a built-in row by its model kind, unless the table gives the task its own.
+const BUILTIN_COSTS: Readonly<Record<ModelKind, readonly [number, number]>> = Object.freeze({
+  drawing: [10, 5],
+  language: [5, 2],
+  video: [0, 0],
+  audio: [0, 0],
+});
+
+// The route table's built-in rows, in their places. No level multiplier on purpose: estimates stay
+// 0 until the service's rows arrive.
+export const DEFAULT_TASK_TYPE_CONFIGS: readonly TaskTypeConfig[] = Object.freeze(
+  FEATURE_TASKS.filter((t) => t.builtin)
+    .sort((a, b) => (a.builtinAt ?? 0) - (b.builtinAt ?? 0))
+    .map((t) => {
+      const [id, task_name, kind] = t.builtin!;
+      const [base_cost, per_k_cost] = t.builtinCost ?? BUILTIN_COSTS[kind];
+      return { id, task_id: t.type, task_name, primary_model_type: kind, base_cost, per_k_cost, is_active: true, billing_mode: 'per_call' };
+    }),
+);

@@ -25,5 +25,8 @@ describe('the feature table keeps its derived lists whole', () => {
     expect(duplicates(FEATURE_TASKS.map((t) => t.type))).toEqual([]);
     expect(FEATURE_TASKS.filter((t) => !t.endpoint && !t.builtin)).toEqual([]);
     expect(duplicates(FEATURE_TASKS.flatMap((t) => (t.builtin ? [t.builtin[0]] : [])))).toEqual([]);
+    const builtins = FEATURE_TASKS.filter((t) => t.builtin);
+    expect(builtins.filter((t) => typeof t.builtinAt !== 'number').map((t) => t.type)).toEqual([]);
+    expect(duplicates(builtins.map((t) => t.builtinAt))).toEqual([]);
   });
 });

@@ -53,6 +53,10 @@ export interface FeatureTask {
   label?: string;
   /** The built-in configuration row used until the service's list arrives: id, name, kind. */
   builtin?: readonly [number, string, ModelKind];
+  /** The built-in row's place in the built-in list. */
+  builtinAt?: number;
+  /** The built-in row's per-call base and per-1k costs, when they are not its kind's. */
+  builtinCost?: readonly [number, number];
   /** The submit endpoint (relative to the REST base); absent for types only billed as another. */
   endpoint?: string;
   /** The short name the usage records show. */
@@ -75,7 +79,7 @@ export interface Feature {
   tasks?: readonly FeatureTask[];
 }
 
-const r = (path: string, page: string, guard: RouteGuard): Feature => ({ path, page, guard });
+const r = (path: string, page: string, guard: RouteGuard): RouteRow => ({ path, page, guard });
 const m = (group: MenuGroup, at: number, label: string, extra: Partial<MenuPlace> = {}): MenuPlace => ({ group, at, label, ...extra });
 const g = (at: number, dir: string, label: string, key?: string): GalleryPlace => ({ at, dir, label, ...(key ? { key } : {}) });
 const ecommerce = (capability: string, open = true, select = true): SwitchDefaults => ({
@@ -96,8 +100,9 @@ export const MEDIA_SWITCH_DEFAULTS: SwitchDefaults = Object.freeze({
 
 const DRAWING = '/tasks/drawing';
 
-// Rows are matched in this order; the feature rows are in the order of the task labels.
-export const FEATURES: readonly Feature[] = Object.freeze([
+// Rows are matched in this order; the feature rows are in the order of the task labels. Kept as
+// written (const) so that the task type names are a type too.
+const FEATURE_ROWS = [
   r('/login', 'LoginPage', 'none'),
   { ...r('/projects', 'ProjectsPage', 'none'), menu: m('top', 2, '店铺列表', { icon: 'shop' }) },
   { ...r('/home', 'Home', 'shop'), menu: m('top', 1, '首页', { icon: 'home' }) },
@@ -109,8 +114,8 @@ export const FEATURES: readonly Feature[] = Object.freeze([
     menu: m('top', 3, '全能绘图', { icon: 'drawing', needsShop: true }),
     gallery: g(1, 'quanneng-huitu', '全能绘图', 'all_power_drawing'),
     tasks: [
-      { type: 'all_power_drawing', label: '全能绘图|提交绘图', builtin: [3005, '全能绘图|提交绘图', 'drawing'], endpoint: DRAWING },
-      { type: 'drawing', label: '全能绘图|绘图生成', builtin: [1010, '全能绘图|绘图生成', 'drawing'], endpoint: DRAWING, name: '绘图' },
+      { type: 'all_power_drawing', label: '全能绘图|提交绘图', builtin: [3005, '全能绘图|提交绘图', 'drawing'], builtinAt: 26, endpoint: DRAWING },
+      { type: 'drawing', label: '全能绘图|绘图生成', builtin: [1010, '全能绘图|绘图生成', 'drawing'], builtinAt: 13, endpoint: DRAWING, name: '绘图' },
     ],
   },
   {
@@ -118,9 +123,9 @@ export const FEATURES: readonly Feature[] = Object.freeze([
     menu: m('dev', 2, '绘图引擎'),
     gallery: g(2, 'huitu-yingqing', '绘图引擎', 'drawing_engine'),
     tasks: [
-      { type: 'creative', label: '绘图引擎|创意拓展', builtin: [1017, '绘图引擎|创意拓展', 'language'], endpoint: DRAWING },
-      { type: 'text2img', builtin: [3001, '文生图(自动识别·走 drawing)', 'drawing'], note: '自动识别·走 drawing' },
-      { type: 'img2img', builtin: [3002, '图生图(自动识别·走 drawing)', 'drawing'], note: '自动识别·走 drawing' },
+      { type: 'creative', label: '绘图引擎|创意拓展', builtin: [1017, '绘图引擎|创意拓展', 'language'], builtinAt: 12, endpoint: DRAWING },
+      { type: 'text2img', builtin: [3001, '文生图(自动识别·走 drawing)', 'drawing'], builtinAt: 23, note: '自动识别·走 drawing' },
+      { type: 'img2img', builtin: [3002, '图生图(自动识别·走 drawing)', 'drawing'], builtinAt: 24, note: '自动识别·走 drawing' },
     ],
   },
   {
@@ -130,7 +135,7 @@ export const FEATURES: readonly Feature[] = Object.freeze([
     entryAt: 2,
     switchDefaults: ecommerce('text2img'),
     gallery: g(4, 'zhutu-shengcheng', '超能主图'),
-    tasks: [{ type: 'main_image', label: '超能主图|生成主图', builtin: [1001, '超能主图', 'drawing'], endpoint: DRAWING, name: '主图' }],
+    tasks: [{ type: 'main_image', label: '超能主图|生成主图', builtin: [1001, '超能主图', 'drawing'], builtinAt: 7, builtinCost: [40, 5], endpoint: DRAWING, name: '主图' }],
   },
   {
     ...r('/ecommerce/main-poster', 'EcommerceMainPoster', 'shop'),
@@ -139,7 +144,7 @@ export const FEATURES: readonly Feature[] = Object.freeze([
     entryAt: 3,
     switchDefaults: ecommerce('img2img'),
     gallery: g(5, 'zhutu-haibao', '主图海报'),
-    tasks: [{ type: 'main_poster', label: '主图海报|生成主图海报', builtin: [1018, '主图海报', 'drawing'], endpoint: DRAWING }],
+    tasks: [{ type: 'main_poster', label: '主图海报|生成主图海报', builtin: [1018, '主图海报', 'drawing'], builtinAt: 9, endpoint: DRAWING }],
   },
   {
     ...r('/ecommerce/model-tryon', 'EcommerceModelTryon', 'shop'),
@@ -148,7 +153,7 @@ export const FEATURES: readonly Feature[] = Object.freeze([
     entryAt: 1,
     switchDefaults: ecommerce('img2img'),
     gallery: g(3, 'zhineng-huanzhuang', '模特与展示'),
-    tasks: [{ type: 'model_tryon', label: '模特与展示|生成展示图', builtin: [1014, '模特与展示', 'drawing'], endpoint: DRAWING, name: '模特与展示' }],
+    tasks: [{ type: 'model_tryon', label: '模特与展示|生成展示图', builtin: [1014, '模特与展示', 'drawing'], builtinAt: 14, endpoint: DRAWING, name: '模特与展示' }],
   },
   {
     ...r('/ecommerce/change-bg', 'EcommerceFusion', 'shop'),
@@ -157,7 +162,7 @@ export const FEATURES: readonly Feature[] = Object.freeze([
     entryAt: 4,
     switchDefaults: ecommerce('background_replace'),
     gallery: g(6, 'rongru-beijing', '智能融图'),
-    tasks: [{ type: 'product_fusion', label: '智能融图|生成智能融图', builtin: [1019, '智能融图', 'drawing'], endpoint: DRAWING, name: '智能融图' }],
+    tasks: [{ type: 'product_fusion', label: '智能融图|生成智能融图', builtin: [1019, '智能融图', 'drawing'], builtinAt: 10, endpoint: DRAWING, name: '智能融图' }],
   },
   {
     ...r('/ecommerce/feature-image', 'EcommerceFeatureImage', 'shop'),
@@ -166,7 +171,7 @@ export const FEATURES: readonly Feature[] = Object.freeze([
     entryAt: 10,
     switchDefaults: ecommerce('text2img'),
     gallery: g(12, 'maijiaxiu-shengcheng', '买家秀'),
-    tasks: [{ type: 'feature_image', label: '买家秀|生成买家秀', builtin: [1024, '买家秀', 'drawing'], endpoint: DRAWING, name: '买家秀' }],
+    tasks: [{ type: 'feature_image', label: '买家秀|生成买家秀', builtin: [1024, '买家秀', 'drawing'], builtinAt: 20, endpoint: DRAWING, name: '买家秀' }],
   },
   {
     ...r('/ecommerce/model-library', 'ModelLibrary', 'shop'),
@@ -175,7 +180,7 @@ export const FEATURES: readonly Feature[] = Object.freeze([
     entryAt: 5,
     switchDefaults: ecommerce('text2img'),
     gallery: g(7, 'shengcheng-mote', '模特系统'),
-    tasks: [{ type: 'model_library', label: '模特系统|生成模特', builtin: [1025, '模特系统|模特生成', 'drawing'], endpoint: DRAWING, name: '模特系统' }],
+    tasks: [{ type: 'model_library', label: '模特系统|生成模特', builtin: [1025, '模特系统|模特生成', 'drawing'], builtinAt: 21, endpoint: DRAWING, name: '模特系统' }],
   },
   {
     ...r('/analysis/image', 'ImageAnalysis', 'shop'),
@@ -183,7 +188,7 @@ export const FEATURES: readonly Feature[] = Object.freeze([
     entry: 'image_analysis',
     entryAt: 11,
     tasks: [
-      { type: 'image_analysis', label: '图片分析', builtin: [1009, '图片分析', 'language'], endpoint: '/prompts/image-analysis', name: '图片分析' },
+      { type: 'image_analysis', label: '图片分析', builtin: [1009, '图片分析', 'language'], builtinAt: 11, endpoint: '/prompts/image-analysis', name: '图片分析' },
       { type: 'text_generation', endpoint: '/prompts/text-generation' },
     ],
   },
@@ -195,7 +200,7 @@ export const FEATURES: readonly Feature[] = Object.freeze([
     switchDefaults: ecommerce('background_remove'),
     gallery: g(15, 'baidi-tu', '白底图生成'),
     tasks: [
-      { type: 'white_background', label: '白底图生成|生成白底图', builtin: [1026, '白底图生成|生成白底图', 'drawing'], endpoint: DRAWING, name: '白底图' },
+      { type: 'white_background', label: '白底图生成|生成白底图', builtin: [1026, '白底图生成|生成白底图', 'drawing'], builtinAt: 22, builtinCost: [15, 5], endpoint: DRAWING, name: '白底图' },
     ],
   },
   {
@@ -205,7 +210,7 @@ export const FEATURES: readonly Feature[] = Object.freeze([
     entryAt: 14,
     switchDefaults: ecommerce('inpainting'),
     gallery: g(14, 'jubu-xiufu', '局部修复'),
-    tasks: [{ type: 'inpaint', label: '局部修复|重绘', builtin: [1005, '重绘', 'drawing'], endpoint: '/tasks/submit/inpaint' }],
+    tasks: [{ type: 'inpaint', label: '局部修复|重绘', builtin: [1005, '重绘', 'drawing'], builtinAt: 8, builtinCost: [15, 8], endpoint: '/tasks/submit/inpaint' }],
   },
   {
     ...r('/ecommerce/detail-page', 'EcommerceDetailPage', 'shop'),
@@ -215,8 +220,8 @@ export const FEATURES: readonly Feature[] = Object.freeze([
     switchDefaults: ecommerce('detail_page'),
     gallery: g(8, 'xiangqingye-chaoneng', '超能详情'),
     tasks: [
-      { type: 'detail_page_analyze', label: '超能详情|AI自动分析', builtin: [1027, '超能详情|AI分析', 'language'], endpoint: '/prompts/image-analysis' },
-      { type: 'detail_page_generate', label: '超能详情|生成详情页套图', builtin: [1028, '超能详情|生成详情页套图', 'drawing'], endpoint: DRAWING },
+      { type: 'detail_page_analyze', label: '超能详情|AI自动分析', builtin: [1027, '超能详情|AI分析', 'language'], builtinAt: 15, endpoint: '/prompts/image-analysis' },
+      { type: 'detail_page_generate', label: '超能详情|生成详情页套图', builtin: [1028, '超能详情|生成详情页套图', 'drawing'], builtinAt: 16, endpoint: DRAWING },
     ],
   },
   {
@@ -227,7 +232,7 @@ export const FEATURES: readonly Feature[] = Object.freeze([
     switchDefaults: ecommerce('ecommerce_main'),
     gallery: g(9, 'xiangqingye-linggan', '详情页-灵感'),
     tasks: [
-      { type: 'detail_page_inspiration', label: '详情页-灵感|生成详情页', builtin: [1021, '详情页-灵感', 'drawing'], endpoint: DRAWING, name: '详情页-灵感' },
+      { type: 'detail_page_inspiration', label: '详情页-灵感|生成详情页', builtin: [1021, '详情页-灵感', 'drawing'], builtinAt: 17, endpoint: DRAWING, name: '详情页-灵感' },
     ],
   },
   {
@@ -237,7 +242,7 @@ export const FEATURES: readonly Feature[] = Object.freeze([
     entryAt: 8,
     switchDefaults: ecommerce('ecommerce_main'),
     gallery: g(10, 'xiangqingye-fuke', '详情页-复刻'),
-    tasks: [{ type: 'detail_replica', label: '详情页-复刻|生成复刻详情页', builtin: [1022, '详情页-复刻', 'drawing'], endpoint: DRAWING }],
+    tasks: [{ type: 'detail_replica', label: '详情页-复刻|生成复刻详情页', builtin: [1022, '详情页-复刻', 'drawing'], builtinAt: 18, endpoint: DRAWING }],
   },
   {
     ...r('/ecommerce/detail-replace', 'EcommerceDetailReplace', 'shop'),
@@ -246,7 +251,7 @@ export const FEATURES: readonly Feature[] = Object.freeze([
     entryAt: 9,
     switchDefaults: ecommerce('ecommerce_main'),
     gallery: g(11, 'xiangqingye-tihuan', '详情页-替换'),
-    tasks: [{ type: 'detail_replace', label: '详情页-替换|生成替换详情页', builtin: [1023, '详情页-替换', 'drawing'], endpoint: DRAWING }],
+    tasks: [{ type: 'detail_replace', label: '详情页-替换|生成替换详情页', builtin: [1023, '详情页-替换', 'drawing'], builtinAt: 19, endpoint: DRAWING }],
   },
   {
     ...r('/media/image-to-video', 'ImageToVideo', 'shop'),
@@ -256,23 +261,25 @@ export const FEATURES: readonly Feature[] = Object.freeze([
     switchDefaults: MEDIA_SWITCH_DEFAULTS,
     gallery: g(16, 'tusheng-shipin', '商品视频', 'image_to_video'),
     tasks: [
-      { type: 'image_to_video', label: '商品视频|生成视频', builtin: [2001, '商品视频|图生视频', 'video'], endpoint: '/tasks/submit/image-to-video', name: '图生视频' },
+      { type: 'image_to_video', label: '商品视频|生成视频', builtin: [2001, '商品视频|图生视频', 'video'], builtinAt: 1, endpoint: '/tasks/submit/image-to-video', name: '图生视频' },
       {
         type: 'video_clone_analysis',
         label: '商品视频|视频复刻分析',
-        builtin: [2007, '商品视频|视频复刻分析', 'language'],
+        builtin: [2007, '商品视频|视频复刻分析', 'language'], builtinAt: 6,
+        builtinCost: [0, 0],
         endpoint: '/tasks/submit/video-clone-analysis',
         name: '视频复刻分析',
       },
-      { type: 'tts_speech', label: '商品视频|生成语音', builtin: [2006, '商品视频|TTS口播合成', 'audio'], endpoint: '/tasks/submit/tts-speech' },
-      { type: 'music_generation', label: '商品视频|生成背景音乐', builtin: [2008, '商品视频|生成背景音乐', 'audio'], endpoint: '/tasks/submit/image-to-video' },
+      { type: 'tts_speech', label: '商品视频|生成语音', builtin: [2006, '商品视频|TTS口播合成', 'audio'], builtinAt: 4, endpoint: '/tasks/submit/tts-speech' },
+      { type: 'music_generation', label: '商品视频|生成背景音乐', builtin: [2008, '商品视频|生成背景音乐', 'audio'], builtinAt: 5, endpoint: '/tasks/submit/image-to-video' },
       {
         type: 'video_clone_storyboard',
-        builtin: [2003, '商品视频|视频复刻分镜图', 'drawing'],
+        builtin: [2003, '商品视频|视频复刻分镜图', 'drawing'], builtinAt: 2,
+        builtinCost: [0, 0],
         endpoint: '/tasks/submit/video-clone-storyboard',
         name: '视频复刻分镜图',
       },
-      { type: 'video_clone_shot', builtin: [2005, '商品视频|视频复刻镜头生成', 'video'], endpoint: '/tasks/submit/video-clone-shot', name: '视频复刻镜头' },
+      { type: 'video_clone_shot', builtin: [2005, '商品视频|视频复刻镜头生成', 'video'], builtinAt: 3, endpoint: '/tasks/submit/video-clone-shot', name: '视频复刻镜头' },
     ],
   },
   {
@@ -282,7 +289,7 @@ export const FEATURES: readonly Feature[] = Object.freeze([
     entryAt: 13,
     switchDefaults: ecommerce('outpainting'),
     gallery: g(13, 'zhineng-tuotu', '智能拓图', 'expand'),
-    tasks: [{ type: 'outpaint', label: '智能拓图|智能拓图', builtin: [3004, '扩图', 'drawing'], endpoint: DRAWING }],
+    tasks: [{ type: 'outpaint', label: '智能拓图|智能拓图', builtin: [3004, '扩图', 'drawing'], builtinAt: 25, endpoint: DRAWING }],
   },
   { path: '/media/mass', gallery: g(17, 'mass-banchengpin', 'MASS-半成品', 'mass') },
   { ...r('/tasks', 'Tasks', 'shop'), menu: m('dev', 1, '任务管理') },
@@ -318,7 +325,13 @@ export const FEATURES: readonly Feature[] = Object.freeze([
   r('/ecommerce/wardrobe-library', 'WardrobeLibrary', 'shop'),
   r('/ecommerce/text-to-image', 'TextToImage', 'shop'),
   r('/ecommerce/image-to-image', 'ImageToImage', 'shop'),
-] as Feature[]).map((f) => Object.freeze(f));
+] as const satisfies readonly Feature[];
+
+export const FEATURES: readonly Feature[] = Object.freeze((FEATURE_ROWS as readonly Feature[]).map((f) => Object.freeze(f)));
+
+type TasksOf<F> = F extends { readonly tasks: readonly (infer T)[] } ? T : never;
+/** Every task type the table names. */
+export type FeatureTaskType = TasksOf<(typeof FEATURE_ROWS)[number]>['type'];
 
 const byAt = <T extends { at: number }>(a: T, b: T) => a.at - b.at;
 

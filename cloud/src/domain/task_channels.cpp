@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "domain/idempotency.hpp"
+#include "domain/orders.hpp"
 #include "domain/resources.hpp"
 #include "http/channels.hpp"
 #include "results/render.hpp"
@@ -19,8 +20,6 @@ namespace cloud {
 
 std::string task_channel_key(std::int64_t id) { return "task:" + std::to_string(id); }
 std::string payment_channel_key(const std::string& no) { return "pay:" + no; }
-
-std::optional<std::string> payment_hello(App& app, const std::string& order_no, bool& known);
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "service/app.hpp"
 #include "http/channels.hpp"
+#include "domain/accounts.hpp"
 #include "domain/orders.hpp"
 #include "domain/points.hpp"
 #include "domain/tasks.hpp"
@@ -11,8 +12,6 @@
 #include "service/route_groups.hpp"
 
 namespace cloud {
-
-std::optional<int> captcha_solution(const std::string& key);
 
 static void register_control(App& app) {
     if (!app.cfg.test_control) return;

@@ -2,37 +2,10 @@
 // statuses, the running-task record and the configuration records the service supplies.
 import type { SavePlan } from '../saving/savePlan';
 import type { SaveRecord } from '../saving/saveRecord';
-import { FEATURE_TASKS, type ModelKind } from '../../shell/routeTable';
+import { FEATURE_TASKS, type FeatureTaskType, type ModelKind } from '../../shell/routeTable';
 
-export type TaskType =
-  | 'main_image'
-  | 'inpaint'
-  | 'image_analysis'
-  | 'drawing'
-  | 'model_tryon'
-  | 'creative'
-  | 'main_poster'
-  | 'product_fusion'
-  | 'detail_page_inspiration'
-  | 'detail_replica'
-  | 'detail_replace'
-  | 'feature_image'
-  | 'model_library'
-  | 'white_background'
-  | 'detail_page_analyze'
-  | 'detail_page_generate'
-  | 'image_to_video'
-  | 'video_clone_storyboard'
-  | 'video_clone_shot'
-  | 'tts_speech'
-  | 'video_clone_analysis'
-  | 'music_generation'
-  | 'text2img'
-  | 'img2img'
-  | 'outpaint'
-  | 'all_power_drawing'
-  | 'text_generation'
-  | 'remove_bg';
+/** The task types of the route table's features. */
+export type TaskType = FeatureTaskType;
 
 /** A running-task record that stands for a whole batch; never submitted or polled as a task. */
 export const BATCH_TASK_TYPE = 'batch';

@@ -4,6 +4,7 @@ import { normalizeBase64List, normalizeResultPaths } from '../cloud/taskTypes';
 import { httpStatus } from '../../shell/apiClient';
 import { pollTaskStatus } from './taskApi';
 import { taskStream, type TaskStreamMessage } from './TaskStream';
+import { channelGrace } from './channelGrace';
 
 export interface PollResult {
   success: boolean;
@@ -19,7 +20,6 @@ export interface PollOptions {
   preferWebSocket?: boolean;
 }
 
-const CHANNEL_GRACE_MS = 5000;
 export const HARD_LIMIT_MS = 7200000;
 export const HARD_LIMIT_TEXT = '后端任务轮询服务长时间无响应，请检查服务状态后重新提交';
 const IMAGE_PREFIXES = ['http://', 'https://', 'data:', 'blob:', '/api/', 'api/', '/gallery/', 'gallery/'];
@@ -127,7 +127,7 @@ export function pollTask(taskId: number | string, options: PollOptions = {}): Pr
         await sleep(intervalMs);
       }
     };
-    if (preferWebSocket) setTimeout(() => void rest(), CHANNEL_GRACE_MS);
+    if (preferWebSocket) setTimeout(() => void rest(), channelGrace.ms);
     else void rest();
   });
 }
@@ -208,6 +208,6 @@ export function waitTask(taskId: number | string, attempts = 60, intervalMs = 30
       done = true;
       unsubscribe();
       void pollWithRetry(taskId, attempts, intervalMs).then(resolve);
-    }, CHANNEL_GRACE_MS);
+    }, channelGrace.ms);
   });
 }

@@ -1,3 +1,5 @@
+import { channelGrace } from '../tasks/channelGrace';
+
 // jsdom has no media queries; the component kit's grid and lists ask for them.
 if (typeof window !== 'undefined' && !window.matchMedia) {
   window.matchMedia = ((query: string) => ({
@@ -11,4 +13,5 @@ if (typeof window !== 'undefined' && !window.matchMedia) {
     dispatchEvent: () => false,
   })) as unknown as typeof window.matchMedia;
 }
-export {};
+// Page tests have no task channel: a task's wait polls the fake service at once.
+channelGrace.ms = 0;
