@@ -8,6 +8,7 @@ import { BrowserRouter } from 'react-router-dom';
 import { resetAfterReload } from './shell/pageMemory';
 import { App } from './shell/App';
 import { preloadLoginPage } from './shell/login/lazyLoginPage';
+import { OPEN_WITHOUT_TOKEN, RESET_FRAGMENT, startsOnSignIn } from './shell/login/links';
 import logoUrl from './shell/assets/logo.png';
 import './shell/global.css';
 import { rejectionText } from './services/rejectionText';
@@ -57,9 +58,10 @@ const render = () =>
     </StrictMode>,
   );
 
-// Without a session the first page is the sign-in page: wait for its chunk (fetched beside the
-// entry) so that the first paint shows it whole. If it cannot be fetched, the route shows the error.
-if (useStore.getState().token) render();
+// When the first page is the sign-in page, wait for its chunk (fetched beside the entry) so that
+// the first paint shows it whole. If it cannot be fetched, the route shows the error. The root and
+// the shop list, where the desktop start lands, need no session and do not wait for it.
+if (useStore.getState().token || !startsOnSignIn(window.location.pathname, window.location.hash, OPEN_WITHOUT_TOKEN, RESET_FRAGMENT)) render();
 else
   preloadLoginPage().then(render, (error: unknown) => {
     console.warn('[startup] 登录页加载失败:', error);
