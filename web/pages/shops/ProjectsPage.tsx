@@ -7,10 +7,10 @@ import { DeleteOutlined, EditOutlined } from '@ant-design/icons';
 import dayjs from 'dayjs';
 import { listLocalProjects, getPresetCategories, platformLabel, removeLocalProject, type CategoryOption, type Project } from './localProjects';
 import { enterShop } from './shopActions';
-import { deferredComponent } from '../../shell/deferred';
+import { deferredComponent, useOpenedOnce } from '../../shell/deferred';
 
 // The dialogs and their forms are not part of the list's first frame: their chunk loads once that
-// frame is out, or at once when one is opened earlier.
+// frame is out, and each dialog mounts when it is first opened.
 const loadDialogs = () => import('./ShopDialogs');
 const CreateShopDialog = deferredComponent(() => loadDialogs().then((m) => m.CreateShopDialog));
 const LoadShopDialog = deferredComponent(() => loadDialogs().then((m) => m.LoadShopDialog));
@@ -29,6 +29,9 @@ export default function ProjectsPage() {
   const [createOpen, setCreateOpen] = useState(false);
   const [loadOpen, setLoadOpen] = useState(false);
   const [editing, setEditing] = useState<Project | null>(null);
+  const createShown = useOpenedOnce(createOpen);
+  const loadShown = useOpenedOnce(loadOpen);
+  const editShown = useOpenedOnce(editing != null);
 
   const reload = useCallback(async () => {
     setLoading(true);
@@ -136,9 +139,13 @@ export default function ProjectsPage() {
       )}
 
       <Suspense fallback={null}>
-        <CreateShopDialog open={createOpen} onClose={() => setCreateOpen(false)} onDone={reload} messageApi={messageApi} categories={categories} />
-        <LoadShopDialog open={loadOpen} onClose={() => setLoadOpen(false)} onDone={reload} messageApi={messageApi} />
-        <EditShopDialog shop={editing} onClose={() => setEditing(null)} onDone={reload} messageApi={messageApi} categories={categories} />
+        {createShown && (
+          <CreateShopDialog open={createOpen} onClose={() => setCreateOpen(false)} onDone={reload} messageApi={messageApi} categories={categories} />
+        )}
+        {loadShown && <LoadShopDialog open={loadOpen} onClose={() => setLoadOpen(false)} onDone={reload} messageApi={messageApi} />}
+        {editShown && (
+          <EditShopDialog shop={editing} onClose={() => setEditing(null)} onDone={reload} messageApi={messageApi} categories={categories} />
+        )}
       </Suspense>
     </div>
   );
