@@ -8,6 +8,8 @@ import { BrowserRouter } from 'react-router-dom';
 import { resetAfterReload } from './shell/pageMemory';
 import { App } from './shell/App';
 import { preloadLoginPage } from './shell/login/lazyLoginPage';
+import { OPEN_WITHOUT_TOKEN, RESET_FRAGMENT, startsOnSignIn } from './shell/login/links';
+import { withFirstPaintWork } from './shell/afterFirstPaint';
 import logoUrl from './shell/assets/logo.png';
 import './shell/global.css';
 import { rejectionText } from './services/rejectionText';
@@ -57,11 +59,20 @@ const render = () =>
     </StrictMode>,
   );
 
-// Without a session the first page is the sign-in page: wait for its chunk (fetched beside the
-// entry) so that the first paint shows it whole. If it cannot be fetched, the route shows the error.
-if (useStore.getState().token) render();
-else
+// When the first page is the sign-in page, wait for its chunk (fetched beside the entry) so that
+// the first paint shows it whole. If it cannot be fetched, the route shows the error. The root and
+// the shop list, where the desktop start lands, need no session and do not wait for it; without a
+// session the sign-in page is the next one, so its code follows the first frame.
+const signedIn = Boolean(useStore.getState().token);
+if (!signedIn && startsOnSignIn(window.location.pathname, window.location.hash, OPEN_WITHOUT_TOKEN, RESET_FRAGMENT))
   preloadLoginPage().then(render, (error: unknown) => {
     console.warn('[startup] 登录页加载失败:', error);
     render();
   });
+else {
+  render();
+  if (!signedIn)
+    withFirstPaintWork(() => {
+      preloadLoginPage().catch((error: unknown) => console.warn('[startup] 组件预加载失败:', error));
+    });
+}

@@ -2,10 +2,12 @@
 import { defineConfig, type Plugin } from 'vite';
 import type { OutputBundle, OutputChunk } from 'rollup';
 import { TOKEN_KEY } from './shell/session';
+import { OPEN_WITHOUT_TOKEN, RESET_FRAGMENT, startsOnSignIn } from './shell/login/links';
 
-// A start without a stored session shows the sign-in page first, which is a chunk of its own: the
-// start page names that chunk and what it imports (beyond the entry's own files) as module
-// preloads when no token is stored, so that it is fetched and parsed beside the entry.
+// A start without a stored session at an address that shows the sign-in page shows that page
+// first, which is a chunk of its own: the start page names that chunk and what it imports (beyond
+// the entry's own files) as module preloads in that case, so that it is fetched and parsed beside
+// the entry. The desktop start opens the shop list and fetches nothing more.
 function preloadSignInPage(): Plugin {
   const page = '/shell/login/LoginPage.tsx';
   return {
@@ -33,8 +35,11 @@ function preloadSignInPage(): Plugin {
         if (!login) throw new Error('sign-in page chunk not found in the build');
         const withEntry = closure(chunks.filter((c) => c.isEntry));
         const hrefs = [...closure([login])].filter((f) => !withEntry.has(f)).map((f) => '/' + f);
+        const signInFirst =
+          `(${startsOnSignIn.toString()})(location.pathname,location.hash,` +
+          `${JSON.stringify(OPEN_WITHOUT_TOKEN)},${JSON.stringify(RESET_FRAGMENT)})`;
         const code =
-          `try{if(!localStorage.getItem(${JSON.stringify(TOKEN_KEY)}))for(const h of ${JSON.stringify(hrefs)})` +
+          `try{if(!localStorage.getItem(${JSON.stringify(TOKEN_KEY)})&&${signInFirst})for(const h of ${JSON.stringify(hrefs)})` +
           `{const l=document.createElement('link');l.rel='modulepreload';l.crossOrigin='';l.href=h;document.head.appendChild(l)}}catch(e){}`;
         // Before the entry and the stylesheet: an inline script waits for the stylesheets above it.
         const at = html.indexOf('<script type="module"');

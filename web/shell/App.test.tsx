@@ -109,6 +109,9 @@ describe('error screen of a page', () => {
     );
     expect(screen.getByText('页面渲染异常')).toBeTruthy();
     expect(screen.getByText('坏掉的页面')).toBeTruthy();
+    // The whole screen follows once its code is in, with its ways out.
+    expect(await screen.findByRole('button', { name: '复制错误信息' })).toBeTruthy();
+    expect(screen.getByText('坏掉的页面')).toBeTruthy();
     fireEvent.click(screen.getByText('去别的页面'));
     expect(await screen.findByText('好的页面')).toBeTruthy();
     expect(screen.queryByText('页面渲染异常')).toBeNull();

@@ -12,11 +12,11 @@ import { loadTaskTypesAndModels } from './systemInit';
 import { AppLayout } from './AppLayout';
 import { ErrorBoundary } from './ErrorBoundary';
 import { AppRoutes } from './AppRoutes';
-import { deferredComponent } from './deferred';
+import { deferredComponent, useOpenedOnce } from './deferred';
 import { handleGlobalHotkey } from './hotkeys';
 import { appWindow, invoke, isDesktopShell } from './host';
 import { loadProjectFsModule, loadStagingModule } from './serviceModules';
-import { LOGIN_REDIRECT_KEY } from './login/links';
+import { LOGIN_REDIRECT_KEY, OPEN_WITHOUT_TOKEN, RESET_FRAGMENT } from './login/links';
 import { afterFirstPaint, useEffectAfterFirstPaint } from './afterFirstPaint';
 
 // The kit's own stack names the colour-emoji fonts, and a named emoji font takes the digits (they
@@ -28,8 +28,6 @@ const UI_FONT_STACK =
 dayjs.locale('zh-cn');
 
 const CloseDialog = deferredComponent(() => import('./CloseDialog').then((m) => m.CloseDialog));
-
-const OPEN_WITHOUT_TOKEN = ['/login', '/projects', '/'];
 
 function sweep(rootPath: string, when: 'start' | 'close') {
   loadStagingModule()
@@ -55,6 +53,7 @@ export function App() {
   const token = useStore((s) => s.token);
   const location = useLocation();
   const [closeOpen, setCloseOpen] = useState(false);
+  const closeShown = useOpenedOnce(closeOpen);
 
   // Once after mount.
   useEffect(() => {
@@ -120,7 +119,7 @@ export function App() {
   // mounted across the redirect so that a toast shown on the way (the expiry warning) survives it.
   let redirect: JSX.Element | null = null;
   if (!token) {
-    if (location.hash.startsWith('#/reset-password') && location.pathname !== '/login') {
+    if (location.hash.startsWith(RESET_FRAGMENT) && location.pathname !== '/login') {
       redirect = <Navigate to={{ pathname: '/login', hash: location.hash }} replace />;
     } else if (!OPEN_WITHOUT_TOKEN.includes(location.pathname)) {
       try {
@@ -144,9 +143,11 @@ export function App() {
             </ErrorBoundary>
           </AppLayout>
         )}
-        <Suspense fallback={null}>
-          <CloseDialog open={closeOpen} onClose={() => setCloseOpen(false)} />
-        </Suspense>
+        {closeShown && (
+          <Suspense fallback={null}>
+            <CloseDialog open={closeOpen} onClose={() => setCloseOpen(false)} />
+          </Suspense>
+        )}
       </AntApp>
     </ConfigProvider>
   );

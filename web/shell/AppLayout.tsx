@@ -12,9 +12,10 @@ import { COUNTER_PULSE_CSS, HEADER_CSS } from './layout/chips';
 import { ACCOUNT_REFRESH_MS, refreshAccount } from './layout/accountRefresh';
 import { loadTaskPollerModule } from './serviceModules';
 import { useEffectAfterFirstPaint, useFirstPaintDone } from './afterFirstPaint';
-import { deferredComponent } from './deferred';
+import { deferredComponent, useOpenedOnce } from './deferred';
 
-// The panels and dialogs of the frame are not part of its first frame: their code loads after it.
+// The panels, banners and dialogs of the frame are not part of its first frame: they mount after
+// it (or, for a dialog, when it is first opened), so their code loads after it too.
 const TaskMonitor = lazy(() => import('../pages/monitor/panels/TaskMonitor').then((m) => ({ default: m.TaskMonitor })));
 const ServerTaskMonitor = lazy(() =>
   import('../pages/monitor/panels/ServerTaskMonitor').then((m) => ({ default: m.ServerTaskMonitor })),
@@ -22,8 +23,8 @@ const ServerTaskMonitor = lazy(() =>
 const PendingSavesNotice = lazy(() =>
   import('../services/saving/PendingSavesNotice').then((m) => ({ default: m.PendingSavesNotice })),
 );
-// The update banner shows only once a check has found something; the contact dialog only when asked for.
-const UpdateBanner = deferredComponent(() => import('./layout/UpdateBanner').then((m) => m.UpdateBanner));
+// The update banner shows only once a check has found something.
+const UpdateBanner = lazy(() => import('./layout/UpdateBanner').then((m) => ({ default: m.UpdateBanner })));
 const ContactDialog = deferredComponent(() => import('./layout/ContactDialog').then((m) => m.ContactDialog));
 const RechargeModal = lazy(() => import('../pages/account/components/RechargeModal').then((m) => ({ default: m.RechargeModal })));
 
@@ -141,6 +142,7 @@ export function AppLayout({ children }: { children: ReactNode }) {
   const [localMonitorOpen, setLocalMonitorOpen] = useState(false);
   const [serverMonitorOpen, setServerMonitorOpen] = useState(false);
   const panelsReady = useFirstPaintDone();
+  const contactShown = useOpenedOnce(contactOpen);
 
   // Points notices set by others become toasts once.
   useEffect(() => {
@@ -221,16 +223,20 @@ export function AppLayout({ children }: { children: ReactNode }) {
             <ReloadConfigBanner initError={initError} />
           </div>
         )}
-        <Suspense fallback={null}>
-          <PendingSavesNotice />
-        </Suspense>
+        {panelsReady && (
+          <Suspense fallback={null}>
+            <PendingSavesNotice />
+          </Suspense>
+        )}
       </Header>
       <Layout style={{ flex: 1, minHeight: 0 }}>
         <SideMenu />
         <Content style={{ padding: 24, background: '#f0f2f5', overflow: 'auto' }}>
-          <Suspense fallback={null}>
-            <UpdateBanner />
-          </Suspense>
+          {panelsReady && (
+            <Suspense fallback={null}>
+              <UpdateBanner />
+            </Suspense>
+          )}
           {children}
         </Content>
       </Layout>
@@ -241,9 +247,11 @@ export function AppLayout({ children }: { children: ReactNode }) {
           <RechargeModal visible={rechargeOpen} onClose={() => setRechargeOpen(false)} onSuccess={() => void refreshAccount()} />
         </Suspense>
       )}
-      <Suspense fallback={null}>
-        <ContactDialog open={contactOpen} onClose={() => setContactOpen(false)} />
-      </Suspense>
+      {contactShown && (
+        <Suspense fallback={null}>
+          <ContactDialog open={contactOpen} onClose={() => setContactOpen(false)} />
+        </Suspense>
+      )}
     </Layout>
   );
 }

@@ -11,6 +11,7 @@ import {
 import { apiClient, detailText } from './apiClient';
 import { useStore } from './store';
 import { useEffectAfterFirstPaint } from './afterFirstPaint';
+import { useOpenedOnce } from './deferred';
 
 import { getSystemStatus, type CheckStatus, type StatusCheck, type SystemStatusAnswer } from '../services/system/systemStatus';
 
@@ -264,6 +265,7 @@ export function SystemStatusBadge() {
   };
 
   const checks = Object.entries(status?.checks ?? {});
+  const dialogShown = useOpenedOnce(open);
 
   return (
     <>
@@ -273,121 +275,123 @@ export function SystemStatusBadge() {
           {chipText(status, error)}
         </span>
       </Tooltip>
-      <Modal
-        open={open}
-        width={620}
-        onCancel={() => setOpen(false)}
-        title={
-          <Space>
-            <DashboardOutlined />
-            <span>系统状态</span>
-            <Tag color={look.tag}>{look.label}</Tag>
-            {status && <span style={{ fontSize: 12, color: '#8c8c8c' }}>{'任务模式: ' + (status.celery_mode === 'celery' ? 'Celery 远程队列' : '本地异步')}</span>}
-          </Space>
-        }
-        footer={
-          <Space>
-            {isAdmin && (
-              <Button
-                danger
-                loading={busyAction === 'all'}
-                onClick={() =>
-                  confirmAction('all', {
-                    title: '确认重启后台？',
-                    content: '将依次重启：beat → workers → async-submitter → ambercove，期间所有服务中断约 10-15 秒。',
-                    confirm: '确认重启',
-                    kind: 'restart',
-                    target: 'all',
-                  })
-                }
-              >
-                重启后台
+      {dialogShown && (
+        <Modal
+          open={open}
+          width={620}
+          onCancel={() => setOpen(false)}
+          title={
+            <Space>
+              <DashboardOutlined />
+              <span>系统状态</span>
+              <Tag color={look.tag}>{look.label}</Tag>
+              {status && <span style={{ fontSize: 12, color: '#8c8c8c' }}>{'任务模式: ' + (status.celery_mode === 'celery' ? 'Celery 远程队列' : '本地异步')}</span>}
+            </Space>
+          }
+          footer={
+            <Space>
+              {isAdmin && (
+                <Button
+                  danger
+                  loading={busyAction === 'all'}
+                  onClick={() =>
+                    confirmAction('all', {
+                      title: '确认重启后台？',
+                      content: '将依次重启：beat → workers → async-submitter → ambercove，期间所有服务中断约 10-15 秒。',
+                      confirm: '确认重启',
+                      kind: 'restart',
+                      target: 'all',
+                    })
+                  }
+                >
+                  重启后台
+                </Button>
+              )}
+              <Button loading={loading} onClick={() => void fetchStatus()}>
+                刷新
               </Button>
-            )}
-            <Button loading={loading} onClick={() => void fetchStatus()}>
-              刷新
-            </Button>
-            <Button type="primary" onClick={() => setOpen(false)}>
-              关闭
-            </Button>
-          </Space>
-        }
-      >
-        {queueFailure && (
-          <div style={{ background: '#fff1f0', border: '1px solid #ffa39e', borderRadius: 6, padding: 12, marginBottom: 12, color: '#cf1322' }}>
-            <div style={{ fontWeight: 'bold' }}>⚠ 任务调度器异常</div>
-            <div>{status?.checks?.celery?.message}</div>
-            <div>所有绘图/生成任务将无法被处理，提交后会永久停留在"等待中"。请重启 Celery Worker。</div>
-          </div>
-        )}
-        {!status && error && (
-          <div style={{ color: '#cf1322' }}>
-            <div>无法获取系统状态</div>
-            <div>{error}</div>
-          </div>
-        )}
-        {!status && !error && loading && <div>正在检测系统状态...</div>}
-        {checks.map(([name, check]) => {
-          const failure = name === 'celery' && isQueueFailure(check);
-          const checkLook = lookOf(check.status);
-          const action = COMPONENT_ACTIONS[name];
-          return (
-            <div
-              key={name}
-              style={{
-                borderLeft: `4px solid ${failure ? '#ff4d4f' : checkLook.dot}`,
-                background: failure ? '#fff1f0' : undefined,
-                padding: '8px 12px',
-                marginBottom: 8,
-              }}
-            >
-              <Space wrap>
-                {statusIcon(check.status, checkLook.dot)}
-                <strong>{checkTitle(name, check)}</strong>
-                <Tag color={failure ? 'error' : checkLook.tag}>{failure ? '⚠ 离线' : checkLook.label}</Tag>
-                {typeof check.latency_ms === 'number' && <span style={{ color: '#8c8c8c' }}>{check.latency_ms + 'ms'}</span>}
-                {isAdmin && action && (
-                  <Button size="small" danger loading={busyAction === name} onClick={() => confirmAction(name, action)}>
-                    {action.button}
-                  </Button>
-                )}
-              </Space>
-              <div style={{ color: '#595959', fontSize: 12, marginTop: 4 }}>
-                {failure ? '⚠ Celery Worker 无响应，所有绘图任务将无法被执行。请立即重启 Worker。' : check.message}
-              </div>
-              {Array.isArray(check.workers) && check.workers.length > 0 && (
-                <div style={{ marginTop: 4 }}>
-                  {check.workers.map((w) => (
-                    <Tag color="blue" key={w.name}>
-                      {w.name + ' (' + w.active_tasks + ' 任务中)'}
-                    </Tag>
-                  ))}
-                </div>
-              )}
-              {Array.isArray(check.providers) &&
-                check.providers.map((p) => (
-                  <div key={p.name} style={{ fontSize: 12, marginTop: 4 }}>
-                    <Tag color={p.status === 'ok' ? 'success' : 'warning'}>{p.name}</Tag>
-                    {p.message || '已配置'}
-                    {Array.isArray(p.models) && p.models.length > 0 ? ' (' + p.models.join(', ') + ')' : ''}
-                  </div>
-                ))}
-              {name === 'cos_garbage' && (
-                <div style={{ fontSize: 12, marginTop: 4 }}>
-                  <div>{'Bucket: ' + (check.bucket || '—') + ' / ' + (check.region || '—')}</div>
-                  <div>
-                    {'可清理: ' + (check.garbage_objects ?? 0) + ' 个 / ' + sizeText(check.garbage_size) + '；仍被引用: ' + (check.referenced_temp_objects ?? 0) + ' 个'}
-                  </div>
-                  {(check.prefixes ?? []).slice(0, 3).map((p) => (
-                    <div key={p.prefix}>{p.prefix + ': ' + (p.garbage_objects ?? 0) + ' 个 / ' + sizeText(p.garbage_size)}</div>
-                  ))}
-                  <div>updates/ 软件包不自动清理</div>
-                </div>
-              )}
+              <Button type="primary" onClick={() => setOpen(false)}>
+                关闭
+              </Button>
+            </Space>
+          }
+        >
+          {queueFailure && (
+            <div style={{ background: '#fff1f0', border: '1px solid #ffa39e', borderRadius: 6, padding: 12, marginBottom: 12, color: '#cf1322' }}>
+              <div style={{ fontWeight: 'bold' }}>⚠ 任务调度器异常</div>
+              <div>{status?.checks?.celery?.message}</div>
+              <div>所有绘图/生成任务将无法被处理，提交后会永久停留在"等待中"。请重启 Celery Worker。</div>
             </div>
-          );
-        })}
-      </Modal>
+          )}
+          {!status && error && (
+            <div style={{ color: '#cf1322' }}>
+              <div>无法获取系统状态</div>
+              <div>{error}</div>
+            </div>
+          )}
+          {!status && !error && loading && <div>正在检测系统状态...</div>}
+          {checks.map(([name, check]) => {
+            const failure = name === 'celery' && isQueueFailure(check);
+            const checkLook = lookOf(check.status);
+            const action = COMPONENT_ACTIONS[name];
+            return (
+              <div
+                key={name}
+                style={{
+                  borderLeft: `4px solid ${failure ? '#ff4d4f' : checkLook.dot}`,
+                  background: failure ? '#fff1f0' : undefined,
+                  padding: '8px 12px',
+                  marginBottom: 8,
+                }}
+              >
+                <Space wrap>
+                  {statusIcon(check.status, checkLook.dot)}
+                  <strong>{checkTitle(name, check)}</strong>
+                  <Tag color={failure ? 'error' : checkLook.tag}>{failure ? '⚠ 离线' : checkLook.label}</Tag>
+                  {typeof check.latency_ms === 'number' && <span style={{ color: '#8c8c8c' }}>{check.latency_ms + 'ms'}</span>}
+                  {isAdmin && action && (
+                    <Button size="small" danger loading={busyAction === name} onClick={() => confirmAction(name, action)}>
+                      {action.button}
+                    </Button>
+                  )}
+                </Space>
+                <div style={{ color: '#595959', fontSize: 12, marginTop: 4 }}>
+                  {failure ? '⚠ Celery Worker 无响应，所有绘图任务将无法被执行。请立即重启 Worker。' : check.message}
+                </div>
+                {Array.isArray(check.workers) && check.workers.length > 0 && (
+                  <div style={{ marginTop: 4 }}>
+                    {check.workers.map((w) => (
+                      <Tag color="blue" key={w.name}>
+                        {w.name + ' (' + w.active_tasks + ' 任务中)'}
+                      </Tag>
+                    ))}
+                  </div>
+                )}
+                {Array.isArray(check.providers) &&
+                  check.providers.map((p) => (
+                    <div key={p.name} style={{ fontSize: 12, marginTop: 4 }}>
+                      <Tag color={p.status === 'ok' ? 'success' : 'warning'}>{p.name}</Tag>
+                      {p.message || '已配置'}
+                      {Array.isArray(p.models) && p.models.length > 0 ? ' (' + p.models.join(', ') + ')' : ''}
+                    </div>
+                  ))}
+                {name === 'cos_garbage' && (
+                  <div style={{ fontSize: 12, marginTop: 4 }}>
+                    <div>{'Bucket: ' + (check.bucket || '—') + ' / ' + (check.region || '—')}</div>
+                    <div>
+                      {'可清理: ' + (check.garbage_objects ?? 0) + ' 个 / ' + sizeText(check.garbage_size) + '；仍被引用: ' + (check.referenced_temp_objects ?? 0) + ' 个'}
+                    </div>
+                    {(check.prefixes ?? []).slice(0, 3).map((p) => (
+                      <div key={p.prefix}>{p.prefix + ': ' + (p.garbage_objects ?? 0) + ' 个 / ' + sizeText(p.garbage_size)}</div>
+                    ))}
+                    <div>updates/ 软件包不自动清理</div>
+                  </div>
+                )}
+              </div>
+            );
+          })}
+        </Modal>
+      )}
     </>
   );
 }

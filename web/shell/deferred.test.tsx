@@ -78,3 +78,23 @@ describe('deferredComponent', () => {
     first.unmount();
   });
 });
+
+describe('useOpenedOnce', () => {
+  it('keeps a dialog out of the tree until it is first opened, then keeps it for its closing', async () => {
+    const { useOpenedOnce } = await import('./deferred');
+    const mounted: boolean[] = [];
+    function Holder({ open }: { open: boolean }) {
+      const shown = useOpenedOnce(open);
+      mounted.push(shown);
+      return shown ? <p>{open ? '打开' : '关闭中'}</p> : null;
+    }
+    const view = render(<Holder open={false} />);
+    view.rerender(<Holder open={false} />);
+    expect(screen.queryByText('打开')).toBeNull();
+    view.rerender(<Holder open />);
+    expect(screen.getByText('打开')).toBeTruthy();
+    view.rerender(<Holder open={false} />);
+    expect(screen.getByText('关闭中')).toBeTruthy();
+    expect(mounted.slice(0, 2)).toEqual([false, false]);
+  });
+});

@@ -1,7 +1,7 @@
 // Components the first frame does not show (dialogs, other panes, banners that wait for an answer)
 // are kept out of the first bundle: their code loads once that frame is out, so it is there
 // before a seller can open them, or at once if one is shown earlier.
-import { lazy, type ComponentType } from 'react';
+import { lazy, useState, type ComponentType } from 'react';
 import { withFirstPaintWork } from './afterFirstPaint';
 
 export function deferredComponent<P extends object>(load: () => Promise<ComponentType<P>>) {
@@ -20,4 +20,13 @@ export function deferredComponent<P extends object>(load: () => Promise<Componen
     once().catch((error) => console.warn('[startup] 组件预加载失败:', error));
   });
   return lazy(once);
+}
+
+/** False until `open` is first true, then true for good: a dialog is not rendered (its code not
+ *  fetched, its styles not made) before it is first opened, and after that it closes with its
+ *  animation as always. */
+export function useOpenedOnce(open: boolean): boolean {
+  const [opened, setOpened] = useState(open);
+  if (open && !opened) setOpened(true);
+  return opened || open;
 }

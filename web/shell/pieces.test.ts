@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { passwordStrength } from './passwordRules';
 import { resetTokenFromHash, signInTarget } from './LoginPage';
+import { OPEN_WITHOUT_TOKEN, RESET_FRAGMENT, startsOnSignIn } from './login/links';
 import { chipText, checkTitle, isQueueFailure, lookOf, sizeText } from './SystemStatusBadge';
 import { calculateEstimatedPoints } from '../services/tasks/costEstimator';
 import { handleGlobalHotkey, buildDebugDump } from './hotkeys';
@@ -26,6 +27,21 @@ describe('sign-in page rules', () => {
     ['#/reset-password?token=%E0%A4%A', '%E0%A4%A'],
   ])('reset token of %s is %j', (hash, token) => {
     expect(resetTokenFromHash(hash)).toBe(token);
+  });
+
+  // The start page's preload runs the function's own text, outside its module: both must agree.
+  it.each([
+    ['/index.html', '', false],
+    ['/', '', false],
+    ['/projects', '', false],
+    ['/login', '', true],
+    ['/ecommerce/main-image', '', true],
+    ['/', '#/reset-password?token=abc', true],
+    ['/projects', '#/reset-password?token=abc', true],
+  ])('a start at %s%s without a session shows the sign-in page first: %s', (path, hash, expected) => {
+    expect(startsOnSignIn(path, hash, OPEN_WITHOUT_TOKEN, RESET_FRAGMENT)).toBe(expected);
+    const standalone = new Function('return ' + startsOnSignIn.toString())() as typeof startsOnSignIn;
+    expect(standalone(path, hash, OPEN_WITHOUT_TOKEN, RESET_FRAGMENT)).toBe(expected);
   });
 
   it.each([

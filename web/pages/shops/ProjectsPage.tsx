@@ -2,21 +2,23 @@
 // edit and remove entries.
 import { Suspense, useCallback, useEffect, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
-import { Button, Card, Col, Empty, Modal, Row, Space, Spin, Tag, Tooltip, Typography, message } from 'antd';
-import { DeleteOutlined, EditOutlined } from '@ant-design/icons';
-import dayjs from 'dayjs';
-import { listLocalProjects, getPresetCategories, platformLabel, removeLocalProject, type CategoryOption, type Project } from './localProjects';
+import { Button, Empty, Modal, Space, Spin, Typography, message } from 'antd';
+import { listLocalProjects, getPresetCategories, removeLocalProject, type CategoryOption, type Project } from './localProjects';
 import { enterShop } from './shopActions';
-import { deferredComponent } from '../../shell/deferred';
+import { deferredComponent, useOpenedOnce } from '../../shell/deferred';
 
 // The dialogs and their forms are not part of the list's first frame: their chunk loads once that
-// frame is out, or at once when one is opened earlier.
+// frame is out, and each dialog mounts when it is first opened.
 const loadDialogs = () => import('./ShopDialogs');
 const CreateShopDialog = deferredComponent(() => loadDialogs().then((m) => m.CreateShopDialog));
 const LoadShopDialog = deferredComponent(() => loadDialogs().then((m) => m.LoadShopDialog));
 const EditShopDialog = deferredComponent(() => loadDialogs().then((m) => m.EditShopDialog));
 
-const { Title, Text, Paragraph } = Typography;
+// The shop cards (the kit's card, with its tabs and skeleton) are not in the first frame of a new
+// seller, and the list is read after that frame: their code loads once it is out.
+const ShopCards = deferredComponent(() => import('./ShopCards').then((m) => m.ShopCards));
+
+const { Title } = Typography;
 
 export default function ProjectsPage() {
   const navigate = useNavigate();
@@ -29,6 +31,9 @@ export default function ProjectsPage() {
   const [createOpen, setCreateOpen] = useState(false);
   const [loadOpen, setLoadOpen] = useState(false);
   const [editing, setEditing] = useState<Project | null>(null);
+  const createShown = useOpenedOnce(createOpen);
+  const loadShown = useOpenedOnce(loadOpen);
+  const editShown = useOpenedOnce(editing != null);
 
   const reload = useCallback(async () => {
     setLoading(true);
@@ -72,6 +77,12 @@ export default function ProjectsPage() {
     navigate('/home');
   };
 
+  const spinner = (
+    <div style={{ textAlign: 'center', padding: 48 }}>
+      <Spin />
+    </div>
+  );
+
   return (
     <div style={{ padding: 24 }}>
       {messageHolder}
@@ -89,56 +100,23 @@ export default function ProjectsPage() {
       </div>
 
       {loading ? (
-        <div style={{ textAlign: 'center', padding: 48 }}>
-          <Spin />
-        </div>
+        spinner
       ) : projects.length === 0 ? (
         <Empty description="还没有店铺，点击右上角新建店铺开始吧！" />
       ) : (
-        <Row gutter={[16, 16]}>
-          {projects.map((p) => (
-            <Col span={8} key={p.id}>
-              <Card
-                title={p.name}
-                style={{ minHeight: 260, display: 'flex', flexDirection: 'column' }}
-                styles={{ body: { flex: 1, display: 'flex', flexDirection: 'column' } }}
-                extra={
-                  <Space size={4}>
-                    <Tooltip title="编辑">
-                      <Button type="text" size="small" aria-label="编辑店铺" icon={<EditOutlined />} onClick={() => setEditing(p)} />
-                    </Tooltip>
-                    <Tooltip title="移除">
-                      <Button type="text" size="small" danger aria-label="移除店铺" icon={<DeleteOutlined />} onClick={() => confirmRemove(p)} />
-                    </Tooltip>
-                  </Space>
-                }
-              >
-                {p.description ? <Paragraph type="secondary">{p.description}</Paragraph> : null}
-                {p.rootPath ? (
-                  <Paragraph style={{ fontSize: 12, color: '#389e0d', wordBreak: 'break-all' }}>{'📁 ' + p.rootPath}</Paragraph>
-                ) : null}
-                <Space size={[4, 4]} wrap style={{ marginBottom: 8 }}>
-                  <Tag color="blue">{platformLabel(p.platform)}</Tag>
-                  {p.category ? <Tag>{p.category}</Tag> : null}
-                </Space>
-                <Text type="secondary" style={{ fontSize: 12 }}>
-                  {'创建于 ' + (p.createdAt ? dayjs(p.createdAt).format('YYYY-MM-DD') : '')}
-                </Text>
-                <div style={{ marginTop: 'auto', paddingTop: 12 }}>
-                  <Button type="primary" block onClick={() => void handleEnter(p)}>
-                    进入店铺
-                  </Button>
-                </div>
-              </Card>
-            </Col>
-          ))}
-        </Row>
+        <Suspense fallback={spinner}>
+          <ShopCards projects={projects} onEdit={setEditing} onRemove={confirmRemove} onEnter={(p) => void handleEnter(p)} />
+        </Suspense>
       )}
 
       <Suspense fallback={null}>
-        <CreateShopDialog open={createOpen} onClose={() => setCreateOpen(false)} onDone={reload} messageApi={messageApi} categories={categories} />
-        <LoadShopDialog open={loadOpen} onClose={() => setLoadOpen(false)} onDone={reload} messageApi={messageApi} />
-        <EditShopDialog shop={editing} onClose={() => setEditing(null)} onDone={reload} messageApi={messageApi} categories={categories} />
+        {createShown && (
+          <CreateShopDialog open={createOpen} onClose={() => setCreateOpen(false)} onDone={reload} messageApi={messageApi} categories={categories} />
+        )}
+        {loadShown && <LoadShopDialog open={loadOpen} onClose={() => setLoadOpen(false)} onDone={reload} messageApi={messageApi} />}
+        {editShown && (
+          <EditShopDialog shop={editing} onClose={() => setEditing(null)} onDone={reload} messageApi={messageApi} categories={categories} />
+        )}
       </Suspense>
     </div>
   );

@@ -9,7 +9,7 @@ import { useEffectAfterFirstPaint } from '../afterFirstPaint';
 import { adminApi, listOf } from '../../pages/admin/adminApi';
 import { chineseDateTime, toDate } from './dates';
 import { LevelIcon, LevelTag } from './noticeMarks';
-import { deferredComponent } from '../deferred';
+import { deferredComponent, useOpenedOnce } from '../deferred';
 import {
   ANNOUNCEMENT_CHANGED_EVENT,
   LEVELS,
@@ -41,6 +41,8 @@ export function NotificationCenter() {
   const [detail, setDetail] = useState<Announcement | null>(null);
   const [popup, setPopup] = useState<Announcement | null>(null);
   const alive = useRef(true);
+  const drawerShown = useOpenedOnce(drawerOpen);
+  const detailShown = useOpenedOnce(detail != null);
 
   useEffect(() => {
     alive.current = true;
@@ -168,44 +170,48 @@ export function NotificationCenter() {
         </div>
       )}
 
-      <Suspense fallback={null}>
-        <NoticeDrawer
-          open={drawerOpen}
-          onClose={() => setDrawerOpen(false)}
-          combined={combined}
-          seen={seen}
-          unreadCount={unread.length}
-          isAdmin={isAdmin}
-          shownAlerts={shownAlerts}
-          markSeen={markSeen}
-          openDetail={openDetail}
-        />
-      </Suspense>
+      {drawerShown && (
+        <Suspense fallback={null}>
+          <NoticeDrawer
+            open={drawerOpen}
+            onClose={() => setDrawerOpen(false)}
+            combined={combined}
+            seen={seen}
+            unreadCount={unread.length}
+            isAdmin={isAdmin}
+            shownAlerts={shownAlerts}
+            markSeen={markSeen}
+            openDetail={openDetail}
+          />
+        </Suspense>
+      )}
 
-      <Modal
-        open={detail != null}
-        onCancel={() => setDetail(null)}
-        title={
-          detail && (
-            <Space>
-              <LevelIcon level={detail.level} />
-              <span>{detail.title}</span>
-            </Space>
-          )
-        }
-        footer={<Button onClick={() => setDetail(null)}>关闭</Button>}
-      >
-        {detail && (
-          <>
-            <Space size={8} wrap style={{ marginBottom: 12 }}>
-              <LevelTag level={detail.level} />
-              <Tag>{detail.type === 'admin_alert' ? '管理员告警' : '全员公告'}</Tag>
-              <Typography.Text type="secondary">{detailDate ? chineseDateTime(detailDate) : ''}</Typography.Text>
-            </Space>
-            <div style={{ whiteSpace: 'pre-wrap', wordBreak: 'break-word' }}>{detail.content}</div>
-          </>
-        )}
-      </Modal>
+      {detailShown && (
+        <Modal
+          open={detail != null}
+          onCancel={() => setDetail(null)}
+          title={
+            detail && (
+              <Space>
+                <LevelIcon level={detail.level} />
+                <span>{detail.title}</span>
+              </Space>
+            )
+          }
+          footer={<Button onClick={() => setDetail(null)}>关闭</Button>}
+        >
+          {detail && (
+            <>
+              <Space size={8} wrap style={{ marginBottom: 12 }}>
+                <LevelTag level={detail.level} />
+                <Tag>{detail.type === 'admin_alert' ? '管理员告警' : '全员公告'}</Tag>
+                <Typography.Text type="secondary">{detailDate ? chineseDateTime(detailDate) : ''}</Typography.Text>
+              </Space>
+              <div style={{ whiteSpace: 'pre-wrap', wordBreak: 'break-word' }}>{detail.content}</div>
+            </>
+          )}
+        </Modal>
+      )}
     </>
   );
 }

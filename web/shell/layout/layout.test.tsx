@@ -119,7 +119,8 @@ describe('NotificationCenter', () => {
     fireEvent.click(screen.getByTestId('notice-bell'));
     expect(JSON.parse(localStorage.getItem(POPPED_KEY)!).sort()).toEqual([1, 2]);
     expect(screen.queryByTestId('notice-popup')).toBeNull();
-    fireEvent.click(screen.getByRole('button', { name: 'Close' }));
+    // The drawer mounts when the bell is first pressed.
+    fireEvent.click(await screen.findByRole('button', { name: 'Close' }));
     await act(async () => {
       vi.advanceTimersByTime(6000);
     });

@@ -5,6 +5,20 @@ export type LoginMode = 'login' | 'register' | 'forgot' | 'reset';
 export const LOGIN_REDIRECT_KEY = 'qz_login_redirect';
 export const RESET_FRAGMENT = '#/reset-password';
 
+/** The addresses that show their own page without a session; any other leads to the sign-in page. */
+export const OPEN_WITHOUT_TOKEN = ['/login', '/projects', '/'];
+
+/**
+ * Whether a start without a session shows the sign-in page first: at "/login", for a reset link,
+ * and at every address that needs a session. The root and the shop list show the shop list. The
+ * start page's inline preload runs this function's own text (before the entry has turned the
+ * packaged "/index.html" into "/"), so it uses nothing but its arguments.
+ */
+export function startsOnSignIn(pathname: string, hash: string, open: string[], resetFragment: string): boolean {
+  const path = pathname === '/index.html' ? '/' : pathname;
+  return path === '/login' || hash.indexOf(resetFragment) === 0 || open.indexOf(path) < 0;
+}
+
 /** The reset token of the fragment (after "?" or "&"), percent-decoded; "" when absent. */
 export function resetTokenFromHash(hash: string): string {
   const m = /[?&]token=([^&]*)/.exec(hash);
