@@ -101,40 +101,70 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
       return { id: best.id, x: best.X + (best.WIDTH - inner.width), y: best.Y + (best.HEIGHT - inner.height) };
     }
 
-    /** Double-clicks with the real pointer at the middle of the shown button whose label starts with `label`. */
+    /**
+     * Double-clicks with the real pointer at the middle of the shown button whose label starts
+     * with `label`; presses() answers the clicks the button has heard since (their `detail`).
+     */
     async function realDoubleClick(label) {
-      const box = await host.run(
+      // A click the layout moved away from the button reaches nothing (no press is heard, so
+      // nothing ran): it is given again, at most twice.
+      for (let attempt = 1; ; attempt++) {
+        const box = await aim(label);
+        const origin = await viewOrigin();
+        xdo('windowactivate', '--sync', origin.id);
+        xdo('mousemove', '--sync', String(origin.x + box.x), String(origin.y + box.y));
+        xdo('click', '--repeat', '2', '--delay', '80', '1');
+        // The first press reaches the button; the second reaches it too unless the run has already
+        // disabled it, however late the loaded machine hands it over.
+        const heard = await waitFor(async () => (await presses()).length >= 1, { timeout: 8000, what: 'a press at ' + label }).catch(() => false);
+        if (heard) return;
+        await screenshot(`oneclick-${label}-missed-${attempt}.png`);
+        if (attempt === 3) throw new Error(`no press reached ${label}: presses ${JSON.stringify(await presses())} at ${JSON.stringify(box)} in a view at ${JSON.stringify(origin)}`);
+      }
+    }
+
+    /** Scrolls the shown, enabled button whose label starts with `label` into view and answers its middle; its presses are heard from now on. */
+    async function aim(label) {
+      return host.run(
         `const b = [...document.querySelectorAll('button')].find((x) => x.offsetParent !== null && !x.disabled && x.innerText.replace(/\\s/g, '').startsWith(arguments[0]));
          if (!b) throw new Error('no enabled button ' + arguments[0]);
          b.scrollIntoView({ block: 'center' });
          await new Promise((r) => setTimeout(r, 300));
          window.__presses = [];
-         // once per button: a page's button pressed for a second run is the same element
-         if (!b.__pressesHeard) b.addEventListener('click', (e) => window.__presses.push(e.detail), { capture: true });
-         b.__pressesHeard = true;
-         const r = b.getBoundingClientRect();
-         return { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) };`,
+         window.__pressed = arguments[0];
+         // Heard on the document: a re-render may put a new element in the button's place
+         // between this look and the press.
+         if (!window.__pressesHeard) {
+           window.__pressesHeard = true;
+           document.addEventListener('click', (e) => {
+             const hit = e.target instanceof Element ? e.target.closest('button') : null;
+             if (hit && hit.innerText.replace(/\\s/g, '').startsWith(window.__pressed)) window.__presses.push(e.detail);
+           }, { capture: true });
+         }
+         // the place where the pointer would hit the button, once the layout has stopped moving
+         const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+         let last = '';
+         for (let i = 0; i < 20; i++) {
+           await frame();
+           const r = b.getBoundingClientRect();
+           const at = { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) };
+           const hit = document.elementFromPoint(at.x, at.y);
+           if (JSON.stringify(at) === last && hit && b.contains(hit)) return at;
+           last = JSON.stringify(at);
+         }
+         throw new Error('the button ' + arguments[0] + ' is covered or moving');`,
         [label],
       );
-      const origin = await viewOrigin();
-      xdo('windowactivate', '--sync', origin.id);
-      xdo('mousemove', '--sync', String(origin.x + box.x), String(origin.y + box.y));
-      xdo('click', '--repeat', '2', '--delay', '80', '1');
-      // The first press reaches the button; the second reaches it too unless the run has already
-      // disabled it, however late the loaded machine hands it over.
-      await waitFor(async () => (await host.run('return window.__presses.length')) >= 1, { timeout: 20000, what: 'a press at ' + label }).catch(async (e) => {
-        await screenshot(`oneclick-${label}-missed.png`);
-        const presses = await host.run('return window.__presses');
-        throw new Error(`${e.message}: presses ${JSON.stringify(presses)} at ${JSON.stringify(box)} in a view at ${JSON.stringify(origin)}`);
-      });
-      await sleep(3000);
-      return host.run('return window.__presses');
     }
+    const presses = () => host.run('return window.__presses');
 
-    /** The balance settles once every task of the run has been charged (and a failed one refunded). */
+    /**
+     * The balance settles once every task of the run has been charged (and a failed one
+     * refunded): four reads a second apart alike.
+     */
     async function settledBalance() {
       let last = await road.balance();
-      for (let same = 0; same < 3; ) {
+      for (let same = 0; same < 4; ) {
         await sleep(1000);
         const now = await road.balance();
         same = now === last ? same + 1 : 0;
@@ -246,6 +276,7 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
         let perTask = 0;
         for (const b of p.buttons) {
           const re = b.price ?? BY_PRICE;
+          await b.before?.(ctx());
           // the button is ready once its price is known and it can be pressed (an analysis done)
           await waitFor(
             async () => {
@@ -257,7 +288,6 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
             await screenshot(`oneclick-${b.button}-not-ready.png`);
             throw new Error(`${e.message}: ${JSON.stringify(await page.buttonState(b.button))}`);
           });
-          await b.before?.(ctx());
           const price = shownPrice(await page.buttonText(b.button), re);
           assert.ok(price > 0, 'a known price on ' + b.button);
           const tasks = typeof b.tasks === 'function' ? await b.tasks(ctx()) : b.tasks;
@@ -267,11 +297,14 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
           const filesBefore = filesUnder(shopRoot);
           const logMark = Math.max(0, ...(await pointsLog()).map((r) => Number(r.id)));
           settled = undefined; // a run that breaks off leaves the next one to read the balance afresh
-          const presses = await realDoubleClick(b.button);
-          // A double click: the first press counts 1, a second one that got through counts 2.
-          assert.ok(presses[0] === 1 && presses.slice(1).every((d, i) => d === i + 2), 'the presses of one double click: ' + JSON.stringify(presses));
+          await realDoubleClick(b.button);
           await screenshot(`oneclick-${p.path.split('/').pop()}-${b.name ?? b.button}.png`);
+          // seconds pass before the balance settles: a late second press, and the run it would
+          // start, are in by then
           const after = await settledBalance();
+          const heard = await presses();
+          // A double click: the first press counts 1, a second one that got through counts 2.
+          assert.ok(heard[0] === 1 && heard.slice(1).every((d, i) => d === i + 2), 'the presses of one double click: ' + JSON.stringify(heard));
           settled = after;
           const made = (await serviceTasks()).filter((t) => !known.has(Number(t.id)));
           assert.equal(made.length, tasks, `${b.button}: ${made.length} tasks for one run of ${tasks}`);
@@ -287,6 +320,7 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
           const ids = made.map((t) => Number(t.id));
           const saved = await savedFiles(b.button, ids, filesBefore, p.saves !== false);
           runs.push({ page: p.name, button: b.name ?? b.button, shown: price, charged: before - after, tasks: ids, ...saved });
+          console.log(`[oneclick] ${p.name} ${b.name ?? b.button}: shown ${price}, charged ${before - after}, ${ids.length} tasks, ${saved.pictures} pictures, ${saved.files} files`);
           if (tasks) perTask = price / tasks;
         }
         if (p.card) {
@@ -378,7 +412,20 @@ export const PAGES = {
     path: '/ecommerce/white-background',
     shown: '待处理商品图（0/12）',
     ready: ({ pickInto }) => pickInto('white-bg-sources', 'white.png', 'red'),
-    buttons: [{ button: '生成白底图', tasks: 1 }],
+    // a card's 重生成 runs at once; its 编辑 asks for a prompt and the dialog's button runs
+    buttons: [
+      { button: '生成白底图', tasks: 1 },
+      { button: '重生成', tasks: 1 },
+      {
+        button: '确认重生成',
+        tasks: 1,
+        before: async ({ page, host }) => {
+          await page.clickButton('编辑');
+          await waitFor(() => host.run('return !!document.querySelector(".ant-modal-wrap:not([style*=\'display: none\']) .ant-modal textarea")'), { what: 'the prompt dialog' });
+          await page.setText('.ant-modal textarea', '保持红色');
+        },
+      },
+    ],
     card: regen('[data-testid="white-bg-result"]'),
   },
   mainImage: {
@@ -556,6 +603,16 @@ export const PAGES = {
     buttons: [
       { button: '创意拓展', tasks: 0, price: /创意拓展\((\d+)珀币\)/ },
       { button: '🚀提交绘图', tasks: 1, price: /提交绘图\((\d+)珀币\)/ },
+      // the same button in batch mode: one task per size ticked (the page starts with one)
+      {
+        button: '批量生成',
+        price: /-预估(\d+)珀币/,
+        before: async ({ page, host }) => {
+          await host.run('document.querySelector(\'button[aria-label="批量模式"]\').click(); return true;');
+          await page.waitText('批量尺寸');
+        },
+        tasks: async ({ page }) => Number(/批量生成\((\d+)\)/.exec((await page.buttonText('批量生成')).replace(/\s/g, ''))[1]),
+      },
     ],
   },
 };
