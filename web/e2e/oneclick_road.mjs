@@ -571,7 +571,16 @@ export const PAGES = {
     buttons: [
       { button: '生成分镜', tasks: 1 },
       { button: '分镜评审', tasks: 1 },
-      { button: '一键优化分镜', tasks: 1 },
+      // the review opens its result; the seller reads it and closes it first
+      {
+        button: '一键优化分镜',
+        tasks: 1,
+        before: async ({ page, host }) => {
+          await page.waitText('分镜评审结果（总分');
+          await page.clickButton('关闭', { exact: true });
+          await waitFor(() => host.run('return ![...document.querySelectorAll(".ant-modal-wrap")].some((w) => getComputedStyle(w).display !== "none")'), { what: 'the review closed' });
+        },
+      },
       // one keyframe, then one clip, per shot of the storyboard
       { button: '绘制选中的关键帧', before: shotsWith(), tasks: shotCount },
       { button: '生成选中视频', before: shotsWith('storyboard_done'), tasks: shotCount },
