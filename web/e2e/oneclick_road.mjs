@@ -1,0 +1,627 @@
+// The one-click road the oneclick_*_host files share: a seller's real double click (the X
+// server's pointer, through xdotool) on every paid button of the desktop host while a CPU burner
+// loads the machine. Each double click must start one run, make the tasks of one run and charge
+// the price the button showed; over the whole road the prices shown add up to what the service
+// charged (its points log for this seller) and to the balance change, and every paid picture is
+// one file in the shop folder, written where its save plan says, none twice, none missing.
+//
+//   oneClickRoad('the seller pages', PAGES.slice(0, 5), { seller: 'oneclick' });   // at top level
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, spawnSync } from 'node:child_process';
+import { existsSync, readdirSync, statSync } from 'node:fs';
+import { cpus } from 'node:os';
+import { basename, join, relative } from 'node:path';
+import { sleep, waitFor } from './host_harness.mjs';
+import { hostPage } from './host_page.mjs';
+import { base64Of, desktopScreenshots, ffmpegPng, shownPrice, useHostRoad } from './host_road.mjs';
+
+const screenshot = desktopScreenshots();
+
+/** Busy processes beside the host for at most `seconds`; stopped by stop() before that. */
+function cpuBurner(count, seconds) {
+  const burners = Array.from({ length: count }, () =>
+    spawn(process.execPath, ['-e', `const end = Date.now() + ${seconds * 1000}; while (Date.now() < end) {}`], { stdio: 'ignore' }),
+  );
+  return {
+    stop() {
+      for (const b of burners) if (b.exitCode === null) b.kill('SIGTERM');
+    },
+  };
+}
+
+/** Every file under `dir` (relative paths), set and video manifests left out. */
+function filesUnder(dir) {
+  const out = [];
+  const walk = (d) => {
+    for (const name of existsSync(d) ? readdirSync(d) : []) {
+      const p = join(d, name);
+      if (statSync(p).isDirectory()) walk(p);
+      else if (!name.endsWith('.json')) out.push(relative(dir, p));
+    }
+  };
+  walk(dir);
+  return out.sort();
+}
+
+const IMAGE = /\.(png|jpe?g|webp)(\?|$)/i;
+/** The pictures a finished task of the service holds (addresses and inline results). */
+const picturesOf = (task) =>
+  (task.resultLocalPaths ?? []).filter((p) => typeof p === 'string' && IMAGE.test(p)).length + (task.resultBase64 ?? []).filter(Boolean).length;
+
+export const BY_PRICE = /（(\d+(?:\.\d+)?)珀币）/;
+
+/**
+ * The road over `pages` (rows of the table below) in one host for one seller: one test per page,
+ * then the sums over all of them.
+ */
+export function oneClickRoad(title, pages, { seller, points = 50000 }) {
+  describe(title, () => {
+    const road = useHostRoad({ seller, points, taskDelayMs: 300 });
+    let host;
+    let page;
+    let burner;
+    let shopRoot;
+    let startBalance;
+    let settled;
+    /** Per pressed button: its label, the price shown, the balance change and its tasks. */
+    const runs = [];
+
+    before(async () => {
+      host = await road.startHost();
+      page = hostPage(host);
+      await page.signIn(road.user);
+      shopRoot = await page.createShop(road.shopsDir, '双击店', { until: 'opened' });
+      startBalance = await road.balance();
+      // A quarter of the cores, at least two, for twelve minutes at most: with the other half of
+      // the road beside it, half the machine is busy, enough to delay the second press.
+      burner = cpuBurner(Math.max(2, Math.floor(cpus().length / 4)), 720);
+    });
+    after(() => burner?.stop());
+
+    const xdo = (...args) => spawnSync('xdotool', args, { env: road.world.env, encoding: 'utf8' });
+
+    /** The host window's place on the screen and the web view's offset inside it. */
+    async function viewOrigin() {
+      const ids = xdo('search', '--onlyvisible', '--pid', String(host.pid())).stdout.split('\n').filter(Boolean);
+      let best = null;
+      for (const id of ids) {
+        const g = Object.fromEntries(
+          xdo('getwindowgeometry', '--shell', id)
+            .stdout.split('\n')
+            .filter(Boolean)
+            .map((l) => l.split('='))
+            .map(([k, v]) => [k, Number(v)]),
+        );
+        if (!best || g.WIDTH * g.HEIGHT > best.WIDTH * best.HEIGHT) best = { id, ...g };
+      }
+      assert.ok(best, 'the host window');
+      const inner = await host.run('return { width: window.innerWidth, height: window.innerHeight }');
+      // The web view fills the window below anything the window draws above it.
+      return { id: best.id, x: best.X + (best.WIDTH - inner.width), y: best.Y + (best.HEIGHT - inner.height) };
+    }
+
+    /**
+     * Double-clicks with the real pointer at the middle of the shown button whose label starts
+     * with `label`; presses() answers the clicks the button has heard since (their `detail`).
+     */
+    async function realDoubleClick(label) {
+      // A click the layout moved away from the button reaches nothing (no press is heard, so
+      // nothing ran): it is given again, at most twice.
+      for (let attempt = 1; ; attempt++) {
+        const box = await aim(label);
+        const origin = await viewOrigin();
+        xdo('windowactivate', '--sync', origin.id);
+        xdo('mousemove', '--sync', String(origin.x + box.x), String(origin.y + box.y));
+        xdo('click', '--repeat', '2', '--delay', '80', '1');
+        // The first press reaches the button; the second reaches it too unless the run has already
+        // disabled it, however late the loaded machine hands it over.
+        const heard = await waitFor(async () => (await presses()).length >= 1, { timeout: 8000, what: 'a press at ' + label }).catch(() => false);
+        if (heard) return;
+        await screenshot(`oneclick-${label}-missed-${attempt}.png`);
+        if (attempt === 3) throw new Error(`no press reached ${label}: presses ${JSON.stringify(await presses())} at ${JSON.stringify(box)} in a view at ${JSON.stringify(origin)}`);
+      }
+    }
+
+    /** Scrolls the shown, enabled button whose label starts with `label` into view and answers its middle; its presses are heard from now on. */
+    async function aim(label) {
+      return host.run(
+        `const b = [...document.querySelectorAll('button')].find((x) => x.offsetParent !== null && !x.disabled && x.innerText.replace(/\\s/g, '').startsWith(arguments[0]));
+         if (!b) throw new Error('no enabled button ' + arguments[0]);
+         b.scrollIntoView({ block: 'center' });
+         await new Promise((r) => setTimeout(r, 300));
+         window.__presses = [];
+         window.__pressed = arguments[0];
+         // Heard on the document: a re-render may put a new element in the button's place
+         // between this look and the press.
+         if (!window.__pressesHeard) {
+           window.__pressesHeard = true;
+           document.addEventListener('click', (e) => {
+             const hit = e.target instanceof Element ? e.target.closest('button') : null;
+             if (hit && hit.innerText.replace(/\\s/g, '').startsWith(window.__pressed)) window.__presses.push(e.detail);
+           }, { capture: true });
+         }
+         // the place where the pointer would hit the button, once the layout has stopped moving
+         const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+         let last = '';
+         for (let i = 0; i < 20; i++) {
+           await frame();
+           const r = b.getBoundingClientRect();
+           const at = { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) };
+           const hit = document.elementFromPoint(at.x, at.y);
+           if (JSON.stringify(at) === last && hit && b.contains(hit)) return at;
+           last = JSON.stringify(at);
+         }
+         throw new Error('the button ' + arguments[0] + ' is covered or moving');`,
+        [label],
+      );
+    }
+    const presses = () => host.run('return window.__presses');
+
+    /**
+     * The balance settles once every task of the run has been charged (and a failed one
+     * refunded): four reads a second apart alike.
+     */
+    async function settledBalance() {
+      let last = await road.balance();
+      for (let same = 0; same < 4; ) {
+        await sleep(1000);
+        const now = await road.balance();
+        same = now === last ? same + 1 : 0;
+        last = now;
+      }
+      return last;
+    }
+
+    /** A product-like photo: a white block on a coloured ground, made with ffmpeg. */
+    const photo = (name, colour, size = '480x480') => [
+      name,
+      base64Of(ffmpegPng(road.world.dir, name, { colour, size, vf: 'drawbox=x=iw/4:y=ih/4:w=iw/2:h=ih/2:color=white@0.8:t=fill' })),
+    ];
+    /** One photo picked into the picture grid `testId`, waited for until its tile shows. */
+    const pickInto = async (testId, name, colour) => {
+      await page.pickFiles(`[data-testid="${testId}"] input[type="file"]`, [photo(name, colour)]);
+      await waitFor(async () => (await host.run('return document.querySelectorAll(arguments[0]).length', [`[data-testid="${testId}"] [data-testid="image-grid-tile"]`])) === 1, {
+        timeout: 30000,
+        what: 'the photo in ' + testId,
+      });
+    };
+    /** One photo handed to the picker `selector`, waited for until `shown` (a selector) is there. */
+    const pickShown = async (selector, shown, name, colour, size) => {
+      await page.pickFiles(selector, [photo(name, colour, size)]);
+      await waitFor(() => host.run('return !!document.querySelector(arguments[0])', [shown]), { timeout: 30000, what: 'the photo shown at ' + shown });
+    };
+    const ctx = () => ({ host, page, road, pickInto, pickShown, photo });
+
+    /** The seller's tasks the service holds (newest first). */
+    const serviceTasks = async () => (await road.api('GET', '/tasks/list?page=1&page_size=200', { token: await road.token() })).data.tasks ?? [];
+
+    /** The service's points log for this seller: every charge and refund, newest first. */
+    const pointsLog = async () => (await road.api('GET', '/usage/billing-records?limit=500', { token: await road.token() })).data.records ?? [];
+
+    /** The labels a result card offers: its context menu (opened as a right click would) and its buttons. */
+    async function cardLabels(card) {
+      return host.run(
+        `const card = document.querySelector(arguments[0]);
+         if (!card) throw new Error('no card ' + arguments[0]);
+         const r = card.getBoundingClientRect();
+         card.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: r.x + 10, clientY: r.y + 10, button: 2 }));
+         await new Promise((ok) => setTimeout(ok, 800));
+         const menus = [...document.querySelectorAll('.ant-dropdown:not(.ant-dropdown-hidden) .ant-dropdown-menu-title-content')].map((e) => e.innerText.trim());
+         const buttons = [...card.querySelectorAll('button')].map((b) => b.innerText.trim());
+         document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+         return [...menus, ...buttons];`,
+        [card],
+      );
+    }
+
+    /** The host's task records of `ids`: its save plan and how far the saver got. */
+    const hostRecords = (ids) =>
+      host.run(
+        `const ids = arguments[0];
+         const list = JSON.parse(localStorage.getItem('qz_running_tasks') || '[]');
+         return ids.map((id) => {
+           const t = list.find((x) => String(x.id) === String(id));
+           const plan = t?.savePlan;
+           // the name the plan fixed at the click, where it fixed one
+           const named = plan?.name?.numbered ? {} : { stem: plan?.name?.fileName ?? plan?.video?.fileName ?? plan?.fileName };
+           return t ? { id, kind: plan?.kind ?? null, works: !!plan?.works, named, state: t.save?.state ?? null, reason: t.save?.reason ?? null, paths: t.save?.paths ?? [] } : { id, missing: true };
+         });`,
+        [ids],
+      );
+
+    /**
+     * Waits until every picture task of the run is saved by its plan, then checks the shop folder
+     * gained exactly the files the plans wrote: one per picture (and one per works copy).
+     */
+    async function savedFiles(button, made, filesBefore, saves) {
+      const tasks = (await serviceTasks()).filter((t) => made.includes(Number(t.id)));
+      const pictured = tasks.filter((t) => t.status === 'success' && picturesOf(t) > 0);
+      let records = [];
+      if (saves && pictured.length) {
+        await waitFor(
+          async () => {
+            records = await hostRecords(pictured.map((t) => t.id));
+            return records.every((r) => r.state === 'saved');
+          },
+          { timeout: 60000, step: 500, what: `the ${pictured.length} picture tasks of ${button} saved` },
+        ).catch((e) => {
+          throw new Error(`${e.message}: ${JSON.stringify(records)}`);
+        });
+      }
+      await sleep(1500); // a second copy, were one written, would land now
+      const added = filesUnder(shopRoot).filter((f) => !filesBefore.includes(f));
+      const want = [];
+      for (const t of pictured) {
+        const r = records.find((x) => String(x.id) === String(t.id));
+        if (!saves) continue;
+        const copies = r.kind === 'worksCopy' ? 1 : r.works ? 2 : 1;
+        assert.equal(r.paths.filter(Boolean).length, picturesOf(t) * copies, `${button}: task ${t.id} wrote ${JSON.stringify(r.paths)} for ${picturesOf(t)} pictures`);
+        const stem = (f) => basename(f).replace(/\.[^.]+$/, '');
+        const first = r.paths[0] ?? '';
+        if (r.named.stem) assert.equal(stem(first), stem(r.named.stem), `${button}: task ${t.id} saved under the name of its plan`);
+        for (const p of r.paths) want.push(relative(shopRoot, p));
+      }
+      assert.equal(new Set(want).size, want.length, `${button}: no file written twice: ${want.join(', ')}`);
+      assert.deepEqual(added.filter((f) => IMAGE.test(f)).sort(), want.filter((f) => IMAGE.test(f)).sort(), `${button}: the pictures in the shop folder are the ones the plans wrote`);
+      return { pictures: pictured.reduce((n, t) => n + picturesOf(t), 0), files: want.length };
+    }
+
+    for (const p of pages) {
+      test(`${p.name}: a double click on each paid button runs once and charges the price shown`, async () => {
+        const started = Date.now();
+        await host.navigate('app://localhost' + p.path);
+        await page.waitText(p.shown, 60000);
+        await p.ready?.(ctx());
+        let perTask = 0;
+        for (const b of p.buttons) {
+          const re = b.price ?? BY_PRICE;
+          await b.before?.(ctx());
+          // the button is ready once its price is known and it can be pressed (an analysis done)
+          await waitFor(
+            async () => {
+              const state = await page.buttonState(b.button);
+              return state && !state.disabled && re.test(state.text);
+            },
+            { timeout: 60000, what: 'a priced, enabled ' + b.button },
+          ).catch(async (e) => {
+            await screenshot(`oneclick-${b.button}-not-ready.png`);
+            throw new Error(`${e.message}: ${JSON.stringify(await page.buttonState(b.button))}`);
+          });
+          const price = shownPrice(await page.buttonText(b.button), re);
+          assert.ok(price > 0, 'a known price on ' + b.button);
+          const tasks = typeof b.tasks === 'function' ? await b.tasks(ctx()) : b.tasks;
+          // nothing charges between two runs: the last run's settled balance is this one's start
+          const before = settled ?? (await settledBalance());
+          const known = new Set((await serviceTasks()).map((t) => Number(t.id)));
+          const filesBefore = filesUnder(shopRoot);
+          const logMark = Math.max(0, ...(await pointsLog()).map((r) => Number(r.id)));
+          settled = undefined; // a run that breaks off leaves the next one to read the balance afresh
+          await realDoubleClick(b.button);
+          await screenshot(`oneclick-${p.path.split('/').pop()}-${b.name ?? b.button}.png`);
+          // seconds pass before the balance settles: a late second press, and the run it would
+          // start, are in by then
+          const after = await settledBalance();
+          const heard = await presses();
+          // A double click: the first press counts 1, a second one that got through counts 2.
+          assert.ok(heard[0] === 1 && heard.slice(1).every((d, i) => d === i + 2), 'the presses of one double click: ' + JSON.stringify(heard));
+          settled = after;
+          const made = (await serviceTasks()).filter((t) => !known.has(Number(t.id)));
+          assert.equal(made.length, tasks, `${b.button}: ${made.length} tasks for one run of ${tasks}`);
+          assert.equal(before - after, price, `${b.button}: charged ${before - after} for the ${price} shown`);
+          // what the service's points log charged for the run, refunds taken off, and what its
+          // task records say the run's tasks cost (a prompt expansion is charged with no task)
+          const logged = (await pointsLog()).filter((r) => Number(r.id) > logMark).reduce((n, r) => n + Number(r.pointsCost ?? 0) - Number(r.pointsRefunded ?? 0), 0);
+          assert.equal(logged, price, `${b.button}: the points log charges ${logged} for the ${price} shown`);
+          if (made.length) {
+            const recorded = made.reduce((n, t) => n + (t.refunded ? 0 : Number(t.pointsConsumed ?? 0)), 0);
+            assert.equal(recorded, price, `${b.button}: the task records charge ${recorded} for the ${price} shown`);
+          }
+          const ids = made.map((t) => Number(t.id));
+          const saved = await savedFiles(b.button, ids, filesBefore, p.saves !== false);
+          runs.push({ page: p.name, button: b.name ?? b.button, shown: price, charged: before - after, tasks: ids, ...saved });
+          console.log(`[oneclick] ${p.name} ${b.name ?? b.button}: shown ${price}, charged ${before - after}, ${ids.length} tasks, ${saved.pictures} pictures, ${saved.files} files`);
+          if (tasks) perTask = price / tasks;
+        }
+        if (p.card) {
+          // a card's regeneration is one task of the run: its price is what one task was charged
+          const labels = await cardLabels(p.card.selector);
+          await screenshot(`oneclick-${p.card.label}-${p.path.split('/').pop()}.png`);
+          assert.ok(labels.includes(`${p.card.label}（${perTask} 珀币）`), `${p.card.label} priced ${perTask}: ${JSON.stringify(labels)}`);
+        }
+        console.log(`[oneclick] ${p.name}: ${((Date.now() - started) / 1000).toFixed(1)} s`);
+      });
+    }
+
+    test('over the whole road: the prices shown add up to what was charged and to the balance change, one file per paid picture', async () => {
+      assert.equal(runs.length, pages.reduce((n, p) => n + p.buttons.length, 0), 'every paid button was run: ' + runs.map((r) => r.button).join(', '));
+      const shown = runs.reduce((n, r) => n + r.shown, 0);
+      const balanceChange = startBalance - (await road.balance());
+      // the service's points log for this seller: every charge and every refund of the road
+      const log = await pointsLog();
+      const charged = log.reduce((n, r) => n + Number(r.pointsCost ?? 0) - Number(r.pointsRefunded ?? 0), 0);
+      const logged = new Set(log.filter((r) => r.taskId !== null).map((r) => Number(r.taskId)));
+      const ran = runs.flatMap((r) => r.tasks);
+      console.log(`[oneclick] ${runs.length} buttons, ${ran.length} tasks: shown ${shown}, charged ${charged}, balance down ${balanceChange}; ${runs.reduce((n, r) => n + r.pictures, 0)} pictures, ${runs.reduce((n, r) => n + r.files, 0)} files`);
+      assert.equal(charged, shown, 'the points log charges what the buttons showed');
+      assert.equal(balanceChange, shown, 'the balance fell by what the buttons showed');
+      assert.ok(ran.every((id) => logged.has(id)) && logged.size === new Set(ran).size, `the log's tasks are the road's: ${[...logged]} / ${ran}`);
+    });
+  });
+}
+
+/**
+ * A run of the post-processing page in `mode`: the mode chosen, the picture given again (a
+ * submit empties the form's address) and the mode's fields filled in by their labels.
+ */
+const postMode = (mode, fields = {}) => ({
+  button: '开始处理',
+  name: mode,
+  tasks: 1,
+  before: async ({ page, photo, host }) => {
+    await page.clickButton(mode, { exact: true });
+    await page.pick('[data-testid="post-process-file"]', ...photo(`post-${mode}.png`, 'green'));
+    await waitFor(async () => (await host.run('return document.querySelector(\'input[aria-label="图片URL"]\').value')).length > 0, { timeout: 30000, what: 'the picture in the form' });
+    for (const [label, value] of Object.entries(fields)) await page.setText(`[aria-label="${label}"]`, value);
+    await sleep(1500); // the mode's estimate replaces the last one
+    await waitFor(async () => BY_PRICE.test((await page.buttonState('开始处理')).text), { what: 'the price of ' + mode });
+  },
+});
+/** A result card's regenerate is priced as one task. */
+const regen = (selector, label = '重生成') => ({ selector, label });
+/** The shots of the studio's storyboard. */
+const shotCount = ({ host }) => host.run('return document.querySelectorAll("[data-status]").length');
+/** Waits for a storyboard whose every shot is at `status` (any, when none is named). */
+const shotsWith = (status) => ({ host }) =>
+  waitFor(() => host.run('const s = [...document.querySelectorAll("[data-status]")]; return s.length > 0 && s.every((e) => !arguments[0] || e.dataset.status === arguments[0])', [status ?? '']), {
+    timeout: 60000,
+    what: 'the shots ' + (status ?? 'of the storyboard'),
+  });
+
+// Every paid page of the menu and its paid buttons, in the order a seller presses them (an
+// analysis before the run it feeds): the page, the text that says it is open, what it needs
+// first, and per button the price on it and the tasks one run makes. `saves: false`: the page's
+// results go into its own list, not into the shop folder.
+export const PAGES = {
+  modelLibrary: {
+    name: 'the model library',
+    path: '/ecommerce/model-library',
+    shown: '年龄段',
+    // a card's own 重生成 is a run of one
+    buttons: [{ button: '生成模特', tasks: 2 }, { button: '重生成', tasks: 1 }],
+    card: regen('[data-testid="model-card"]'),
+  },
+  freeDrawing: {
+    name: 'free drawing',
+    path: '/all-power-drawing',
+    shown: '提交绘图',
+    ready: ({ page }) => page.setText('textarea[aria-label="原始提示词"]', '一只青花瓷茶杯，白色背景'),
+    // the prompt expansion is charged with no task of its own
+    buttons: [{ button: '创意拓展', tasks: 0, price: /创意拓展\((\d+)珀币\)/ }, { button: '提交绘图', tasks: 1 }],
+  },
+  buyerShow: {
+    name: 'the buyer show',
+    path: '/ecommerce/feature-image',
+    shown: '生成结果',
+    ready: ({ pickInto }) => pickInto('buyer-product-grid', 'buyer.png', 'purple'),
+    buttons: [{ button: '分析商品', tasks: 1 }, { button: '生成买家秀', tasks: 2 }],
+    card: regen('[data-testid="buyer-card"]'),
+  },
+  whiteBackground: {
+    name: 'the white background',
+    path: '/ecommerce/white-background',
+    shown: '待处理商品图（0/12）',
+    ready: ({ pickInto }) => pickInto('white-bg-sources', 'white.png', 'red'),
+    // a card's 重生成 runs at once; its 编辑 asks for a prompt and the dialog's button runs
+    buttons: [
+      { button: '生成白底图', tasks: 1 },
+      { button: '重生成', tasks: 1 },
+      {
+        button: '确认重生成',
+        tasks: 1,
+        before: async ({ page, host }) => {
+          await page.clickButton('编辑');
+          await waitFor(() => host.run('return !!document.querySelector(".ant-modal-wrap:not([style*=\'display: none\']) .ant-modal textarea")'), { what: 'the prompt dialog' });
+          await page.setText('.ant-modal textarea', '保持红色');
+        },
+      },
+    ],
+    card: regen('[data-testid="white-bg-result"]'),
+  },
+  mainImage: {
+    name: 'the main image',
+    path: '/ecommerce/main-image',
+    shown: '商品上下文',
+    ready: async ({ page, photo }) => {
+      await page.pick('[data-testid="product-file-input"]', ...photo('main.png', 'blue'));
+      await page.waitText('商品图已载入', 30000);
+    },
+    buttons: [
+      { button: '一键分析', tasks: 1 },
+      {
+        button: '生成',
+        // the directions the analysis chose, one picture each at the page's one size ("生成 3 方向"), or directions × sizes ("生成 2×2=4 张")
+        tasks: async ({ host }) => {
+          const label = (await host.run('return document.querySelector(\'[data-testid="generate-button"]\').innerText')).replace(/\s/g, '');
+          return Number((/=(\d+)张/.exec(label) ?? /生成(\d+)方向/.exec(label))[1]);
+        },
+      },
+    ],
+  },
+  tryon: {
+    name: 'try-on',
+    path: '/ecommerce/model-tryon',
+    shown: '展示方式',
+    ready: async ({ pickInto }) => {
+      await pickInto('tryon-products', 'dress.png', 'red');
+      await pickInto('tryon-models', 'model.png', 'blue');
+    },
+    buttons: [{ button: '图片分析', tasks: 1 }, { button: '生成展示图', tasks: 1, price: /\/(\d+)珀币）/ }, { button: '重生成', tasks: 1 }],
+  },
+  fusion: {
+    name: 'fusion',
+    path: '/ecommerce/change-bg',
+    shown: '商品融合方案',
+    ready: async ({ pickInto }) => {
+      await pickInto('fusion-products', 'f1.png', 'green');
+      await pickInto('fusion-backgrounds', 'f2.png', 'orange');
+    },
+    buttons: [{ button: '商品融合分析', tasks: 1 }, { button: '生成智能融图', tasks: 1 }],
+    card: regen('[data-testid="fusion-slot"]', '重新生成'),
+  },
+  mainPoster: {
+    name: 'the main poster',
+    path: '/ecommerce/main-poster',
+    shown: '主图海报方案',
+    ready: ({ pickInto }) => pickInto('poster-product-grid', 'poster.png', 'blue'),
+    buttons: [{ button: '创意分析', tasks: 1 }, { button: '生成主图海报', tasks: 3 }],
+  },
+  imageAnalysis: {
+    name: 'image analysis',
+    path: '/analysis/image',
+    shown: '对话记录',
+    ready: ({ page }) => page.typeInto('[data-testid="analysis-prompt"]', '你好'),
+    buttons: [{ button: '分析对话', tasks: 1 }],
+  },
+  superDetail: {
+    name: 'super detail',
+    path: '/ecommerce/detail-page',
+    shown: 'AI 详情页生成引擎',
+    ready: ({ pickShown }) => pickShown('[data-testid="product-slot-0-input"]', '[data-testid="product-slot-0"] img', 'detail.png', 'blue', '480x640'),
+    buttons: [
+      { button: 'AI自动分析', tasks: 1 },
+      // one task per ticked screen, as the page counts them
+      { button: '生成详情页套图', tasks: async ({ host }) => Number(/勾选决定生成数量: (\d+)张/.exec(await host.run('return document.body.innerText'))[1]) },
+    ],
+  },
+  inspiration: {
+    name: 'the inspiration page',
+    path: '/ecommerce/detail-inspiration',
+    shown: '灵感与创意',
+    ready: async ({ pickInto }) => {
+      await pickInto('insp-product-grid', 'insp.png', 'green');
+      await pickInto('insp-style-grid', 'style.png', 'orange');
+    },
+    buttons: [
+      { button: '灵感分析', tasks: 1 },
+      {
+        button: '生成详情页',
+        tasks: async ({ host }) => host.run('return [...document.querySelectorAll(\'[data-testid^="insp-screen-"]\')].filter((el) => (el.matches("input") ? el : el.querySelector("input")).checked).length'),
+      },
+    ],
+  },
+  replica: {
+    name: 'the replica workbench',
+    path: '/ecommerce/detail-replica',
+    shown: '复刻分析',
+    ready: async ({ pickShown }) => {
+      await pickShown('[data-testid="product-images-input"]', '[data-testid="product-images-tile"] img', 'rp.png', 'red', '600x800');
+      await pickShown('[data-testid="reference-images-input"]', '[data-testid="reference-images-tile"] img', 'rr.png', 'gray', '600x800');
+    },
+    // the analysis reads in two passes; one page per reference
+    buttons: [{ button: '复刻分析', tasks: 2 }, { button: '生成复刻详情页', tasks: 1 }],
+  },
+  replace: {
+    name: 'the replace workbench',
+    path: '/ecommerce/detail-replace',
+    shown: '生成替换详情页',
+    ready: async ({ pickShown }) => {
+      await pickShown('[data-testid="product-images-input"]', '[data-testid="product-images-tile"] img', 'xp.png', 'purple', '600x800');
+      await pickShown('[data-testid="reference-images-input"]', '[data-testid="reference-images-tile"] img', 'xr.png', 'gray', '600x800');
+    },
+    buttons: [{ button: '图片分析', tasks: 2 }, { button: '生成替换详情页', tasks: 1 }],
+  },
+  expand: {
+    name: 'outpaint',
+    path: '/ecommerce/expand',
+    shown: '请上传图片或从图库选择',
+    ready: async ({ page, photo }) => {
+      await page.pick('[data-testid="expand-file"]', ...photo('ex.png', 'blue', '640x480'));
+      await page.waitText('原图尺寸：640 × 480', 30000);
+      await page.clickButton('下');
+      await page.waitText('原图 640×480 →');
+    },
+    buttons: [{ button: '智能拓图', tasks: 1 }],
+  },
+  inpaint: {
+    name: 'inpaint',
+    path: '/ecommerce/inpaint',
+    shown: '清除图片',
+    ready: async ({ page, photo, host }) => {
+      await page.pick('[data-testid="inpaint-file"]', ...photo('in.png', 'yellow', '640x480'));
+      await waitFor(() => host.run('const i = document.querySelector(\'[data-testid="inpaint-image"]\'); return !!i && i.complete && i.naturalWidth > 0'), { timeout: 30000, what: 'the picture in the editor' });
+      await host.run('document.querySelector(\'[data-testid="inpaint-mask"]\').scrollIntoView({ block: "center" }); return true;');
+      await sleep(500);
+      // a stroke of the mask brush across the middle
+      const box = await host.run('const r = document.querySelector(\'[data-testid="inpaint-mask"]\').getBoundingClientRect(); return { x: r.x, y: r.y, w: r.width, h: r.height };');
+      const at = (f) => ({ type: 'pointerMove', duration: 50, x: Math.round(box.x + box.w * f), y: Math.round(box.y + box.h * f), origin: 'viewport' });
+      await host.call('POST', `/session/${host.id}/actions`, {
+        actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [at(0.35), { type: 'pointerDown', button: 0 }, at(0.5), at(0.65), { type: 'pointerUp', button: 0 }] }],
+      });
+      await host.call('DELETE', `/session/${host.id}/actions`);
+      await page.typeInto('textarea[placeholder="输入局部重绘的提示词..."]', '蓝色 花朵');
+    },
+    buttons: [{ button: '重绘', tasks: 1 }],
+  },
+  video: {
+    name: 'the video studio',
+    path: '/media/image-to-video',
+    shown: '商品主图',
+    ready: ({ pickShown }) => pickShown('[data-testid="product-card"] input[type=file]', '[data-testid="product-card"] img', 'cup.png', 'orange', '400x400'),
+    buttons: [
+      { button: '生成分镜', tasks: 1 },
+      { button: '分镜评审', tasks: 1 },
+      // the review opens its result; the seller reads it and closes it first
+      {
+        button: '一键优化分镜',
+        tasks: 1,
+        before: async ({ page, host }) => {
+          await page.waitText('分镜评审结果（总分');
+          await page.clickButton('关闭', { exact: true });
+          await waitFor(() => host.run('return ![...document.querySelectorAll(".ant-modal-wrap")].some((w) => getComputedStyle(w).display !== "none")'), { what: 'the review closed' });
+        },
+      },
+      // one keyframe, then one clip, per shot of the storyboard
+      { button: '绘制选中的关键帧', before: shotsWith(), tasks: shotCount },
+      { button: '生成选中视频', before: shotsWith('storyboard_done'), tasks: shotCount },
+      { button: '生成语音', tasks: 1 },
+      { button: '生成音乐', tasks: 1 },
+    ],
+  },
+  postProcess: {
+    name: 'post-processing',
+    path: '/postprocess',
+    shown: '处理模式',
+    saves: false,
+    // each of the four modes once, each priced as its own task type
+    buttons: [
+      postMode('抠图'),
+      postMode('背景替换', { 目标场景: '海边' }),
+      postMode('局部重绘', { 重绘提示词: '把这件衣服换成红色' }),
+      postMode('扩展画布', { '←左': '128' }),
+    ],
+  },
+  drawingEngine: {
+    name: 'the drawing engine',
+    path: '/drawing-engine',
+    shown: '模型配置',
+    ready: async ({ page, host }) => {
+      await waitFor(() => host.run('return !!document.querySelector(\'textarea[aria-label="原始提示词"]\')'), { timeout: 30000, what: 'the prompt box' });
+      await page.typeInto('textarea[aria-label="原始提示词"]', '白色陶瓷杯，木桌，侧光');
+    },
+    buttons: [
+      { button: '创意拓展', tasks: 0, price: /创意拓展\((\d+)珀币\)/ },
+      { button: '🚀提交绘图', tasks: 1, price: /提交绘图\((\d+)珀币\)/ },
+      // the same button in batch mode: one task per size ticked (the page starts with one)
+      {
+        button: '批量生成',
+        price: /-预估(\d+)珀币/,
+        before: async ({ page, host }) => {
+          await host.run('document.querySelector(\'button[aria-label="批量模式"]\').click(); return true;');
+          await page.waitText('批量尺寸');
+        },
+        tasks: async ({ page }) => Number(/批量生成\((\d+)\)/.exec((await page.buttonText('批量生成')).replace(/\s/g, ''))[1]),
+      },
+    ],
+  },
+};
