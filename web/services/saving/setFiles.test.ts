@@ -1,0 +1,97 @@
+import { describe, expect, it } from 'vitest';
+import { MemoryShopFiles } from '../gallery/testing/memoryShopFiles';
+import { loadSetManifest, replaceSetManifest, updateSetManifest, type SetManifestBase, type SetSlot } from '../gallery/setManifest';
+import type { ShopFiles } from '../gallery/shopFiles';
+import { SetFileFailure, removeSetEntry, writeSetEntry } from './setFiles';
+
+const ROOT = '/shops/s1';
+const GID = 'xq-1700000000000-abc123';
+
+const slot = (n: number, extra: Partial<SetSlot> = {}): SetSlot => ({ positionId: `screen_${n}`, positionLabel: `第${n}屏`, fileName: `f${n}.png`, prompt: `画 ${n}`, taskId: String(n), status: 'success', ...extra });
+
+/** A shop holding one set file: its header and the given entries, as a run wrote it. */
+function shopWith(folder: string, header: SetManifestBase, images: SetSlot[], options: { jitterMs?: number } = {}) {
+  const files = new MemoryShopFiles(options);
+  const ready = replaceSetManifest(ROOT, folder, { ...header, groupId: GID, images }, files);
+  return { files, ready };
+}
+
+const fileText = async (files: ShopFiles, folder: string) => JSON.stringify(await loadSetManifest(ROOT, folder, GID, files));
+
+// Each page's own write of a set file, through the saver's helper and as the page wrote it before.
+interface PageWrite {
+  name: string;
+  folder: string;
+  header: SetManifestBase;
+  stored: SetSlot[];
+  now: (files: ShopFiles) => Promise<unknown>;
+  before: (files: ShopFiles) => Promise<unknown>;
+}
+
+const detailHeader: SetManifestBase = { createdAt: '2026-12-01T00:00:00.000Z', productTitle: '保温杯', params: { ratio: '3:4', platform: 'taobao' } };
+const worksEntry = { ...slot(2), fileName: 'new2.png', error: undefined, updatedAt: '2026-12-17T00:00:00.000Z' };
+const worksHeader: SetManifestBase = { groupId: GID, createdAt: '2026-12-17T00:00:00.000Z', productTitle: '保温杯 新', params: { ratio: '3:4' } };
+
+const PAGE_WRITES: PageWrite[] = [
+  {
+    name: 'super detail: a screen saved to the works',
+    folder: 'xiangqing-taotu',
+    header: detailHeader,
+    stored: [slot(1), slot(2, { status: 'failed', error: '生成失败' }), slot(3)],
+    now: (files) => writeSetEntry({ root: ROOT, folder: 'xiangqing-taotu', groupId: GID, header: worksHeader, entry: worksEntry, order: 'stored', files }),
+    before: (files) => updateSetManifest(ROOT, 'xiangqing-taotu', GID, worksEntry, { ...worksHeader, images: [] }, { order: 'stored', files }),
+  },
+  {
+    name: 'super detail: a screen deleted',
+    folder: 'xiangqing-taotu',
+    header: detailHeader,
+    stored: [slot(1), slot(2), slot(3)],
+    now: (files) => removeSetEntry(ROOT, 'xiangqing-taotu', GID, 'screen_2', files),
+    before: async (files) => {
+      const stored = (await loadSetManifest(ROOT, 'xiangqing-taotu', GID, files))!;
+      await replaceSetManifest(ROOT, 'xiangqing-taotu', { ...stored, groupId: GID, images: stored.images.filter((s) => s.positionId !== 'screen_2') }, files);
+    },
+  },
+];
+
+describe('a page\'s own set file writes, through the saver', () => {
+  it.each(PAGE_WRITES)('$name: the file holds what the page wrote before', async (w) => {
+    const a = shopWith(w.folder, w.header, w.stored);
+    const b = shopWith(w.folder, w.header, w.stored);
+    await Promise.all([a.ready, b.ready]);
+    await w.now(a.files);
+    await w.before(b.files);
+    expect(await fileText(a.files, w.folder)).toBe(await fileText(b.files, w.folder));
+  });
+
+  it('deletes the set file when its last screen is deleted', async () => {
+    const { files, ready } = shopWith('xiangqing-taotu', detailHeader, [slot(1)]);
+    await ready;
+    await removeSetEntry(ROOT, 'xiangqing-taotu', GID, 'screen_1', files);
+    expect(await loadSetManifest(ROOT, 'xiangqing-taotu', GID, files)).toBeNull();
+  });
+
+  it('keeps the entry of a screen finishing while another screen is deleted', async () => {
+    for (let round = 0; round < 10; round++) {
+      const { files, ready } = shopWith('xiangqing-taotu', detailHeader, [slot(1), slot(2, { status: 'queued', fileName: '' })], { jitterMs: 4 });
+      await ready;
+      await Promise.all([
+        removeSetEntry(ROOT, 'xiangqing-taotu', GID, 'screen_1', files),
+        writeSetEntry({ root: ROOT, folder: 'xiangqing-taotu', groupId: GID, header: {}, keepHeader: true, entry: { positionId: 'screen_2', status: 'success', fileName: 'f2.png' }, files }),
+      ]);
+      const file = (await loadSetManifest(ROOT, 'xiangqing-taotu', GID, files))!;
+      expect(file.images.map((s) => [s.positionId, s.status])).toEqual([['screen_2', 'success']]);
+      expect(file.productTitle).toBe('保温杯');
+    }
+  });
+
+  it('tells the seller what failed when the set file cannot be written', async () => {
+    const { files, ready } = shopWith('xiangqing-taotu', detailHeader, [slot(1), slot(2)]);
+    await ready;
+    files.saveFile = () => Promise.reject(new Error('磁盘已满'));
+    files.deleteFile = () => Promise.reject(new Error('拒绝访问'));
+    const entry = writeSetEntry({ root: ROOT, folder: 'xiangqing-taotu', groupId: GID, header: {}, keepHeader: true, entry: { positionId: 'screen_1' }, files });
+    await expect(entry).rejects.toThrow(new SetFileFailure('写入套图文件失败：磁盘已满'));
+    await expect(removeSetEntry(ROOT, 'xiangqing-taotu', GID, 'screen_1', files)).rejects.toThrow('写入套图文件失败：磁盘已满');
+  });
+});
