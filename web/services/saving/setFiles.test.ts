@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { MemoryShopFiles } from '../gallery/testing/memoryShopFiles';
 import { loadSetManifest, replaceSetManifest, updateSetManifest, type SetManifestBase, type SetSlot } from '../gallery/setManifest';
 import type { ShopFiles } from '../gallery/shopFiles';
-import { SetFileFailure, removeSetEntry, writeSetEntry } from './setFiles';
+import { SetFileFailure, removeSetEntry, writeRunEntries, writeSetEntry } from './setFiles';
 
 const ROOT = '/shops/s1';
 const GID = 'xq-1700000000000-abc123';
@@ -32,7 +32,21 @@ const detailHeader: SetManifestBase = { createdAt: '2026-12-01T00:00:00.000Z', p
 const worksEntry = { ...slot(2), fileName: 'new2.png', error: undefined, updatedAt: '2026-12-17T00:00:00.000Z' };
 const worksHeader: SetManifestBase = { groupId: GID, createdAt: '2026-12-17T00:00:00.000Z', productTitle: '保温杯 新', params: { ratio: '3:4' } };
 
+const fusionRecord: SetManifestBase = { groupId: GID, title: '智能融图-通用-摇椅-复用背景-001', createdAt: '2026-01-02T03:04:05.000Z', storeName: '店', mode: 'reuse' };
+const fusionRun: SetSlot[] = [2, 1, 3].map((n) => ({ positionId: `reuse_${n}`, positionLabel: `融合${n}`, fileName: '', prompt: '融合', imageSeq: n, setTitle: '摇椅', taskId: String(n), status: n === 3 ? 'failed' : 'queued', ...(n === 3 ? { error: '提交失败' } : {}) }));
+
 const PAGE_WRITES: PageWrite[] = [
+  ...[
+    ['fusion: a run\'s slots at the click, one member saved already', [slot(1, { positionId: 'reuse_1', imageSeq: 1 })]],
+    ['fusion: a run\'s slots at the click, a file with no entry yet', []],
+  ].map(([name, stored]) => ({
+    name: name as string,
+    folder: 'rongru-beijing',
+    header: { title: '旧', taskType: 'product_fusion' },
+    stored: stored as SetSlot[],
+    now: (files: ShopFiles) => writeRunEntries({ root: ROOT, folder: 'rongru-beijing', groupId: GID, header: { ...fusionRecord, taskType: 'product_fusion' }, entries: fusionRun, order: 'imageSeq', files }),
+    before: (files: ShopFiles) => updateSetManifest(ROOT, 'rongru-beijing', GID, null, { ...fusionRecord, images: fusionRun, taskType: 'product_fusion' }, { order: 'imageSeq', keepStoredHeader: false, files }),
+  })),
   {
     name: 'super detail: a screen saved to the works',
     folder: 'xiangqing-taotu',

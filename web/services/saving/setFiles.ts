@@ -1,6 +1,7 @@
 // The set file and video manifest writes outside a member's own save, through the same queue per
-// file: a run's positions as they stand at the click, and a failed member's mark. Pages never write
-// them themselves.
+// file: a run's positions as they stand at the click, a failed member's mark, and what a page
+// changes in a set (an entry, a set saved anew, a deleted screen). Pages never write them
+// themselves.
 import {
   buildRecord,
   enqueueSetManifestJob,
@@ -18,6 +19,14 @@ import { encodeText, getShopFiles, type ShopFiles } from '../gallery/shopFiles';
 import { updateVideoSetStatus, type VideoSetContext, type VideoSetStatusKind } from '../gallery/videoSetManifest';
 import type { SetTarget } from './savePlan';
 
+/** A set file write that failed, in the words the seller reads. */
+export class SetFileFailure extends Error {}
+
+const told = (e: unknown): never => {
+  if (e instanceof SetFileFailure) throw e;
+  throw new SetFileFailure(`写入套图文件失败：${e instanceof Error ? e.message : String(e)}`);
+};
+
 export interface RunEntries {
   root: string;
   /** The set's gallery folder ("zhutu-haibao"). */
@@ -29,6 +38,7 @@ export interface RunEntries {
   entries: SetSlot[];
   positionOrder?: readonly string[];
   order?: SetSlotOrder;
+  files?: ShopFiles;
 }
 
 /** Writes a run's positions at the click; a member the saver wrote already keeps its entry. */
@@ -36,7 +46,8 @@ export function writeRunEntries(r: RunEntries): Promise<SetManifest> {
   return updateSetManifest(r.root, r.folder, r.groupId, null, { ...r.header, images: r.entries }, {
     ...(r.positionOrder ? { positionOrder: r.positionOrder } : {}),
     ...(r.order ? { order: r.order } : {}),
-  });
+    ...(r.files ? { files: r.files } : {}),
+  }).catch(told);
 }
 
 /** Marks a failed member's slot with the reason, under the header the file has. */
@@ -48,14 +59,6 @@ export function writeFailedEntry(root: string, set: SetTarget, error: string): P
 export function writeVideoFailure(groupId: string, shotId: string | undefined, member: VideoSetStatusKind, error: string, ctx: VideoSetContext): Promise<void> {
   return updateVideoSetStatus(groupId, shotId ?? null, member, 'failed', { error }, ctx);
 }
-
-/** A set file write that failed, in the words the seller reads. */
-export class SetFileFailure extends Error {}
-
-const told = (e: unknown): never => {
-  if (e instanceof SetFileFailure) throw e;
-  throw new SetFileFailure(`写入套图文件失败：${e instanceof Error ? e.message : String(e)}`);
-};
 
 export interface SetEntryWrite {
   root: string;
