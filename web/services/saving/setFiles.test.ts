@@ -35,7 +35,28 @@ const worksHeader: SetManifestBase = { groupId: GID, createdAt: '2026-12-17T00:0
 const fusionRecord: SetManifestBase = { groupId: GID, title: '智能融图-通用-摇椅-复用背景-001', createdAt: '2026-01-02T03:04:05.000Z', storeName: '店', mode: 'reuse' };
 const fusionRun: SetSlot[] = [2, 1, 3].map((n) => ({ positionId: `reuse_${n}`, positionLabel: `融合${n}`, fileName: '', prompt: '融合', imageSeq: n, setTitle: '摇椅', taskId: String(n), status: n === 3 ? 'failed' : 'queued', ...(n === 3 ? { error: '提交失败' } : {}) }));
 
+const inspoHeader: SetManifestBase = { title: '灵感套图-001', createdAt: '2026-12-01T00:00:00.000Z', storeName: '店', taskType: 'detail_page_inspiration', params: { ratio: '3:4' } };
+const inspoRun = [1, 2].map((n) => slot(n, { positionId: `pos0${n}`, imageSeq: n, setTitle: '灵感套图-001', status: n === 1 ? 'success' : 'queued' }));
+const noPicture = { positionId: 'pos02', positionLabel: '第2屏', imageSeq: 2, setTitle: '灵感套图-001', status: 'failed', error: '无结果' };
+const inpainted = { positionId: 'pos01', positionLabel: '第1屏', fileName: 'pos01-重绘.png', prompt: '画 1', imageSeq: 1, setTitle: '灵感套图-001', status: 'success', error: undefined };
+
 const PAGE_WRITES: PageWrite[] = [
+  {
+    name: 'inspiration: a screen whose result has no picture',
+    folder: 'xiangqing-linggan',
+    header: inspoHeader,
+    stored: inspoRun,
+    now: (files) => writeSetEntry({ root: ROOT, folder: 'xiangqing-linggan', groupId: GID, entry: noPicture, header: { groupId: GID, taskType: 'detail_page_inspiration', title: '新' }, keepHeader: true, files }),
+    before: (files) => updateSetManifest(ROOT, 'xiangqing-linggan', GID, noPicture, { groupId: GID, taskType: 'detail_page_inspiration', title: '新' }, { keepStoredHeader: true, files }),
+  },
+  {
+    name: 'inspiration: an inpainted picture of a set not shown',
+    folder: 'xiangqing-linggan',
+    header: inspoHeader,
+    stored: inspoRun,
+    now: (files) => writeSetEntry({ root: ROOT, folder: 'xiangqing-linggan', groupId: GID, entry: inpainted, header: { groupId: GID, taskType: 'detail_page_inspiration' }, keepHeader: true, files }),
+    before: async (files) => updateSetManifest(ROOT, 'xiangqing-linggan', GID, inpainted, (await loadSetManifest(ROOT, 'xiangqing-linggan', GID, files))!, { files }),
+  },
   ...[
     ['fusion: a run\'s slots at the click, one member saved already', [slot(1, { positionId: 'reuse_1', imageSeq: 1 })]],
     ['fusion: a run\'s slots at the click, a file with no entry yet', []],
