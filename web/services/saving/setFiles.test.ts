@@ -40,7 +40,28 @@ const inspoRun = [1, 2].map((n) => slot(n, { positionId: `pos0${n}`, imageSeq: n
 const noPicture = { positionId: 'pos02', positionLabel: '第2屏', imageSeq: 2, setTitle: '灵感套图-001', status: 'failed', error: '无结果' };
 const inpainted = { positionId: 'pos01', positionLabel: '第1屏', fileName: 'pos01-重绘.png', prompt: '画 1', imageSeq: 1, setTitle: '灵感套图-001', status: 'success', error: undefined };
 
+const posterHeader: SetManifestBase = { title: '保温杯海报', createdAt: '2026-12-01T00:00:00.000Z', platform: 'taobao', taskType: 'main_poster' };
+const posterRun = [1, 2].map((n) => slot(n, { positionId: `pos0${n}`, imageSeq: n, status: 'queued', fileName: '' }));
+const posterWorks = { positionId: 'pos02', fileName: 'f2.png', prompt: '画 2', taskId: '2', imageSeq: 2, setTitle: '保温杯海报', status: 'success', error: undefined };
+const posterWorksBase: SetManifestBase = { groupId: GID, title: '保温杯海报-作品', platform: 'taobao', taskType: 'main_poster', images: [] };
+
 const PAGE_WRITES: PageWrite[] = [
+  {
+    name: 'poster: a direction whose result has no picture',
+    folder: 'zhutu-haibao',
+    header: posterHeader,
+    stored: posterRun,
+    now: (files) => writeSetEntry({ root: ROOT, folder: 'zhutu-haibao', groupId: GID, entry: { positionId: 'pos01', status: 'failed', error: '无结果' }, header: { taskType: 'main_poster' }, keepHeader: true, files }),
+    before: (files) => updateSetManifest(ROOT, 'zhutu-haibao', GID, { positionId: 'pos01', status: 'failed', error: '无结果' }, { taskType: 'main_poster' }, { keepStoredHeader: true, files }),
+  },
+  {
+    name: 'poster: a direction saved to the works',
+    folder: 'zhutu-haibao',
+    header: posterHeader,
+    stored: posterRun,
+    now: (files) => writeSetEntry({ root: ROOT, folder: 'zhutu-haibao', groupId: GID, entry: posterWorks, header: posterWorksBase, files }),
+    before: (files) => updateSetManifest(ROOT, 'zhutu-haibao', GID, posterWorks, posterWorksBase, { files }),
+  },
   {
     name: 'inspiration: a screen whose result has no picture',
     folder: 'xiangqing-linggan',
