@@ -16,7 +16,7 @@ import {
   type SetSlotOrder,
 } from '../gallery/setManifest';
 import { encodeText, getShopFiles, type ShopFiles } from '../gallery/shopFiles';
-import { updateVideoSetStatus, type VideoSetContext, type VideoSetStatusKind } from '../gallery/videoSetManifest';
+import { updateVideoSetStatus, type VideoSetContext, type VideoSetStatusExtra, type VideoSetStatusKind } from '../gallery/videoSetManifest';
 import type { SetTarget } from './savePlan';
 
 /** A set file write that failed, in the words the seller reads. */
@@ -58,6 +58,11 @@ export function writeFailedEntry(root: string, set: SetTarget, error: string): P
 /** Marks a video set's member failed with the reason (a refused submit, a task that failed, no result). */
 export function writeVideoFailure(groupId: string, shotId: string | undefined, member: VideoSetStatusKind, error: string, ctx: VideoSetContext): Promise<void> {
   return updateVideoSetStatus(groupId, shotId ?? null, member, 'failed', { error }, ctx);
+}
+
+/** Records a video set's member the studio made itself (a composed film, a mixed clip, a dropped keyframe or clip). */
+export function writeVideoMember(groupId: string, shotId: string | null, member: VideoSetStatusKind, extra: VideoSetStatusExtra, ctx: VideoSetContext): Promise<void> {
+  return updateVideoSetStatus(groupId, shotId, member, 'success', extra, ctx).catch(told);
 }
 
 export interface SetEntryWrite {
