@@ -6,7 +6,8 @@ import type { ProductFacts } from '../../services/analysis/structuredAnalysis';
 import { planLayouts, unmanagedLayout, type CastPlan, type LayoutPlan, type ModelDna } from '../../presets/setLayoutPlan';
 import { requestGalleryReload } from '../../services/gallery/galleryEvents';
 import { buildSetFileName, detectImageExtension } from '../../services/gallery/galleryNaming';
-import { updateSetManifest, type SetManifestBase, type SetSlot } from '../../services/gallery/setManifest';
+import type { SetManifestBase, SetSlot } from '../../services/gallery/setManifest';
+import { writeSetEntry } from '../../services/saving';
 import { resolveDrawingSize, toSubmitSize } from '../../services/tasks/drawingSubmit';
 import type { TaskSubmission } from '../../services/tasks/submitTask';
 import { buildAdvancedOptionsPrompt, buildTextFidelityBlock, buildTextFidelityNegative, type AdvancedOptions } from '../generation/advancedOptions';
@@ -136,19 +137,17 @@ const slotIdentity = (ctx: InspirationTaskContext) => ({
 export const announceSetFile = (root: string, groupId: string) =>
   requestGalleryReload({ rootPath: root, tab: 'gallery', category: GALLERY_DIR, path: `_set_${groupId}.json` });
 
-/** Overlays one slot of the run's manifest; failures are logged, the screen keeps its state. */
+/** Overlays one slot of the run's manifest under the header it has; rejects with what failed. */
 export async function updateRunSlot(root: string, groupId: string, ctx: InspirationTaskContext, change: Partial<SetSlot>, base: SetManifestBase): Promise<void> {
-  try {
-    await updateSetManifest(root, GALLERY_DIR, groupId, { ...slotIdentity(ctx), ...change }, base, { keepStoredHeader: true });
-    announceSetFile(root, groupId);
-  } catch (e) {
-    console.warn('[灵感] 更新套图槽位失败:', e);
-  }
+  await writeSetEntry({ root, folder: GALLERY_DIR, groupId, entry: { ...slotIdentity(ctx), ...change }, header: base, keepHeader: true });
+  announceSetFile(root, groupId);
 }
 
 export interface SavedResult {
   localPath: string;
   fileName: string;
+  /** Why the file is saved but its set entry is not. */
+  entryFailure?: string;
 }
 
 /** Writes a shown screen's member file (saving to the works) and registers it in the manifest; a failed write answers null and marks the slot. */
@@ -156,7 +155,7 @@ export async function saveResult(a: SaveResultArgs): Promise<SavedResult | null>
   const fileName = buildSetFileName(a.ctx.setTitle, a.ctx.positionLabel, a.ctx.imageSeq, detectImageExtension(null, a.bytes));
   const path = await writeSetMember({ folder: INSPIRATION_FOLDER, root: a.root, storeName: a.storeName, ctx: a.ctx, fileName, picture: { imageData: a.bytes }, metadata: saveMetadata(a) });
   const savedName = path.split(/[\\/]/).pop() ?? '';
-  await updateRunSlot(
+  const entryFailure = await updateRunSlot(
     a.root,
     a.ctx.groupId,
     a.ctx,
@@ -164,8 +163,11 @@ export async function saveResult(a: SaveResultArgs): Promise<SavedResult | null>
       ? { fileName: savedName, prompt: a.ctx.prompt, taskId: a.taskId, status: 'success', error: undefined }
       : { prompt: a.ctx.prompt, taskId: a.taskId, status: 'save_failed', error: '图片生成成功，但保存到本地失败' },
     a.base,
+  ).then(
+    () => undefined,
+    (e: Error) => e.message,
   );
-  return path ? { localPath: path, fileName: savedName } : null;
+  return path ? { localPath: path, fileName: savedName, ...(entryFailure ? { entryFailure } : {}) } : null;
 }
 
 /** The physical path of a member file: root, the folder's physical name, the file. */

@@ -31,7 +31,7 @@ export function useInspirationRuns({ page, advancedOptions }: InspirationRunInpu
     const base = { groupId: ctx.groupId, taskType: TASK_TYPE, title: ctx.setTitle };
     // A failed task's slot is marked in the set file by the result saver; a result with no picture here.
     const failSlot = async (m: string, mark = true) => {
-      if (mark && !ctx.regenerate) await updateRunSlot(root, ctx.groupId, ctx, { status: 'failed', error: m }, base);
+      if (mark && !ctx.regenerate) await updateRunSlot(root, ctx.groupId, ctx, { status: 'failed', error: m }, base).catch((e: Error) => toast('error', e.message));
       if (isShownSet(state, ctx)) state.patchSlot(ctx.positionId, failedSlotPatch(ctx, m));
       markShownByPage(task.id);
       state.finalizeIfDone();

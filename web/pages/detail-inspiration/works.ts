@@ -1,8 +1,8 @@
 // What the inspiration page keeps of a shown set: saving it to the works, and an inpainted
 // picture put in place of a screen's current one.
-import { findSetBySlot, loadSetManifest, makeSetGroupId, replaceSetManifest, SET_GROUP_PREFIXES, updateSetManifest } from '../../services/gallery/setManifest';
+import { findSetBySlot, loadSetManifest, makeSetGroupId, SET_GROUP_PREFIXES } from '../../services/gallery/setManifest';
 import type { InpaintSaveResult } from '../gallery/inpaint/InpaintEditor';
-import type { SetTarget } from '../../services/saving';
+import { replaceSetFile, writeSetEntry, type SetTarget } from '../../services/saving';
 import { toast } from '../generation/toast';
 import { acceptGroupId, checkInpaintFolder, currentVersionOf, replacedVersionPatch, savedFolderOf, savedSlotsToSave } from '../generation/sets';
 import { taskImageBytes, worksSlotContext } from '../generation/sets';
@@ -28,10 +28,12 @@ export function useInspirationWorks(page: InspirationPage) {
     const createdAt = typeof stored?.createdAt === 'string' ? stored.createdAt : undefined;
     const base = { ...(stored ?? {}), ...manifestBase({ groupId, title, storeName, params: p, drawingModel, session: s, selected: s.tasks.map((t) => t.positionId), createdAt }) };
     if (hadGroup && stored && stored.images.length > 0) {
-      await replaceSetManifest(rootPath, GALLERY_DIR, { ...base, groupId, images: stored.images });
+      const written = await replaceSetFile(rootPath, GALLERY_DIR, { ...base, groupId, images: stored.images }).catch((e: Error) => toast('error', e.message));
+      if (!written) return;
       return toast('success', `已保存 ${stored.images.filter((i) => i.status === 'success').length} 张到作品库`);
     }
     let n = 0;
+    let entryFailure = '';
     for (const [i, slot] of successes.entries()) {
       const v = currentVersionOf(slot) ?? slot.versions[0];
       if (!v) continue;
@@ -45,8 +47,10 @@ export function useInspirationWorks(page: InspirationPage) {
       const ctx = worksSlotContext(groupId, title, slot, i);
       const saved = await saveResult({ root: rootPath, storeName, ctx, params: p, model: drawingModel, styleImageCount: s.styleImages.length, bytes, base, taskId: String(slot.taskId) });
       if (saved) n++;
+      entryFailure ||= saved?.entryFailure ?? '';
     }
     if (!n) return toast('error', '保存失败');
+    if (entryFailure) return toast('error', `图片文件已保存 ${n} 张，但未登记到作品库：${entryFailure}`);
     const written = await loadSetManifest(rootPath, GALLERY_DIR, groupId).catch(() => null);
     if (!written || written.images.filter((e) => e.status === 'success').length < n) {
       return toast('warning', `图片文件已保存 ${n} 张，但 _set_ 套图登记文件写盘失败，未登记到作品库（标记失败，不误报成功）`);
@@ -73,17 +77,15 @@ export function useInspirationWorks(page: InspirationPage) {
     if (!groupId) return toast('error', '局部重绘缺少套图上下文，新图未登记到套图，请联系管理员');
     const stored = await loadSetManifest(rootPath, GALLERY_DIR, groupId).catch(() => null);
     const entry = stored?.images.find((m) => m.positionId === slot.positionId);
-    try {
-      await updateSetManifest(
-        rootPath,
-        GALLERY_DIR,
-        groupId,
-        { positionId: slot.positionId, positionLabel: slot.positionLabel, fileName: r.fileName, prompt: old?.prompt ?? slot.prompt, imageSeq: entry?.imageSeq, setTitle: stored?.title, status: 'success', error: undefined },
-        stored ?? { groupId, taskType: TASK_TYPE },
-      );
-    } catch (e) {
-      console.warn('[灵感] 更新套图槽位失败:', e);
-    }
+    // A later member: the set file keeps its header.
+    await writeSetEntry({
+      root: rootPath,
+      folder: GALLERY_DIR,
+      groupId,
+      entry: { positionId: slot.positionId, positionLabel: slot.positionLabel, fileName: r.fileName, prompt: old?.prompt ?? slot.prompt, imageSeq: entry?.imageSeq, setTitle: stored?.title, status: 'success', error: undefined },
+      header: { groupId, taskType: TASK_TYPE },
+      keepHeader: true,
+    }).catch((e: Error) => toast('error', `局部重绘图片已保存，但${e.message}`));
   };
 
   /** Where an inpaint of the screen is entered: its slot in the run's set file, whose header stays. */

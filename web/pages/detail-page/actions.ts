@@ -11,8 +11,8 @@ import { checkInpaintFolder, currentVersionOf, deleteVersionFile, failureText, s
 import { newGroupId, regenerateScreen, requestVideo, runAnalysis, runGeneration, runTracker } from './generation';
 import { appliedFieldNames, deriveParamsFromAnalysis, parseSuperAnalysis, screenPrompt, type ScreenContext } from './prompts';
 import { rebindScreenTasks, recordRestoredSlots, type ScreenEnd } from './screenTasks';
-import { manifestBase, mergeManifestEntry, nowIso, removeManifestEntry, saveMetadata, screenPlace, type SetRunIO } from './setFiles';
-import type { SetTarget } from '../../services/saving';
+import { manifestBase, nowIso, saveMetadata, screenPlace, type SetRunIO } from './setFiles';
+import { removeSetEntry, writeSetEntry, type SetTarget } from '../../services/saving';
 import { GALLERY_FOLDER, PAGE_ROUTE, labelOf, persistFull, updateSlot, type DetailPort } from './state';
 
 const DEFAULT_SUPPLEMENT = '围绕全面优化和效果提升，分析商品事实、品牌DNA和20个详情页方向。';
@@ -183,10 +183,13 @@ export async function deleteSlot(env: PageEnv, key: string): Promise<void> {
     }
   }
   const groupId = port.get().taskGroupId;
-  if (groupId) await removeManifestEntry(root, groupId, key).catch((e) => console.warn('[DetailPage] 删除套图条目失败:', e));
+  let failed = '';
+  if (groupId && root) await removeSetEntry(root, GALLERY_FOLDER, groupId, key).catch((e) => (failed = failureText(e, '写入套图文件失败')));
   port.set((s) => ({ tasks: s.tasks.filter((t) => t.positionId !== key) }));
   runIO(env).reloadGallery();
-  toast('success', '已删除');
+  // The picture is gone either way; the set file still naming it is the seller's to know.
+  if (failed) toast('error', `已删除图片，但套图未更新：${failed}`);
+  else toast('success', '已删除');
 }
 
 /** Saves every finished screen again into the set, the set file created when missing. */
@@ -202,6 +205,7 @@ export async function saveToWorks(env: PageEnv): Promise<void> {
   const { params, brandImageUrl } = port.get();
   const products = filledProducts(env);
   let saved = 0;
+  let reason = '';
   for (const slot of done) {
     const version = currentVersionOf(slot) ?? slot.versions[0];
     if (!version || !root) continue;
@@ -217,24 +221,33 @@ export async function saveToWorks(env: PageEnv): Promise<void> {
         pageLabel: slot.positionLabel,
         metadata: saveMetadata(params, products, brandImageUrl, slot.positionId, prompt),
       });
-      await mergeManifestEntry(root, manifestBase(gid, params, products, brandImageUrl, true), {
-        positionId: slot.positionId,
-        positionLabel: slot.positionLabel,
-        fileName: lastSegment(path),
-        prompt,
-        taskId: String(slot.taskId),
-        status: 'success',
-        error: undefined,
-        updatedAt: nowIso(),
+      await writeSetEntry({
+        root,
+        folder: GALLERY_FOLDER,
+        groupId: gid,
+        header: manifestBase(gid, params, products, brandImageUrl, true),
+        entry: {
+          positionId: slot.positionId,
+          positionLabel: slot.positionLabel,
+          fileName: lastSegment(path),
+          prompt,
+          taskId: String(slot.taskId),
+          status: 'success',
+          error: undefined,
+          updatedAt: nowIso(),
+        },
+        order: 'stored',
       });
       saved++;
     } catch (e) {
-      console.warn('[DetailPage] 保存到作品库失败:', e);
+      reason ||= failureText(e, '保存失败');
     }
   }
   runIO(env).reloadGallery();
-  if (saved > 0) toast('success', `详情页套图已保存到作品库（${saved} 张）`);
-  else toast('error', '保存到本地作品库失败，请确认项目目录存在');
+  const unsaved = done.length - saved;
+  if (saved > 0 && !unsaved) toast('success', `详情页套图已保存到作品库（${saved} 张）`);
+  else if (saved > 0) toast('warning', `详情页套图已保存 ${saved} 张，${unsaved} 张未保存：${reason || '项目目录不可用'}`);
+  else toast('error', `保存到本地作品库失败：${reason || '请确认项目目录存在'}`);
 }
 
 export interface InpaintResult {

@@ -1,23 +1,12 @@
-// The set's files in the shop: the metadata and set header a screen is saved with, the set file's
-// entries the page itself changes (inpainting, deletion), and a screen's saved file read back. No React here; the page
+// The set's files in the shop: the metadata and set header a screen is saved with, and a screen's
+// saved file read back (the set file itself is written by the result saver). No React here; the page
 // hands in what to show through `SetRunIO`.
 import { getLocalFileUrl } from '../../services/files/displayUrl';
 import { keptAddress, keptList, recordedAddress } from '../../services/files/keptAddress';
 import { useStore } from '../../shell/store';
 import { isDesktopShell } from '../../services/hostKit';
 import { getCanonicalModelName } from '../../services/models/modelsConfig';
-import { getShopFiles } from '../../services/gallery/shopFiles';
-import {
-  enqueueSetManifestJob,
-  findSlotFile,
-  loadSetManifest,
-  replaceSetManifest,
-  setFolderCategory,
-  setManifestFileName,
-  updateSetManifest,
-  type SetManifestBase,
-  type SetSlot,
-} from '../../services/gallery/setManifest';
+import { findSlotFile, type SetManifestBase } from '../../services/gallery/setManifest';
 import type { PollResult } from '../../services/tasks/pollTask';
 import { readSetFileAsBlobUrl, setMemberPath, type ResultSlot, type SlotVersion } from '../generation/sets';
 import type { DetailParams } from './prompts';
@@ -93,27 +82,6 @@ export interface ScreenPlace {
 export function screenPlace(groupId: string, keys: readonly string[], key: string): ScreenPlace {
   const at = keys.indexOf(key);
   return { groupId, index: at >= 0 ? at + 1 : keys.length + 1 };
-}
-
-/** Overlays one slot's entry in the set's manifest (queued); an unreadable manifest restarts from the base. */
-export function mergeManifestEntry(root: string, base: SetManifestBase, entry: Partial<SetSlot> & { positionId: string }): Promise<void> {
-  if (!root || !base.groupId) return Promise.resolve();
-  return updateSetManifest(root, GALLERY_FOLDER, base.groupId, entry, { ...base, images: [] }, { order: 'stored' })
-    .then(() => undefined)
-    .catch((e) => console.warn('[DetailPage] 增量保存套图元数据失败:', e));
-}
-
-/** Deletes a slot's entry from the manifest; a manifest left empty is deleted. */
-export async function removeManifestEntry(root: string, groupId: string, positionId: string): Promise<void> {
-  if (!root || !groupId) return;
-  const stored = await loadSetManifest(root, GALLERY_FOLDER, groupId);
-  if (!stored) return;
-  const images = (stored.images ?? []).filter((s) => s?.positionId !== positionId);
-  if (images.length === 0) {
-    await enqueueSetManifestJob(root, GALLERY_FOLDER, groupId, () => getShopFiles().deleteFile(root, setFolderCategory(GALLERY_FOLDER), setManifestFileName(groupId)));
-    return;
-  }
-  await replaceSetManifest(root, GALLERY_FOLDER, { ...stored, groupId, images });
 }
 
 /** The slot's file named in the set's manifest, when it can still be read; null otherwise. */

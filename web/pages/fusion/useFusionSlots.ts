@@ -9,11 +9,11 @@ import { submitTask } from '../../services/tasks/submitTask';
 import { submitAll } from '../../services/tasks/submitAll';
 import { useGlobalTaskSync } from '../../services/tasks/useGlobalTaskSync';
 import { markShownByPage } from '../../services/tasks/pageTasks';
-import { onResultSaved, retryPendingSaves, savesSettled, settledSave, type ResultSave } from '../../services/saving';
+import { onResultSaved, retryPendingSaves, savesSettled, settledSave, writeRunEntries, type ResultSave } from '../../services/saving';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import { sameRound } from '../generation/resetRounds';
 import { useOneRun } from '../generation/useOneRun';
-import { upsertFusionSetManifest } from './fusionSetManifest';
+import { FUSION_TASK_TYPE } from './fusionSetManifest';
 import { FALLBACK_SAVE_ROOT, FUSION_GALLERY_DIR, FUSION_PAGE, modeLabel, type FusionSlot } from './fusionState';
 import {
   fusionInputsOf,
@@ -152,7 +152,10 @@ export function useFusionSlots(page: FusionMemory, drawingModel: string) {
         status: s.status === 'failed' ? 'failed' : 'queued',
         ...(s.status === 'failed' ? { error: s.error || '提交失败' } : {}),
       }));
-      upsertFusionSetManifest(root, FUSION_GALLERY_DIR, groupId, null, { ...record, images }).catch((e) => console.warn('[融合] 初始化套图 JSON 失败:', e));
+      // The set's slots as they stand at the click; a member the saver wrote already keeps its entry.
+      writeRunEntries({ root, folder: FUSION_GALLERY_DIR, groupId, header: { ...record, taskType: FUSION_TASK_TYPE }, entries: images, order: 'imageSeq' }).catch((e: Error) =>
+        message.error(e.message),
+      );
     }
   };
 

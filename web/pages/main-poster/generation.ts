@@ -7,7 +7,8 @@ import { buildLayoutPlanPrompt, planLayouts, type CastPlan, type LayoutPlan, typ
 import { buildPosterPrompt, getStructurePreset, type StructurePreset } from '../../presets/poster';
 import { base64ToBytes, downloadFile } from '../../services/files/downloadFile';
 import { buildSetFileName, detectImageExtension } from '../../services/gallery/galleryNaming';
-import { updateSetManifest, type SetManifestBase, type SetSlot } from '../../services/gallery/setManifest';
+import type { SetManifestBase, SetSlot } from '../../services/gallery/setManifest';
+import { writeSetEntry } from '../../services/saving';
 import { buildDrawingRequest } from '../../services/tasks/drawingSubmit';
 import type { TaskSubmission } from '../../services/tasks/submitTask';
 import { drawingModelName, nextSetTitle, positionTask, setPromptInputs, resolveCast, setManifestBase, setMemberMetadata, setMemberPath, supplementOf } from '../generation/sets';
@@ -115,6 +116,8 @@ export interface SaveResultArgs {
 export interface SavedResult {
   localPath: string;
   fileName: string;
+  /** Why the file is saved but its set entry is not. */
+  entryFailure?: string;
 }
 
 /** A direction's PNG text; the model by its shown name. */
@@ -144,12 +147,11 @@ export async function saveResult(a: SaveResultArgs): Promise<SavedResult | null>
         ...(a.ctx.layout ? { layout: a.ctx.layout as unknown as Record<string, unknown> } : {}),
       }
     : { positionId: a.ctx.positionId, prompt: a.ctx.prompt, taskId: a.taskId, status: 'save_failed', error: '图片生成成功，但保存到本地失败' };
-  try {
-    await updateSetManifest(a.root, GALLERY_DIR, a.ctx.groupId, slot, a.base);
-  } catch (e) {
-    console.warn('[主图海报] 登记套图槽位失败:', e);
-  }
-  return path ? { localPath: path, fileName: savedName } : null;
+  const entryFailure = await writeSetEntry({ root: a.root, folder: GALLERY_DIR, groupId: a.ctx.groupId, entry: slot, header: a.base }).then(
+    () => undefined,
+    (e: Error) => e.message,
+  );
+  return path ? { localPath: path, fileName: savedName, ...(entryFailure ? { entryFailure } : {}) } : null;
 }
 
 /** The physical path of a member file: root, the folder's physical name, the file. */

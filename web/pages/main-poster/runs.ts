@@ -1,7 +1,8 @@
 // The poster page's runs as the shown page drives them: a run of the selected directions, the
 // regeneration of one direction in place, and each finished task shown in its slot as the
 // result saver saved it.
-import { SET_GROUP_PREFIXES, updateSetManifest } from '../../services/gallery/setManifest';
+import { SET_GROUP_PREFIXES } from '../../services/gallery/setManifest';
+import { writeSetEntry } from '../../services/saving';
 import { markShownByPage } from '../../services/tasks/pageTasks';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import { getStructurePreset } from '../../presets/poster';
@@ -23,8 +24,11 @@ export function usePosterRuns(page: PosterPage) {
 
   const finish = async (task: RunningTask, ctx: PosterTaskContext, shop: TaskShop) => {
     const root = shop.rootPath;
+    // A later member: the set file keeps its header.
     const fail = (error: string) =>
-      updateSetManifest(root, GALLERY_DIR, ctx.groupId, { positionId: ctx.positionId, status: 'failed', error }, { taskType: TASK_TYPE }, { keepStoredHeader: true }).catch(() => {});
+      writeSetEntry({ root, folder: GALLERY_DIR, groupId: ctx.groupId, entry: { positionId: ctx.positionId, status: 'failed', error }, header: { taskType: TASK_TYPE }, keepHeader: true }).catch((e: Error) =>
+        toast('error', e.message),
+      );
     // A failed task's slot is marked in the set file by the result saver, whether or not the page is open.
     if (task.status === 'failed') {
       const m = task.errorMessage || '生成失败';

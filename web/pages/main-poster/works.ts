@@ -1,7 +1,7 @@
 // What the poster page keeps of a shown set: saving it to the works, and an inpainted picture
 // put in place of a direction's current one.
-import { loadSetManifest, makeSetGroupId, replaceSetManifest, SET_GROUP_PREFIXES } from '../../services/gallery/setManifest';
-import type { SetTarget } from '../../services/saving';
+import { loadSetManifest, makeSetGroupId, SET_GROUP_PREFIXES } from '../../services/gallery/setManifest';
+import { replaceSetFile, type SetTarget } from '../../services/saving';
 import { getStructurePreset } from '../../presets/poster';
 import type { InpaintSaveResult } from '../gallery/inpaint/InpaintEditor';
 import { toast } from '../generation/toast';
@@ -23,10 +23,12 @@ export function usePosterWorks(page: PosterPage) {
     const groupId = acceptGroupId(s.taskGroupId) ?? makeSetGroupId(SET_GROUP_PREFIXES.poster);
     const stored = await loadSetManifest(rootPath, GALLERY_DIR, groupId).catch(() => null);
     if (stored && stored.images.length > 0) {
-      await replaceSetManifest(rootPath, GALLERY_DIR, { ...stored, groupId });
+      const written = await replaceSetFile(rootPath, GALLERY_DIR, { ...stored, groupId }).catch((e: Error) => toast('error', e.message));
+      if (!written) return;
       return toast('success', `已保存 ${stored.images.filter((i) => i.status === 'success').length} 张到作品库`);
     }
     let n = 0;
+    let entryFailure = '';
     const title = await newSetTitle(rootPath, storeName, params, s.structuredData?.productName);
     const preset = getStructurePreset(params.structurePresetId);
     const base = manifestBase({ groupId, title, storeName, params, drawingModel, session: s, preset, selected: successes.map((t) => t.positionId) });
@@ -42,7 +44,9 @@ export function usePosterWorks(page: PosterPage) {
       const ctx = worksSlotContext(groupId, title, slot, i);
       const saved = await saveResult({ root: rootPath, storeName, ctx, params, model: drawingModel, styleImageCount: s.styleImages.length, image, bytes, base, taskId: String(slot.taskId) });
       if (saved) n++;
+      entryFailure ||= saved?.entryFailure ?? '';
     }
+    if (n && entryFailure) return toast('error', `图片文件已保存 ${n} 张，但未登记到作品库：${entryFailure}`);
     toast(n ? 'success' : 'error', n ? `已保存 ${n} 张到作品库` : '保存失败');
   };
 

@@ -230,7 +230,8 @@ export async function loadSetManifest(
   return parsed;
 }
 
-function buildRecord(base: SetManifestBase, groupId: string, images: SetSlot[]): SetManifest {
+/** The file's record: the header's fields, then its group id, task type and entries. */
+export function buildRecord(base: SetManifestBase, groupId: string, images: SetSlot[]): SetManifest {
   const record: Record<string, unknown> = {};
   for (const [key, value] of Object.entries(base)) {
     if (key === 'groupId' || key === 'taskType' || key === 'images') continue;

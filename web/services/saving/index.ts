@@ -24,6 +24,11 @@
 //     and `set.failedEntry` marks a member whose task failed; `set.header` makes the
 //     file when it is new, and `set.keepHeader` (a regenerated screen, an inpainted card) keeps the
 //     header the file has; `set.positionOrder` keeps the slots in screen order.
+//     A page's own change of a set file goes through the same queue: writeSetEntry(...) (one
+//     member's entry, `keepHeader` for a later member), replaceSetFile(...) (a set saved to the
+//     works anew), removeSetEntry(...) (a deleted screen). Each rejects with a SetFileFailure
+//     whose text ("写入套图文件失败：…") the page shows. writeVideoMember(...) records in a video
+//     set what the studio made itself (a composed film, a mixed clip, a dropped keyframe or clip).
 //     Numbered members (`name.numbered`): "<title>-<part>-NNN", counted across the group's tasks in
 //     the order their results arrive; a task keeps its numbers through retries and reloads.
 //
@@ -52,4 +57,4 @@ export {
   type ResultSave,
 } from './resultSaves';
 export { UnsavedMark } from './UnsavedMark';
-export { writeRunEntries, writeVideoFailure, type RunEntries } from './setFiles';
+export { SetFileFailure, removeSetEntry, replaceSetFile, writeRunEntries, writeSetEntry, writeVideoFailure, writeVideoMember, type RunEntries, type SetEntryWrite } from './setFiles';

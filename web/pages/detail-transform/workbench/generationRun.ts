@@ -8,21 +8,13 @@ import { getCanonicalModelName } from '../../../services/models/modelsConfig';
 import { requestGalleryReload } from '../../../services/gallery/galleryEvents';
 import { buildSetBaseName, buildSetFileName, formatSerial, nextSetSerial } from '../../../services/gallery/galleryNaming';
 import { lastSegment } from '../../../services/gallery/shopFiles';
-import {
-  makeSetGroupId,
-  replaceSetManifest,
-  setManifestFileName,
-  toSourceImageRecord,
-  updateSetManifest,
-  type SetManifestBase,
-  type SetSlot,
-} from '../../../services/gallery/setManifest';
+import { makeSetGroupId, setManifestFileName, toSourceImageRecord, type SetManifestBase, type SetSlot } from '../../../services/gallery/setManifest';
 import { placeholderOf } from '../../../services/tasks/submitAll';
 import { pollTask, type PollResult } from '../../../services/tasks/pollTask';
 import { submitTask, type TaskSubmission } from '../../../services/tasks/submitTask';
 import { markShownByPage } from '../../../services/tasks/pageTasks';
 import { findBound } from '../../../services/tasks/useGlobalTaskSync';
-import { savedEventually, settledSave, type ResultSave, type SetMemberPlan } from '../../../services/saving';
+import { replaceSetFile, savedEventually, settledSave, type ResultSave, type SetMemberPlan } from '../../../services/saving';
 import { useStore } from '../../../shell/store';
 import { createSetRunTracker, currentVersionOf, failureText, type SetRunTracker } from '../../generation/sets';
 import { buildTransformSharedSummary } from '../analysis/sharedSummary';
@@ -344,14 +336,15 @@ export async function runTransformGeneration(ctx: SetContext, io: RunIO, start: 
   io.replaceSlots(labels.map((label, i) => blankSlot(i + 1, label, 'queued')));
   if (ctx.root) {
     try {
-      await replaceSetManifest(ctx.root, config.galleryDir, {
+      await replaceSetFile(ctx.root, config.galleryDir, {
         ...target.base,
         groupId: start.groupId,
         images: labels.map((label, i) => ({ positionId: pageKey(i + 1), positionLabel: label, fileName: '', prompt: '', taskId: '', status: 'queued', imageSeq: i + 1, setTitle: start.title })),
       });
       announce(config, ctx.root, start.groupId);
     } catch (e) {
-      console.warn(`[${config.title}] 初始化套图槽位失败:`, e);
+      // The pages are still drawn and saved; the set file lists them once the saver writes them.
+      io.notify('error', failureText(e, '写入套图文件失败'));
     }
   }
   io.notify('info', `开始并发提交 ${total} 张详情页`);
@@ -472,7 +465,7 @@ export async function saveSetToWorks(ctx: SetContext, a: SaveAllArgs): Promise<n
   if (entries.length === 0) throw new Error('保存失败');
   const setMode: PromptMode = config.mode === 'replace' ? (modes.every((m) => m === 'fast_replace') ? 'fast_replace' : 'analyzed_replace') : 'replica';
   const base = manifestBase(ctx, { groupId: a.groupId, title: a.title, createdAt: nowIso(), promptMode: setMode });
-  await replaceSetManifest(ctx.root, config.galleryDir, { ...base, groupId: a.groupId, images: entries });
+  await replaceSetFile(ctx.root, config.galleryDir, { ...base, groupId: a.groupId, images: entries });
   announce(config, ctx.root, a.groupId);
   return entries.length;
 }

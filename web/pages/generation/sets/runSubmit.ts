@@ -76,7 +76,7 @@ export async function submitSetRun<C extends SetTaskContext>(page: SetRunHost, r
   // waits in the set file's queue, not the seller: the next run may start meanwhile.
   void writeRunEntries({ root: r.root, folder: page.folder.dir, groupId: r.groupId, header, entries: initialSetEntries(r.contexts, r.title, idOf), positionOrder })
     .then(() => r.onManifestWritten?.())
-    .catch((e) => console.warn('[套图] 初始化套图 JSON 失败:', e));
+    .catch((e: Error) => toast('error', e.message));
   r.contexts.forEach((ctx, i) => {
     if (idOf.has(i)) r.follow(idOf.get(i)!, ctx);
   });

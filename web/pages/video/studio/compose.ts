@@ -12,10 +12,10 @@ import {
   cleanFileNamePart,
   FINAL_VIDEO_CATEGORY,
   readVideoSetManifest,
-  updateVideoSetStatus,
   VIDEO_SET_CATEGORY,
   videoDirectionName,
 } from '../../../services/gallery/videoSetManifest';
+import { writeVideoMember } from '../../../services/saving';
 import { memberDisplayUrl, utcStamp } from './saveMember';
 import { shopContext, shownSetShots } from './studioFiles';
 import { activeDirection } from './audio';
@@ -149,7 +149,7 @@ export async function assembleFilm(port: StudioPort): Promise<void> {
     const url = await memberDisplayUrl(shop.rootPath, `gallery/${FINAL_VIDEO_CATEGORY}`, name);
     const summary = audioSummary(result);
     if (shots[0].videoSetGroupId)
-      await updateVideoSetStatus(shots[0].videoSetGroupId, null, 'finalVideo', 'success', { fileName: name, category: FINAL_VIDEO_CATEGORY }, shopContext(port));
+      await writeVideoMember(shots[0].videoSetGroupId, null, 'finalVideo', { fileName: name, category: FINAL_VIDEO_CATEGORY }, shopContext(port));
     const row: WorkRow = {
       id: `film-${Date.now()}`,
       label: filmRowLabel(result),
@@ -202,7 +202,7 @@ export async function mixSelectedShotAudio(port: StudioPort): Promise<void> {
       const name = lastName(String(stored));
       const localPath = joinLocal(shop.rootPath, toPhysicalPath(VIDEO_SET_CATEGORY), name);
       port.updateShot(shot.id, { mixedVideoLocalPath: localPath, mixedVideoUrl: await memberDisplayUrl(shop.rootPath, VIDEO_SET_CATEGORY, name), status: 'audio_mixed' });
-      if (shot.videoSetGroupId) await updateVideoSetStatus(shot.videoSetGroupId, shot.id, 'mixedVideo', 'success', { fileName: name }, shopContext(port));
+      if (shot.videoSetGroupId) await writeVideoMember(shot.videoSetGroupId, shot.id, 'mixedVideo', { fileName: name }, shopContext(port));
       const row: WorkRow = { id: `mix-${shot.id}-${Date.now()}`, label: `${shot.index}. ${shot.title}｜带口播`, status: `口播混音完成（${modeName(result.mode)}，已保存本地）`, localPath, shotId: shot.id, outputKind: 'internal' };
       port.set((s) => ({ tasks: [row, ...s.tasks] }));
     }

@@ -1,6 +1,6 @@
 // Keyframes and clips by hand: a picture or video dropped on a shot's box is saved as that shot's
 // member of its set; removing one clears the shot's fields (the files stay on disk).
-import { updateVideoSetStatus } from '../../../services/gallery/videoSetManifest';
+import { writeVideoMember } from '../../../services/saving';
 import { blobToDataUrl } from '../../../services/tasks/referenceImage';
 import { rejectionText } from '../../../services/rejectionText';
 import { currentDrag } from '../../gallery/GalleryGrid';
@@ -42,7 +42,7 @@ export async function dropStoryboardImage(port: StudioPort, shotId: string, data
       status: 'storyboard_done',
     });
     if (shot.videoSetGroupId)
-      await updateVideoSetStatus(shot.videoSetGroupId, shotId, 'storyboardImage', 'success', { fileName: saved.name }, shopContext(port));
+      await writeVideoMember(shot.videoSetGroupId, shotId, 'storyboardImage', { fileName: saved.name }, shopContext(port));
     port.toast('success', '已替换分镜图');
   } catch (e) {
     port.toast('error', rejectionText(e, '替换关键帧失败'));
@@ -60,7 +60,7 @@ export async function dropStoryboardVideo(port: StudioPort, shotId: string, file
     const address = await blobToDataUrl(file);
     const saved = await saveStudioMember(port, { kind: 'video', address, label: `${shot.index}-手动视频`, memberName: shot.videoSetFiles?.shotVideo });
     port.updateShot(shotId, { videoLocalPath: saved.localPath, videoPreviewUrl: saved.displayUrl, videoRemoteUrl: '', previewMode: 'video', status: 'video_done' });
-    if (shot.videoSetGroupId) await updateVideoSetStatus(shot.videoSetGroupId, shotId, 'shotVideo', 'success', { fileName: saved.name }, shopContext(port));
+    if (shot.videoSetGroupId) await writeVideoMember(shot.videoSetGroupId, shotId, 'shotVideo', { fileName: saved.name }, shopContext(port));
     port.toast('success', '已替换分镜视频');
   } catch (e) {
     port.toast('error', rejectionText(e, '替换分镜视频失败'));
