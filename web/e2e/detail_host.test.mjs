@@ -4,23 +4,69 @@
 // files and manifest in screen order with the screens' labels (also in the gallery's set view),
 // the balance falling by exactly the estimates the buttons showed, a clip made from one screen
 // that really plays, and the set brought back both from the gallery ("加载到编辑区") and from the
-// service's saved sets. A second set, cut off by a host killed mid-run and met by a shop folder
-// that cannot be written, is saved whole once the folder can be written again; reopened from the
-// gallery after the restart (no photo left on the page), one screen regenerated is drawn from the
-// set's own product photos and charged the price its menu item shows.
+// service's saved sets. A run left for the shop list mid-run and one reloaded (F5) mid-run are
+// each saved once with the header of their click and shown again. A set cut off by a host killed
+// mid-run and met by a shop folder that cannot be written is saved whole once the folder can be
+// written again; reopened from the gallery after the restart (no photo left on the page), one
+// screen regenerated is drawn from the set's own product photos and charged the price its menu
+// item shows.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { sleep, waitFor } from './host_harness.mjs';
 import { hostPage, pngSize, pngTexts } from './host_page.mjs';
-import { assertRunInView, base64Of, blockFolder, desktopScreenshots, ffmpegPng, pendingUntilWritable, pngsIn, savedOnce, shownPrice, useHostRoad } from './host_road.mjs';
+import { assertRunInView, base64Of, blockFolder, desktopScreenshots, ffmpegPng, goToMenu, pendingUntilWritable, pngsIn, savedOnce, shownPrice, useHostRoad } from './host_road.mjs';
 
 const screenshot = desktopScreenshots({ timesEnv: 'DETAIL_HOST_TIMES' });
 
 /** A real PNG made with ffmpeg: a white block on a coloured ground; answered as base64. */
 const photo = (dir, name, colour) =>
   base64Of(ffmpegPng(dir, name, { colour, size: '480x640', vf: 'drawbox=x=120:y=160:w=240:h=320:color=white@0.8:t=fill' }));
+
+/** The detail page opened, with two product photos and a brand image. */
+async function givePhotos(host, page, dir) {
+  await host.navigate('app://localhost/ecommerce/detail-page');
+  await page.waitText('AI 详情页生成引擎');
+  await page.pick('[data-testid="product-slot-0-input"]', 'a.png', photo(dir, 'a.png', 'blue'));
+  await waitFor(() => host.run('return !!document.querySelector(\'[data-testid="product-slot-0"] img\')'), { what: 'the first photo' });
+  await page.pick('[data-testid="product-slot-1-input"]', 'b.png', photo(dir, 'b.png', 'green'));
+  await page.pick('[data-testid="brand-slot-input"]', 'brand.png', photo(dir, 'brand.png', 'orange'));
+  await waitFor(() => host.run('return !!document.querySelector(\'[data-testid="product-slot-1"] img\') && !!document.querySelector(\'[data-testid="brand-slot"] img\')'), {
+    what: 'the second photo and the brand image',
+  });
+}
+
+/** Ticks exactly the screens `keep` in the structure list. */
+async function tickScreens(host, page, keep) {
+  // One box at a time, each click waited for on the count the page shows; a click the page
+  // did not take (the box still shows its old state after a while) is given again.
+  const ticked = await host.run('return [...document.querySelectorAll(\'[data-testid="structure-checks"] input[type=checkbox]\')].filter((i) => i.checked).map((i) => i.value)');
+  let count = ticked.length;
+  for (const key of [...ticked.filter((k) => !keep.includes(k)), ...keep.filter((k) => !ticked.includes(k))]) {
+    const want = keep.includes(key);
+    count += want ? 1 : -1;
+    let clickedAt = 0;
+    await waitFor(
+      async () => {
+        const now = await host.run(
+          `const i = document.querySelector('[data-testid="structure-checks"] input[value="' + arguments[0] + '"]');
+           const m = /勾选决定生成数量: (\\d+)张/.exec(document.body.innerText);
+           return { checked: i.checked, count: m ? Number(m[1]) : -1 };`,
+          [key],
+        );
+        if (now.checked === want && now.count === count) return true;
+        if (now.checked !== want && Date.now() - clickedAt > 3000) {
+          clickedAt = Date.now();
+          await host.run(`document.querySelector('[data-testid="structure-checks"] input[value="' + arguments[0] + '"]').click(); return true;`, [key]);
+        }
+        return false;
+      },
+      { timeout: 30000, step: 300, what: `the screen ${key} ${want ? 'ticked' : 'unticked'}` },
+    );
+  }
+  await page.waitText('勾选决定生成数量: ' + keep.length + '张');
+}
 
 describe('super detail road in the desktop host', () => {
   const road = useHostRoad({ seller: 'detail', points: 20000, taskDelayMs: 400 });
@@ -34,15 +80,7 @@ describe('super detail road in the desktop host', () => {
     const shopRoot = await page.createShop(road.shopsDir, '详情店', { until: 'opened' });
 
     // ---- photos
-    await host.navigate('app://localhost/ecommerce/detail-page');
-    await page.waitText('AI 详情页生成引擎');
-    await page.pick('[data-testid="product-slot-0-input"]', 'a.png', photo(road.world.dir, 'a.png', 'blue'));
-    await waitFor(() => host.run('return !!document.querySelector(\'[data-testid="product-slot-0"] img\')'), { what: 'the first photo' });
-    await page.pick('[data-testid="product-slot-1-input"]', 'b.png', photo(road.world.dir, 'b.png', 'green'));
-    await page.pick('[data-testid="brand-slot-input"]', 'brand.png', photo(road.world.dir, 'brand.png', 'orange'));
-    await waitFor(() => host.run('return !!document.querySelector(\'[data-testid="product-slot-1"] img\') && !!document.querySelector(\'[data-testid="brand-slot"] img\')'), {
-      what: 'the second photo and the brand image',
-    });
+    await givePhotos(host, page, road.world.dir);
     await screenshot('detail-1-photos.png');
 
     // ---- a template of the drawer, named in the host's prompt dialog
@@ -75,33 +113,7 @@ describe('super detail road in the desktop host', () => {
 
     // ---- three screens at 3:4 2K
     const keep = ['kv', 'scene', 'annotation'];
-    // One box at a time, each click waited for on the count the page shows; a click the page
-    // did not take (the box still shows its old state after a while) is given again.
-    const ticked = await host.run('return [...document.querySelectorAll(\'[data-testid="structure-checks"] input[type=checkbox]\')].filter((i) => i.checked).map((i) => i.value)');
-    let count = ticked.length;
-    for (const key of [...ticked.filter((k) => !keep.includes(k)), ...keep.filter((k) => !ticked.includes(k))]) {
-      const want = keep.includes(key);
-      count += want ? 1 : -1;
-      let clickedAt = 0;
-      await waitFor(
-        async () => {
-          const now = await host.run(
-            `const i = document.querySelector('[data-testid="structure-checks"] input[value="' + arguments[0] + '"]');
-             const m = /勾选决定生成数量: (\\d+)张/.exec(document.body.innerText);
-             return { checked: i.checked, count: m ? Number(m[1]) : -1 };`,
-            [key],
-          );
-          if (now.checked === want && now.count === count) return true;
-          if (now.checked !== want && Date.now() - clickedAt > 3000) {
-            clickedAt = Date.now();
-            await host.run(`document.querySelector('[data-testid="structure-checks"] input[value="' + arguments[0] + '"]').click(); return true;`, [key]);
-          }
-          return false;
-        },
-        { timeout: 30000, step: 300, what: `the screen ${key} ${want ? 'ticked' : 'unticked'}` },
-      );
-    }
-    await page.waitText('勾选决定生成数量: 3张');
+    await tickScreens(host, page, keep);
     // The drawing model offers 2K but starts at its first size: the seller picks it (the list is
     // opened again until the choice has reached the stored parameters).
     await waitFor(
@@ -268,40 +280,81 @@ describe('super detail road in the desktop host', () => {
   const folderOf = async (page) => join(JSON.parse(await page.storage('qz_current_project')).rootPath, '功能图', '超能详情');
   const setFiles = (folder) => readdirSync(folder).filter((n) => n.startsWith('_set_'));
   const readSet = (folder, name) => JSON.parse(readFileSync(join(folder, name), 'utf8'));
-  let second; // the set file of the second run
+  const hold = (on) => road.control('hold', { on }); // off also releases what it holds
+  const finishedCards = (page) => waitFor(async () => (await page.cards()).filter((c) => c.status === 'success' && c.loaded).length === 3, { timeout: 30000, what: 'three finished cards' });
+
+  /** Presses 生成详情页套图 with the stand-in holding the drawings; answers what the run is checked against. */
+  async function heldRun(page) {
+    const folder = await folderOf(page);
+    const run = {
+      folder,
+      earlier: pngsIn(folder),
+      earlierSets: setFiles(folder),
+      params: JSON.parse(await host.run('return sessionStorage.getItem("detailPage:sessionParams")')),
+      price: shownPrice(await page.buttonText('生成详情页套图')),
+      before: await balance(),
+    };
+    assert.ok((await hold(true)).ok, 'hold switched on');
+    await page.clickButton('生成详情页套图');
+    await waitFor(async () => (await road.held()) === 3, { timeout: 30000, what: 'the three screens drawing, held' });
+    return run;
+  }
+
+  /**
+   * The run's screens saved once each into one set file, whole, in screen order, with the header
+   * and PNG text of the click (not what the page holds later), charged as the button showed;
+   * answers the set file.
+   */
+  async function savedRun(run) {
+    const saved = await savedOnce(run.folder, run.earlier, 3);
+    const added = setFiles(run.folder).filter((n) => !run.earlierSets.includes(n));
+    assert.equal(added.length, 1, 'one set file for the run: ' + added.join(', '));
+    const set = readSet(run.folder, added[0]);
+    assert.deepEqual(set.images.map((e) => e.positionId), run.params.structure, 'every screen in the set file, in screen order');
+    assert.deepEqual([...run.params.structure].sort(), ['annotation', 'kv', 'scene']);
+    assert.deepEqual(set.images.map((e) => e.fileName).sort(), saved.map((f) => f.name).sort());
+    assert.equal(set.productTitle, run.params.productTitle, 'the header of the click');
+    assert.deepEqual(set.params.structure, run.params.structure, 'the structure of the click');
+    assert.equal(set.productImages.length, 2, 'both product photos recorded');
+    for (const { name, meta } of saved) {
+      assert.equal(meta.taskType, 'detail_page', 'PNG text of ' + name);
+      assert.equal(meta.ratio, run.params.ratio, 'the ratio of the click');
+      assert.equal(meta.group_id, set.groupId);
+      assert.equal(meta.prompt, set.images.find((e) => e.fileName === name).prompt);
+    }
+    assert.equal(run.before - (await balance()), run.price, 'charged once, as the button showed');
+    return set;
+  }
+
+  test('left for the shop list mid-run: every screen saved once while the seller is away, shown on coming back, charged as shown', async () => {
+    const page = hostPage(host, { onWaitFailure: () => screenshot('detail-away-failed.png') });
+    const run = await heldRun(page);
+    await goToMenu(host, '店铺列表');
+    await page.waitText('新建店铺');
+    assert.ok((await hold(false)).ok, 'hold switched off');
+    const set = await savedRun(run);
+    assert.match(await host.url(), /\/projects$/, 'saved while the seller is on the shop list');
+    await screenshot('detail-away-1-shop-list.png');
+
+    await goToMenu(host, '超能详情', '电商快捷');
+    await page.waitText('AI 详情页生成引擎');
+    await finishedCards(page);
+    assert.equal(await host.run('return document.querySelector(\'[data-testid="group-tag"]\').innerText'), '#' + set.groupId.slice(-8), 'the run\'s set shown');
+    await host.run(`document.querySelector('[data-testid="result-grid"]').scrollIntoView({ block: 'start' }); return true;`);
+    await screenshot('detail-away-2-back.png');
+  });
+
+  let second; // the set file of the restarted run
 
   test('host killed mid-run, the shop folder unwritable: every screen kept, saved once into a whole set file when it can be, charged once', async () => {
     let page = hostPage(host);
-    const folder = await folderOf(page);
-    const earlier = pngsIn(folder);
-    const earlierSets = setFiles(folder);
-    const params = JSON.parse(await host.run('return sessionStorage.getItem("detailPage:sessionParams")'));
-    const price = shownPrice(await page.buttonText('生成详情页套图'));
-    const before = await balance();
-    assert.ok((await road.control('hold', { on: true })).ok, 'hold switched on');
-    await page.clickButton('生成详情页套图');
-    await page.waitText('进行中: 3');
-    const unblock = blockFolder(folder);
+    const run = await heldRun(page);
+    const unblock = blockFolder(run.folder);
     host = await road.restartHost(host);
     page = hostPage(host);
-    assert.ok((await road.control('hold', { on: false })).ok, 'hold switched off');
+    assert.ok((await hold(false)).ok, 'hold switched off');
     await pendingUntilWritable(page, 3, unblock, { screenshot: () => screenshot('detail-10-pending.png') });
-
-    const saved = await savedOnce(folder, earlier, 3);
-    const added = setFiles(folder).filter((n) => !earlierSets.includes(n));
-    assert.equal(added.length, 1, 'one set file for the run: ' + added.join(', '));
-    second = readSet(folder, added[0]);
-    assert.deepEqual(second.images.map((e) => e.positionId), params.structure, 'every screen in the set file, in screen order');
-    assert.deepEqual([...params.structure].sort(), ['annotation', 'kv', 'scene']);
-    assert.deepEqual(second.images.map((e) => e.fileName).sort(), saved.map((f) => f.name).sort());
-    assert.equal(second.productTitle, params.productTitle, 'the header of the click');
-    assert.equal(second.productImages.length, 2, 'both product photos recorded');
-    for (const { name, meta } of saved) {
-      assert.equal(meta.taskType, 'detail_page', 'PNG text of ' + name);
-      assert.equal(meta.ratio, params.ratio, 'the ratio of the click');
-      assert.equal(meta.prompt, second.images.find((e) => e.fileName === name).prompt);
-    }
-    assert.equal(before - (await balance()), price, 'charged once, as the button showed');
+    second = await savedRun(run);
   });
 
   test('the set reopened from the gallery after the restart: one screen regenerated from its product photos, charged as its menu item shows', async () => {
@@ -341,5 +394,24 @@ describe('super detail road in the desktop host', () => {
     assert.deepEqual(after.productImages, second.productImages);
     await waitFor(async () => before - (await balance()) === price, { timeout: 15000, what: `the balance down by the shown ${price}` });
     await screenshot('detail-11-regenerated.png');
+  });
+
+  test('F5 mid-run: every screen saved once with the set header and PNG text of the click, none shown failed, charged as shown', async () => {
+    const page = hostPage(host, { onWaitFailure: () => screenshot('detail-f5-failed.png') });
+    // The restart left no photo nor analysis on the page: the seller gives them again.
+    await givePhotos(host, page, road.world.dir);
+    await page.clickButton('AI自动分析');
+    await waitFor(() => host.run('const b = document.querySelector(\'[data-testid="generate"]\'); return !!b && !b.disabled'), { timeout: 60000, what: 'the analysis applied' });
+    await tickScreens(host, page, ['kv', 'scene', 'annotation']);
+    const run = await heldRun(page);
+    await host.run('location.reload(); return true;');
+    await page.waitText('AI 详情页生成引擎', 60000);
+    // The reloaded page starts afresh; nothing of the run may show as failed.
+    assert.ok((await page.cards()).every((c) => c.status !== 'failed'), 'no screen shown failed');
+    await screenshot('detail-f5-1-reloaded.png');
+    assert.ok((await hold(false)).ok, 'hold switched off');
+    await savedRun(run);
+    assert.ok((await page.cards()).every((c) => c.status !== 'failed'), 'no screen shown failed');
+    await screenshot('detail-f5-2-saved.png');
   });
 });

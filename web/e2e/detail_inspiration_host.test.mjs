@@ -1,16 +1,18 @@
 // The style-inspired detail road in the real desktop host under Xvfb against the stand-in: shop
 // "小店" on 淘宝, two product and two style photos reused for drawing, an analysis, four screens
 // saved once each in 功能图/详情页-灵感 under the set's title with their metadata, the balance
-// falling by exactly the estimates the buttons showed, and a second run numbered "-002". A third
-// run, cut off by a host killed mid-run and met by a shop folder that cannot be written, is saved
-// once the folder can be written again: each screen once, the set file whole, charged once.
+// falling by exactly the estimates the buttons showed, and a second run numbered "-002". A run
+// left for the shop list mid-run and one reloaded (F5) mid-run are each saved once and shown
+// again; a last run, cut off by a host killed mid-run and met by a shop folder that cannot be
+// written, is saved once the folder can be written again: each screen once, the set file whole,
+// charged once.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { sleep, waitFor } from './host_harness.mjs';
 import { hostPage, pngTexts } from './host_page.mjs';
-import { base64Of, blockFolder, desktopScreenshots, ffmpegPng, pendingUntilWritable, pngsIn, savedOnce, shownPrice, useHostRoad } from './host_road.mjs';
+import { base64Of, blockFolder, desktopScreenshots, ffmpegPng, goToMenu, pendingUntilWritable, pngsIn, savedOnce, shownPrice, useHostRoad } from './host_road.mjs';
 
 const screenshot = desktopScreenshots({ timesEnv: 'INSPIRATION_HOST_TIMES' });
 
@@ -29,6 +31,45 @@ const SCREENS = [
   ['core', '核心卖点'],
 ];
 
+/** On the page just opened: two product and two style photos, 淘宝, reuse, the four screens ticked. */
+async function fillInputs(host, page, dir) {
+  await page.waitText('灵感与创意');
+  const tiles = (grid) => host.run(`return document.querySelectorAll('[data-testid="${grid}"] [data-testid="image-grid-tile"]').length`);
+  const photos = [
+    ['insp-product-grid', 'a.png', 'blue'],
+    ['insp-product-grid', 'b.png', 'green'],
+    ['insp-style-grid', 's1.png', 'orange'],
+    ['insp-style-grid', 's2.png', 'purple'],
+  ];
+  for (const [grid, name, colour] of photos) {
+    const n = await tiles(grid);
+    await page.pick(`[data-testid="${grid}"] input[type=file]`, name, photo(dir, name, colour));
+    await waitFor(async () => (await tiles(grid)) === n + 1, { what: 'the photo ' + name });
+  }
+  await page.choose('电商平台', '淘宝');
+  await host.run('document.querySelector(\'[data-testid="insp-mode-reuse"]\').click(); return true;');
+  const keep = SCREENS.map(([k]) => k);
+  await waitFor(
+    () =>
+      host.run(
+        `const [keep, all] = arguments;
+         const inputs = [...document.querySelectorAll('input[type=checkbox]')].filter((i) => all.includes(i.value));
+         const wrong = inputs.find((input) => input.checked !== keep.includes(input.value));
+         if (!inputs.length || wrong) { wrong?.click(); return false; }
+         return true;`,
+        [keep, ALL_KEYS],
+      ),
+    { timeout: 30000, step: 300, what: 'four screens ticked' },
+  );
+  await waitFor(
+    async () => {
+      const p = JSON.parse((await host.run('return sessionStorage.getItem("inspiration:params")')) || '{}');
+      return p.platform === '淘宝' && p.styleImageMode === 'reuse' && p.enabledStructures?.length === 4;
+    },
+    { what: 'platform, mode and ticks stored' },
+  );
+}
+
 describe('inspiration road in the desktop host', () => {
   const road = useHostRoad({ seller: 'insp', points: 20000, taskDelayMs: 400 });
   let host;
@@ -42,41 +83,7 @@ describe('inspiration road in the desktop host', () => {
 
     // ---- photos, platform, reuse, four screens
     await host.navigate('app://localhost/ecommerce/detail-inspiration');
-    await page.waitText('灵感与创意');
-    const tiles = (grid) => host.run(`return document.querySelectorAll('[data-testid="${grid}"] [data-testid="image-grid-tile"]').length`);
-    const photos = [
-      ['insp-product-grid', 'a.png', 'blue'],
-      ['insp-product-grid', 'b.png', 'green'],
-      ['insp-style-grid', 's1.png', 'orange'],
-      ['insp-style-grid', 's2.png', 'purple'],
-    ];
-    for (const [grid, name, colour] of photos) {
-      const n = await tiles(grid);
-      await page.pick(`[data-testid="${grid}"] input[type=file]`, name, photo(road.world.dir, name, colour));
-      await waitFor(async () => (await tiles(grid)) === n + 1, { what: 'the photo ' + name });
-    }
-    await page.choose('电商平台', '淘宝');
-    await host.run('document.querySelector(\'[data-testid="insp-mode-reuse"]\').click(); return true;');
-    const keep = SCREENS.map(([k]) => k);
-    await waitFor(
-      () =>
-        host.run(
-          `const [keep, all] = arguments;
-           const inputs = [...document.querySelectorAll('input[type=checkbox]')].filter((i) => all.includes(i.value));
-           const wrong = inputs.find((input) => input.checked !== keep.includes(input.value));
-           if (!inputs.length || wrong) { wrong?.click(); return false; }
-           return true;`,
-          [keep, ALL_KEYS],
-        ),
-      { timeout: 30000, step: 300, what: 'four screens ticked' },
-    );
-    await waitFor(
-      async () => {
-        const p = JSON.parse((await host.run('return sessionStorage.getItem("inspiration:params")')) || '{}');
-        return p.platform === '淘宝' && p.styleImageMode === 'reuse' && p.enabledStructures?.length === 4;
-      },
-      { what: 'platform, mode and ticks stored' },
-    );
+    await fillInputs(host, page, road.world.dir);
     await screenshot('insp-1-inputs.png');
 
     // ---- analysis
@@ -134,38 +141,95 @@ describe('inspiration road in the desktop host', () => {
     }
   });
 
-  test('host killed mid-run, the shop folder unwritable: every screen kept, saved once with its set file when it can be, charged once', async () => {
-    let page = hostPage(host);
-    const shopRoot = JSON.parse(await page.storage('qz_current_project')).rootPath;
-    const folder = join(shopRoot, '功能图', '详情页-灵感');
-    const earlier = pngsIn(folder);
+  const folderOf = async (page) => join(JSON.parse(await page.storage('qz_current_project')).rootPath, '功能图', '详情页-灵感');
+  const hold = (on) => road.control('hold', { on }); // off also releases what it holds
+  const finishedCards = (page) => waitFor(async () => (await page.cards()).filter((c) => c.status === 'success' && c.loaded).length === 4, { timeout: 30000, what: 'four finished cards' });
+  let runs = 2; // the first test's; each run's title carries the next serial
+
+  /** Presses 生成详情页 with the stand-in holding the drawings; answers what the run is checked against. */
+  async function heldRun(page) {
+    const folder = await folderOf(page);
     const product = JSON.parse(await host.run('return sessionStorage.getItem("inspiration:tasks")')).structuredData.productName;
-    const price = cost(await page.buttonText('生成详情页'));
-    const before = await balance();
-    assert.ok((await road.control('hold', { on: true })).ok, 'hold switched on');
+    runs += 1;
+    const run = {
+      folder,
+      earlier: pngsIn(folder),
+      title: `灵感-小店-淘宝-${product}-经典版-${String(runs).padStart(3, '0')}`,
+      price: cost(await page.buttonText('生成详情页')),
+      before: await balance(),
+    };
+    assert.ok((await hold(true)).ok, 'hold switched on');
     await page.clickButton('生成详情页');
     await page.waitText('已提交 4 个位置，结果到达后自动显示');
-    const unblock = blockFolder(folder);
-    host = await road.restartHost(host);
-    page = hostPage(host);
-    assert.ok((await road.control('hold', { on: false })).ok, 'hold switched off');
-    await pendingUntilWritable(page, 4, unblock, { screenshot: () => screenshot('insp-4-pending.png') });
+    await waitFor(async () => (await road.held()) === 4, { timeout: 30000, what: 'the four screens drawing, held' });
+    return run;
+  }
 
-    const title = `灵感-小店-淘宝-${product}-经典版-003`;
-    const expected = SCREENS.map(([, label], i) => `${title}-${label}-00${i + 1}.png`);
-    const saved = await savedOnce(folder, earlier, 4);
+  /** The run's screens saved once each under its title, with its whole set file and PNG text, charged as the button showed. */
+  async function savedRun(run) {
+    const expected = SCREENS.map(([, label], i) => `${run.title}-${label}-00${i + 1}.png`);
+    const saved = await savedOnce(run.folder, run.earlier, 4);
     assert.deepEqual(saved.map((f) => f.name).sort(), [...expected].sort());
-    const manifest = readdirSync(folder)
+    const manifest = readdirSync(run.folder)
       .filter((n) => n.startsWith('_set_insp-'))
-      .map((n) => JSON.parse(readFileSync(join(folder, n), 'utf8')))
-      .find((m) => m.title === title);
-    assert.ok(manifest, 'a manifest titled ' + title);
+      .map((n) => JSON.parse(readFileSync(join(run.folder, n), 'utf8')))
+      .find((m) => m.title === run.title);
+    assert.ok(manifest, 'a manifest titled ' + run.title);
     assert.deepEqual(manifest.images.map((e) => [e.positionId, e.status, e.fileName]), SCREENS.map(([k], i) => [k, 'success', expected[i]]));
     for (const { name, meta } of saved) {
-      assert.equal(meta.set_title, title, 'PNG text of ' + name);
+      assert.equal(meta.set_title, run.title, 'PNG text of ' + name);
       assert.equal(meta.group_id, manifest.groupId);
       assert.equal(meta.taskType, 'detail_page_inspiration');
+      assert.equal(meta.style_logic, 'inspiration-reuse');
     }
-    assert.equal(before - (await balance()), price, 'charged once, as the button showed');
+    assert.equal(run.before - (await balance()), run.price, 'charged once, as the button showed');
+  }
+
+  test('left for the shop list mid-run: every screen saved once while the seller is away, shown on coming back, charged as shown', async () => {
+    const page = hostPage(host, { onWaitFailure: () => screenshot('insp-away-failed.png') });
+    const run = await heldRun(page);
+    await goToMenu(host, '店铺列表');
+    await page.waitText('新建店铺');
+    assert.ok((await hold(false)).ok, 'hold switched off');
+    await savedRun(run);
+    assert.match(await host.url(), /\/projects$/, 'saved while the seller is on the shop list');
+    await screenshot('insp-away-1-shop-list.png');
+
+    await goToMenu(host, '详情页-灵感', '电商快捷');
+    await page.waitText('灵感与创意');
+    await finishedCards(page);
+    await host.run('document.querySelector(\'[data-testid="insp-results"]\').scrollIntoView({ block: "start" }); return true;');
+    await screenshot('insp-away-2-back.png');
+  });
+
+  test('host killed mid-run, the shop folder unwritable: every screen kept, saved once with its set file when it can be, charged once', async () => {
+    let page = hostPage(host);
+    const run = await heldRun(page);
+    const unblock = blockFolder(run.folder);
+    host = await road.restartHost(host);
+    page = hostPage(host);
+    assert.ok((await hold(false)).ok, 'hold switched off');
+    await pendingUntilWritable(page, 4, unblock, { screenshot: () => screenshot('insp-4-pending.png') });
+    await savedRun(run);
+  });
+
+  test('F5 mid-run: every screen saved once with its set file and PNG text, none shown failed, charged as shown', async () => {
+    const page = hostPage(host, { onWaitFailure: () => screenshot('insp-f5-failed.png') });
+    // The restart left no photo nor analysis on the page: the seller gives them again.
+    await host.navigate('app://localhost/ecommerce/detail-inspiration');
+    await fillInputs(host, page, road.world.dir);
+    await page.clickButton('灵感分析');
+    await page.waitText('灵感分析完成', 60000);
+    await waitFor(async () => JSON.parse((await host.run('return sessionStorage.getItem("inspiration:tasks")')) || '{}').structuredData?.productName, { what: 'the analysed facts stored' });
+    const run = await heldRun(page);
+    await host.run('location.reload(); return true;');
+    await page.waitText('灵感与创意', 60000);
+    // The reloaded page starts afresh; nothing of the run may show as failed.
+    assert.ok((await page.cards()).every((c) => c.status !== 'failed'), 'no screen shown failed');
+    await screenshot('insp-f5-1-reloaded.png');
+    assert.ok((await hold(false)).ok, 'hold switched off');
+    await savedRun(run);
+    assert.ok((await page.cards()).every((c) => c.status !== 'failed'), 'no screen shown failed');
+    await screenshot('insp-f5-2-saved.png');
   });
 });

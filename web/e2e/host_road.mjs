@@ -125,6 +125,28 @@ export async function pendingUntilWritable(page, count, unblock, { screenshot } 
   await waitFor(async () => !(await page.text()).includes('个已付费结果待保存'), { timeout: 90000, step: 500, what: 'the notice gone' });
 }
 
+/**
+ * Opens a page through the side menu, as a seller leaves one page for another (the window is not
+ * loaded anew): clicks the entry `label`, opening its folded group `group` first where given.
+ */
+export function goToMenu(host, label, group) {
+  return waitFor(
+    () =>
+      host.run(
+        `const [label, group] = arguments;
+         const shown = (x) => x.offsetParent !== null;
+         const find = () => [...document.querySelectorAll('.ant-menu-item')].find((x) => shown(x) && x.innerText.trim() === label);
+         let item = find();
+         if (!item && group) [...document.querySelectorAll('.ant-menu-submenu-title')].find((x) => x.innerText.includes(group))?.click();
+         item = item ?? find();
+         if (!item) return false;
+         item.click(); return true;`,
+        [label, group],
+      ),
+    { what: `the menu entry ${label}` },
+  );
+}
+
 /** The number a button shows by `re` (matched with white space removed); NaN when it shows none. */
 export function priceIn(text, re = /（(\d+)珀币）/) {
   const m = re.exec(String(text).replace(/\s/g, ''));
@@ -203,6 +225,10 @@ export async function openHostRoad({ seller, points, taskDelayMs }) {
       setPoints,
       login,
       shopsDir: join(world.env.HOME, 'shops'),
+      /** How many started tasks the stand-in holds (switching the hold on again changes nothing). */
+      async held() {
+        return (await (await control('hold', { on: true })).json()).held;
+      },
       async balance() {
         return pointsOf(await login());
       },

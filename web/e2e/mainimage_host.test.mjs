@@ -4,14 +4,15 @@
 // gallery panel under the page, and the balance falls by exactly the estimate the button showed.
 // A second run left mid-run, reloaded while away and met by a shop folder that cannot be written
 // keeps every result pending under the header's notice, and its retry saves each once, charging
-// nothing more.
+// nothing more. A third, cut off by a host killed mid-run into an unwritable folder, is saved
+// once with the PNG text of its click after the restart.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, readdirSync, renameSync, unlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { sleep, waitFor } from './host_harness.mjs';
 import { hostPage, pngTexts } from './host_page.mjs';
-import { assertRunInView, base64Of, desktopScreenshots, ffmpegPng, pngsIn, useHostRoad } from './host_road.mjs';
+import { assertRunInView, base64Of, blockFolder, desktopScreenshots, ffmpegPng, pendingUntilWritable, pngsIn, savedOnce, shownPrice, useHostRoad } from './host_road.mjs';
 
 const screenshot = desktopScreenshots();
 
@@ -21,6 +22,58 @@ const productPhoto = (dir) =>
     size: '640x640',
     vf: "geq=r='if(lt(hypot(X-320,Y-320),200),60,255)':g='if(lt(hypot(X-320,Y-320),200),110,255)':b='if(lt(hypot(X-320,Y-320),200),200,255)'",
   });
+
+/**
+ * On a signed-in host with a shop: the page with a product photo, analysed, two strategies
+ * (selling point, emotion) at two ratios (1:1, 3:4); `shot`, where given, takes the screenshots.
+ */
+async function readyToGenerate(host, page, dir, shot) {
+  // the page, with a product photo
+  await host.navigate('app://localhost/ecommerce/main-image');
+  await page.waitText('商品上下文');
+  await page.pick('[data-testid="product-file-input"]', 'product.png', base64Of(productPhoto(dir)));
+  await page.waitText('商品图已载入');
+  await shot?.('mainimage-3-photo.png');
+
+  // analysis
+  await page.clickButton('一键分析');
+  await page.waitText('商品分析完成', 60000);
+  await page.waitText('品类: ');
+  await shot?.('mainimage-4-analysed.png');
+
+  // two strategies (premium, ctr) and two ratios (1:1, 3:4)
+  await page.click('[data-testid="strategy-selling_point"]');
+  await page.click('[data-testid="strategy-emotion"]');
+  await page.waitText('策略方向（已选 2/18');
+  await host.run(
+    `const sw = [...document.querySelectorAll('[data-testid="output-column"] button[role="switch"]')].find((b) => b.innerText.includes('尺寸'));
+     sw.click(); return true;`,
+  );
+  await page.waitText('批量生成尺寸');
+  // Tick 1:1 and 3:4 until both show as chosen: the size list settles just after the switch
+  // turns on, and a click that lands before it would be undone.
+  await waitFor(
+    () =>
+      host.run(
+        `const want = ['1:1', '3:4'];
+         const labels = [...document.querySelectorAll('[data-testid="output-column"] label')];
+         let done = true;
+         for (const w of want) {
+           const l = labels.find((x) => x.innerText.trim() === w);
+           if (!l) return false;
+           if (!l.querySelector('input').checked) { l.click(); done = false; }
+         }
+         return done;`,
+      ),
+    { timeout: 30000, step: 1000, what: 'sizes 1:1 and 3:4 chosen' },
+  );
+  try {
+    await page.waitText('（共 2 × 2 = 4 张）');
+  } catch (e) {
+    await shot?.('mainimage-5-not-ready.png');
+    throw e;
+  }
+}
 
 describe('main image road in the desktop host', () => {
   const road = useHostRoad({ seller: 'mi', points: 5000, taskDelayMs: 300 });
@@ -39,51 +92,7 @@ describe('main image road in the desktop host', () => {
     assert.equal(JSON.parse(await page.storage('qz_current_project')).rootPath, shopRoot);
     await screenshot('mainimage-2-shop.png');
 
-    // the page, with a product photo
-    await host.navigate('app://localhost/ecommerce/main-image');
-    await page.waitText('商品上下文');
-    await page.pick('[data-testid="product-file-input"]', 'product.png', base64Of(productPhoto(road.world.dir)));
-    await page.waitText('商品图已载入');
-    await screenshot('mainimage-3-photo.png');
-
-    // analysis
-    await page.clickButton('一键分析');
-    await page.waitText('商品分析完成', 60000);
-    await page.waitText('品类: ');
-    await screenshot('mainimage-4-analysed.png');
-
-    // two strategies (premium, ctr) and two ratios (1:1, 3:4)
-    await page.click('[data-testid="strategy-selling_point"]');
-    await page.click('[data-testid="strategy-emotion"]');
-    await page.waitText('策略方向（已选 2/18');
-    await host.run(
-      `const sw = [...document.querySelectorAll('[data-testid="output-column"] button[role="switch"]')].find((b) => b.innerText.includes('尺寸'));
-       sw.click(); return true;`,
-    );
-    await page.waitText('批量生成尺寸');
-    // Tick 1:1 and 3:4 until both show as chosen: the size list settles just after the switch
-    // turns on, and a click that lands before it would be undone.
-    await waitFor(
-      () =>
-        host.run(
-          `const want = ['1:1', '3:4'];
-           const labels = [...document.querySelectorAll('[data-testid="output-column"] label')];
-           let done = true;
-           for (const w of want) {
-             const l = labels.find((x) => x.innerText.trim() === w);
-             if (!l) return false;
-             if (!l.querySelector('input').checked) { l.click(); done = false; }
-           }
-           return done;`,
-        ),
-      { timeout: 30000, step: 1000, what: 'sizes 1:1 and 3:4 chosen' },
-    );
-    try {
-      await page.waitText('（共 2 × 2 = 4 张）');
-    } catch (e) {
-      await screenshot('mainimage-5-not-ready.png');
-      throw e;
-    }
+    await readyToGenerate(host, page, road.world.dir, screenshot);
     const buttonText = await host.run('return document.querySelector(\'[data-testid="generate-button"]\').innerText');
     const m = /生成\s*2×2=4\s*张（(\d+)\s*珀币）/.exec(buttonText);
     assert.ok(m, 'the button shows the estimate: ' + buttonText);
@@ -209,5 +218,35 @@ describe('main image road in the desktop host', () => {
     await waitFor(() => host.run('return document.querySelectorAll(\'[data-testid="result-thumb"] .anticon-check-circle\').length'), { timeout: 30000, what: 'saved marks on the cards' });
     assert.equal(await host.run('return document.querySelectorAll(\'[data-testid="result-unsaved"]\').length'), 0);
     await screenshot('mainimage-10-saved.png');
+  });
+
+  test('host killed mid-run, the shop folder unwritable: every paid result kept, saved once with the PNG text of the click when it can be, charged once', async () => {
+    let page = hostPage(host, { onWaitFailure: () => screenshot('mainimage-restart-failed.png') });
+    // The reload of the run before left the page's photo and analysis behind: given again.
+    await readyToGenerate(host, page, road.world.dir);
+    const folder = join(JSON.parse(await page.storage('qz_current_project')).rootPath, '功能图', '超能主图');
+    const earlier = pngsIn(folder);
+    const estimate = shownPrice(await host.run('return document.querySelector(\'[data-testid="generate-button"]\').innerText'));
+    const before = await balance();
+
+    assert.ok((await road.control('hold', { on: true })).ok, 'hold switched on');
+    await page.click('[data-testid="generate-button"]');
+    await waitFor(async () => (await road.held()) === 4, { timeout: 30000, what: 'the four drawings held' }).catch(async (e) => {
+      await screenshot('mainimage-restart-failed.png');
+      throw new Error(`${e.message}: held ${await road.held()}; the page reads ${(await page.text()).slice(0, 1500)}`);
+    });
+    const unblock = blockFolder(folder);
+    host = await road.restartHost(host);
+    page = hostPage(host, { onWaitFailure: () => screenshot('mainimage-restart-failed.png') });
+    assert.ok((await road.control('hold', { on: false })).ok, 'hold switched off');
+    await pendingUntilWritable(page, 4, unblock, { screenshot: () => screenshot('mainimage-11-pending-after-restart.png') });
+
+    const saved = await savedOnce(folder, earlier, 4);
+    for (const { name, meta } of saved) {
+      assert.match(meta.prompt ?? '', /^professional e-commerce main product image/, 'the prompt in ' + name);
+      assert.ok(meta.model && !/^\d+$/.test(meta.model), 'the model by its name in ' + name + ': ' + meta.model);
+    }
+    assert.equal(new Set(saved.map((f) => f.meta.prompt)).size, 2, 'one prompt per strategy, as at the click');
+    assert.equal(before - (await balance()), estimate, 'charged once, as estimated');
   });
 });
