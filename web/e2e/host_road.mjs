@@ -125,6 +125,28 @@ export async function pendingUntilWritable(page, count, unblock, { screenshot } 
   await waitFor(async () => !(await page.text()).includes('个已付费结果待保存'), { timeout: 90000, step: 500, what: 'the notice gone' });
 }
 
+/**
+ * Opens a page the way a seller does, by its side-menu entry `label` (opening its group `group`
+ * first when it is folded): the single-page road, not a load of the window.
+ */
+export function openFromMenu(host, label, group) {
+  return waitFor(
+    () =>
+      host.run(
+        `const [label, group] = arguments;
+         const shown = (x) => x.offsetParent !== null;
+         const find = () => [...document.querySelectorAll('.ant-menu-item')].find((x) => shown(x) && x.innerText.trim() === label);
+         let item = find();
+         if (!item && group) [...document.querySelectorAll('.ant-menu-submenu-title')].find((x) => x.innerText.includes(group))?.click();
+         item = item ?? find();
+         if (!item) return false;
+         item.click(); return true;`,
+        [label, group],
+      ),
+    { what: `the menu entry ${label}` },
+  );
+}
+
 /** The number a button shows by `re` (matched with white space removed); NaN when it shows none. */
 export function priceIn(text, re = /（(\d+)珀币）/) {
   const m = re.exec(String(text).replace(/\s/g, ''));
@@ -208,6 +230,10 @@ export async function openHostRoad({ seller, points, taskDelayMs }) {
       },
       async token() {
         return (await login()).access_token;
+      },
+      /** How many started tasks the stand-in holds back (asking switches the hold on, as it stays). */
+      async held() {
+        return (await (await control('hold', { on: true })).json()).held;
       },
       /** Starts the host on the stand-in; `env` adds to its environment. */
       async startHost(env = {}) {
