@@ -9,39 +9,25 @@ import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 
 import { join } from 'node:path';
 import { waitFor } from './host_harness.mjs';
 import { hostPage, pngTexts } from './host_page.mjs';
-import { SHOTS, assertRunInView, base64Of, blockFolder, desktopScreenshots, ffmpegPng, pendingUntilWritable, priceIn, useHostRoad } from './host_road.mjs';
+import { SHOTS, assertRunInView, base64Of, blockFolder, desktopScreenshots, ffmpegPng, openFromMenu, pendingUntilWritable, priceIn, useHostRoad } from './host_road.mjs';
 
 const screenshot = desktopScreenshots();
 
 /** The studio's helpers on the host `at` holds now (a restart gives a new one). */
 function studio(at, road, setFolder) {
   const keyframes = () => (existsSync(setFolder) ? readdirSync(setFolder).filter((n) => n.endsWith('关键帧.png') || /关键帧-\d+\.png$/.test(n)) : []);
-  // Switching the hold on again changes nothing and answers how many tasks it holds.
-  const held = async () => (await (await road.control('hold', { on: true })).json()).held;
+  const held = () => road.held();
   const drawings = async () => JSON.parse((await at.page.storage('qz_running_tasks')) || '[]').filter((t) => t.page === 'image-to-video' && t.taskType === 'drawing');
   const statuses = () => at.host.run('return [...document.querySelectorAll("[data-status]")].map((e) => e.dataset.status)');
   const hold = (on) => road.control('hold', { on }); // off also releases what it holds
   const release = () => road.control('release', {});
-  /** Clicks a side-menu entry, opening its group first when it is folded. */
-  const menu = (label, group) =>
-    at.host.run(
-      `const [label, group] = arguments;
-       const shown = (x) => x.offsetParent !== null;
-       const find = () => [...document.querySelectorAll('.ant-menu-item')].find((x) => shown(x) && x.innerText.trim() === label);
-       let item = find();
-       if (!item && group) [...document.querySelectorAll('.ant-menu-submenu-title')].find((x) => x.innerText.includes(group))?.click();
-       item = item ?? find();
-       if (!item) return false;
-       item.click(); return true;`,
-      [label, group],
-    );
   /** Every keyframe picture of the table has loaded and shows pixels. */
   const picturesShown = (n) =>
     waitFor(() => at.host.run('const imgs = [...document.querySelectorAll(\'[data-testid="shot-keyframe"]\')]; return imgs.length === arguments[0] && imgs.every((i) => i.complete && i.naturalWidth > 0);', [n]), {
       timeout: 30000,
       what: `${n} keyframe pictures loaded`,
     });
-  const goTo = (label, group) => waitFor(() => menu(label, group), { what: `the menu entry ${label}` });
+  const goTo = (label, group) => openFromMenu(at.host, label, group);
   const pricedButton = (label) =>
     waitFor(async () => {
       const b = await at.page.buttonState(label);
