@@ -11,7 +11,7 @@ import { existsSync, readFileSync, readdirSync, statSync } from 'node:fs';
 import { basename, dirname, join, relative } from 'node:path';
 import { sleep, waitFor } from './host_harness.mjs';
 import { hostPage, pngTexts } from './host_page.mjs';
-import { base64Of, blockFolder, desktopScreenshots, ffmpegPng, pendingUntilWritable, pngsIn, savedOnce, shownPrice, useHostRoad } from './host_road.mjs';
+import { base64Of, blockFolder, desktopScreenshots, ffmpegPng, goToMenu, pendingUntilWritable, pngsIn, savedOnce, shownPrice, useHostRoad } from './host_road.mjs';
 
 const screenshot = desktopScreenshots({ settleMs: 300 });
 
@@ -33,6 +33,8 @@ function allPngs(root) {
 
 /** A PNG's size as the metadata writes it, "WxH". */
 const pngSize = (bytes) => `${bytes.readUInt32BE(16)}x${bytes.readUInt32BE(20)}`;
+
+const ENGINE_BATCH = /批量生成\(3\)-预估(\d+)珀币/;
 
 describe('drawing road in the desktop host', () => {
   const road = useHostRoad({ seller: 'admin', points: 50000, taskDelayMs: 300 });
@@ -101,6 +103,32 @@ describe('drawing road in the desktop host', () => {
     const [cw, ch] = pngSize(cut).split('x').map(Number);
     return Math.abs(cw / w - 0.4) < 0.03 && Math.abs(ch / h - 0.5) < 0.03;
   };
+
+  const engineShown = () =>
+    until(() => host.run(`return !!document.querySelector('textarea[aria-label="原始提示词"]') && document.body.innerText.includes('模型配置')`), { timeout: 30000, what: 'the drawing engine' });
+  /** The drawing engine with a prompt and the batch of three sizes (16:9 2K, 4:3 1K, 1:1 1K), its estimate settled. */
+  const engineBatchOfThree = async () => {
+    await host.navigate('app://localhost/drawing-engine');
+    await engineShown();
+    await page.typeInto('textarea[aria-label="原始提示词"]', '白色陶瓷杯，木桌，侧光');
+    if (!(await page.text()).includes('批量尺寸')) await host.run(`document.querySelector('button[aria-label="批量模式"]').click(); return true;`);
+    await page.waitText('批量尺寸');
+    // One box at a time: each click must see the group's value after the last one.
+    const isTicked = (label) =>
+      host.run(
+        `const l = [...document.querySelectorAll('label.ant-checkbox-wrapper')].find((x) => x.innerText.trim() === arguments[0]);
+         if (!l) throw new Error('no size ' + arguments[0]); return l.classList.contains('ant-checkbox-wrapper-checked');`,
+        [label],
+      );
+    for (const [label, on] of [['16:9 2K', true], ['4:3 1K', true], ['1:1 1K', true], ['1:1 2K', false]]) {
+      if ((await isTicked(label)) !== on)
+        await host.run(`[...document.querySelectorAll('label.ant-checkbox-wrapper')].find((x) => x.innerText.trim() === arguments[0]).querySelector('input').click(); return true;`, [label]);
+      await until(async () => (await isTicked(label)) === on, { what: `the size ${label} ${on ? 'ticked' : 'left out'}` });
+    }
+    await until(async () => ENGINE_BATCH.test((await page.buttonText('批量生成')).replace(/\s/g, '')), { what: 'the batch button for three sizes' });
+    await sleep(500); // the estimate of the three sizes settles
+  };
+  const worksList = async () => JSON.parse((await host.run("return localStorage.getItem('qz_works_library')")) ?? '[]');
 
   before(async () => {
     host = await road.startHost();
@@ -183,29 +211,10 @@ describe('drawing road in the desktop host', () => {
     const listBatches = async () => (await api('GET', '/tasks/batch/list?page=1&page_size=50', { token: await token() })).data.batches ?? [];
     const batchesBefore = (await listBatches()).length;
     const pngsBefore = allPngs(shopRoot);
-    const entriesBefore = JSON.parse((await host.run("return localStorage.getItem('qz_works_library')")) ?? '[]').length;
+    const entriesBefore = (await worksList()).length;
 
-    await host.navigate('app://localhost/drawing-engine');
-    await until(() => host.run(`return !!document.querySelector('textarea[aria-label="原始提示词"]') && document.body.innerText.includes('模型配置')`), { timeout: 30000, what: 'the drawing engine' });
-    await page.typeInto('textarea[aria-label="原始提示词"]', '白色陶瓷杯，木桌，侧光');
-    await host.run(`document.querySelector('button[aria-label="批量模式"]').click(); return true;`);
-    await page.waitText('批量尺寸');
-    // One box at a time: each click must see the group's value after the last one.
-    const isTicked = (label) =>
-      host.run(
-        `const l = [...document.querySelectorAll('label.ant-checkbox-wrapper')].find((x) => x.innerText.trim() === arguments[0]);
-         if (!l) throw new Error('no size ' + arguments[0]); return l.classList.contains('ant-checkbox-wrapper-checked');`,
-        [label],
-      );
-    for (const [label, on] of [['16:9 2K', true], ['4:3 1K', true], ['1:1 1K', true], ['1:1 2K', false]]) {
-      if ((await isTicked(label)) !== on)
-        await host.run(`[...document.querySelectorAll('label.ant-checkbox-wrapper')].find((x) => x.innerText.trim() === arguments[0]).querySelector('input').click(); return true;`, [label]);
-      await until(async () => (await isTicked(label)) === on, { what: `the size ${label} ${on ? 'ticked' : 'left out'}` });
-    }
-    const buttonRe = /批量生成\(3\)-预估(\d+)珀币/;
-    await until(async () => buttonRe.test((await page.buttonText('批量生成')).replace(/\s/g, '')), { what: 'the batch button for three sizes' });
-    await sleep(500); // the estimate of the three sizes settles
-    const shown = shownPrice(await page.buttonText('批量生成'), buttonRe);
+    await engineBatchOfThree();
+    const shown = shownPrice(await page.buttonText('批量生成'), ENGINE_BATCH);
     const before = await balance();
     await page.clickButton('批量生成');
     await page.waitText('批量任务已提交，共 3 个任务', 30000);
@@ -234,7 +243,7 @@ describe('drawing road in the desktop host', () => {
     assert.ok(batch, JSON.stringify(batches));
     assert.equal(batch.total_count, 3);
 
-    const entries = JSON.parse((await host.run("return localStorage.getItem('qz_works_library')")) ?? '[]');
+    const entries = await worksList();
     assert.equal(entries.length, entriesBefore + 1, 'one works-list entry for the batch');
     assert.equal(entries[0].tag, '绘图引擎');
     assert.equal(entries[0].images.length, 3);
@@ -266,12 +275,67 @@ describe('drawing road in the desktop host', () => {
     await screenshot('drawing-host-5-engine-crop.png');
   });
 
+  test('drawing engine: left mid-batch for the shop list and back, then F5 while the drawings are held: each picture saved once in the gallery and the works, charged as shown', async () => {
+    const gallery = join(shopRoot, '功能图', '绘图引擎');
+    const works = join(shopRoot, '作品库', '绘图引擎');
+    const resultsShown = () => host.run(`return [...document.querySelectorAll('[data-testid="engine-result"] img')].filter((i) => i.complete && i.naturalWidth > 0).length`);
+    /** Submits the batch of three with the drawings held; answers what it showed and what was there before. */
+    const heldBatch = async () => {
+      await engineBatchOfThree();
+      const run = { shown: shownPrice(await page.buttonText('批量生成'), ENGINE_BATCH), pngs: allPngs(shopRoot), inGallery: pngsIn(gallery), inWorks: pngsIn(works), balance: await balance(), at: Date.now() };
+      assert.ok((await road.control('hold', { on: true })).ok, 'hold switched on');
+      await page.clickButton('批量生成');
+      await page.waitText('批量任务已提交，共 3 个任务', 30000);
+      await until(async () => (await road.held()) === 3, { timeout: 30000, what: 'the three drawings held' });
+      return run;
+    };
+    /** Each picture of the batch once in the gallery and the works with its PNG text, nothing elsewhere, charged as shown. */
+    const savedAsShown = async (run) => {
+      const saved = await savedOnce(gallery, run.inGallery, 3);
+      await savedOnce(works, run.inWorks, 3, { settleMs: 0 });
+      for (const { name, meta } of saved) {
+        assert.ok(meta.prompt?.includes('白色陶瓷杯'), 'prompt chunk of ' + name);
+        assert.equal(meta.size, pngSize(readFileSync(join(gallery, name))), 'size chunk of ' + name);
+      }
+      assert.equal(allPngs(shopRoot).length - run.pngs.length, 6, 'nothing saved elsewhere');
+      assert.equal(run.balance - (await balance()), run.shown, 'charged once, as the button showed');
+    };
+
+    // Away to the shop list and back while they are held: the batch is still shown drawing. Away
+    // again while they finish: the saver saves them with no page open; back, they are shown.
+    const first = await heldBatch();
+    await goToMenu(host, '店铺列表');
+    await page.waitText('家居旗舰店');
+    await goToMenu(host, '绘图引擎', '开发工具');
+    await engineShown();
+    await page.waitText('AI 正在生成中');
+    await screenshot('drawing-host-6-back.png');
+    await goToMenu(host, '店铺列表');
+    await page.waitText('家居旗舰店');
+    assert.ok((await road.control('hold', { on: false })).ok, 'hold switched off, the drawings let go');
+    await until(() => pngsIn(works).length - first.inWorks.length >= 3, { timeout: 90000, step: 500, what: 'three pictures saved while away' });
+    await goToMenu(host, '绘图引擎', '开发工具');
+    await engineShown();
+    await until(async () => (await resultsShown()) === 3, { timeout: 30000, what: 'three results shown' });
+    await screenshot('drawing-host-7-saved.png');
+    await savedAsShown(first);
+    const entries = (await worksList()).filter((e) => Date.parse(e.createdAt) >= first.at);
+    assert.equal(entries.length, 1, 'one works-list entry for the batch: ' + JSON.stringify(entries.map((e) => [e.title, e.createdAt])));
+    assert.equal(entries[0].images.length, 3, 'the entry holds the three sizes');
+
+    // F5 with a batch held: the page starts empty (a reload resets page memory); the pictures go
+    // into the engine's folders all the same.
+    const second = await heldBatch();
+    await host.run('location.reload(); return true;');
+    await engineShown();
+    assert.ok((await road.control('hold', { on: false })).ok, 'hold switched off, the drawings let go');
+    await savedAsShown(second);
+    await screenshot('drawing-host-8-after-f5.png');
+  });
+
   test('drawing engine: host killed mid-batch, its folders unwritable: each picture saved once in the gallery and the works when they can be, charged once', async () => {
-    await host.navigate('app://localhost/drawing-engine');
-    await until(() => host.run(`return !!document.querySelector('textarea[aria-label="原始提示词"]') && document.body.innerText.includes('模型配置')`), { timeout: 30000, what: 'the drawing engine' });
-    const buttonRe = /批量生成\(3\)-预估(\d+)珀币/;
-    await until(async () => buttonRe.test((await page.buttonText('批量生成')).replace(/\s/g, '')), { what: 'the batch button for three sizes' });
-    const shown = shownPrice(await page.buttonText('批量生成'), buttonRe);
+    await engineBatchOfThree();
+    const shown = shownPrice(await page.buttonText('批量生成'), ENGINE_BATCH);
     const gallery = join(shopRoot, '功能图', '绘图引擎');
     const works = join(shopRoot, '作品库', '绘图引擎');
     const pngsBefore = allPngs(shopRoot);

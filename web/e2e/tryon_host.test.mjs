@@ -10,7 +10,7 @@ import { appendFileSync, existsSync, mkdirSync, readFileSync, readdirSync } from
 import { join } from 'node:path';
 import { sleep, waitFor } from './host_harness.mjs';
 import { hostPage, pngTexts } from './host_page.mjs';
-import { answerFolderChooser, base64Of, blockFolder, desktopScreenshots, ffmpegPng, pendingUntilWritable, pngsIn, savedOnce, shownPrice, useHostRoad } from './host_road.mjs';
+import { answerFolderChooser, base64Of, blockFolder, desktopScreenshots, ffmpegPng, goToMenu, pendingUntilWritable, pngsIn, savedOnce, shownPrice, useHostRoad } from './host_road.mjs';
 
 const screenshot = desktopScreenshots({ settleMs: 300 });
 
@@ -227,6 +227,55 @@ describe('try-on road in the desktop host', () => {
     await waitFor(() => existsSync(materials) && readdirSync(materials).length === 1, { timeout: 15000, what: 'one file in 素材库/模特' });
     await screenshot('tryon-7-material.png');
   });
+
+  test('folder batch: left mid-run for the shop list and back, then F5 while the drawings are held: each picture submitted saved once, charged for those alone', () => shotOnFailure('tryon-return-failed.png', async () => {
+    const source = join(road.world.env.HOME, 'return-batch');
+    mkdirSync(source, { recursive: true });
+    const names = Array.from({ length: 30 }, (_, i) => `半裙-${String(i + 1).padStart(2, '0')}.png`);
+    names.forEach((n, i) => photo(source, n, COLOURS[i % COLOURS.length], '64x64'));
+    photo(source, '动图.gif', 'red', '64x64');
+    await openFolderBatch(source, names, '已识别 30 张商品图，跳过 1 个非图片/超大文件');
+
+    const folder = join(shopRoot, '功能图', '模特与展示');
+    const earlier = pngsIn(folder);
+    assert.ok((await setBalance(5000)).ok);
+    const before = await balance();
+    assert.ok((await road.control('hold', { on: true })).ok, 'hold switched on');
+    const perPicture = await start(30);
+    await waitFor(async () => (await road.held()) >= 2, { timeout: 60000, step: 100, what: 'two batch pictures submitted' });
+
+    // Away while it submits (the run goes on without the page), back, and F5 with the run unfinished.
+    await goToMenu(host, '店铺列表');
+    await page.waitText('女装旗舰店');
+    await waitFor(async () => (await road.held()) >= 4, { timeout: 60000, step: 100, what: 'more pictures submitted while away' });
+    await goToMenu(host, '模特与展示', '电商快捷');
+    await page.waitText('批量提交中');
+    await screenshot('tryon-8-back.png');
+    await host.run('location.reload(); return true;');
+    await page.waitText('展示方式', 60000);
+
+    // The reload starts the page empty; what was submitted is paid and saved, nothing else is.
+    assert.ok((await road.control('hold', { on: false })).ok, 'hold switched off');
+    await sleep(1000); // a submit cut off by the reload reaches the service meanwhile
+    const charged = before - (await balance());
+    const paid = charged / perPicture;
+    assert.ok(Number.isInteger(paid) && paid >= 4 && paid < names.length, `charged ${charged} = ${perPicture} × the pictures submitted before the reload`);
+    const saved = await savedOnce(folder, earlier, paid);
+    const savedNames = saved.map((f) => f.meta.product_name);
+    assert.equal(new Set(savedNames).size, paid, 'one picture per product: ' + savedNames.join(', '));
+    assert.ok(savedNames.every((n) => names.includes(n)), 'each under its own file name: ' + savedNames.join(', '));
+    for (const { meta } of saved) assert.equal(meta.taskType, 'model_tryon');
+    // Nothing left spinning: the rows submitted show their picture, the others read 已中断.
+    const cards = () => host.run('return [...document.querySelectorAll(\'[data-testid="tryon-card"], [data-testid="tryon-batch-row"]\')].map((e) => ({ status: e.dataset.status, text: e.innerText }))');
+    await waitFor(async () => (await cards()).every((c) => c.status === 'success' || c.status === 'failed'), { timeout: 30000, what: 'no row spinning' });
+    const shownRows = await cards();
+    const ended = shownRows.filter((c) => c.status === 'failed');
+    assert.equal(shownRows.length, names.length, 'every row of the run shown');
+    assert.ok(ended.every((c) => c.text.includes('已中断')), 'the rows not submitted read 已中断: ' + JSON.stringify(ended.map((c) => c.text.slice(0, 40))));
+    assert.ok(shownRows.length - ended.length <= paid, `no row shown finished beyond the ${paid} paid`);
+    await screenshot('tryon-9-after-f5.png');
+    assert.equal(before - (await balance()), charged, 'nothing charged after the reload');
+  }));
 
   test('folder batch: host killed mid-run, the shop folder unwritable: each picture saved once when it can be, charged once', () => shotOnFailure('tryon-restart-failed.png', async () => {
     const source = join(road.world.env.HOME, 'restart-batch');

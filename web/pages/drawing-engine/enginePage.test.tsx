@@ -246,5 +246,9 @@ describe('drawing engine page', () => {
     const text = readPngMetadata(host.files.get(`${ROOT}/${toPhysicalPath('gallery/huitu-yingqing')}/${pngs('gallery/huitu-yingqing')[0]}`)!);
     expect(text).toMatchObject({ prompt: expect.stringContaining('换成蓝色'), model: 'nano-banana-2' });
     expect(useStore.getState().runningTasks.find((t) => t.id === 300)?.save?.state).toBe('saved');
+    // the page left behind still heard the result; the works list holds it once all the same
+    const works = JSON.parse(localStorage.getItem('qz_works_library') ?? '[]') as Array<{ images: string[] }>;
+    expect(works).toHaveLength(1);
+    expect(works[0].images).toHaveLength(1);
   }, 60000);
 });

@@ -237,8 +237,9 @@ export function useTaskFollowing(gallery: GalleryItem[], set: MemorySetter, root
         // One works-list entry per item: a batch's entry holds every size's picture.
         if (complete && rootPath && !item.savedToWorks) {
           patchItem(item.id, (it) => ({ ...it, savedToWorks: true }));
-          if (addItemWorksEntry(item.title, images, item.width, item.height)) toast('success', `已添加到作品库: ${item.title}`);
-          else toast('error', '保存失败');
+          const entry = addItemWorksEntry(item.id, item.title, images, item.width, item.height);
+          if (entry === 'added') toast('success', `已添加到作品库: ${item.title}`);
+          else if (entry === 'failed') toast('error', '保存失败');
         }
       });
     },

@@ -44,9 +44,19 @@ export async function saveEditedCopy(url: string, root: string): Promise<string>
   return `${root}/${name}`;
 }
 
-/** The works-list entry of a finished item (a whole batch is one item); false when it cannot be written. */
-export function addItemWorksEntry(title: string, images: string[], width: number, height: number): boolean {
-  return addWorksEntry(worksEntry(title, images, width, height));
+// Items whose works-list entry this window made: a page the seller left still hears its tasks
+// finish, and the page opened again hears them as well.
+const entered = new Set<string>();
+
+/**
+ * The works-list entry of a finished item (a whole batch is one item), once per item: 'added',
+ * 'already' when it was made before, 'failed' when the list cannot be written.
+ */
+export function addItemWorksEntry(itemId: string, title: string, images: string[], width: number, height: number): 'added' | 'already' | 'failed' {
+  if (entered.has(itemId)) return 'already';
+  if (!addWorksEntry(worksEntry(title, images, width, height))) return 'failed';
+  entered.add(itemId);
+  return 'added';
 }
 
 export interface ItemProgress {
