@@ -111,6 +111,13 @@ async function tour(role, page) {
     }
     await waitUntil(`${row.path} open`, () => new URL(page.url()).pathname === row.path);
     await settled(page, before);
+    // A generation page's pinned action area may follow its first frame on a busy machine; one
+    // that never comes is still reported below.
+    if (GENERATION_ROUTES[row.path]) {
+      await page
+        .waitForFunction(() => [...document.querySelectorAll('[data-testid=action-area]')].some((e) => e.getClientRects().length > 0), null, { timeout: 15000 })
+        .catch(() => {});
+    }
     const name = row.path.replace(/^\//, '').replace(/\//g, '_') || 'root';
     await page.screenshot({ path: join(SHOTS, `${role}-${name}.png`) });
     const named = PRICED_BUTTONS[row.path] ?? [];
