@@ -16,7 +16,7 @@ import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { sleep, waitFor } from './host_harness.mjs';
 import { hostPage, pngSize, pngTexts } from './host_page.mjs';
-import { assertRunInView, base64Of, blockFolder, desktopScreenshots, ffmpegPng, goToMenu, pendingUntilWritable, pngsIn, savedOnce, shownPrice, useHostRoad } from './host_road.mjs';
+import { assertRunInView, base64Of, blockFolder, desktopScreenshots, ffmpegPng, goToMenu, pendingUntilWritable, pngsIn, reloadMidRun, savedOnce, shownPrice, useHostRoad } from './host_road.mjs';
 
 const screenshot = desktopScreenshots({ timesEnv: 'DETAIL_HOST_TIMES' });
 
@@ -404,14 +404,7 @@ describe('super detail road in the desktop host', () => {
     await waitFor(() => host.run('const b = document.querySelector(\'[data-testid="generate"]\'); return !!b && !b.disabled'), { timeout: 60000, what: 'the analysis applied' });
     await tickScreens(host, page, ['kv', 'scene', 'annotation']);
     const run = await heldRun(page);
-    await host.run('location.reload(); return true;');
-    await page.waitText('AI 详情页生成引擎', 60000);
     // The reloaded page starts afresh; nothing of the run may show as failed.
-    assert.ok((await page.cards()).every((c) => c.status !== 'failed'), 'no screen shown failed');
-    await screenshot('detail-f5-1-reloaded.png');
-    assert.ok((await hold(false)).ok, 'hold switched off');
-    await savedRun(run);
-    assert.ok((await page.cards()).every((c) => c.status !== 'failed'), 'no screen shown failed');
-    await screenshot('detail-f5-2-saved.png');
+    await reloadMidRun(host, page, { landmark: 'AI 详情页生成引擎', release: () => hold(false), saved: () => savedRun(run), screenshot, shots: 'detail-f5' });
   });
 });

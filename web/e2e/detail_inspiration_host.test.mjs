@@ -12,7 +12,7 @@ import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { sleep, waitFor } from './host_harness.mjs';
 import { hostPage, pngTexts } from './host_page.mjs';
-import { base64Of, blockFolder, desktopScreenshots, ffmpegPng, goToMenu, pendingUntilWritable, pngsIn, savedOnce, shownPrice, useHostRoad } from './host_road.mjs';
+import { base64Of, blockFolder, desktopScreenshots, ffmpegPng, goToMenu, pendingUntilWritable, pngsIn, reloadMidRun, savedOnce, shownPrice, useHostRoad } from './host_road.mjs';
 
 const screenshot = desktopScreenshots({ timesEnv: 'INSPIRATION_HOST_TIMES' });
 
@@ -222,14 +222,7 @@ describe('inspiration road in the desktop host', () => {
     await page.waitText('灵感分析完成', 60000);
     await waitFor(async () => JSON.parse((await host.run('return sessionStorage.getItem("inspiration:tasks")')) || '{}').structuredData?.productName, { what: 'the analysed facts stored' });
     const run = await heldRun(page);
-    await host.run('location.reload(); return true;');
-    await page.waitText('灵感与创意', 60000);
     // The reloaded page starts afresh; nothing of the run may show as failed.
-    assert.ok((await page.cards()).every((c) => c.status !== 'failed'), 'no screen shown failed');
-    await screenshot('insp-f5-1-reloaded.png');
-    assert.ok((await hold(false)).ok, 'hold switched off');
-    await savedRun(run);
-    assert.ok((await page.cards()).every((c) => c.status !== 'failed'), 'no screen shown failed');
-    await screenshot('insp-f5-2-saved.png');
+    await reloadMidRun(host, page, { landmark: '灵感与创意', release: () => hold(false), saved: () => savedRun(run), screenshot, shots: 'insp-f5' });
   });
 });

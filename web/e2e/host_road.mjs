@@ -126,6 +126,23 @@ export async function pendingUntilWritable(page, count, unblock, { screenshot } 
 }
 
 /**
+ * An F5 while a held run draws: the reloaded page (known by its `landmark` text) shows none of the
+ * run as failed, before and after the stand-in lets the drawings go (`release`) and `saved` has
+ * checked what they wrote.
+ */
+export async function reloadMidRun(host, page, { landmark, release, saved, screenshot, shots }) {
+  const noneFailed = async () => assert.ok((await page.cards()).every((c) => c.status !== 'failed'), 'no screen shown failed');
+  await host.run('location.reload(); return true;');
+  await page.waitText(landmark, 60000);
+  await noneFailed();
+  await screenshot(`${shots}-1-reloaded.png`);
+  assert.ok((await release()).ok, 'hold switched off');
+  await saved();
+  await noneFailed();
+  await screenshot(`${shots}-2-saved.png`);
+}
+
+/**
  * Opens a page through the side menu, as a seller leaves one page for another (the window is not
  * loaded anew): clicks the entry `label`, opening its folded group `group` first where given.
  */
