@@ -11,7 +11,6 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <boost/url/pct_string_view.hpp>
 #include <charconv>
 #include <climits>
 #include <filesystem>
@@ -81,26 +80,130 @@ std::optional<Range> parse_range(std::string_view h, std::uint64_t size, bool& u
     return Range{first, last};
 }
 
-using Request = http::request<http::string_body>;
-using Response = http::response<http::string_body>;
-using Head = http::response<http::empty_body>;
+// What an answer depends on, taken from a request's head while Beast's parser reads it. A
+// connection keeps one, so its strings keep their room from one request to the next.
+struct RequestHead {
+    int version = 11;
+    bool head_only = false;  // HEAD: the same head without the body
+    std::string target;
+    // The first Host, Range and Connection field, as a message's lookup finds them.
+    std::string host, range, connection;
+    bool has_host = false, has_range = false, has_connection = false;
 
-// The answer to one request: a small complete response, or a head and a part of an open file that
-// is streamed from disk after it.
+    void clear() {
+        version = 11;
+        head_only = false;
+        target.clear();
+        host.clear();
+        range.clear();
+        connection.clear();
+        has_host = has_range = has_connection = false;
+    }
+
+    // HTTP/1.1 keeps the connection unless it says "close"; HTTP/1.0 only when it says "keep-alive".
+    bool keep_alive() const {
+        if (version < 11) return has_connection && http::token_list{connection}.exists("keep-alive");
+        return !has_connection || !http::token_list{connection}.exists("close");
+    }
+};
+
+// Beast's request parser that keeps only what `RequestHead` holds: no header container and no
+// body are built (a body is read and dropped), so reading a request allocates nothing.
+class HeadReader final : public http::basic_parser<true> {
+public:
+    explicit HeadReader(RequestHead& into) : into_(into) {
+        into_.clear();
+        body_limit(1024 * 1024);  // bodies are not used; a small one is read and dropped
+        header_limit(64 * 1024);  // a deep path of Chinese names is long once encoded
+    }
+
+private:
+    void on_request_impl(http::verb method, beast::string_view, beast::string_view target, int version,
+                         beast::error_code&) override {
+        into_.head_only = method == http::verb::head;
+        into_.target.assign(target.data(), target.size());
+        into_.version = version;
+    }
+    void on_response_impl(int, beast::string_view, int, beast::error_code&) override {}
+    void on_field_impl(http::field name, beast::string_view, beast::string_view value, beast::error_code&) override {
+        auto first = [&](std::string& text, bool& seen) {
+            if (seen) return;
+            seen = true;
+            text.assign(value.data(), value.size());
+        };
+        if (name == http::field::host) first(into_.host, into_.has_host);
+        else if (name == http::field::range) first(into_.range, into_.has_range);
+        else if (name == http::field::connection) first(into_.connection, into_.has_connection);
+    }
+    void on_header_impl(beast::error_code&) override {}
+    void on_body_init_impl(const boost::optional<std::uint64_t>&, beast::error_code&) override {}
+    std::size_t on_body_impl(beast::string_view body, beast::error_code&) override { return body.size(); }
+    void on_chunk_header_impl(std::uint64_t, beast::string_view, beast::error_code&) override {}
+    std::size_t on_chunk_body_impl(std::uint64_t, beast::string_view body, beast::error_code&) override {
+        return body.size();
+    }
+    void on_finish_impl(beast::error_code&) override {}
+
+    RequestHead& into_;
+};
+
+void append_number(std::string& out, std::uint64_t n) {
+    char text[20];
+    const auto end = std::to_chars(text, text + sizeof text, n).ptr;
+    out.append(text, static_cast<std::size_t>(end - text));
+}
+
+struct HeadField {
+    std::string_view name, value;
+};
+
+// Appends an answer's head to `out` as it goes on the wire: the status line, `fields` in order,
+// the Connection field the version needs to say `keep_alive`, and the length of the body.
+void write_head(std::string& out, int version, http::status status, std::initializer_list<HeadField> fields,
+                bool keep_alive, std::uint64_t length) {
+    out += version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
+    append_number(out, static_cast<unsigned>(status));
+    out += ' ';
+    const auto reason = http::obsolete_reason(status);
+    out.append(reason.data(), reason.size());
+    out += "\r\n";
+    for (const auto& f : fields) {
+        out += f.name;
+        out += ": ";
+        out += f.value;
+        out += "\r\n";
+    }
+    // HTTP/1.1 keeps the connection unless told, HTTP/1.0 closes it unless told.
+    if (version < 11 && keep_alive) out += "Connection: keep-alive\r\n";
+    else if (version >= 11 && !keep_alive) out += "Connection: close\r\n";
+    out += "Content-Length: ";
+    append_number(out, length);
+    out += "\r\n\r\n";
+}
+
+// "bytes <first>-<last>/<size>", or "bytes */<size>" without a range, in `text`.
+std::string_view content_range(char (&text)[80], const std::optional<Range>& range, std::uint64_t size) {
+    char* at = text;
+    auto put = [&](std::string_view s) { at = std::copy(s.begin(), s.end(), at); };
+    auto number = [&](std::uint64_t n) { at = std::to_chars(at, text + sizeof text, n).ptr; };
+    put("bytes ");
+    if (range) {
+        number(range->first);
+        put("-");
+        number(range->last);
+    } else {
+        put("*");
+    }
+    put("/");
+    number(size);
+    return {text, static_cast<std::size_t>(at - text)};
+}
+
+// The part of an open file that follows an answer's head; none (fd -1) for a refusal.
 struct Answer {
-    Response small;
-    Head head;
     int fd = -1;
     std::uint64_t offset = 0, length = 0;
 };
-
-Answer refused(const Request& req) {
-    Answer a;
-    a.small = Response{http::status::not_found, req.version()};
-    a.small.keep_alive(req.keep_alive());
-    a.small.prepare_payload();
-    return a;
-}
 
 // The file `path` names, opened for reading (closed on exec) with its size, when it is a regular
 // file whose real place (links resolved) lies in a served root; -1 otherwise. A path below a
@@ -135,76 +238,63 @@ int open_served(const std::string& path, std::uint64_t& size) {
     return fd;
 }
 
-Answer answer(const Request& req, std::string_view self_host, const std::string& origin) {
+// Appends the head of the answer to `req` to `out` and opens the file it names. `path` is room
+// for the decoded path, kept by the connection.
+Answer answer(const RequestHead& req, std::string_view self_host, const std::string& origin, std::string& path,
+              std::string& out) {
+    const bool keep = req.keep_alive();
+    auto refuse = [&] {
+        write_head(out, req.version, http::status::not_found, {}, keep, 0);
+        return Answer{};
+    };
     // Only requests addressed to our own loopback address and port: a page of another site that
     // rebinds its name to 127.0.0.1 sends its own host name and is refused.
-    if (req[http::field::host] != self_host) return refused(req);
-    const std::string path = file_server_path(req.target());
-    if (path.find('\0') != std::string::npos) return refused(req);
+    if (req.host != self_host) return refuse();
+    decode_file_server_path(req.target, path);
+    if (path.find('\0') != std::string::npos) return refuse();
     std::uint64_t size = 0;
     const int fd = open_served(path, size);
-    if (fd < 0) return refused(req);
+    if (fd < 0) return refuse();
 
-    Answer a;
-    if (auto h = req.find(http::field::range); h != req.end()) {
+    std::optional<Range> range;
+    char range_text[80];
+    if (req.has_range) {
         bool unsatisfiable = false;
-        auto range = parse_range(h->value(), size, unsatisfiable);
+        range = parse_range(req.range, size, unsatisfiable);
         if (unsatisfiable) {
             ::close(fd);
-            a.small = Response{http::status::range_not_satisfiable, req.version()};
-            a.small.set(http::field::content_range, "bytes */" + std::to_string(size));
-            a.small.set(http::field::access_control_allow_origin, origin);
-            a.small.keep_alive(req.keep_alive());
-            a.small.prepare_payload();
-            return a;
-        }
-        if (range) {
-            a.head.result(http::status::partial_content);
-            a.head.set(http::field::content_range, "bytes " + std::to_string(range->first) + "-" +
-                                                       std::to_string(range->last) + "/" + std::to_string(size));
-            a.offset = range->first;
-            a.length = range->last - range->first + 1;
+            write_head(out, req.version, http::status::range_not_satisfiable,
+                       {{"Content-Range", content_range(range_text, std::nullopt, size)},
+                        {"Access-Control-Allow-Origin", origin}},
+                       keep, 0);
+            return Answer{};
         }
     }
-    if (a.head.result() != http::status::partial_content) {
-        a.head.result(http::status::ok);
-        a.length = size;
+    const std::string_view mime = file_server_mime(path);
+    Answer a{fd, 0, size};
+    if (range) {
+        a.offset = range->first;
+        a.length = range->last - range->first + 1;
+        write_head(out, req.version, http::status::partial_content,
+                   {{"Content-Range", content_range(range_text, range, size)},
+                    {"Content-Type", mime},
+                    {"Access-Control-Allow-Origin", origin},
+                    {"Accept-Ranges", "bytes"}},
+                   keep, a.length);
+    } else {
+        write_head(out, req.version, http::status::ok,
+                   {{"Content-Type", mime}, {"Access-Control-Allow-Origin", origin}, {"Accept-Ranges", "bytes"}},
+                   keep, a.length);
     }
-    a.head.version(req.version());
-    a.head.set(http::field::content_type, file_server_mime(path));
-    a.head.set(http::field::access_control_allow_origin, origin);
-    a.head.set(http::field::accept_ranges, "bytes");
-    a.head.keep_alive(req.keep_alive());
-    a.head.content_length(a.length);
-    a.fd = fd;
     return a;
-}
-
-// The head of an answer as it goes on the wire; beast's fields already hold Content-Length and
-// the Connection header for the request's version.
-template <class Fields>
-std::string wire_head(const http::header<false, Fields>& head) {
-    std::string out;
-    out.reserve(256);
-    out += head.version() == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
-    out += std::to_string(head.result_int());
-    out += ' ';
-    out += head.reason();
-    out += "\r\n";
-    for (const auto& f : head) {
-        out += f.name_string();
-        out += ": ";
-        out += f.value();
-        out += "\r\n";
-    }
-    out += "\r\n";
-    return out;
 }
 
 // One connection: read a request, answer it, and go on while the client keeps the connection.
 // A small answer (the head, and a part of the file up to kInline bytes) leaves in one write; a
 // larger part is sent straight from disk with sendfile, a slice at a time, so a large file costs
-// no memory and the other connections are served between its slices.
+// no memory and the other connections are served between its slices. The request's head, the
+// decoded path and the answer's head live in the connection's own buffers, reused by every
+// request it carries.
 class Session : public std::enable_shared_from_this<Session> {
 public:
     // `self_host`: the Host a request to us names, "127.0.0.1:<port>".
@@ -218,6 +308,7 @@ public:
         // The head and the file of a large answer go out as two writes; without this the second
         // one would wait for the client's delayed acknowledgement.
         socket_.set_option(tcp::no_delay(true), ignored);
+        out_.reserve(512);
         watch(std::chrono::seconds(60));
         read();
     }
@@ -245,30 +336,41 @@ private:
     }
 
     void read() {
-        parser_.emplace();
-        parser_->body_limit(1024 * 1024);  // bodies are not used; a small one is read and dropped
-        parser_->header_limit(64 * 1024);  // a deep path of Chinese names is long once encoded
+        reader_.emplace(request_);
         deadline_ = Clock::now() + std::chrono::seconds(60);
-        http::async_read(socket_, buffer_, *parser_,
-                         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_read(ec); });
+        take_request();
     }
 
-    void on_read(beast::error_code ec) {
-        if (ec) return close();
-        const Request& req = parser_->get();
-        // Every method is answered like GET; HEAD gets the same head without the body.
-        answer_ = answer(req, self_host_, origin_);
-        deadline_ = Clock::now() + std::chrono::seconds(300);
-        const bool head_only = req.method() == http::verb::head;
-        if (answer_.fd < 0) {
-            keep_alive_ = answer_.small.keep_alive();
-            out_ = wire_head(answer_.small.base());
-            out_ += answer_.small.body();
-            return write_out(false);
+    // Parses what has arrived (a pipelined request may be there already) and reads more until the
+    // request is whole; then answers it. The reads go through the reactor: after a read that found
+    // the socket empty it waits for the next request's event without another system call.
+    void take_request() {
+        while (buffer_.size() > 0) {
+            beast::error_code ec;
+            const std::size_t used = reader_->put(buffer_.data(), ec);
+            buffer_.consume(used);
+            if (ec && ec != http::error::need_more) return close();  // not a request we can read
+            if (reader_->is_done()) return on_request();
+            if (ec || used == 0) break;
         }
-        keep_alive_ = answer_.head.keep_alive();
-        out_ = wire_head(answer_.head.base());
-        if (head_only) {
+        const std::size_t room = beast::read_size(buffer_, 65536);
+        if (room == 0) return close();
+        socket_.async_read_some(buffer_.prepare(room), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+            // An error, or the client closed the connection.
+            if (ec) return self->close();
+            self->buffer_.commit(n);
+            self->take_request();
+        });
+    }
+
+    void on_request() {
+        // Every method is answered like GET; HEAD gets the same head without the body.
+        out_.clear();
+        answer_ = answer(request_, self_host_, origin_, path_, out_);
+        keep_alive_ = request_.keep_alive();
+        deadline_ = Clock::now() + std::chrono::seconds(300);
+        if (answer_.fd < 0) return write_out(false);
+        if (request_.head_only) {
             close_file();
             return write_out(false);
         }
@@ -381,7 +483,9 @@ private:
     Clock::time_point deadline_{};
     bool timing_ = false;
     beast::flat_buffer buffer_;
-    std::optional<http::request_parser<http::string_body>> parser_;
+    RequestHead request_;
+    std::optional<HeadReader> reader_;  // made anew in place for every request
+    std::string path_;
     Answer answer_;
     std::string out_;
     std::size_t sent_ = 0;
@@ -489,8 +593,7 @@ Result<std::uint16_t> start_file_server(const FileServerOptions& options) {
 
 std::string_view file_server_mime(std::string_view path) {
     const auto dot = path.rfind('.');
-    std::string ext(dot == std::string_view::npos ? path : path.substr(dot + 1));
-    for (char& c : ext) c = lower(c);
+    const std::string_view ext = dot == std::string_view::npos ? path : path.substr(dot + 1);
     struct Row {
         std::string_view ext, mime;
     };
@@ -500,28 +603,49 @@ std::string_view file_server_mime(std::string_view path) {
         {"webm", "video/webm"}, {"mov", "video/quicktime"}, {"mp3", "audio/mpeg"}, {"wav", "audio/wav"},
         {"m4a", "audio/mp4"},   {"aac", "audio/aac"},   {"ogg", "audio/ogg"},   {"flac", "audio/flac"},
     };
+    // The table's extensions are lower-case; the path's are compared as lower-cased.
+    auto same = [&](std::string_view known) {
+        if (known.size() != ext.size()) return false;
+        for (std::size_t i = 0; i < ext.size(); ++i)
+            if (lower(ext[i]) != known[i]) return false;
+        return true;
+    };
     for (const auto& row : kTable)
-        if (row.ext == ext) return row.mime;
+        if (same(row.ext)) return row.mime;
     return "application/octet-stream";
 }
 
-std::string file_server_path(std::string_view target) {
+namespace {
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    return lower(c) - 'a' + 10;
+}
+
+}  // namespace
+
+void decode_file_server_path(std::string_view target, std::string& out) {
     while (!target.empty() && target.front() == '/') target.remove_prefix(1);
-    // A "%" that does not start an escape is kept as it is: escape it, so the decoder sees only
-    // well-formed escapes.
-    std::string escaped;
-    escaped.reserve(target.size());
+    // Decoding only shortens the text: written in place into room for the whole target. A "%"
+    // that does not start an escape is kept as it is.
+    out.resize(target.size());
+    char* at = out.data();
     for (std::size_t i = 0; i < target.size(); ++i) {
-        if (target[i] == '%' && !(i + 2 < target.size() && is_hex(target[i + 1]) && is_hex(target[i + 2])))
-            escaped += "%25";
-        else
-            escaped += target[i];
+        if (target[i] == '%' && i + 2 < target.size() && is_hex(target[i + 1]) && is_hex(target[i + 2])) {
+            *at++ = static_cast<char>(hex_value(target[i + 1]) * 16 + hex_value(target[i + 2]));
+            i += 2;
+        } else {
+            *at++ = target[i];
+        }
     }
-    auto pct = boost::urls::make_pct_string_view(escaped);
-    if (!pct) return std::string(target);
-    std::string decoded = pct->decode();
-    if (!is_valid_utf8(decoded)) return std::string(target);
-    return decoded;
+    out.resize(static_cast<std::size_t>(at - out.data()));
+    if (!is_valid_utf8(out)) out.assign(target.data(), target.size());
+}
+
+std::string file_server_path(std::string_view target) {
+    std::string path;
+    decode_file_server_path(target, path);
+    return path;
 }
 
 }  // namespace praven::bridge

@@ -40,5 +40,7 @@ std::string_view file_server_mime(std::string_view path);
 // The file path a request target names: leading "/" removed, percent-decoded (a "%" without two
 // hexadecimal digits stays), the undecoded text when the decoded bytes are not UTF-8.
 std::string file_server_path(std::string_view target);
+// The same into `out`, whose room is kept from one call to the next.
+void decode_file_server_path(std::string_view target, std::string& out);
 
 }  // namespace praven::bridge

@@ -97,13 +97,12 @@ bool is_served_canonical(const fs::path& canon) {
     return under_a_root(canon);
 }
 
-int open_beneath_served_root(std::string_view path, struct stat& st) {
+int open_beneath_served_root(const std::string& path, struct stat& st) {
     std::lock_guard lock(g_lock);
     if (g_no_openat2) return -1;
     if (g_handles_stale) refresh_canonical();
-    std::string rest;
     for (const auto& h : g_handles) {
-        if (path.size() <= h.prefix.size() || path.substr(0, h.prefix.size()) != h.prefix) continue;
+        if (path.size() <= h.prefix.size() || path.compare(0, h.prefix.size(), h.prefix) != 0) continue;
         // The handle must still be the folder at that path: a root renamed away and made again
         // under its old name is the new folder, as the canonical judgement would find.
         struct stat now {};
@@ -111,12 +110,11 @@ int open_beneath_served_root(std::string_view path, struct stat& st) {
             g_handles_stale = true;
             return -1;
         }
-        rest.assign(path.substr(h.prefix.size()));
         // Opened for reading at once, without the reference step of the canonical road: held
         // beneath the root and on its mount, no link can lead to a device (one inside a shop
         // folder takes root to make), and O_NONBLOCK keeps a pipe from holding the open; anything
         // but a regular file is closed unread and left to the canonical road, which refuses it.
-        const int fd = openat2_beneath(h.fd, rest.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        const int fd = openat2_beneath(h.fd, path.c_str() + h.prefix.size(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd < 0) {
             if (errno == ENOSYS) {
                 g_no_openat2 = true;

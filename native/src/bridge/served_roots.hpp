@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
-#include <string_view>
+#include <string>
 #include <vector>
 
 namespace praven::bridge {
@@ -24,7 +24,7 @@ bool is_served_canonical(const std::filesystem::path& canonical);
 // the rest resolves beneath that folder without leaving it (no "..", link or mount out of it, and
 // no /proc link). -1 when this road cannot tell; the caller then judges by the canonical path, so
 // this road only ever answers files the canonical judgement serves too. `st` is the file's status.
-int open_beneath_served_root(std::string_view path, struct stat& st);
+int open_beneath_served_root(const std::string& path, struct stat& st);
 
 // The port the file server is bound to; 0 until it is bound.
 extern std::atomic<std::uint16_t> file_server_port;
