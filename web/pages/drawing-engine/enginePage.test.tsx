@@ -40,6 +40,7 @@ import { readPngMetadata } from '../../services/files/pngMetadata';
 import { encodePng, solidImage } from '../../services/testing/pngFixture';
 import { toPhysicalPath } from '../../services/files/functionRegistry';
 import { MASK_IMAGE_KEY, readSessionImage } from './sessionImages';
+import { buttonByText, findButtonByText } from '../../services/testing/buttons';
 
 const PAINTED = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==';
 const BINARY = 'data:image/png;base64,QklOQVJZ';
@@ -57,7 +58,7 @@ function renderPage() {
 }
 
 async function chooseMode(name: RegExp) {
-  const button = (await screen.findByRole('button', { name }, { timeout: 15000 })) as HTMLButtonElement;
+  const button = await findButtonByText(name, 15000);
   await waitFor(() => expect(button.disabled).toBe(false), { timeout: 15000 });
   fireEvent.click(button);
 }
@@ -118,7 +119,7 @@ describe('drawing engine page', () => {
     await addReference();
     const restored = await screen.findByTestId('mask-stub', undefined, { timeout: 15000 });
     expect(restored.getAttribute('data-restore')).toBe(address);
-    fireEvent.click(screen.getByRole('button', { name: /提交绘图/ }));
+    fireEvent.click(buttonByText(/提交绘图/));
     await waitFor(() => expect(taskPosts()).toHaveLength(1), { timeout: 15000 });
     expect(canvasStub.loaded).toEqual([address]);
     expect(taskPosts()[0].body).toMatchObject({ taskType: 'inpaint', mask_image: BINARY });
@@ -129,7 +130,7 @@ describe('drawing engine page', () => {
     await chooseMode(/^扩\s*图$/);
     await addReference();
     await screen.findByLabelText('移除参考图', undefined, { timeout: 15000 });
-    fireEvent.click(screen.getByRole('button', { name: /提交绘图/ }));
+    fireEvent.click(buttonByText(/提交绘图/));
     await waitFor(() => expect(taskPosts()).toHaveLength(1), { timeout: 15000 });
     expect(uploads()).toHaveLength(1);
     const body = taskPosts()[0].body as { image_url?: string; reference_images?: Array<{ url: string }> };
@@ -144,7 +145,7 @@ describe('drawing engine page', () => {
     renderPage();
     await addReference();
     await screen.findByLabelText('移除参考图', undefined, { timeout: 15000 });
-    fireEvent.click(screen.getByRole('button', { name: /提交绘图/ }));
+    fireEvent.click(buttonByText(/提交绘图/));
     await waitFor(() => expect(taskPosts()).toHaveLength(1), { timeout: 15000 });
     expect(uploads()).toHaveLength(1);
     const sent = String((taskPosts()[0].body as { prompt?: string }).prompt);
@@ -201,8 +202,8 @@ describe('drawing engine page', () => {
     await waitFor(() => expect(summary.textContent).toContain(`模型：${shown}`), { timeout: 15000 });
     expect(document.body.textContent).not.toContain('nano-banana-2');
     // The previous case's run holds the button until its outcome is painted.
-    await waitFor(() => expect(screen.getByRole('button', { name: /提交绘图/ }).className).not.toContain('ant-btn-loading'));
-    fireEvent.click(screen.getByRole('button', { name: /提交绘图/ }));
+    await waitFor(() => expect(buttonByText(/提交绘图/).className).not.toContain('ant-btn-loading'));
+    fireEvent.click(buttonByText(/提交绘图/));
     await waitFor(() => expect(taskPosts()).toHaveLength(1), { timeout: 15000 });
     expect(taskPosts()[0].body).toMatchObject({ taskType: 'drawing', model: 'nano-banana-2' });
   }, 60000);
@@ -219,8 +220,8 @@ describe('drawing engine page', () => {
       return {};
     };
     renderPage();
-    await waitFor(() => expect(screen.getByRole('button', { name: /提交绘图/ }).className).not.toContain('ant-btn-loading'));
-    fireEvent.click(screen.getByRole('button', { name: /提交绘图/ }));
+    await waitFor(() => expect(buttonByText(/提交绘图/).className).not.toContain('ant-btn-loading'));
+    fireEvent.click(buttonByText(/提交绘图/));
     await waitFor(() => expect(taskPosts()).toHaveLength(1), { timeout: 15000 });
     await waitFor(() => expect(waiting.length).toBeGreaterThan(0), { timeout: 15000 });
 
@@ -236,7 +237,7 @@ describe('drawing engine page', () => {
     __resetResultSaverForTests();
     startResultSaver();
     renderPage();
-    await screen.findByRole('button', { name: /提交绘图/ }, { timeout: 15000 });
+    await findButtonByText(/提交绘图/, 15000);
     await new Promise((r) => setTimeout(r, 300));
 
     const all = [...host.files.keys()].filter((k) => k.endsWith('.png') && !k.includes('staging'));

@@ -19,6 +19,7 @@ import { useStore } from '../../shell/store';
 import { __resetProjectFolderStateForTests } from '../../services/files/ProjectFolderService';
 import { EcommerceFusion } from '../fusion/EcommerceFusion';
 import { EcommerceMainImage } from '../main-image/EcommerceMainImage';
+import { buttonsByText } from '../../services/testing/buttons';
 
 configure({ asyncUtilTimeout: 20000 });
 
@@ -38,7 +39,7 @@ interface PaidButton {
 const byText = (text: RegExp) => async () => {
   let found: HTMLElement | undefined;
   await waitFor(() => {
-    found = screen.getAllByRole('button').find((b) => text.test(b.textContent ?? ''));
+    found = buttonsByText(text)[0];
     expect(found).toBeTruthy();
   });
   return found!;

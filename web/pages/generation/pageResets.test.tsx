@@ -35,6 +35,7 @@ import { EcommerceCrop } from '../simulated/EcommerceCrop';
 import { EcommerceColorAdjust } from '../simulated/EcommerceColorAdjust';
 import { EcommerceModelTryon } from '../model-tryon/EcommerceModelTryon';
 import { EcommerceMainImage } from '../main-image/EcommerceMainImage';
+import { buttonsByText, picturesShown } from '../../services/testing/buttons';
 
 configure({ asyncUtilTimeout: 20000 });
 
@@ -368,7 +369,7 @@ describe('free drawing: a reset leaves the runs it took off the screen to themse
         </AntApp>
       </MemoryRouter>,
     );
-  const submitButton = () => screen.getAllByRole('button').find((b) => /提交绘图|生成中/.test(b.textContent ?? ''))!;
+  const submitButton = () => buttonsByText(/提交绘图|生成中/)[0];
   const followed = (id: number) => useStore.getState().runningTasks.find((t) => t.id === id);
   const submit = async (id: number) => {
     // The button stays busy until the run before has been painted.
@@ -381,7 +382,7 @@ describe('free drawing: a reset leaves the runs it took off the screen to themse
     await act(async () => void (await new Promise((r) => setTimeout(r, 50))));
   };
   const resetButton = () => screen.getAllByLabelText('刷新页面（F5）')[0];
-  const resultsShown = () => screen.queryAllByRole('img').filter((img) => img.getAttribute('src')?.length).length;
+  const resultsShown = () => picturesShown().length;
 
   it('a run still submitting shows nothing on the emptied page; it is saved once and shown when the page is opened next', async () => {
     let release!: () => void;

@@ -25,6 +25,7 @@ import { EcommerceFeatureImage } from '../buyer-show/EcommerceFeatureImage';
 import { WhiteBgPage } from '../white-background/WhiteBgPage';
 import { EcommerceModelTryon } from '../model-tryon/EcommerceModelTryon';
 import { EcommerceMainImage } from '../main-image/EcommerceMainImage';
+import { picturesShown } from '../../services/testing/buttons';
 
 configure({ asyncUtilTimeout: 20000 });
 
@@ -107,7 +108,7 @@ const PAGES: PageRun[] = [
     generate: () => screen.getByTestId('generate-button'),
     reset: () => screen.getByText('刷新').closest('button')!,
     // the page's results live in the page: none is on screen after the reset
-    rows: () => screen.queryAllByRole('img').filter((img) => img.getAttribute('src')?.startsWith('data:')),
+    rows: () => picturesShown().filter((img) => img.getAttribute('src')!.startsWith('data:')),
   },
 ];
 
