@@ -39,7 +39,8 @@
 //   onResultSaved(listener)                   // each saved task, as it is saved
 //   usePendingNotice() / pendingSavesOf(tasks) // "N 个已付费结果待保存：<reason>"
 //   <UnsavedMark text="未保存：<reason>" />      // a page's mark on a result not saved yet, with "重试"
-export type { AudioPlan, FilePlan, InpaintPlan, NameParts, PicturePlan, ReportPlan, SaveKind, SavePlan, SetMemberPlan, SetTarget, VideoMemberPlan, WorksCopy, WorksCopyPlan } from './savePlan';
+//   onWorksListed(listener)                   // each works-list entry a picture plan's `worksList` made
+export type { AudioPlan, FilePlan, InpaintPlan, NameParts, PicturePlan, ReportPlan, SaveKind, SavePlan, SetMemberPlan, SetTarget, VideoMemberPlan, WorksCopy, WorksCopyPlan, WorksListPlan } from './savePlan';
 export { modelTextOf } from './savePlan';
 export type { SaveRecord, SaveState } from './saveRecord';
 export { savedFilesOf } from './saveRecord';
@@ -57,4 +58,5 @@ export {
   type ResultSave,
 } from './resultSaves';
 export { UnsavedMark } from './UnsavedMark';
+export { onWorksListed, type WorksListOutcome } from './worksList';
 export { SetFileFailure, removeSetEntry, replaceSetFile, writeRunEntries, writeSetEntry, writeVideoFailure, writeVideoMember, type RunEntries, type SetEntryWrite } from './setFiles';
