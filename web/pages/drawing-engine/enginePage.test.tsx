@@ -267,7 +267,7 @@ describe('drawing engine page', () => {
     await waitFor(() => expect(screen.getByRole('button', { name: /提交绘图/ }).className).not.toContain('ant-btn-loading'));
     fireEvent.click(screen.getByRole('button', { name: /提交绘图/ }));
     await waitFor(() => expect(taskPosts()).toHaveLength(1), { timeout: 15000 });
-    await screen.findByText(/任务已提交/, undefined, { timeout: 15000 });
+    await waitFor(() => expect(useStore.getState().runningTasks.find((t) => t.id === 310)?.savePlan).toMatchObject({ worksList: { title: '绘图任务 1' } }), { timeout: 15000 });
 
     // The F5: the page and its memory are gone; the task finishes through the poller, no page open.
     cleanup();

@@ -201,12 +201,12 @@ describe('folder batch run', () => {
   it('after a reload mid-run, a row whose submit got out follows its task, a refused one shows why, and only the rows never sent are interrupted', async () => {
     applyScan(scanOf(5));
     let n = 0;
-    // The 3rd submit is out (its request in the task store under the row's key) when the reload
-    // cuts it off; the 5th never started.
+    // The 3rd submit's request is out (the task store holds it under the row's key) when the
+    // reload cuts it off; the 5th never started.
     vi.mocked(submitTryonPicture).mockImplementation((_p, _a, _d, _m, key) => {
       n += 1;
       if (n <= 2) return Promise.resolve(200 + n);
-      useStore.getState().addRunningTask({ id: `pending-1-${n}`, taskNo: 'x', taskType: 'model_tryon', prompt: '', submittedAt: Date.now(), idempotencyKey: key, status: 'pending' });
+      useStore.getState().addRunningTask({ id: `pending-1-${n}`, taskNo: 'x', taskType: 'model_tryon', prompt: '', submittedAt: Date.now(), sentAt: Date.now(), idempotencyKey: key, status: 'pending' });
       return new Promise(() => undefined);
     });
     void runFolderBatch({ models: [], drawing, languageModel: '', notify });
@@ -225,5 +225,22 @@ describe('folder batch run', () => {
       ['failed', null, '积分不足'],
       ['failed', null, '已中断'],
     ]);
+  });
+
+  it('after a reload that cut a submit off before its request went out, that row is interrupted and its placeholder ends', async () => {
+    applyScan(scanOf(2));
+    vi.mocked(submitTryonPicture).mockImplementation((_p, _a, _d, _m, key) => {
+      useStore.getState().addRunningTask({ id: 'pending-2-1', taskNo: 'x', taskType: 'model_tryon', prompt: '', submittedAt: Date.now(), idempotencyKey: key, status: 'pending' });
+      return new Promise(() => undefined);
+    });
+    void runFolderBatch({ models: [], drawing, languageModel: '', notify });
+    await vi.waitFor(() => expect(submitTryonPicture).toHaveBeenCalled());
+    useTryonBatch.setState({ runner: null });
+    interruptOrphanRows();
+    expect(rows().map((r) => [r.status, r.error])).toEqual([
+      ['failed', '已中断'],
+      ['failed', '已中断'],
+    ]);
+    expect(useStore.getState().runningTasks.find((t) => t.id === 'pending-2-1')).toMatchObject({ status: 'failed', errorMessage: '已中断' });
   });
 });

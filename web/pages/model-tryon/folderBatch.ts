@@ -137,15 +137,23 @@ export function runRows(s: TryonState, scan: FolderScanResult, switches: Record<
 
 const unsubmitted = (r: TryonTask) => Boolean(r.batch) && (r.taskId === undefined || r.taskId === '') && (r.status === 'queued' || r.status === 'running');
 
+const INTERRUPTED = '已中断';
+const isPlaceholder = (t: RunningTask) => typeof t.id === 'string' && t.id.startsWith('pending-');
+
 /**
  * What becomes of a batch row left without its task id when no run is left (the window was
- * reloaded mid-run): a row whose submit got out (the task store holds the request under the
- * row's key) follows that task, which reconciliation brings to its end, or shows its refusal;
- * a row never submitted ends as interrupted, and nothing of it was paid.
+ * reloaded mid-run): a row whose request went out (the task store holds it under the row's key)
+ * follows that task, which reconciliation brings to its end, or shows its refusal; a row never
+ * sent ends as interrupted, and nothing of it was paid. The placeholder of a submit the reload
+ * cut off before its request went out ends with it.
  */
 function orphanEnd(r: TryonTask, tasks: readonly RunningTask[]): TryonTask {
   const task = r.submitKey ? tasks.find((t) => t.idempotencyKey === r.submitKey) : undefined;
-  if (!task) return { ...r, status: 'failed', error: '已中断' };
+  if (task && isPlaceholder(task) && !task.sentAt && (task.status === 'pending' || task.status === 'unconfirmed')) {
+    useStore.getState().updateRunningTask(task.id, { status: 'failed', errorMessage: INTERRUPTED });
+    return { ...r, status: 'failed', error: INTERRUPTED };
+  }
+  if (!task) return { ...r, status: 'failed', error: INTERRUPTED };
   if (task.status === 'failed') return { ...r, status: 'failed', error: task.errorMessage || '提交失败' };
   return { ...r, status: 'running', taskId: task.id };
 }
