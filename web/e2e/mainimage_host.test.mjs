@@ -42,13 +42,15 @@ async function readyToGenerate(host, page, dir, shot) {
   await page.waitText('品类: ');
   await shot?.('mainimage-4-analysed.png');
 
-  // two strategies (premium, ctr) and two ratios (1:1, 3:4)
-  await page.click('[data-testid="strategy-selling_point"]');
-  await page.click('[data-testid="strategy-emotion"]');
+  // two strategies (premium, ctr) and two ratios (1:1, 3:4); the other two of the four chosen at
+  // first are taken off (a page that kept an earlier run's choice has them off already)
+  for (const key of ['selling_point', 'emotion']) {
+    if ((await host.run(`return document.querySelector('[data-testid="strategy-${key}"]').getAttribute('aria-checked')`)) === 'true') await page.click(`[data-testid="strategy-${key}"]`);
+  }
   await page.waitText('策略方向（已选 2/18');
   await host.run(
     `const sw = [...document.querySelectorAll('[data-testid="output-column"] button[role="switch"]')].find((b) => b.innerText.includes('尺寸'));
-     sw.click(); return true;`,
+     if (sw.getAttribute('aria-checked') !== 'true') sw.click(); return true;`,
   );
   await page.waitText('批量生成尺寸');
   // Tick 1:1 and 3:4 until both show as chosen: the size list settles just after the switch
