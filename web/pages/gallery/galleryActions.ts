@@ -3,7 +3,7 @@
 // and its manifest, or not at all; a delete that fails is reported as failed.
 import type { GalleryEntry, SetMember } from '../../services/gallery/listImages';
 import { setManifestFileName, type SetSlot } from '../../services/gallery/setManifest';
-import { clearVideoSetMember, deleteSetFile, moveSetFile, removeSetEntry } from '../../services/saving/setFiles';
+import { clearVideoSetMember, deleteSetFile, moveSetFile, removeSetEntry } from '../../services/saving';
 import { deleteImageMetadata } from '../../services/files/metadataStore';
 import { type FileRef, type GalleryFiles, getGalleryFiles, lastName, sameFolder, splitLogicalPath, trimPath } from './galleryFiles';
 import { quoted } from './galleryConstants';

@@ -26,7 +26,10 @@
 //     header the file has; `set.positionOrder` keeps the slots in screen order.
 //     A page's own change of a set file goes through the same queue: writeSetEntry(...) (one
 //     member's entry, `keepHeader` for a later member), replaceSetFile(...) (a set saved to the
-//     works anew), removeSetEntry(...) (a deleted screen). Each rejects with a SetFileFailure
+//     works anew), removeSetEntry(...) (a deleted screen, a member the gallery takes out). The
+//     gallery moves a set's file with moveSetFile(...), clears a video member with
+//     clearVideoSetMember(...) and deletes the file last with deleteSetFile(...), each in the
+//     file's queue. Each of the page writes rejects with a SetFileFailure
 //     whose text ("写入套图文件失败：…") the page shows. writeVideoMember(...) records in a video
 //     set what the studio made itself (a composed film, a mixed clip, a dropped keyframe or clip).
 //     Numbered members (`name.numbered`): "<title>-<part>-NNN", counted across the group's tasks in
@@ -59,4 +62,18 @@ export {
 } from './resultSaves';
 export { UnsavedMark } from './UnsavedMark';
 export { onWorksListed, type WorksListOutcome } from './worksList';
-export { SetFileFailure, removeSetEntry, replaceSetFile, writeRunEntries, writeSetEntry, writeVideoFailure, writeVideoMember, type RunEntries, type SetEntryWrite } from './setFiles';
+export {
+  SetFileFailure,
+  clearVideoSetMember,
+  deleteSetFile,
+  moveSetFile,
+  removeSetEntry,
+  replaceSetFile,
+  writeRunEntries,
+  writeSetEntry,
+  writeVideoFailure,
+  writeVideoMember,
+  type RunEntries,
+  type SetEntryWrite,
+  type SetFileRef,
+} from './setFiles';
