@@ -324,12 +324,15 @@ describe('drawing road in the desktop host', () => {
     assert.equal(entries[0].images.length, 3, 'the entry holds the three sizes');
 
     // F5 with a batch held: the page starts empty (a reload resets page memory); the pictures go
-    // into the engine's folders all the same.
+    // into the engine's folders all the same, and the batch into the works list once.
     const second = await heldBatch();
     await host.run('location.reload(); return true;');
     await engineShown();
     assert.ok((await road.control('hold', { on: false })).ok, 'hold switched off, the drawings let go');
     await savedAsShown(second);
+    const afterF5 = (await worksList()).filter((e) => Date.parse(e.createdAt) >= second.at);
+    assert.equal(afterF5.length, 1, 'one works-list entry for the batch finished after the F5: ' + JSON.stringify(afterF5.map((e) => [e.title, e.createdAt])));
+    assert.equal(afterF5[0].images.length, 3, 'the entry holds the three sizes');
     await screenshot('drawing-host-8-after-f5.png');
   });
 

@@ -5,14 +5,15 @@
 // A second run left mid-run, reloaded while away and met by a shop folder that cannot be written
 // keeps every result pending under the header's notice, and its retry saves each once, charging
 // nothing more. A third, cut off by a host killed mid-run into an unwritable folder, is saved
-// once with the PNG text of its click after the restart.
+// once with the PNG text of its click after the restart. A fourth, left for the shop list and
+// back and then reloaded on the page while it draws, is saved once and shown saved.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, readdirSync, renameSync, unlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { sleep, waitFor } from './host_harness.mjs';
 import { hostPage, pngTexts } from './host_page.mjs';
-import { assertRunInView, base64Of, blockFolder, desktopScreenshots, ffmpegPng, pendingUntilWritable, pngsIn, savedOnce, shownPrice, useHostRoad } from './host_road.mjs';
+import { assertRunInView, base64Of, blockFolder, desktopScreenshots, ffmpegPng, goToMenu, pendingUntilWritable, pngsIn, savedOnce, shownPrice, useHostRoad } from './host_road.mjs';
 
 const screenshot = desktopScreenshots();
 
@@ -41,13 +42,15 @@ async function readyToGenerate(host, page, dir, shot) {
   await page.waitText('品类: ');
   await shot?.('mainimage-4-analysed.png');
 
-  // two strategies (premium, ctr) and two ratios (1:1, 3:4)
-  await page.click('[data-testid="strategy-selling_point"]');
-  await page.click('[data-testid="strategy-emotion"]');
+  // two strategies (premium, ctr) and two ratios (1:1, 3:4); the other two of the four chosen at
+  // first are taken off (a page that kept an earlier run's choice has them off already)
+  for (const key of ['selling_point', 'emotion']) {
+    if ((await host.run(`return document.querySelector('[data-testid="strategy-${key}"]').getAttribute('aria-checked')`)) === 'true') await page.click(`[data-testid="strategy-${key}"]`);
+  }
   await page.waitText('策略方向（已选 2/18');
   await host.run(
     `const sw = [...document.querySelectorAll('[data-testid="output-column"] button[role="switch"]')].find((b) => b.innerText.includes('尺寸'));
-     sw.click(); return true;`,
+     if (sw.getAttribute('aria-checked') !== 'true') sw.click(); return true;`,
   );
   await page.waitText('批量生成尺寸');
   // Tick 1:1 and 3:4 until both show as chosen: the size list settles just after the switch
@@ -248,5 +251,34 @@ describe('main image road in the desktop host', () => {
     }
     assert.equal(new Set(saved.map((f) => f.meta.prompt)).size, 2, 'one prompt per strategy, as at the click');
     assert.equal(before - (await balance()), estimate, 'charged once, as estimated');
+  });
+
+  test('left for the shop list mid-run and back, then F5 on the page while the drawings are held: each saved once with its PNG text, shown saved, charged as shown', async () => {
+    const page = hostPage(host, { onWaitFailure: () => screenshot('mainimage-f5-failed.png') });
+    await readyToGenerate(host, page, road.world.dir);
+    const folder = join(JSON.parse(await page.storage('qz_current_project')).rootPath, '功能图', '超能主图');
+    const earlier = pngsIn(folder);
+    const estimate = shownPrice(await host.run('return document.querySelector(\'[data-testid="generate-button"]\').innerText'));
+    const before = await balance();
+
+    assert.ok((await road.control('hold', { on: true })).ok, 'hold switched on');
+    await page.click('[data-testid="generate-button"]');
+    await waitFor(async () => (await road.held()) === 4, { timeout: 30000, what: 'the four drawings held' });
+    await goToMenu(host, '店铺列表');
+    await page.waitText('耳机旗舰店');
+    await goToMenu(host, '超能主图', '电商快捷');
+    await page.waitText('商品上下文');
+    await screenshot('mainimage-12-back.png');
+    await host.run('location.reload(); return true;');
+    await page.waitText('商品上下文', 60000);
+    assert.ok((await road.control('hold', { on: false })).ok, 'hold switched off');
+
+    const saved = await savedOnce(folder, earlier, 4);
+    for (const { name, meta } of saved) assert.match(meta.prompt ?? '', /^professional e-commerce main product image/, 'the prompt in ' + name);
+    assert.equal(new Set(saved.map((f) => f.meta.prompt)).size, 2, 'one prompt per strategy, as at the click');
+    assert.equal(before - (await balance()), estimate, 'charged once, as shown');
+    await waitFor(async () => (await host.run('return document.querySelectorAll(\'[data-testid="result-thumb"] .anticon-check-circle\').length')) >= 4, { timeout: 30000, what: 'saved marks on the four cards' });
+    assert.equal(await host.run('return document.querySelectorAll(\'[data-testid="result-unsaved"]\').length'), 0, 'no card shown unsaved');
+    await screenshot('mainimage-13-after-f5.png');
   });
 });

@@ -265,14 +265,15 @@ describe('try-on road in the desktop host', () => {
     assert.equal(new Set(savedNames).size, paid, 'one picture per product: ' + savedNames.join(', '));
     assert.ok(savedNames.every((n) => names.includes(n)), 'each under its own file name: ' + savedNames.join(', '));
     for (const { meta } of saved) assert.equal(meta.taskType, 'model_tryon');
-    // Nothing left spinning: the rows submitted show their picture, the others read 已中断.
+    // Nothing left spinning: every row paid for shows its picture (also one whose submit the
+    // reload cut off after it went out), the others read 已中断.
     const cards = () => host.run('return [...document.querySelectorAll(\'[data-testid="tryon-card"], [data-testid="tryon-batch-row"]\')].map((e) => ({ status: e.dataset.status, text: e.innerText }))');
     await waitFor(async () => (await cards()).every((c) => c.status === 'success' || c.status === 'failed'), { timeout: 30000, what: 'no row spinning' });
     const shownRows = await cards();
     const ended = shownRows.filter((c) => c.status === 'failed');
     assert.equal(shownRows.length, names.length, 'every row of the run shown');
     assert.ok(ended.every((c) => c.text.includes('已中断')), 'the rows not submitted read 已中断: ' + JSON.stringify(ended.map((c) => c.text.slice(0, 40))));
-    assert.ok(shownRows.length - ended.length <= paid, `no row shown finished beyond the ${paid} paid`);
+    assert.equal(shownRows.length - ended.length, paid, `one finished row for each of the ${paid} paid`);
     await screenshot('tryon-9-after-f5.png');
     assert.equal(before - (await balance()), charged, 'nothing charged after the reload');
   }));

@@ -236,36 +236,3 @@ export function editedFileName(url: string): string {
   return `${stem}_edited${ext}`;
 }
 
-export interface WorksLibraryEntry {
-  id: string;
-  title: string;
-  type: '综合';
-  status: '可编辑';
-  tag: '绘图引擎';
-  thumbnail: string;
-  images: string[];
-  createdAt: string;
-  updatedAt: string;
-  width: number;
-  height: number;
-}
-
-export const WORKS_LIBRARY_KEY = 'qz_works_library';
-
-export function worksEntry(title: string, images: string[], width: number, height: number, now = Date.now()): WorksLibraryEntry {
-  const iso = new Date(now).toISOString();
-  const tail = Array.from({ length: 7 }, () => Math.floor(Math.random() * 36).toString(36)).join('');
-  return { id: now.toString(36) + tail, title, type: '综合', status: '可编辑', tag: '绘图引擎', thumbnail: images[0] ?? '', images, createdAt: iso, updatedAt: iso, width, height };
-}
-
-/** Puts the entry first in the local works list; false when the list cannot be written. */
-export function addWorksEntry(entry: WorksLibraryEntry, storage: Storage = localStorage): boolean {
-  try {
-    const raw = storage.getItem(WORKS_LIBRARY_KEY);
-    const list = raw ? JSON.parse(raw) : [];
-    storage.setItem(WORKS_LIBRARY_KEY, JSON.stringify([entry, ...(Array.isArray(list) ? list : [])]));
-    return true;
-  } catch {
-    return false;
-  }
-}

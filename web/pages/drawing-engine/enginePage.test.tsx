@@ -35,7 +35,8 @@ vi.mock('./tools/MaskCanvas', async (orig) => ({
 import { useReferenceImageStore, useStore } from '../../shell/store';
 import { __resetProjectFolderStateForTests } from '../../services/files/ProjectFolderService';
 import { DrawingEngine } from './DrawingEngine';
-import { startResultSaver, __resetResultSaverForTests } from '../../services/saving/resultSaver';
+import { savesSettled, startResultSaver, __resetResultSaverForTests } from '../../services/saving/resultSaver';
+import { runPollCycle } from '../../services/tasks/TaskPoller';
 import { readPngMetadata } from '../../services/files/pngMetadata';
 import { encodePng, solidImage } from '../../services/testing/pngFixture';
 import { toPhysicalPath } from '../../services/files/functionRegistry';
@@ -251,5 +252,42 @@ describe('drawing engine page', () => {
     const works = JSON.parse(localStorage.getItem('qz_works_library') ?? '[]') as Array<{ images: string[] }>;
     expect(works).toHaveLength(1);
     expect(works[0].images).toHaveLength(1);
+  }, 60000);
+
+  it('a result finishing after an F5 that emptied the page still gets its one works-list entry', async () => {
+    startResultSaver();
+    const picture = Buffer.from(encodePng(solidImage(2, 2))).toString('base64');
+    let done = false;
+    fakeApi.handler = (method, path, body) => {
+      if (path === '/tasks/batch-poll') return { results: (body as { ids: number[] }).ids.map((id) => (done ? { task_id: id, status: 'success', base64Data: [picture] } : { task_id: id, status: 'running' })) };
+      if (/^\/tasks\/\d+\/poll$/.test(path)) return new Promise(() => {});
+      if (method === 'POST' && path.startsWith('/tasks/')) return { task_id: 310, points_consumed: 10 };
+      return { tasks: [] };
+    };
+    renderPage();
+    await waitFor(() => expect(screen.getByRole('button', { name: /提交绘图/ }).className).not.toContain('ant-btn-loading'));
+    fireEvent.click(screen.getByRole('button', { name: /提交绘图/ }));
+    await waitFor(() => expect(taskPosts()).toHaveLength(1), { timeout: 15000 });
+    await waitFor(() => expect(useStore.getState().runningTasks.find((t) => t.id === 310)?.savePlan).toMatchObject({ worksList: { title: '绘图任务 1' } }), { timeout: 15000 });
+
+    // The F5: the page and its memory are gone; the task finishes through the poller, no page open.
+    cleanup();
+    sessionStorage.clear();
+    __resetResultSaverForTests();
+    startResultSaver();
+    done = true;
+    await runPollCycle();
+    await savesSettled();
+    await runPollCycle();
+    await savesSettled();
+    const works = JSON.parse(localStorage.getItem('qz_works_library') ?? '[]') as Array<{ title: string; images: string[] }>;
+    expect(works).toEqual([expect.objectContaining({ title: '绘图任务 1', images: [expect.stringContaining('/功能图/')] })]);
+    expect(host.names(ROOT, toPhysicalPath('works/绘图引擎'))).toEqual(['绘图引擎_310_1.png']);
+
+    // Opened again, the page makes no second one.
+    renderPage();
+    await screen.findByRole('button', { name: /提交绘图/ }, { timeout: 15000 });
+    await new Promise((r) => setTimeout(r, 300));
+    expect(JSON.parse(localStorage.getItem('qz_works_library') ?? '[]')).toHaveLength(1);
   }, 60000);
 });

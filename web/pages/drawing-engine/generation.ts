@@ -10,12 +10,12 @@ import { resolveDrawingSize } from '../../services/tasks/drawingSubmit';
 import { useSubmissionCost } from '../../services/tasks/pricing';
 import { pollTask } from '../../services/tasks/pollTask';
 import { prepareImage, submitTask, type TaskSubmission } from '../../services/tasks/submitTask';
-import { settledSave, type PicturePlan } from '../../services/saving';
+import { onWorksListed, settledSave, type PicturePlan, type WorksListPlan } from '../../services/saving';
 import { binarizeMask } from '../gallery/inpaint/inpaintPlan';
 import { toast } from '../generation/toast';
 import { enginePrompt, engineSubmissions, localEstimate, presetOf, type BatchSizePreset, type EngineReference, type EngineRequest } from './engineModel';
 import { MAX_GALLERY, PAGE_KEY, type EngineMemory, type GalleryItem, type MemorySetter } from './state';
-import { addItemWorksEntry, ENGINE_ROUTE, ENGINE_WORKS_CATEGORY, FALLBACK_ROOT, recordFinished, type ItemProgress } from './useResultSaving';
+import { ENGINE_ROUTE, ENGINE_WORKS_CATEGORY, FALLBACK_ROOT, recordFinished, type ItemProgress } from './useResultSaving';
 import { binaryMaskDataUrl, loadMaskCanvas } from './tools/MaskCanvas';
 import { uploadPageReference } from './tools/presignedUpload';
 
@@ -94,10 +94,10 @@ async function binaryMask(run: EngineRun): Promise<string> {
 
 /**
  * The plan of a task's pictures: into the engine's gallery folder of the shop open at the click
- * (the default folder without one) and, with a shop, a copy into the works library; the PNG text
- * as at the click.
+ * (the default folder without one) and, with a shop, a copy into the works library and the result
+ * item's entry in the works list; the PNG text as at the click.
  */
-export function enginePlan(prompt: string, negativePrompt: string, model: string, size: { width?: number; height?: number }): PicturePlan {
+export function enginePlan(prompt: string, negativePrompt: string, model: string, size: { width?: number; height?: number }, item?: WorksListPlan): PicturePlan {
   const root = useStore.getState().currentProject?.rootPath ?? '';
   const metadata: Record<string, string> = { prompt, negative_prompt: negativePrompt, model };
   if (size.width && size.height) metadata.size = `${size.width}x${size.height}`;
@@ -107,6 +107,8 @@ export function enginePlan(prompt: string, negativePrompt: string, model: string
     name: { route: ENGINE_ROUTE },
     metadata,
     ...(root ? { works: { category: ENGINE_WORKS_CATEGORY, namePrefix: ENGINE_WORKS_CATEGORY } } : {}),
+    // The item's works-list entry, with a shop: the saver makes it once the item's pictures are saved.
+    ...(root && item ? { worksList: item } : {}),
   };
 }
 
@@ -131,9 +133,19 @@ export async function submitEngineRun(run: EngineRun): Promise<{ items: GalleryI
     viewLabels: memory.viewEnabled ? memory.activeSwitches.map(viewSwitchLabel) : [],
   });
   if (warning) toast('warning', warning);
-  const planned = (sub: TaskSubmission): TaskSubmission => ({ ...sub, savePlan: enginePlan(finalPrompt, memory.negativePrompt, run.modelName, sub) });
-  const subs = engineSubmissions(engineRequest(memory, sizes, { prompt: finalPrompt, references: ready, mask: await binaryMask(run) })).map(planned);
   const now = Date.now();
+  const request = engineSubmissions(engineRequest(memory, sizes, { prompt: finalPrompt, references: ready, mask: await binaryMask(run) }));
+  // Each task's result item, named before the submit so that its plan carries the item's works-list entry.
+  const singles = request.map((sub, i) => ({
+    id: `task-${now}-${randomTail()}`,
+    title: `绘图任务 ${memory.gallery.length + 1}${request.length > 1 ? ` ${i + 1}/${request.length}` : ''}`,
+    width: sub.width ?? sizes.base.width,
+    height: sub.height ?? sizes.base.height,
+  }));
+  const subs = request.map((sub, i): TaskSubmission => ({
+    ...sub,
+    savePlan: enginePlan(finalPrompt, memory.negativePrompt, run.modelName, sub, sub.batchItems?.length ? undefined : { item: singles[i].id, title: singles[i].title, width: singles[i].width, height: singles[i].height }),
+  }));
   const common = () => ({ model: run.modelName, mode, status: 'pending' as const, images: [], createdAt: now, prompt: finalPrompt, negativePrompt: memory.negativePrompt });
 
   const batch = subs.length === 1 ? subs[0].batchItems : undefined;
@@ -141,15 +153,16 @@ export async function submitEngineRun(run: EngineRun): Promise<{ items: GalleryI
     const first = sizes.chosen[0];
     const answer = (await submitTask(subs[0])) as { batchId?: number | string; taskIds?: Array<number | string> };
     const ids = answer.taskIds ?? [];
-    // Each size of the batch is its own task: its PNG text names its own size.
+    const merged = { item: `batch-${answer.batchId}-merged`, title: `批量绘图 (${batch.length}个尺寸)`, width: first.width, height: first.height, tasks: ids.map(String) };
+    // Each size of the batch is its own task: its PNG text names its own size; the batch is one works-list entry.
     ids.forEach((id, i) => {
       const size = batch[i] ?? first;
-      useStore.getState().updateRunningTask(id, { savePlan: enginePlan(finalPrompt, memory.negativePrompt, run.modelName, size) });
+      useStore.getState().updateRunningTask(id, { savePlan: enginePlan(finalPrompt, memory.negativePrompt, run.modelName, size, merged) });
     });
     const item: GalleryItem = {
       ...common(),
-      id: `batch-${answer.batchId}-merged`,
-      title: `批量绘图 (${batch.length}个尺寸)`,
+      id: merged.item,
+      title: merged.title,
       width: first.width,
       height: first.height,
       batchId: answer.batchId,
@@ -169,10 +182,7 @@ export async function submitEngineRun(run: EngineRun): Promise<{ items: GalleryI
     useStore.getState().updateRunningTask(id, { taskNo: `DRW-${id}`, taskType: mode === 'text2img' || mode === 'removebg' ? 'drawing' : mode });
     items.push({
       ...common(),
-      id: `task-${now}-${randomTail()}`,
-      title: `绘图任务 ${memory.gallery.length + 1}${subs.length > 1 ? ` ${i + 1}/${subs.length}` : ''}`,
-      width: subs[i].width ?? sizes.base.width,
-      height: subs[i].height ?? sizes.base.height,
+      ...singles[i],
       taskId: id,
       pointsConsumed: localEstimate(mode, subs[i].width ?? 1024, subs[i].height ?? 1024, 1),
     });
@@ -190,8 +200,8 @@ const shownImages = (r: { imageUrls?: string[]; base64Data?: string[] }) =>
 
 /**
  * Waits for every unfinished task of the result items (once each, across reloads of the list),
- * shows its pictures, says what the result saver saved of them and, once an item is complete,
- * adds it to the works list. Answers the forgetting of every wait, for the page's reset.
+ * shows its pictures and says what the result saver saved of them and, once an item is complete,
+ * that it is in the works list. Answers the forgetting of every wait, for the page's reset.
  */
 export function useTaskFollowing(gallery: GalleryItem[], set: MemorySetter, rootPath: string): () => void {
   const waiting = useRef(new Set<string>());
@@ -215,7 +225,7 @@ export function useTaskFollowing(gallery: GalleryItem[], set: MemorySetter, root
           return;
         }
         const shown = shownImages(r);
-        const { complete, images } = recordFinished(progress.current, item, taskId, shown);
+        const { complete } = recordFinished(progress.current, item, taskId, shown);
         patchItem(item.id, (it) => {
           if (!inBatch) return { ...it, status: 'success', images: shown };
           const statuses = { ...it.taskStatuses, [String(taskId)]: 'success' as const };
@@ -234,16 +244,23 @@ export function useTaskFollowing(gallery: GalleryItem[], set: MemorySetter, root
         }
         const where = rootPath ? '项目功能库' : '默认目录';
         if (complete) toast('success', `已自动保存 ${shown.length} 张图片到${where}`);
-        // One works-list entry per item: a batch's entry holds every size's picture.
-        if (complete && rootPath && !item.savedToWorks) {
-          patchItem(item.id, (it) => ({ ...it, savedToWorks: true }));
-          const entry = addItemWorksEntry(item.id, item.title, images, item.width, item.height);
-          if (entry === 'added') toast('success', `已添加到作品库: ${item.title}`);
-          else if (entry === 'failed') toast('error', '保存失败');
-        }
       });
     },
     [patchItem, rootPath],
+  );
+
+  // The saver makes each item's works-list entry from its plan; the page says so for its own items.
+  const items = useRef(gallery);
+  items.current = gallery;
+  useEffect(
+    () =>
+      onWorksListed((id, title, outcome) => {
+        if (!items.current.some((it) => it.id === id)) return;
+        if (outcome === 'failed') return toast('error', '保存失败');
+        patchItem(id, (it) => ({ ...it, savedToWorks: true }));
+        toast('success', `已添加到作品库: ${title}`);
+      }),
+    [patchItem],
   );
 
   useEffect(() => {

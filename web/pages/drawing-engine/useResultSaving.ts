@@ -1,6 +1,6 @@
 // Where the drawing engine's pictures go (the result saver saves a finished task's pictures into
-// the function gallery and works/绘图引擎 by the plan it was submitted with), the local works-list
-// entry made once per result item, and sending a result picture into a category of the works or
+// the function gallery and works/绘图引擎, and makes the result item's works-list entry, by the
+// plan it was submitted with), and sending a result picture into a category of the works or
 // materials.
 
 import { saveToMaterial, saveToWork } from '../../services/files/saveImage';
@@ -9,7 +9,7 @@ import { downloadFile } from '../../services/files/downloadFile';
 import { isDesktopShell } from '../../services/hostKit';
 import { apiClient } from '../../shell/apiClient';
 import { bytesToBase64 } from '../../services/files/downloadFile';
-import { addWorksEntry, editedFileName, worksEntry } from './engineModel';
+import { editedFileName } from './engineModel';
 
 export const ENGINE_ROUTE = '/drawing-engine';
 export const FALLBACK_ROOT = '~/AmbercovePraven/assets/works';
@@ -42,21 +42,6 @@ export async function saveEditedCopy(url: string, root: string): Promise<string>
   if (isDesktopShell()) return ProjectFolderService.saveFile(root, 'gallery/huitu-yingqing', name, bytes);
   await apiClient.post('/proxy/save-image', { root_path: root, file_name: name, data: bytesToBase64(bytes) });
   return `${root}/${name}`;
-}
-
-// Items whose works-list entry this window made: a page the seller left still hears its tasks
-// finish, and the page opened again hears them as well.
-const entered = new Set<string>();
-
-/**
- * The works-list entry of a finished item (a whole batch is one item), once per item: 'added',
- * 'already' when it was made before, 'failed' when the list cannot be written.
- */
-export function addItemWorksEntry(itemId: string, title: string, images: string[], width: number, height: number): 'added' | 'already' | 'failed' {
-  if (entered.has(itemId)) return 'already';
-  if (!addWorksEntry(worksEntry(title, images, width, height))) return 'failed';
-  entered.add(itemId);
-  return 'added';
 }
 
 export interface ItemProgress {

@@ -2,9 +2,9 @@
 // deleting entries and sets, taking a member out of its set. A set moves with all its files
 // and its manifest, or not at all; a delete that fails is reported as failed.
 import type { GalleryEntry, SetMember } from '../../services/gallery/listImages';
-import { enqueueSetManifestJob, setManifestFileName, type SetManifest } from '../../services/gallery/setManifest';
+import { setManifestFileName, type SetSlot } from '../../services/gallery/setManifest';
+import { clearVideoSetMember, deleteSetFile, moveSetFile, removeSetEntry } from '../../services/saving';
 import { deleteImageMetadata } from '../../services/files/metadataStore';
-import { encodeText, decodeText } from '../../services/gallery/shopFiles';
 import { type FileRef, type GalleryFiles, getGalleryFiles, lastName, sameFolder, splitLogicalPath, trimPath } from './galleryFiles';
 import { quoted } from './galleryConstants';
 import { GALLERY_DIR_TO_LABEL } from '../../services/files/functionRegistry';
@@ -82,24 +82,6 @@ export function moveUnitOf(entry: PanelEntry, root: string): MoveUnit | null {
   return ref ? { kind: 'file', members: [ref] } : null;
 }
 
-/** Replaces every string of a manifest that names a renamed member by its new name. */
-export function renameMembersInManifest(value: unknown, renamed: Map<string, string>): unknown {
-  if (renamed.size === 0) return value;
-  if (typeof value === 'string') {
-    const name = lastName(value);
-    const next = renamed.get(name);
-    if (next === undefined) return value;
-    return value.slice(0, value.length - name.length) + next;
-  }
-  if (Array.isArray(value)) return value.map((v) => renameMembersInManifest(v, renamed));
-  if (value && typeof value === 'object') {
-    const out: Record<string, unknown> = {};
-    for (const [k, v] of Object.entries(value as Record<string, unknown>)) out[k] = renameMembersInManifest(v, renamed);
-    return out;
-  }
-  return value;
-}
-
 export interface UnitOutcome {
   kind: 'set' | 'file';
   moved: boolean;
@@ -107,12 +89,6 @@ export interface UnitOutcome {
   skipped: number;
   failed: number;
   error?: string;
-}
-
-/** Runs a manifest step in the write queue of that manifest, so no page writes it meanwhile. */
-function inManifestQueue<T>(ref: FileRef & { groupId: string; video: boolean }, job: () => Promise<T>): Promise<T> {
-  if (ref.video || !ref.groupId) return job();
-  return enqueueSetManifestJob(ref.root, ref.category, ref.groupId, job);
 }
 
 async function removeQuietly(files: GalleryFiles, refs: FileRef[]): Promise<void> {
@@ -162,14 +138,8 @@ export async function placeUnit(
     for (const c of copies) if (c.to.name !== c.from.name) renamed.set(c.from.name, c.to.name);
     const movedManifest: FileRef = { root: target.root, category: target.category, name: manifestToMove.name };
     try {
-      await inManifestQueue(manifestToMove, async () => {
-        const raw = await files.readFile(manifestToMove.root, manifestToMove.category, manifestToMove.name);
-        const parsed = JSON.parse(decodeText(raw)) as unknown;
-        const text = JSON.stringify(renameMembersInManifest(parsed, renamed));
-        await files.saveFile(target.root, target.category, manifestToMove.name, encodeText(text));
-        // The source card disappears in one step; only then are its files removed.
-        await files.deleteFile(manifestToMove.root, manifestToMove.category, manifestToMove.name);
-      });
+      // The source card disappears in one step; only then are its files removed.
+      await moveSetFile(manifestToMove, target, renamed, files);
     } catch (e) {
       return fail(e, [movedManifest]);
     }
@@ -294,26 +264,16 @@ export async function removeMemberFromSet(entry: PanelEntry, root: string, files
   const unit = moveUnitOf(set, root);
   const manifest = unit?.manifest;
   if (!manifest) return { kind: 'member', ok: false, deleted: 0, placeholders: 0, error: '套图索引不存在' };
+  const pid = entry.memberOf!.positionId;
   try {
-    await inManifestQueue(manifest, async () => {
-      const raw = await files.readFile(manifest.root, manifest.category, manifest.name);
-      const parsed = JSON.parse(decodeText(raw)) as SetManifest & Record<string, unknown>;
-      if (manifest.video) {
-        // A video set keeps its shot structure; the member's file name is cleared, and the
-        // listing leaves out a card without any file.
-        const cleared = renameMembersInManifest(parsed, new Map([[entry.name, '']]));
-        await files.saveFile(manifest.root, manifest.category, manifest.name, encodeText(JSON.stringify(cleared)));
-        return;
-      }
-      const slots = Array.isArray(parsed.images) ? parsed.images : [];
-      const pid = entry.memberOf!.positionId;
-      const next = slots.filter(
-        (s) => !(s && (pid ? s.positionId === pid || s.positionLabel === pid : lastName(String(s.fileName ?? '')) === entry.name)),
-      );
-      const remaining = next.length;
-      if (remaining > 0) await files.saveFile(manifest.root, manifest.category, manifest.name, encodeText(JSON.stringify({ ...parsed, images: next })));
-      if (remaining === 0) await files.deleteFile(manifest.root, manifest.category, manifest.name);
-    });
+    if (manifest.video) {
+      // A video set keeps its shot structure; the member's file name is cleared, and the
+      // listing leaves out a card without any file.
+      await clearVideoSetMember(manifest, entry.name, files);
+    } else {
+      const isMember = (s: SetSlot) => (pid ? s.positionId === pid || s.positionLabel === pid : lastName(String(s.fileName ?? '')) === entry.name);
+      if (!(await removeSetEntry(manifest.root, manifest.category, manifest.groupId, isMember, files))) throw new Error('套图索引不存在');
+    }
     return { kind: 'member', ok: true, deleted: 0, placeholders: 0 };
   } catch (e) {
     return { kind: 'member', ok: false, deleted: 0, placeholders: 0, error: rejectionText(e, String(e)) };
@@ -347,7 +307,7 @@ export async function deleteEntry(entry: PanelEntry, root: string, files: Galler
     if (unit.manifest && (kind === 'set' || deleted > 0)) {
       const m = unit.manifest;
       try {
-        await inManifestQueue(m, () => files.deleteFile(m.root, m.category, m.name));
+        await deleteSetFile(m, files);
       } catch (e) {
         return { kind, ok: false, deleted, placeholders, error: rejectionText(e, String(e)), setNoun };
       }

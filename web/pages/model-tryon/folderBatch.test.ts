@@ -197,4 +197,50 @@ describe('folder batch run', () => {
       ['failed', null, '已中断'],
     ]);
   });
+
+  it('after a reload mid-run, a row whose submit got out follows its task, a refused one shows why, and only the rows never sent are interrupted', async () => {
+    applyScan(scanOf(5));
+    let n = 0;
+    // The 3rd submit's request is out (the task store holds it under the row's key) when the
+    // reload cuts it off; the 5th never started.
+    vi.mocked(submitTryonPicture).mockImplementation((_p, _a, _d, _m, key) => {
+      n += 1;
+      if (n <= 2) return Promise.resolve(200 + n);
+      useStore.getState().addRunningTask({ id: `pending-1-${n}`, taskNo: 'x', taskType: 'model_tryon', prompt: '', submittedAt: Date.now(), sentAt: Date.now(), idempotencyKey: key, status: 'pending' });
+      return new Promise(() => undefined);
+    });
+    void runFolderBatch({ models: [], drawing, languageModel: '', notify });
+    await vi.waitFor(() => expect(n).toBe(3));
+    expect(new Set(rows().map((r) => r.submitKey)).size).toBe(5);
+    expect(vi.mocked(submitTryonPicture).mock.calls.map((c) => c[4])).toEqual(rows().slice(0, 3).map((r) => r.submitKey));
+    // as if the 4th row had been refused, its refusal kept in the store but cut off before its row heard it
+    useStore.getState().addRunningTask({ id: 'pending-1-4', taskNo: 'x', taskType: 'model_tryon', prompt: '', submittedAt: Date.now(), idempotencyKey: rows()[3].submitKey, status: 'failed', errorMessage: '积分不足' });
+
+    useTryonBatch.setState({ runner: null });
+    interruptOrphanRows();
+    expect(rows().map((r) => [r.status === 'failed' ? 'failed' : 'waits', r.taskId ?? null, r.error ?? null])).toEqual([
+      ['waits', 201, null],
+      ['waits', 202, null],
+      ['waits', 'pending-1-3', null],
+      ['failed', null, '积分不足'],
+      ['failed', null, '已中断'],
+    ]);
+  });
+
+  it('after a reload that cut a submit off before its request went out, that row is interrupted and its placeholder ends', async () => {
+    applyScan(scanOf(2));
+    vi.mocked(submitTryonPicture).mockImplementation((_p, _a, _d, _m, key) => {
+      useStore.getState().addRunningTask({ id: 'pending-2-1', taskNo: 'x', taskType: 'model_tryon', prompt: '', submittedAt: Date.now(), idempotencyKey: key, status: 'pending' });
+      return new Promise(() => undefined);
+    });
+    void runFolderBatch({ models: [], drawing, languageModel: '', notify });
+    await vi.waitFor(() => expect(submitTryonPicture).toHaveBeenCalled());
+    useTryonBatch.setState({ runner: null });
+    interruptOrphanRows();
+    expect(rows().map((r) => [r.status, r.error])).toEqual([
+      ['failed', '已中断'],
+      ['failed', '已中断'],
+    ]);
+    expect(useStore.getState().runningTasks.find((t) => t.id === 'pending-2-1')).toMatchObject({ status: 'failed', errorMessage: '已中断' });
+  });
 });

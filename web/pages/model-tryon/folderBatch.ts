@@ -3,7 +3,8 @@
 import { create } from 'zustand';
 import { useStore, type TryonState } from '../../shell/store';
 import { scenePresetLabel } from '../../presets/tryon/scenePresets';
-import { prepareImage, submitTask } from '../../services/tasks/submitTask';
+import { newIdempotencyKey, prepareImage, submitTask } from '../../services/tasks/submitTask';
+import type { RunningTask } from '../../services/cloud/taskTypes';
 import { pollTask } from '../../services/tasks/pollTask';
 import { buildTryonPrompt } from './prompts/tryonPrompt';
 import { promptSettings, setTryonTasks, syntheticModel, tryonTasksNow, type TryonImage, type TryonTask } from './state';
@@ -117,6 +118,7 @@ export function runRows(s: TryonState, scan: FolderScanResult, switches: Record<
       ...base(img.name, img.url),
       id: `tryon-batch-${now}-${i}-${rand4()}`,
       status: 'queued' as const,
+      submitKey: newIdempotencyKey(),
       productIndex: position,
       prompt: buildTryonPrompt(settings, { modelIndex: 0, sceneIndex: 0, sceneTotal: 1, productIndex: position }),
       batchEnabled: true,
@@ -135,14 +137,34 @@ export function runRows(s: TryonState, scan: FolderScanResult, switches: Record<
 
 const unsubmitted = (r: TryonTask) => Boolean(r.batch) && (r.taskId === undefined || r.taskId === '') && (r.status === 'queued' || r.status === 'running');
 
+const INTERRUPTED = '已中断';
+const isPlaceholder = (t: RunningTask) => typeof t.id === 'string' && t.id.startsWith('pending-');
+
 /**
- * Batch rows waiting for their submit when no run is left to submit them (the window was
- * reloaded mid-run) end as interrupted instead of waiting for ever; nothing of them was paid.
+ * What becomes of a batch row left without its task id when no run is left (the window was
+ * reloaded mid-run): a row whose request went out (the task store holds it under the row's key)
+ * follows that task, which reconciliation brings to its end, or shows its refusal; a row never
+ * sent ends as interrupted, and nothing of it was paid. The placeholder of a submit the reload
+ * cut off before its request went out ends with it.
  */
+function orphanEnd(r: TryonTask, tasks: readonly RunningTask[]): TryonTask {
+  const task = r.submitKey ? tasks.find((t) => t.idempotencyKey === r.submitKey) : undefined;
+  if (task && isPlaceholder(task) && !task.sentAt && (task.status === 'pending' || task.status === 'unconfirmed')) {
+    useStore.getState().updateRunningTask(task.id, { status: 'failed', errorMessage: INTERRUPTED });
+    return { ...r, status: 'failed', error: INTERRUPTED };
+  }
+  if (!task) return { ...r, status: 'failed', error: INTERRUPTED };
+  if (task.status === 'failed') return { ...r, status: 'failed', error: task.errorMessage || '提交失败' };
+  return { ...r, status: 'running', taskId: task.id };
+}
+
+/** Ends or binds again the batch rows a reload left waiting for their submit; nothing while a run goes on. */
 export function interruptOrphanRows(): void {
   if (useTryonBatch.getState().runner) return;
   const rows = tryonTasksNow();
-  if (rows.some(unsubmitted)) setTryonTasks(rows.map((r) => (unsubmitted(r) ? { ...r, status: 'failed', error: '已中断' } : r)));
+  if (!rows.some(unsubmitted)) return;
+  const tasks = useStore.getState().runningTasks;
+  setTryonTasks(rows.map((r) => (unsubmitted(r) ? orphanEnd(r, tasks) : r)));
 }
 
 /** Rows after a run: those never tried, and those whose submit failed, are marked failed. */
@@ -251,7 +273,7 @@ export async function runFolderBatch(ctx: BatchRunContext): Promise<BatchOutcome
         const row = rows.find((r) => r.id === runIds[i])!;
         const url = await submitUrlOf(images.get(item.name) ?? { url: item.productUrl });
         const assets = [{ url, type: 'product' }, ...(withPixels ? [{ url: modelUrl, type: 'style' }] : [])];
-        return submitTryonPicture(row.prompt, assets, ctx.drawing, tryonRowMetadata(row, s, ctx.drawing, []));
+        return submitTryonPicture(row.prompt, assets, ctx.drawing, tryonRowMetadata(row, s, ctx.drawing, []), row.submitKey);
       },
       onSubmitted: (i, id) => {
         ctx.watch?.(id);

@@ -46,13 +46,15 @@ export function tryonPictureSubmission(d: DrawingChoice): TaskSubmission {
 
 /**
  * Submits one picture; answers its task id. Rejects with the service's refusal. The task carries
- * the plan its result is saved by, also when its row has left the page.
+ * the plan its result is saved by, also when its row has left the page; a row that keeps the
+ * request's idempotency key finds its task again when the answer never reached it.
  */
 export async function submitTryonPicture(
   prompt: string,
   assets: Array<{ url: string; type: string }>,
   d: DrawingChoice,
   metadata: Record<string, string>,
+  idempotencyKey?: string,
 ): Promise<RunningTaskId> {
   const ids = await submitDrawing(
     prompt,
@@ -61,6 +63,7 @@ export async function submitTryonPicture(
       page: TRYON_PAGE,
       pageContext: { metadata },
       savePlan: tryonPlan(metadata),
+      ...(idempotencyKey ? { idempotencyKey } : {}),
     },
     1,
   );

@@ -43,6 +43,8 @@ export interface TryonTask {
   productUrl?: string;
   batch?: boolean;
   batchEnabled?: boolean;
+  /** A batch row's request key, kept before its submit: after a reload it tells whether the submit got out. */
+  submitKey?: string;
 }
 
 /** The rows as stored now: a handler that ran after an await must not patch an older list. */

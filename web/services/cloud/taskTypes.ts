@@ -128,6 +128,8 @@ export interface RunningTask {
   reconciledFrom?: string;
   /** Sent with every request for this task; the service answers a repeat with the same task. */
   idempotencyKey?: string;
+  /** When the submit's request went out; a placeholder without it never reached the service. */
+  sentAt?: number;
   /** The page that follows and saves this task, and what it needs to show it again. */
   page?: string;
   pageContext?: Record<string, unknown>;

@@ -222,7 +222,7 @@ export async function loadSetManifest(
   root: string,
   folder: string,
   groupId: string,
-  files: ShopFiles = getShopFiles(),
+  files: Pick<ShopFiles, 'readFile'> = getShopFiles(),
 ): Promise<SetManifest | null> {
   if (!root || !isSafeNamePart(groupId)) return null;
   const parsed = await readJsonFile<SetManifest>(files, root, setFolderCategory(folder), setManifestFileName(groupId));

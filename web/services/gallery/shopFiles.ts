@@ -56,7 +56,7 @@ export async function listEntries(files: ShopFiles, root: string, category: stri
 }
 
 export async function readJsonFile<T = unknown>(
-  files: ShopFiles,
+  files: Pick<ShopFiles, 'readFile'>,
   root: string,
   category: string,
   name: string,

@@ -382,6 +382,12 @@ export async function readVideoSetManifest(groupId: string, ctx: VideoSetContext
 }
 
 const inUpdateQueue = createKeyedQueue();
+const videoQueueKey = (rootPath: string, groupId: string) => `${rootPath}|${groupId}`;
+
+/** Runs `job` after every earlier write of the video set's manifest, so no write is lost between. */
+export function enqueueVideoSetJob<T>(rootPath: string, groupId: string, job: () => Promise<T>): Promise<T> {
+  return inUpdateQueue(videoQueueKey(rootPath, groupId), job);
+}
 
 export interface VideoSetStatusExtra {
   fileName?: string;
@@ -411,8 +417,7 @@ export function updateVideoSetStatus(
 ): Promise<void> {
   const c = resolve(ctx);
   if (!c || !isSafeNamePart(groupId)) return Promise.resolve();
-  const key = `${c.rootPath}|${groupId}`;
-  return inUpdateQueue(key, async () => {
+  return enqueueVideoSetJob(c.rootPath, groupId, async () => {
     const manifest = await readVideoSetManifest(groupId, { rootPath: c.rootPath, files: c.files });
     if (!isVideoSetManifest(manifest)) return;
     const fileName = extra.fileName !== undefined ? bareFileName(extra.fileName) : null;

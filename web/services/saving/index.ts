@@ -26,7 +26,10 @@
 //     header the file has; `set.positionOrder` keeps the slots in screen order.
 //     A page's own change of a set file goes through the same queue: writeSetEntry(...) (one
 //     member's entry, `keepHeader` for a later member), replaceSetFile(...) (a set saved to the
-//     works anew), removeSetEntry(...) (a deleted screen). Each rejects with a SetFileFailure
+//     works anew), removeSetEntry(...) (a deleted screen, a member the gallery takes out). The
+//     gallery moves a set's file with moveSetFile(...), clears a video member with
+//     clearVideoSetMember(...) and deletes the file last with deleteSetFile(...), each in the
+//     file's queue. Each of the page writes rejects with a SetFileFailure
 //     whose text ("写入套图文件失败：…") the page shows. writeVideoMember(...) records in a video
 //     set what the studio made itself (a composed film, a mixed clip, a dropped keyframe or clip).
 //     Numbered members (`name.numbered`): "<title>-<part>-NNN", counted across the group's tasks in
@@ -39,7 +42,8 @@
 //   onResultSaved(listener)                   // each saved task, as it is saved
 //   usePendingNotice() / pendingSavesOf(tasks) // "N 个已付费结果待保存：<reason>"
 //   <UnsavedMark text="未保存：<reason>" />      // a page's mark on a result not saved yet, with "重试"
-export type { AudioPlan, FilePlan, InpaintPlan, NameParts, PicturePlan, ReportPlan, SaveKind, SavePlan, SetMemberPlan, SetTarget, VideoMemberPlan, WorksCopy, WorksCopyPlan } from './savePlan';
+//   onWorksListed(listener)                   // each works-list entry a picture plan's `worksList` made
+export type { AudioPlan, FilePlan, InpaintPlan, NameParts, PicturePlan, ReportPlan, SaveKind, SavePlan, SetMemberPlan, SetTarget, VideoMemberPlan, WorksCopy, WorksCopyPlan, WorksListPlan } from './savePlan';
 export { modelTextOf } from './savePlan';
 export type { SaveRecord, SaveState } from './saveRecord';
 export { savedFilesOf } from './saveRecord';
@@ -57,4 +61,19 @@ export {
   type ResultSave,
 } from './resultSaves';
 export { UnsavedMark } from './UnsavedMark';
-export { SetFileFailure, removeSetEntry, replaceSetFile, writeRunEntries, writeSetEntry, writeVideoFailure, writeVideoMember, type RunEntries, type SetEntryWrite } from './setFiles';
+export { onWorksListed, type WorksListOutcome } from './worksList';
+export {
+  SetFileFailure,
+  clearVideoSetMember,
+  deleteSetFile,
+  moveSetFile,
+  removeSetEntry,
+  replaceSetFile,
+  writeRunEntries,
+  writeSetEntry,
+  writeVideoFailure,
+  writeVideoMember,
+  type RunEntries,
+  type SetEntryWrite,
+  type SetFileRef,
+} from './setFiles';

@@ -197,6 +197,58 @@ describe('each finished task saved once', () => {
   });
 });
 
+describe('works-list entries', () => {
+  const entries = () => JSON.parse(localStorage.getItem('qz_works_library') ?? '[]') as Array<{ title: string; images: string[]; width: number; height: number }>;
+  const item = { item: 'batch-b1-merged', title: '批量绘图 (3个尺寸)', width: 1024, height: 1024 };
+  const finishAt = (id: number) => finished.set(id, { task_id: id, status: 'success', base64Data: [PNG_B64] });
+  /** Three tasks of one item, their plans naming the item and its tasks as the engine gives them after the answer. */
+  async function batchOfThree(life: Life) {
+    const ids = [await submitOne(life, picturePlan()), await submitOne(life, picturePlan()), await submitOne(life, picturePlan())] as number[];
+    for (const id of ids) life.useStore.getState().updateRunningTask(id, { savePlan: picturePlan({ root: ROOT, worksList: { ...item, tasks: ids.map(String) } } as Partial<SavePlan>) });
+    return ids;
+  }
+
+  it('makes one entry per item once its last task is saved, also when that happens after a reload, and none again later', async () => {
+    const life = await boot();
+    life.startResultSaver();
+    const ids = await batchOfThree(life);
+    finishAt(ids[2]);
+    finishAt(ids[0]);
+    await cycle(life);
+    expect(entries()).toEqual([]);
+
+    // the reload: the page and its memory are gone, the saver starts anew
+    const after = await boot();
+    after.startResultSaver();
+    finishAt(ids[1]);
+    await cycle(after);
+    // the gallery files in the item's task order, whatever order they finished in
+    const files = ids.map((id) => after.resultSaveOf(id).paths[0]);
+    expect(new Set(files).size).toBe(3);
+    expect(entries()).toEqual([expect.objectContaining({ title: '批量绘图 (3个尺寸)', images: files, thumbnail: files[0], width: 1024, height: 1024 })]);
+
+    const later = await boot();
+    later.startResultSaver();
+    await cycle(later);
+    later.retryPendingSaves();
+    await later.savesSettled();
+    expect(entries()).toHaveLength(1);
+  });
+
+  it('makes none for an item one of whose tasks failed', async () => {
+    const life = await boot();
+    life.startResultSaver();
+    const ids = await batchOfThree(life);
+    finishAt(ids[0]);
+    finishAt(ids[1]);
+    finished.set(ids[2], { task_id: ids[2], status: 'failed', error: '生成失败' });
+    await cycle(life);
+    await cycle(life);
+    expect(galleryNames('zhutu-shengcheng')).toHaveLength(2);
+    expect(entries()).toEqual([]);
+  });
+});
+
 describe('a result written as it came', () => {
   const filePlan = (): SavePlan => ({ kind: 'file', root: ROOT, category: 'materials/白底图', fileName: 'material_1700000000000.png' });
   const names = () => host.names(ROOT, toPhysicalPath('materials/白底图'));

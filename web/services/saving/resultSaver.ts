@@ -10,6 +10,7 @@ import { onPollCycle } from '../tasks/TaskPoller';
 import { EXECUTORS, SaveFailure, type Executor, type SaveJob } from './executors';
 import { __newWindowLifeForTests, awaitsFailedEntry, awaitsSave, claimSave, findTask, markFailedEntryWritten, markPending, markSaved, recordEntryWritten, recordFile, takeSerials } from './saveRecord';
 import { writeFailedEntry, writeVideoFailure } from './setFiles';
+import { enterWorksList } from './worksList';
 
 const keyOf = (id: RunningTaskId) => `${typeof id}:${String(id)}`;
 const inFlight = new Map<string, Promise<void>>();
@@ -52,6 +53,7 @@ async function carryOut(id: RunningTaskId, resumed: boolean): Promise<void> {
     return;
   }
   markSaved(id);
+  enterWorksList(id);
   const saved = findTask(id);
   if (saved) for (const l of savedListeners) l(saved);
 }

@@ -40,10 +40,22 @@ interface PlanCommon {
   works?: WorksCopy;
 }
 
+/** The result item's entry in the local works list, made once all of the item's tasks are saved. */
+export interface WorksListPlan {
+  /** The item: one entry per item, however many tasks it has. */
+  item: string;
+  title: string;
+  width: number;
+  height: number;
+  /** Every task of the item in its order (a batch of sizes); the task alone when absent. */
+  tasks?: string[];
+}
+
 /** Pictures into a gallery category. */
 export interface PicturePlan extends PlanCommon {
   kind: 'picture';
   name: NameParts;
+  worksList?: WorksListPlan;
 }
 
 export interface SetTarget {

@@ -20,6 +20,8 @@ export interface SaveRecord {
   at: number;
   /** A numbered member's first number, taken when its save first began. */
   firstSerial?: number;
+  /** The works-list entry of the task's item is made. */
+  listed?: boolean;
 }
 
 const newLife = () => `${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 8)}`;

@@ -2,7 +2,8 @@ import { describe, expect, it } from 'vitest';
 import { MemoryShopFiles } from '../gallery/testing/memoryShopFiles';
 import { loadSetManifest, replaceSetManifest, updateSetManifest, type SetManifestBase, type SetSlot } from '../gallery/setManifest';
 import type { ShopFiles } from '../gallery/shopFiles';
-import { SetFileFailure, removeSetEntry, writeRunEntries, writeSetEntry } from './setFiles';
+import { SetFileFailure, clearVideoSetMember, moveSetFile, removeSetEntry, writeRunEntries, writeSetEntry, type SetFileRef } from './setFiles';
+import { updateVideoSetStatus } from '../gallery/videoSetManifest';
 
 const ROOT = '/shops/s1';
 const GID = 'xq-1700000000000-abc123';
@@ -108,6 +109,19 @@ const PAGE_WRITES: PageWrite[] = [
       await replaceSetManifest(ROOT, 'xiangqing-taotu', { ...stored, groupId: GID, images: stored.images.filter((s) => s.positionId !== 'screen_2') }, files);
     },
   },
+  // The gallery's writes, as its panel made them itself before (a file whose own field order the set keeps).
+  {
+    name: 'gallery: a member taken out of its set by its label',
+    folder: 'zhutu-haibao/活动',
+    header: posterHeader,
+    stored: [slot(1), slot(2), slot(3)],
+    now: (files) => removeSetEntry(ROOT, 'gallery/zhutu-haibao/活动', GID, (s) => s.positionId === '第2张' || s.positionLabel === '第2屏', files),
+    before: async (files) => {
+      const parsed = JSON.parse(new TextDecoder().decode(await files.readFile(ROOT, 'gallery/zhutu-haibao/活动', `_set_${GID}.json`)));
+      const next = parsed.images.filter((s: SetSlot) => !(s.positionId === '第2张' || s.positionLabel === '第2屏'));
+      await files.saveFile(ROOT, 'gallery/zhutu-haibao/活动', `_set_${GID}.json`, new TextEncoder().encode(JSON.stringify({ ...parsed, images: next })));
+    },
+  },
 ];
 
 describe('a page\'s own set file writes, through the saver', () => {
@@ -149,5 +163,46 @@ describe('a page\'s own set file writes, through the saver', () => {
     const entry = writeSetEntry({ root: ROOT, folder: 'xiangqing-taotu', groupId: GID, header: {}, keepHeader: true, entry: { positionId: 'screen_1' }, files });
     await expect(entry).rejects.toThrow(new SetFileFailure('写入套图文件失败：磁盘已满'));
     await expect(removeSetEntry(ROOT, 'xiangqing-taotu', GID, 'screen_1', files)).rejects.toThrow('写入套图文件失败：磁盘已满');
+  });
+});
+
+describe('the gallery\'s set file writes, through the saver', () => {
+  const MASS = 'gallery/mass-banchengpin';
+  const ref = (groupId: string, over: Partial<SetFileRef> = {}): SetFileRef => ({ root: ROOT, category: MASS, name: `_video_set_${groupId}.json`, groupId, video: true, ...over });
+
+  it('keeps a field order of its own when a member is taken out, and names a file that is not there', async () => {
+    const files = new MemoryShopFiles();
+    files.put(ROOT, 'gallery/zhutu-haibao', `_set_${GID}.json`, JSON.stringify({ groupId: GID, title: '套图', images: [slot(1), slot(2)] }));
+    expect(await removeSetEntry(ROOT, 'gallery/zhutu-haibao', GID, (s) => s.fileName === 'f1.png', files)).toBe(true);
+    expect(files.text(ROOT, 'gallery/zhutu-haibao', `_set_${GID}.json`)).toBe(JSON.stringify({ groupId: GID, title: '套图', images: [slot(2)] }));
+    expect(await removeSetEntry(ROOT, 'gallery/zhutu-haibao', 'gone-1', 'screen_1', files)).toBe(false);
+  });
+
+  it('moves a set file with its renamed members, written there before it leaves', async () => {
+    const files = new MemoryShopFiles();
+    const text = JSON.stringify({ groupId: GID, title: '套图', images: [slot(1), slot(2, { localPath: '/shops/s1/功能图/x/f2.png' })] });
+    files.put(ROOT, 'gallery/zhutu-haibao', `_set_${GID}.json`, text);
+    await moveSetFile({ root: ROOT, category: 'gallery/zhutu-haibao', name: `_set_${GID}.json`, groupId: GID, video: false }, { root: ROOT, category: 'gallery/xiangqingye-fuke' }, new Map([['f2.png', 'f2-001.png']]), files);
+    expect(files.text(ROOT, 'gallery/zhutu-haibao', `_set_${GID}.json`)).toBeUndefined();
+    expect(files.text(ROOT, 'gallery/xiangqingye-fuke', `_set_${GID}.json`)).toBe(text.replaceAll('f2.png', 'f2-001.png'));
+  });
+
+  it('keeps the saver\'s video member written while the gallery clears another', async () => {
+    for (let round = 0; round < 10; round++) {
+      const files = new MemoryShopFiles({ jitterMs: 4 });
+      const groupId = `vs-${round}`;
+      const manifest = {
+        schema: 'ambercove.video_set.v1',
+        groupId,
+        shots: [1, 2].map((n) => ({ shotId: `s${n}`, files: { storyboardImage: `k${n}.png`, shotVideo: '' }, statuses: { storyboardImage: 'success', shotVideo: 'pending' } })),
+      };
+      files.put(ROOT, MASS, `_video_set_${groupId}.json`, JSON.stringify(manifest));
+      await Promise.all([
+        clearVideoSetMember(ref(groupId), 'k1.png', files),
+        updateVideoSetStatus(groupId, 's2', 'shotVideo', 'success', { fileName: 'c2.mp4' }, { rootPath: ROOT, files }),
+      ]);
+      const after = files.json(ROOT, MASS, `_video_set_${groupId}.json`);
+      expect(after.shots.map((s: { files: Record<string, string> }) => [s.files.storyboardImage, s.files.shotVideo])).toEqual([['', ''], ['k2.png', 'c2.mp4']]);
+    }
   });
 });

@@ -1,9 +1,9 @@
 // The set file and video manifest writes outside a member's own save, through the same queue per
-// file: a run's positions as they stand at the click, a failed member's mark, and what a page
-// changes in a set (an entry, a set saved anew, a deleted screen). Pages never write them
-// themselves.
+// file: a run's positions as they stand at the click, a failed member's mark, what a page
+// changes in a set (an entry, a set saved anew, a deleted screen), and what the gallery does to
+// a set's file (moving it with the set, taking a member out, deleting it last). Pages never
+// write them themselves.
 import {
-  buildRecord,
   enqueueSetManifestJob,
   loadSetManifest,
   replaceSetManifest,
@@ -15,8 +15,8 @@ import {
   type SetSlot,
   type SetSlotOrder,
 } from '../gallery/setManifest';
-import { encodeText, getShopFiles, type ShopFiles } from '../gallery/shopFiles';
-import { updateVideoSetStatus, type VideoSetContext, type VideoSetStatusExtra, type VideoSetStatusKind } from '../gallery/videoSetManifest';
+import { decodeText, encodeText, getShopFiles, lastSegment, type ShopFiles } from '../gallery/shopFiles';
+import { enqueueVideoSetJob, updateVideoSetStatus, type VideoSetContext, type VideoSetStatusExtra, type VideoSetStatusKind } from '../gallery/videoSetManifest';
 import type { SetTarget } from './savePlan';
 
 /** A set file write that failed, in the words the seller reads. */
@@ -93,17 +93,88 @@ export function replaceSetFile(root: string, folder: string, manifest: SetManife
   return replaceSetManifest(root, folder, manifest, files).catch(told);
 }
 
+/** The file operations a set file write needs (the shop's files, or the gallery's). */
+export type SetFileIO = Pick<ShopFiles, 'readFile' | 'saveFile' | 'deleteFile'>;
+
+/** Which entry goes: its position id, or a test on the entry. */
+export type EntryMatch = string | ((entry: SetSlot) => boolean);
+
 /**
- * Takes a member's entry out of its set file, read and written in the file's queue so that a
- * member the saver enters meanwhile is kept; a file left with no entry is deleted.
+ * Takes the matching entries out of a set file, read and written in the file's queue so that a
+ * member the saver enters meanwhile is kept; the file's other fields stay as they are, and a file
+ * left with no entry is deleted. Answers false when there was no set file to change.
  */
-export function removeSetEntry(root: string, folder: string, groupId: string, positionId: string, files: ShopFiles = getShopFiles()): Promise<void> {
+export function removeSetEntry(root: string, folder: string, groupId: string, which: EntryMatch, files: SetFileIO = getShopFiles()): Promise<boolean> {
+  const goes = typeof which === 'string' ? (s: SetSlot) => s?.positionId === which : (s: SetSlot) => Boolean(s) && which(s);
   return enqueueSetManifestJob(root, folder, groupId, async () => {
     const stored = await loadSetManifest(root, folder, groupId, files);
-    if (!stored) return;
-    const images = (stored.images ?? []).filter((s) => s?.positionId !== positionId);
+    if (!stored) return false;
+    const images = (Array.isArray(stored.images) ? stored.images : []).filter((s) => !goes(s));
     const category = setFolderCategory(folder);
     if (images.length === 0) await files.deleteFile(root, category, setManifestFileName(groupId));
-    else await files.saveFile(root, category, setManifestFileName(groupId), encodeText(JSON.stringify(buildRecord(stored, groupId, images))));
+    else await files.saveFile(root, category, setManifestFileName(groupId), encodeText(JSON.stringify({ ...stored, images })));
+    return true;
   }).catch(told);
+}
+
+/** A set file as the gallery finds it: an image set's or a video set's, in the folder it lies in. */
+export interface SetFileRef {
+  root: string;
+  /** The folder path of the file ("gallery/zhutu-haibao/活动"). */
+  category: string;
+  name: string;
+  groupId: string;
+  video: boolean;
+}
+
+/** Runs a step on a set file in the queue its other writes go through. */
+function inFileQueue<T>(ref: SetFileRef, job: () => Promise<T>): Promise<T> {
+  if (!ref.groupId) return job();
+  return ref.video ? enqueueVideoSetJob(ref.root, ref.groupId, job) : enqueueSetManifestJob(ref.root, ref.category, ref.groupId, job);
+}
+
+const readParsed = async (files: SetFileIO, ref: SetFileRef): Promise<unknown> => JSON.parse(decodeText(await files.readFile(ref.root, ref.category, ref.name)));
+
+/** Replaces every string of a set file that names a renamed member by its new name. */
+export function renameMembers(value: unknown, renamed: Map<string, string>): unknown {
+  if (renamed.size === 0) return value;
+  if (typeof value === 'string') {
+    const name = lastSegment(value);
+    const next = renamed.get(name);
+    if (next === undefined) return value;
+    return value.slice(0, value.length - name.length) + next;
+  }
+  if (Array.isArray(value)) return value.map((v) => renameMembers(v, renamed));
+  if (value && typeof value === 'object') {
+    const out: Record<string, unknown> = {};
+    for (const [k, v] of Object.entries(value as Record<string, unknown>)) out[k] = renameMembers(v, renamed);
+    return out;
+  }
+  return value;
+}
+
+/**
+ * Moves a set file into another folder with its members (members that took another name there
+ * are renamed in it): written there first, then taken from where it was, in the file's queue.
+ * The failure of either step rejects as it came, for the gallery to take its copies back.
+ */
+export function moveSetFile(ref: SetFileRef, target: { root: string; category: string }, renamed: Map<string, string>, files: SetFileIO = getShopFiles()): Promise<void> {
+  return inFileQueue(ref, async () => {
+    const text = JSON.stringify(renameMembers(await readParsed(files, ref), renamed));
+    await files.saveFile(target.root, target.category, ref.name, encodeText(text));
+    await files.deleteFile(ref.root, ref.category, ref.name);
+  });
+}
+
+/** Clears a member's file name in a video set, in its queue: the set keeps its shot structure. */
+export function clearVideoSetMember(ref: SetFileRef, name: string, files: SetFileIO = getShopFiles()): Promise<void> {
+  return inFileQueue(ref, async () => {
+    const cleared = renameMembers(await readParsed(files, ref), new Map([[name, '']]));
+    await files.saveFile(ref.root, ref.category, ref.name, encodeText(JSON.stringify(cleared)));
+  });
+}
+
+/** Deletes a set file (the last step of deleting a set), in its queue. */
+export function deleteSetFile(ref: SetFileRef, files: SetFileIO = getShopFiles()): Promise<void> {
+  return inFileQueue(ref, () => files.deleteFile(ref.root, ref.category, ref.name));
 }

@@ -70,6 +70,8 @@ export interface DrawingOptions {
   pageContext?: Record<string, unknown>;
   /** The plan the result saver saves each task's pictures by. */
   savePlan?: SavePlan;
+  /** The requests' idempotency key, chosen before the submit (the n tasks of one call count from it). */
+  idempotencyKey?: string;
 }
 
 const withoutUndefined = (o: Record<string, unknown>) =>
@@ -100,6 +102,7 @@ export function drawingSubmissions(prompt: string, options: DrawingOptions = {},
     ...(options.page ? { page: options.page } : {}),
     ...(options.pageContext ? { pageContext: options.pageContext } : {}),
     ...(options.savePlan ? { savePlan: options.savePlan } : {}),
+    ...(options.idempotencyKey ? { idempotencyKey: n > 1 ? `${options.idempotencyKey}-${i + 1}` : options.idempotencyKey } : {}),
     extra: withoutUndefined({
       negative_prompt: options.negativePrompt,
       image_url: primary,

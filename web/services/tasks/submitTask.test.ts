@@ -59,6 +59,21 @@ describe('single submit', () => {
     expect(String(tasks()[0].id)).toMatch(/^pending-\d+-\d+$/);
   });
 
+  it('marks its record once the request goes out, not while the pictures are still being prepared', async () => {
+    let sentBefore: unknown = 'not asked';
+    fakeApi.handler = (_m, path) => {
+      if (path === '/materials/upload-base64') {
+        sentBefore = tasks()[0].sentAt;
+        return { url: 'https://media.example.com/u.png' };
+      }
+      expect(tasks()[0].sentAt).toEqual(expect.any(Number));
+      return { task_id: 78 };
+    };
+    await submitTask({ taskType: 'drawing', prompt: 'p', images: ['data:image/png;base64,QUJD'] });
+    expect(sentBefore).toBeUndefined();
+    expect(tasks()[0]).toMatchObject({ id: 78, sentAt: expect.any(Number) });
+  });
+
   it('refuses a local picture that does not decode before anything is uploaded or charged', async () => {
     decode.broken = true;
     vi.stubGlobal('fetch', async () => ({ blob: async () => new Blob([new Uint8Array([0xff, 0xd8, 0x00])], { type: 'image/jpeg' }) }));

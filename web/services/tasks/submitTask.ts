@@ -602,6 +602,7 @@ export async function submitTask(sub: TaskSubmission): Promise<SubmitResult | Ba
     }
     addPictureNote(body, prepared, taskType, canonical);
 
+    useStore.getState().updateRunningTask(placeholderId, { sentAt: Date.now() });
     const answer = await post<{ task_id: number; points_consumed?: number }>(row.endpoint, body, { 'Idempotency-Key': idempotencyKey });
     const taskId = answer.task_id;
     const pointsConsumed = Number(answer.points_consumed ?? 0) || 0;
@@ -642,6 +643,7 @@ async function submitBatch(
     };
     const items = sub.batchItems?.length ? sub.batchItems.map((own) => ({ ...item, ...own })) : Array.from({ length: count }, () => ({ ...item }));
     const body = { items, batch_name: sub.batchName || `${taskType}-${Date.now()}` };
+    useStore.getState().updateRunningTask(placeholderId, { sentAt: Date.now() });
     const answer = await post<{ batch_id?: string | number; task_ids?: number[]; points_consumed?: number }>('/tasks/submit/batch', body, {
       'Idempotency-Key': idempotencyKey,
     });
