@@ -47,6 +47,7 @@ export { onResultSaved, retryPendingSaves, savesSettled, startResultSaver } from
 export {
   pendingNoticeText,
   pendingSavesOf,
+  recordedOutcome,
   resultSaveOf,
   saveOf,
   savedEventually,
@@ -54,6 +55,7 @@ export {
   useResultSave,
   usePendingNotice,
   type PendingSaves,
+  type RecordedOutcome,
   type ResultSave,
 } from './resultSaves';
 export { UnsavedMark } from './UnsavedMark';

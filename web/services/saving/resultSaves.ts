@@ -33,6 +33,27 @@ export function useResultSave(id: RunningTaskId | undefined): ResultSave {
   return saveOf(task);
 }
 
+/** What a task's record says of its slot: still drawing, drawn and saved (its file), or failed. */
+export interface RecordedOutcome {
+  status: 'queued' | 'running' | 'success' | 'failed';
+  /** The saved file, once saved. */
+  path?: string;
+  error?: string;
+}
+
+/**
+ * A task's outcome as its record and the saver's work on it stand. A drawn result whose file is
+ * not written yet still counts as running: its page shows it once the saver has settled it.
+ */
+export function recordedOutcome(task: RunningTask): RecordedOutcome {
+  if (task.status === 'failed' || task.status === 'cancelled') return { status: 'failed', error: task.errorMessage || '生成失败' };
+  if (task.status === 'success') {
+    const path = saveOf(task).paths[0];
+    return path ? { status: 'success', path } : { status: 'running' };
+  }
+  return { status: task.status === 'running' ? 'running' : 'queued' };
+}
+
 export interface PendingSaves {
   count: number;
   /** The reason of the earliest pending save. */
