@@ -6,7 +6,7 @@
 import { useStore } from '../../shell/store';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import { lastSegment } from '../../services/gallery/shopFiles';
-import { recordedOutcome, type SetMemberPlan } from '../../services/saving';
+import { recordedPosition, type SetMemberPlan } from '../../services/saving';
 import { openRunOf } from '../../services/tasks/pageTasks';
 import type { ResultSlot, SlotVersion } from '../generation/sets';
 import { screenTaskContext } from './screenTasks';
@@ -26,37 +26,22 @@ function savedVersion(t: RunningTask, path: string): SlotVersion {
   return { url: '', localPath: path, fileName: lastSegment(path), createdAt: new Date(t.completedAt ?? t.submittedAt).toISOString(), prompt: promptOf(t) };
 }
 
-/**
- * One screen's slot from its tasks: the first pass, then its regenerations in the order they were
- * submitted; each saved picture a version, an open task the screen's state. A screen without a
- * task was refused at the click.
- */
+/** One screen's slot from its tasks: each saved picture a version, the last task its state. */
 function screenSlot(key: string, tasks: RunningTask[]): ResultSlot {
+  const p = recordedPosition(tasks, isRegeneration);
+  const last = p.saved[p.saved.length - 1]?.task;
   const first = tasks.find((t) => !isRegeneration(t));
-  const slot: ResultSlot = {
+  return {
     positionId: key,
     positionLabel: labelOf(key),
-    taskId: first?.id ?? 0,
-    status: first ? 'queued' : 'failed',
-    versions: [],
-    currentVersion: 0,
-    prompt: first ? promptOf(first) : '',
-    ...(first ? {} : { error: '提交失败' }),
+    taskId: p.task?.id ?? 0,
+    status: p.status,
+    error: p.error,
+    versions: p.saved.map((v) => savedVersion(v.task, v.path)),
+    currentVersion: Math.max(0, p.saved.length - 1),
+    prompt: last ? promptOf(last) : first ? promptOf(first) : '',
+    ...(p.redrawing ? { regenerating: true } : {}),
   };
-  for (const t of [...tasks].sort((a, b) => a.submittedAt - b.submittedAt)) {
-    const outcome = recordedOutcome(t);
-    const regenerate = isRegeneration(t);
-    if (outcome.path) slot.versions.push(savedVersion(t, outcome.path));
-    // A failed regeneration leaves the screen its earlier picture.
-    if (regenerate && outcome.status === 'failed' && slot.versions.length) continue;
-    slot.taskId = t.id;
-    slot.status = outcome.status;
-    slot.error = outcome.error;
-    slot.regenerating = regenerate && (outcome.status === 'queued' || outcome.status === 'running');
-    if (outcome.path) slot.prompt = promptOf(t);
-  }
-  slot.currentVersion = Math.max(0, slot.versions.length - 1);
-  return slot;
 }
 
 /** The screens of a run in screen order: the structure its plans recorded, else its tasks' places. */

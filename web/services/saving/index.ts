@@ -48,6 +48,7 @@ export {
   pendingNoticeText,
   pendingSavesOf,
   recordedOutcome,
+  recordedPosition,
   resultSaveOf,
   saveOf,
   savedEventually,
@@ -56,6 +57,7 @@ export {
   usePendingNotice,
   type PendingSaves,
   type RecordedOutcome,
+  type RecordedPosition,
   type ResultSave,
 } from './resultSaves';
 export { UnsavedMark } from './UnsavedMark';
