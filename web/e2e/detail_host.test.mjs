@@ -5,7 +5,8 @@
 // the balance falling by exactly the estimates the buttons showed, a clip made from one screen
 // that really plays, and the set brought back both from the gallery ("加载到编辑区") and from the
 // service's saved sets. A run left for the shop list mid-run and one reloaded (F5) mid-run are
-// each saved once with the header of their click and shown again. A set cut off by a host killed
+// each saved once with the header of their click and shown again, every screen with its picture
+// and the button at the run's price. A set cut off by a host killed
 // mid-run and met by a shop folder that cannot be written is saved whole once the folder can be
 // written again; reopened from the gallery after the restart (no photo left on the page), one
 // screen regenerated is drawn from the set's own product photos and charged the price its menu
@@ -396,7 +397,7 @@ describe('super detail road in the desktop host', () => {
     await screenshot('detail-11-regenerated.png');
   });
 
-  test('F5 mid-run: every screen saved once with the set header and PNG text of the click, none shown failed, charged as shown', async () => {
+  test('F5 mid-run: the run shown again, every screen finished with its picture and the button at its price, each saved once with the set header and PNG text of the click, charged as shown', async () => {
     const page = hostPage(host, { onWaitFailure: () => screenshot('detail-f5-failed.png') });
     // The restart left no photo nor analysis on the page: the seller gives them again.
     await givePhotos(host, page, road.world.dir);
@@ -404,7 +405,19 @@ describe('super detail road in the desktop host', () => {
     await waitFor(() => host.run('const b = document.querySelector(\'[data-testid="generate"]\'); return !!b && !b.disabled'), { timeout: 60000, what: 'the analysis applied' });
     await tickScreens(host, page, ['kv', 'scene', 'annotation']);
     const run = await heldRun(page);
-    // The reloaded page starts afresh; nothing of the run may show as failed.
-    await reloadMidRun(host, page, { landmark: 'AI 详情页生成引擎', release: () => hold(false), saved: () => savedRun(run), screenshot, shots: 'detail-f5' });
+    // The reloaded page shows the run again: its three screens, none failed, the button at the
+    // run's price, and each screen finished with its saved picture once the drawings arrive.
+    let set;
+    await reloadMidRun(host, page, {
+      landmark: 'AI 详情页生成引擎',
+      screens: 3,
+      button: '生成详情页套图',
+      price: run.price,
+      release: () => hold(false),
+      saved: async () => void (set = await savedRun(run)),
+      screenshot,
+      shots: 'detail-f5',
+    });
+    assert.equal(await host.run('return document.querySelector(\'[data-testid="group-tag"]\').innerText'), '#' + set.groupId.slice(-8), 'the run\'s set shown');
   });
 });

@@ -133,5 +133,12 @@ describe('an inspiration run after an F5 (the window reloaded, the page memory r
     expect(pngSaves()).toHaveLength(4);
     expect(service.submitted).toHaveLength(4);
     await waitFor(() => expect(tasksToRebind('detail-inspiration')).toEqual([]));
+
+    // Away to another page and back: the run and its price stay.
+    cleanup();
+    mount();
+    await waitFor(() => expect(cardStatuses()).toEqual(['success', 'success', 'success', 'success']), { timeout: 20000 });
+    await waitFor(() => expect(generateLabel()).toBe(price));
+    expect(pngSaves()).toHaveLength(4);
   }, 90000);
 });

@@ -3,7 +3,7 @@
 
 import { DETAIL_STRUCTURE_PRESETS, DEFAULT_STRUCTURE_PRESET_ID, type StructurePreset } from '../../presets/detailStructurePresets';
 import { makeSetGroupId, SET_GROUP_PREFIXES } from '../../services/gallery/setManifest';
-import { clearPagePersistence, consumeNavReload, type PageScope } from '../../shell/pageMemory';
+import { clearPagePersistence, consumeNavReload, writePageJson, type PageScope } from '../../shell/pageMemory';
 import { COMMON_PARAM_DEFAULTS, emptySetSession, loadSetSession, persistableSlot, readCommonParams, readPageJson } from '../generation/sets';
 import { restoreLayoutSlots, saveSetSession, setPageFolder, setPageKeys, setPageStore, slotsFromOtherInstance } from '../generation/sets';
 import { type LayoutSlot, type SetParams, type SetSession } from '../generation/sets';
@@ -113,8 +113,13 @@ function startSession(): InspirationSession {
 /** The page's state as the shown page holds it; other instances hear of the slots as they are stored. */
 export const INSPIRATION_STORE = setPageStore({
   keys: KEYS,
-  // The run the page shows again brings the choices it was submitted with.
-  readParams: (raw: unknown) => paramsWithOpenRun(readParams(raw), loadSession(false)),
+  // The run the page shows again brings the choices it was submitted with, kept for the next mount.
+  readParams: (raw: unknown) => {
+    const read = readParams(raw);
+    const params = paramsWithOpenRun(read, loadSession(false));
+    if (params !== read) writePageJson(PARAMS_KEY, params);
+    return params;
+  },
   loadSession,
   startSession,
   saveSession,

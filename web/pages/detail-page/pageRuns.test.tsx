@@ -283,6 +283,13 @@ describe('a super detail run after an F5 (the window reloaded, the page memory r
     expect(pngSaves()).toHaveLength(3);
     expect(service.submitted).toHaveLength(3);
     await waitFor(() => expect(tasksToRebind('detail-page')).toEqual([]));
+
+    // Away to another page and back: the run, its size and its price stay.
+    cleanup();
+    mount();
+    await waitFor(() => expect(cardStatuses()).toEqual(['success', 'success', 'success']), { timeout: 20000 });
+    await waitFor(() => expect(generateLabel()).toBe(price));
+    expect(detailState().params).toMatchObject({ ratio: '3:4', resolution: '2K' });
   }, 90000);
 
   it('a grid stored while its screens still drew, met after they were saved and shown: each shows its saved picture, none stays drawing', async () => {
