@@ -6,11 +6,11 @@
 // that really plays, and the set brought back both from the gallery ("加载到编辑区") and from the
 // service's saved sets. A run left for the shop list mid-run and one reloaded (F5) mid-run are
 // each saved once with the header of their click and shown again, every screen with its picture
-// and the button at the run's price. A set cut off by a host killed
-// mid-run and met by a shop folder that cannot be written is saved whole once the folder can be
-// written again; reopened from the gallery after the restart (no photo left on the page), one
-// screen regenerated is drawn from the set's own product photos and charged the price its menu
-// item shows.
+// and the button at the run's price. A set cut off by a host killed mid-run and met by a shop
+// folder that cannot be written is saved whole once the folder can be written again, and shown
+// again when the page is opened; reopened from the gallery after the page's own reset (no photo
+// left on the page), one screen regenerated is drawn from the set's own product photos and
+// charged the price its menu item shows.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
@@ -364,6 +364,13 @@ describe('super detail road in the desktop host', () => {
     const folder = await folderOf(page);
     await host.navigate('app://localhost/ecommerce/detail-page');
     await page.waitText('AI 详情页生成引擎');
+    // The page shows the run the restart cut off again, every screen with its saved picture.
+    await finishedCards(page);
+    assert.equal(await host.run('return document.querySelector(\'[data-testid="group-tag"]\').innerText'), '#' + second.groupId.slice(-8), 'the restarted run\'s set shown');
+    await screenshot('detail-10b-shown-after-restart.png');
+    // The page's own reset empties it: the set comes back from the gallery alone.
+    await page.clickButton('刷新页面（F5）');
+    await waitFor(async () => (await page.cards()).length === 0, { what: 'the page emptied' });
     assert.equal(await host.run('return !!document.querySelector(\'[data-testid="product-slot-0"] img\')'), false, 'no photo left on the page');
     // The set's tile shows its cover picture, whose file name carries the set's time stamp.
     const stamp = /dt-\d{13}/.exec(second.images[0].fileName)[0];
