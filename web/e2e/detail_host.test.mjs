@@ -312,8 +312,12 @@ describe('super detail road in the desktop host', () => {
     // The set file's last entry follows its picture through the file's queue.
     const set = await waitFor(
       () => {
-        const now = readSet(run.folder, added[0]);
-        return now.images.length === run.params.structure.length ? now : false;
+        try {
+          const now = readSet(run.folder, added[0]);
+          return now.images.length === run.params.structure.length ? now : false;
+        } catch {
+          return false; // being written
+        }
       },
       { timeout: 15000, step: 300, what: 'every screen in the set file' },
     ).catch(() => readSet(run.folder, added[0]));
