@@ -5,11 +5,11 @@
 // the balance falling by exactly the estimates the buttons showed, a clip made from one screen
 // that really plays, and the set brought back both from the gallery ("加载到编辑区") and from the
 // service's saved sets. A run left for the shop list mid-run and one reloaded (F5) mid-run are
-// each saved once with the header of their click and shown again. A set cut off by a host killed
-// mid-run and met by a shop folder that cannot be written is saved whole once the folder can be
-// written again; reopened from the gallery after the restart (no photo left on the page), one
-// screen regenerated is drawn from the set's own product photos and charged the price its menu
-// item shows.
+// each saved once with the header of their click and shown again, every screen with its picture
+// and the button at the run's price. A set cut off by a host killed mid-run and met by a shop
+// folder that cannot be written is saved whole once the folder can be written again, and shown
+// again when the page is opened; reopened from the gallery, one screen regenerated is drawn
+// from the set's own product photos and charged the price its menu item shows.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
@@ -309,7 +309,18 @@ describe('super detail road in the desktop host', () => {
     const saved = await savedOnce(run.folder, run.earlier, 3);
     const added = setFiles(run.folder).filter((n) => !run.earlierSets.includes(n));
     assert.equal(added.length, 1, 'one set file for the run: ' + added.join(', '));
-    const set = readSet(run.folder, added[0]);
+    // The set file's last entry follows its picture through the file's queue.
+    const set = await waitFor(
+      () => {
+        try {
+          const now = readSet(run.folder, added[0]);
+          return now.images.length === run.params.structure.length ? now : false;
+        } catch {
+          return false; // being written
+        }
+      },
+      { timeout: 15000, step: 300, what: 'every screen in the set file' },
+    ).catch(() => readSet(run.folder, added[0]));
     assert.deepEqual(set.images.map((e) => e.positionId), run.params.structure, 'every screen in the set file, in screen order');
     assert.deepEqual([...run.params.structure].sort(), ['annotation', 'kv', 'scene']);
     assert.deepEqual(set.images.map((e) => e.fileName).sort(), saved.map((f) => f.name).sort());
@@ -363,7 +374,10 @@ describe('super detail road in the desktop host', () => {
     const folder = await folderOf(page);
     await host.navigate('app://localhost/ecommerce/detail-page');
     await page.waitText('AI 详情页生成引擎');
-    assert.equal(await host.run('return !!document.querySelector(\'[data-testid="product-slot-0"] img\')'), false, 'no photo left on the page');
+    // The page shows the run the restart cut off again, every screen with its saved picture.
+    await finishedCards(page);
+    assert.equal(await host.run('return document.querySelector(\'[data-testid="group-tag"]\').innerText'), '#' + second.groupId.slice(-8), 'the restarted run\'s set shown');
+    await screenshot('detail-10b-shown-after-restart.png');
     // The set's tile shows its cover picture, whose file name carries the set's time stamp.
     const stamp = /dt-\d{13}/.exec(second.images[0].fileName)[0];
     const setTile = `[data-testid="gallery-panel"] [data-testid="gallery-tile"]:has([data-testid="set-badge"]):has(img[src*="${stamp}"])`;
@@ -396,7 +410,7 @@ describe('super detail road in the desktop host', () => {
     await screenshot('detail-11-regenerated.png');
   });
 
-  test('F5 mid-run: every screen saved once with the set header and PNG text of the click, none shown failed, charged as shown', async () => {
+  test('F5 mid-run: the run shown again, every screen finished with its picture and the button at its price, each saved once with the set header and PNG text of the click, charged as shown', async () => {
     const page = hostPage(host, { onWaitFailure: () => screenshot('detail-f5-failed.png') });
     // The restart left no photo nor analysis on the page: the seller gives them again.
     await givePhotos(host, page, road.world.dir);
@@ -404,7 +418,19 @@ describe('super detail road in the desktop host', () => {
     await waitFor(() => host.run('const b = document.querySelector(\'[data-testid="generate"]\'); return !!b && !b.disabled'), { timeout: 60000, what: 'the analysis applied' });
     await tickScreens(host, page, ['kv', 'scene', 'annotation']);
     const run = await heldRun(page);
-    // The reloaded page starts afresh; nothing of the run may show as failed.
-    await reloadMidRun(host, page, { landmark: 'AI 详情页生成引擎', release: () => hold(false), saved: () => savedRun(run), screenshot, shots: 'detail-f5' });
+    // The reloaded page shows the run again: its three screens, none failed, the button at the
+    // run's price, and each screen finished with its saved picture once the drawings arrive.
+    let set;
+    await reloadMidRun(host, page, {
+      landmark: 'AI 详情页生成引擎',
+      screens: 3,
+      button: '生成详情页套图',
+      price: run.price,
+      release: () => hold(false),
+      saved: async () => void (set = await savedRun(run)),
+      screenshot,
+      shots: 'detail-f5',
+    });
+    assert.equal(await host.run('return document.querySelector(\'[data-testid="group-tag"]\').innerText'), '#' + set.groupId.slice(-8), 'the run\'s set shown');
   });
 });

@@ -3,9 +3,9 @@
 // saved once each in 功能图/详情页-灵感 under the set's title with their metadata, the balance
 // falling by exactly the estimates the buttons showed, and a second run numbered "-002". A run
 // left for the shop list mid-run and one reloaded (F5) mid-run are each saved once and shown
-// again; a last run, cut off by a host killed mid-run and met by a shop folder that cannot be
-// written, is saved once the folder can be written again: each screen once, the set file whole,
-// charged once.
+// again, every screen with its picture and the button at the run's price; a last run, cut off
+// by a host killed mid-run and met by a shop folder that cannot be written, is saved once the
+// folder can be written again: each screen once, the set file whole, charged once.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
@@ -213,7 +213,7 @@ describe('inspiration road in the desktop host', () => {
     await savedRun(run);
   });
 
-  test('F5 mid-run: every screen saved once with its set file and PNG text, none shown failed, charged as shown', async () => {
+  test('F5 mid-run: the run shown again, every screen finished with its picture and the button at its price, each saved once with its set file and PNG text, charged as shown', async () => {
     const page = hostPage(host, { onWaitFailure: () => screenshot('insp-f5-failed.png') });
     // The restart left no photo nor analysis on the page: the seller gives them again.
     await host.navigate('app://localhost/ecommerce/detail-inspiration');
@@ -222,7 +222,18 @@ describe('inspiration road in the desktop host', () => {
     await page.waitText('灵感分析完成', 60000);
     await waitFor(async () => JSON.parse((await host.run('return sessionStorage.getItem("inspiration:tasks")')) || '{}').structuredData?.productName, { what: 'the analysed facts stored' });
     const run = await heldRun(page);
-    // The reloaded page starts afresh; nothing of the run may show as failed.
-    await reloadMidRun(host, page, { landmark: '灵感与创意', release: () => hold(false), saved: () => savedRun(run), screenshot, shots: 'insp-f5' });
+    // The reloaded page shows the run again: its four screens, none failed, the button at the
+    // run's price, and each screen finished with its saved picture once the drawings arrive.
+    await reloadMidRun(host, page, {
+      landmark: '灵感与创意',
+      screens: 4,
+      button: '生成详情页',
+      price: run.price,
+      priceRe: /（(\d+)珀币[）)]/,
+      release: () => hold(false),
+      saved: () => savedRun(run),
+      screenshot,
+      shots: 'insp-f5',
+    });
   });
 });

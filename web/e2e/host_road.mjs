@@ -126,19 +126,33 @@ export async function pendingUntilWritable(page, count, unblock, { screenshot } 
 }
 
 /**
- * An F5 while a held run draws: the reloaded page (known by its `landmark` text) shows none of the
- * run as failed, before and after the stand-in lets the drawings go (`release`) and `saved` has
- * checked what they wrote.
+ * An F5 while a held run draws: the reloaded page (known by its `landmark` text) shows the run
+ * again, its `screens` cards in the grid, none as failed, and its button (label prefix `button`)
+ * the price the run was charged at (`price`, read by `priceRe`), before and after the stand-in
+ * lets the drawings go (`release`) and `saved` has checked what they wrote; then every card shows
+ * its finished screen with its picture.
  */
-export async function reloadMidRun(host, page, { landmark, release, saved, screenshot, shots }) {
+export async function reloadMidRun(host, page, { landmark, screens, button, price, priceRe, release, saved, screenshot, shots }) {
   const noneFailed = async () => assert.ok((await page.cards()).every((c) => c.status !== 'failed'), 'no screen shown failed');
+  const priced = () =>
+    waitFor(async () => priceIn(await page.buttonText(button), priceRe) === price, { timeout: 20000, step: 300, what: `${button} showing the run's price ${price}` }).catch(async (e) => {
+      throw new Error(`${e.message}: ${await page.buttonText(button)}`);
+    });
   await host.run('location.reload(); return true;');
   await page.waitText(landmark, 60000);
+  await waitFor(async () => (await page.cards()).length === screens, { timeout: 30000, step: 300, what: `the run's ${screens} screens shown again` });
   await noneFailed();
+  await priced();
   await screenshot(`${shots}-1-reloaded.png`);
   assert.ok((await release()).ok, 'hold switched off');
   await saved();
-  await noneFailed();
+  await waitFor(async () => {
+    const cards = await page.cards();
+    return cards.length === screens && cards.every((c) => c.status === 'success' && c.loaded);
+  }, { timeout: 30000, step: 300, what: `every one of the ${screens} screens finished with its picture` }).catch(async (e) => {
+    throw new Error(`${e.message}: ${JSON.stringify(await page.cards())}`);
+  });
+  await priced();
   await screenshot(`${shots}-2-saved.png`);
 }
 

@@ -4,6 +4,7 @@ import { Tag } from 'antd';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { useStore } from '../../shell/store';
 import { resetPage } from '../../shell/pageMemory';
+import { leavePage } from '../../services/tasks/pageTasks';
 import { looksLikeStructuredAnalysis } from '../../shell/structuredText';
 import { getModels, getPublicTaskTypeConfigs } from '../../services/cloud/serviceConfigs';
 import { defaultAdvancedOptions, type AdvancedOptions } from '../generation/advancedOptions';
@@ -142,6 +143,8 @@ export function EcommerceDetailInspiration() {
   // Both resets leave the page's stored state to `resetPage`: no timed save or queued update
   // brings the old state back.
   const clearPage = (next: InspirationParams) => {
+    // The screens still drawing are saved all the same, never shown here again.
+    leavePage(sessionRef.current.tasks.map((t) => t.taskId));
     page.startOver();
     state.setParamsState(next);
     view.setPreview(null);

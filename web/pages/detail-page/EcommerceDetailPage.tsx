@@ -6,6 +6,7 @@ import { useNavigate, useSearchParams } from 'react-router-dom';
 import { DEFAULT_FONT_CONFIG, type FontConfig } from '../../presets/fontConfig';
 import { useStore } from '../../shell/store';
 import { resetPage } from '../../shell/pageMemory';
+import { leavePage } from '../../services/tasks/pageTasks';
 import { formatCost } from '../../services/tasks/costEstimator';
 import { useSubmissionCost } from '../../services/tasks/pricing';
 import { ActionArea, PINNED_PANE, runCountsText } from '../generation/ActionArea';
@@ -51,7 +52,7 @@ export function EcommerceDetailPage() {
   const shopName = useStore((s) => s.currentProject?.name ?? '');
 
   // The state lives beside the page: what a run wrote while the seller was elsewhere is shown.
-  const [{ restored, fresh }] = useState(openDetailState);
+  const [{ restored, fresh, ownParams }] = useState(openDetailState);
   const state = useSyncExternalStore(subscribeDetail, detailState);
   const port = detailPort;
   usePageMemory(state, port);
@@ -173,6 +174,8 @@ export function EcommerceDetailPage() {
 
   // ---- resets ----
   const refreshPage = () => {
+    // The screens still drawing are saved all the same, never shown here again.
+    leavePage(port.get().tasks.map((t) => t.taskId));
     port.set({ tasks: [], superStructuredData: null, analysisText: '', taskGroupId: '', productImages: [''], brandImageUrl: '', selectedTemplateId: null });
     setDialog(null);
     resetPage(PAGE_SCOPE);
@@ -217,6 +220,7 @@ export function EcommerceDetailPage() {
             languageLocked={models.languageLocked}
             drawingLocked={models.drawingLocked}
             onDrawingModel={models.chooseDrawingModel}
+            ownSize={ownParams}
             editor={<StructureEditor state={state} port={port} />}
           />
           <ActionArea status={runCountsText(counts)}>

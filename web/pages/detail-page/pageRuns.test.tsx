@@ -24,6 +24,7 @@ import { __resetProjectFolderStateForTests } from '../../services/files/ProjectF
 import { addImageMetadata } from '../../services/files/pngMetadata';
 import { tasksToRebind } from '../../services/tasks/pageTasks';
 import { startResultSaver } from '../../services/saving';
+import { pageReset } from '../../shell/pageMemory';
 import { __resetResultSaverForTests } from '../../services/saving/resultSaver';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import { EcommerceDetailPage } from './EcommerceDetailPage';
@@ -69,13 +70,16 @@ function mount(at = '/ecommerce/detail-page') {
   );
 }
 
-async function startRun(service: FakeTaskService) {
+/** Presses 生成详情页套图 for the three screens; answers the label the button showed before. */
+async function startRun(service: FakeTaskService): Promise<string> {
   mount();
   const button = await screen.findByTestId('generate', undefined, { timeout: 20000 });
   await waitFor(() => expect((button as HTMLButtonElement).disabled).toBe(false), { timeout: 20000 });
+  const label = String(button.textContent).replace(/\s/g, '');
   fireEvent.click(button);
   await waitFor(() => expect(cardStatuses()).toEqual(['queued', 'queued', 'queued']), { timeout: 20000 });
   expect(service.submitted.map((t) => t.id)).toEqual([500, 501, 502]);
+  return label;
 }
 
 /** A run of three screens drawn from the sofa photo, finished and saved; answers the set's id. */
@@ -238,6 +242,74 @@ describe('super detail runs that outlive the page', () => {
     expect(manifest().images.map((e: { positionId: string }) => e.positionId)).toEqual(['kv']);
     expect(service.submitted).toHaveLength(3);
     await waitFor(() => expect(records()[0].shownByPage).toBe(true));
+  }, 90000);
+});
+
+describe('a super detail run after an F5 (the window reloaded, the page memory reset)', () => {
+  const sized = { model_type: 'image', is_active: true, billing_mode: 'per_call', base_cost: 20, param_definitions: [{ name: 'ratio', options: ['1:1', '3:4'] }, { name: 'resolution', options: ['1K', '2K'] }] };
+  const generateLabel = () => screen.getByTestId('generate').textContent?.replace(/\s/g, '');
+  const shownPictures = () => [...document.querySelectorAll('[data-testid="set-card"]')].filter((c) => c.getAttribute('data-status') === 'success' && c.querySelector('img')).length;
+
+  it.each([
+    ['one screen shown before the F5, one finished while the page was gone, one after', [500], [501], [502]],
+    ['every screen finished after the F5', [], [], [500, 501, 502]],
+  ])('%s: the grid shows every screen of the run, each saved once with its picture, the button its price, nothing charged again', async (_case, before, meanwhile, after) => {
+    const models = [{ ...sized, id: 11, model_name: 'draw-a', is_default: true }];
+    localStorage.setItem('modelConfigs', JSON.stringify(models));
+    useStore.setState({ modelConfigs: models, taskTypeConfigs: [{ id: 3, task_id: 'detail_page_generate', task_name: '超能详情', primary_model_type: 'drawing', level_multiplier: 1 }] } as never);
+    const service = fakeTaskService();
+    const price = await startRun(service);
+    expect(price).toBe('生成详情页套图（60珀币）');
+    for (const id of before) service.finish(id, picture(id - 490));
+    await waitFor(() => expect(pngs()).toHaveLength(before.length), { timeout: 20000 });
+    await waitFor(() => expect(cardStatuses().filter((c) => c === 'success')).toHaveLength(before.length));
+
+    // F5: the shell's start clears every page's memory and marks the reload.
+    reload(service);
+    pageReset();
+    for (const id of meanwhile) service.finish(id, picture(id - 490));
+    mount();
+    await waitFor(() => expect(cardStatuses()).toHaveLength(3), { timeout: 20000 });
+    expect(cardStatuses().filter((c) => c === 'failed')).toEqual([]);
+    expect(detailState().params).toMatchObject({ structure: ['kv', 'scene', 'params'], drawingModel: '11', ratio: '3:4', resolution: '2K' });
+    await waitFor(() => expect(generateLabel()).toBe(price));
+    for (const id of after) service.finish(id, picture(id - 490));
+    await waitFor(() => expect(cardStatuses()).toEqual(['success', 'success', 'success']), { timeout: 30000 });
+    await waitFor(() => expect(shownPictures()).toBe(3), { timeout: 20000 });
+    expect(generateLabel()).toBe(price);
+
+    await waitFor(() => expect(manifest()?.images.map((e: { positionId: string }) => e.positionId)).toEqual(['kv', 'scene', 'params']), { timeout: 20000 });
+    expect(pngs()).toHaveLength(3);
+    expect(pngSaves()).toHaveLength(3);
+    expect(service.submitted).toHaveLength(3);
+    await waitFor(() => expect(tasksToRebind('detail-page')).toEqual([]));
+
+    // Away to another page and back: the run, its size and its price stay.
+    cleanup();
+    mount();
+    await waitFor(() => expect(cardStatuses()).toEqual(['success', 'success', 'success']), { timeout: 20000 });
+    await waitFor(() => expect(generateLabel()).toBe(price));
+    expect(detailState().params).toMatchObject({ ratio: '3:4', resolution: '2K' });
+  }, 90000);
+
+  it('a grid stored while its screens still drew, met after they were saved and shown: each shows its saved picture, none stays drawing', async () => {
+    const service = fakeTaskService();
+    await startRun(service);
+    const stale = sessionStorage.getItem(FULL_STATE_KEY);
+    expect(JSON.parse(stale ?? '{}').tasks.map((t: { status: string }) => t.status)).toEqual(['queued', 'queued', 'queued']);
+    for (const [id, shade] of [[500, 10], [501, 20], [502, 30]]) service.finish(id, picture(shade));
+    await waitFor(() => expect(cardStatuses()).toEqual(['success', 'success', 'success']), { timeout: 20000 });
+    await waitFor(() => expect(records().every((t) => t.shownByPage)).toBe(true));
+
+    // The window comes back with the grid as it was stored before the screens finished.
+    reload(service);
+    sessionStorage.setItem(FULL_STATE_KEY, stale!);
+    mount();
+    await waitFor(() => expect(cardStatuses()).toEqual(['success', 'success', 'success']), { timeout: 20000 });
+    await waitFor(() => expect(shownPictures()).toBe(3), { timeout: 20000 });
+    expect(detailState().tasks.map((t) => t.versions[0]?.fileName)).toEqual(manifest().images.map((e: { fileName: string }) => e.fileName));
+    expect(pngSaves()).toHaveLength(3);
+    expect(service.submitted).toHaveLength(3);
   }, 90000);
 });
 

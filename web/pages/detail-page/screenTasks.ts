@@ -93,8 +93,9 @@ function showEnd(io: SetRunIO, ctx: ScreenTaskContext, prompt: string, end: Scre
   if (end.status === 'dropped' || !(io.showing?.(ctx.groupId) ?? true)) return;
   io.updateSlot(ctx.positionId, (s): ResultSlot => {
     if (end.status === 'failed' || !version) return { ...s, status: 'failed', regenerating: false, error: end.error };
-    // The same picture shown before as not saved is replaced by its saved version.
-    const earlier = s.versions.filter((v) => v.localPath || v.url !== version.url);
+    // The same picture shown before (not saved yet, or saved and shown again) gives way to this version.
+    const same = (v: SlotVersion) => (v.localPath ? v.localPath === version.localPath : v.url === version.url);
+    const earlier = s.versions.filter((v) => !same(v));
     const versions = ctx.regenerate ? [...earlier, version] : [version];
     return { ...s, status: end.status, regenerating: false, error: end.error, prompt, versions, currentVersion: versions.length - 1 };
   });

@@ -82,6 +82,8 @@ export interface StartState {
   params: DetailParams;
   full: FullState;
   reloaded: boolean;
+  /** The parameters came back from the session, not from the page's defaults. */
+  paramsStored?: boolean;
 }
 
 /** The page's start: a reload (F5) starts empty; otherwise the session's state comes back. */
@@ -91,7 +93,8 @@ export function loadStartState(): StartState {
     localStorage.removeItem(TEMPLATE_ID_KEY);
     return { params: reloadDetailParams(), full: emptyFullState(), reloaded: true };
   }
-  const params = { ...initialDetailParams(), ...(readJson<Partial<DetailParams>>(sessionStorage, PARAMS_KEY) ?? {}) };
+  const storedParams = readJson<Partial<DetailParams>>(sessionStorage, PARAMS_KEY);
+  const params = { ...initialDetailParams(), ...(storedParams ?? {}) };
   const stored = readJson<Partial<FullState>>(sessionStorage, FULL_STATE_KEY) ?? {};
   const full: FullState = { ...emptyFullState(), ...stored };
   full.tasks = Array.isArray(stored.tasks) ? stored.tasks.map(restoredSlot).filter((s): s is ResultSlot => !!s) : [];
@@ -104,7 +107,7 @@ export function loadStartState(): StartState {
     localStorage.setItem(TEMPLATE_ID_KEY, full.selectedTemplateId);
     sessionStorage.setItem(SESSION_TEMPLATE_ID_KEY, full.selectedTemplateId);
   }
-  return { params, full, reloaded: false };
+  return { params, full, reloaded: false, paramsStored: storedParams !== null };
 }
 
 export function saveParams(params: DetailParams): void {

@@ -22,6 +22,8 @@ export interface GlobalSizeSelectorProps {
   defaultRatio?: string;
   /** The page's own size, shown when it changes without a model change (a loaded set). */
   value?: SizeSelection;
+  /** The page came back with its own size (its memory, a run shown again): the first report keeps it where the model offers it. */
+  keepValue?: boolean;
 }
 
 const FALLBACK_RATIOS = ['1:1', '3:4', '4:3', '16:9', '9:16', '3:2', '2:3'];
@@ -59,7 +61,7 @@ export function initialSizeFor(config: SizeConfig | undefined, defaultRatio: str
   return { ratio: '1:1', resolution: '2K' };
 }
 
-export function GlobalSizeSelector({ modelId, onSizeChange, defaultRatio, value }: GlobalSizeSelectorProps) {
+export function GlobalSizeSelector({ modelId, onSizeChange, defaultRatio, value, keepValue }: GlobalSizeSelectorProps) {
   const [ratio, setRatio] = useState('1:1');
   const [resolution, setResolution] = useState('2K');
   const [sizeOption, setSizeOption] = useState('1024x1024');
@@ -72,13 +74,13 @@ export function GlobalSizeSelector({ modelId, onSizeChange, defaultRatio, value 
 
   // Reported before the page paints: a page that prices its size would otherwise show, for one
   // frame, the price of its own default size instead of the model's. The first report starts the
-  // page at its default; a later model change (a loaded set, the seller's pick) keeps the page's
+  // page at its default (at its own size when it came back with one); a later model change (a loaded set, the seller's pick) keeps the page's
   // own size where the new model offers it.
   const shown = useRef(value);
   shown.current = value;
   const reported = useRef(false);
   useLayoutEffect(() => {
-    const start = initialSizeFor(config, defaultRatio, forced, reported.current ? shown.current : undefined);
+    const start = initialSizeFor(config, defaultRatio, forced, reported.current || keepValue ? shown.current : undefined);
     if (!start) return;
     reported.current = true;
     if (start.sizeOption !== undefined) setSizeOption(start.sizeOption);

@@ -51,6 +51,8 @@ export { onResultSaved, retryPendingSaves, savesSettled, startResultSaver } from
 export {
   pendingNoticeText,
   pendingSavesOf,
+  recordedOutcome,
+  recordedPosition,
   resultSaveOf,
   saveOf,
   savedEventually,
@@ -58,6 +60,8 @@ export {
   useResultSave,
   usePendingNotice,
   type PendingSaves,
+  type RecordedOutcome,
+  type RecordedPosition,
   type ResultSave,
 } from './resultSaves';
 export { UnsavedMark } from './UnsavedMark';

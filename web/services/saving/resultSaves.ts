@@ -33,6 +33,53 @@ export function useResultSave(id: RunningTaskId | undefined): ResultSave {
   return saveOf(task);
 }
 
+/** What a task's record says of its slot: still drawing, drawn and saved (its file), or failed. */
+export interface RecordedOutcome {
+  status: 'queued' | 'running' | 'success' | 'failed';
+  /** The saved file, once saved. */
+  path?: string;
+  error?: string;
+}
+
+/**
+ * A task's outcome as its record and the saver's work on it stand. A drawn result whose file is
+ * not written yet still counts as running: its page shows it once the saver has settled it.
+ */
+export function recordedOutcome(task: RunningTask): RecordedOutcome {
+  if (task.status === 'failed' || task.status === 'cancelled') return { status: 'failed', error: task.errorMessage || '生成失败' };
+  if (task.status === 'success') {
+    const path = saveOf(task).paths[0];
+    return path ? { status: 'success', path } : { status: 'running' };
+  }
+  return { status: task.status === 'running' ? 'running' : 'queued' };
+}
+
+/** One position of a set (a screen, a card) as its tasks' records stand: first pass, then redraws. */
+export interface RecordedPosition extends RecordedOutcome {
+  /** The task the position's state is of (the last that counts). */
+  task?: RunningTask;
+  /** The pictures saved for the position, in the order their tasks were submitted. */
+  saved: Array<{ task: RunningTask; path: string }>;
+  /** A redraw of an earlier picture is still drawing. */
+  redrawing: boolean;
+}
+
+/**
+ * A position's state from its tasks' records: every saved picture is one of its versions; the
+ * last task gives its state, except a redraw that failed, which leaves the earlier picture shown.
+ * Without any task the position was refused at the click.
+ */
+export function recordedPosition(tasks: RunningTask[], isRedraw: (t: RunningTask) => boolean): RecordedPosition {
+  const out: RecordedPosition = { status: 'failed', error: '提交失败', saved: [], redrawing: false };
+  for (const t of [...tasks].sort((a, b) => a.submittedAt - b.submittedAt)) {
+    const outcome = recordedOutcome(t);
+    if (outcome.path) out.saved.push({ task: t, path: outcome.path });
+    if (isRedraw(t) && outcome.status === 'failed' && out.saved.length) continue;
+    Object.assign(out, { task: t, status: outcome.status, error: outcome.error, redrawing: isRedraw(t) && (outcome.status === 'queued' || outcome.status === 'running') });
+  }
+  return out;
+}
+
 export interface PendingSaves {
   count: number;
   /** The reason of the earliest pending save. */

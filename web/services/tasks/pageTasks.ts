@@ -17,6 +17,25 @@ export function tasksToRebind(page: string, tasks: RunningTask[] = useStore.getS
   );
 }
 
+/** A run of a page: its set's id and every task of that set the store holds, shown or not. */
+export interface PageRun {
+  groupId: string;
+  tasks: RunningTask[];
+}
+
+/**
+ * The run a page is to show again when it opens anew: the set of its newest task not shown yet
+ * (a reload or a return cut the run short), with every task of that set. `groupOf` names a task's
+ * set, '' for a task that belongs to none (or to a run voided since). Null when nothing is open.
+ */
+export function openRunOf(page: string, groupOf: (t: RunningTask) => string, tasks: RunningTask[] = useStore.getState().runningTasks): PageRun | null {
+  const open = tasksToRebind(page, tasks).filter((t) => groupOf(t) !== '');
+  if (open.length === 0) return null;
+  const newest = open.reduce((a, b) => (b.submittedAt > a.submittedAt ? b : a));
+  const groupId = groupOf(newest);
+  return { groupId, tasks: tasks.filter((t) => t.page === page && !t.leftPage && groupOf(t) === groupId) };
+}
+
 /** The page has shown the task's outcome; a later reload does not bring it back. */
 export function markShownByPage(id: RunningTaskId): void {
   const store = useStore.getState();

@@ -16,6 +16,8 @@ export interface ModelCardProps {
   drawingLocked: boolean;
   onDrawingModel: (id: string) => void;
   editor: ReactNode;
+  /** The parameters came back with the page: the size picker keeps their size. */
+  ownSize?: boolean;
 }
 
 export function ModelCard(p: ModelCardProps) {
@@ -47,6 +49,7 @@ export function ModelCard(p: ModelCardProps) {
             modelId={p.params.drawingModel}
             defaultRatio="3:4"
             value={{ ratio: p.params.ratio, resolution: p.params.resolution }}
+            keepValue={p.ownSize}
             onSizeChange={(v) => p.onParams({ ratio: !v.ratio || v.ratio === 'auto' ? '3:4' : v.ratio, resolution: v.resolution || '2K' })}
           />
         </div>

@@ -1,0 +1,99 @@
+// The run the page shows again when it opens anew (after a window reload, or a mount whose
+// session lost it): every screen of its set as the task store and the result saver have it, and
+// the choices the run was submitted with (ticked screens, preset, ratio, size, platform, font,
+// language, style mode) as its save plans recorded them at the click, so the grid shows the run
+// and the button prices the run's screens. The page's task follow then takes back what is open.
+import { useStore } from '../../shell/store';
+import type { RunningTask } from '../../services/cloud/taskTypes';
+import type { SetManifestBase } from '../../services/gallery/setManifest';
+import { lastSegment } from '../../services/gallery/shopFiles';
+import { recordedPosition, type SetMemberPlan } from '../../services/saving';
+import { openRunOf } from '../../services/tasks/pageTasks';
+import { isValidGroupId, type LayoutSlot, type SetTaskContext } from '../generation/sets';
+import { POLL_PAGE, presetOf, readParams, type InspirationParams, type InspirationSession, type InspirationSlot } from './state';
+
+const contextOf = (t: RunningTask): SetTaskContext | null => {
+  const c = t.pageContext as Partial<SetTaskContext> | undefined;
+  return c && isValidGroupId(c.groupId) && typeof c.positionId === 'string' && c.positionId ? (c as SetTaskContext) : null;
+};
+const groupOf = (t: RunningTask) => contextOf(t)?.groupId ?? '';
+const isRegeneration = (t: RunningTask) => contextOf(t)?.regenerate === true;
+const planOf = (t: RunningTask): SetMemberPlan | undefined => (t.savePlan?.kind === 'setMember' ? t.savePlan : undefined);
+const headerOf = (tasks: RunningTask[]): SetManifestBase => tasks.map((t) => planOf(t)?.set.header).find(Boolean) ?? {};
+
+/** One screen's slot from its tasks: each saved picture a version, the last task its state. */
+function screenSlot(key: string, label: string, tasks: RunningTask[]): InspirationSlot {
+  const p = recordedPosition(tasks, isRegeneration);
+  const ctx = (p.saved[p.saved.length - 1]?.task ?? tasks.find((t) => !isRegeneration(t)) ?? p.task) as RunningTask | undefined;
+  const c = ctx ? contextOf(ctx) : null;
+  return {
+    positionId: key,
+    positionLabel: c?.positionLabel ?? label,
+    taskId: p.task?.id ?? '',
+    status: p.status,
+    error: p.error,
+    versions: p.saved.map(({ task, path }) => ({
+      url: '',
+      localPath: path,
+      fileName: lastSegment(path),
+      originUrl: task.resultData?.imageUrls?.[0] || task.resultUrl || '',
+      createdAt: new Date(task.completedAt ?? task.submittedAt).toISOString(),
+      prompt: contextOf(task)?.prompt ?? task.prompt,
+    })),
+    currentVersion: Math.max(0, p.saved.length - 1),
+    prompt: c?.prompt ?? '',
+    ...(c?.layout ? { layout: c.layout } : {}),
+    regenerating: p.redrawing,
+  };
+}
+
+/** Every screen of a run in its set's order: the order its plans recorded, else by place. */
+function slotsOf(tasks: RunningTask[]): InspirationSlot[] {
+  const header = headerOf(tasks);
+  const items = presetOf(typeof header.structurePresetId === 'string' ? header.structurePresetId : undefined).items;
+  const placed = tasks
+    .map(contextOf)
+    .filter((c): c is SetTaskContext => !!c && !c.regenerate)
+    .sort((a, b) => a.imageSeq - b.imageSeq)
+    .map((c) => c.positionId);
+  const keys = tasks.map((t) => planOf(t)?.set.positionOrder).find((o) => o && o.length) ?? [...new Set(placed)];
+  const labelOf = (key: string) => items.find((i) => i.key === key)?.uiLabel ?? key;
+  return keys.map((key) => screenSlot(key, labelOf(key), tasks.filter((t) => contextOf(t)?.positionId === key)));
+}
+
+const ofGroup = (tasks: RunningTask[], gid: string) => tasks.filter((t) => t.page === POLL_PAGE && !t.leftPage && groupOf(t) === gid);
+const open = (slot: LayoutSlot) => slot.status === 'queued' || slot.status === 'running';
+
+/** The run the page shows: the set it holds, else the newest run of the page still open or not shown yet. */
+function runFor(session: Pick<InspirationSession, 'taskGroupId'>, tasks: RunningTask[]): { groupId: string; tasks: RunningTask[]; adopted: boolean } | null {
+  if (session.taskGroupId) {
+    const mine = ofGroup(tasks, session.taskGroupId);
+    return mine.length ? { groupId: session.taskGroupId, tasks: mine, adopted: false } : null;
+  }
+  const run = openRunOf(POLL_PAGE, groupOf, tasks);
+  return run ? { ...run, adopted: true } : null;
+}
+
+/**
+ * The session the page opens with once the task store is read. When it holds a set of its own
+ * runs, its screens still drawing take their tasks' state (a task may have been saved and shown
+ * while the stored grid was older); when it holds no set and a run is open, that run.
+ */
+export function sessionWithOpenRun(s: InspirationSession, tasks: RunningTask[] = useStore.getState().runningTasks): InspirationSession {
+  const run = runFor(s, tasks);
+  if (!run) return s;
+  const slots = slotsOf(run.tasks);
+  if (!run.adopted && s.tasks.length) return { ...s, tasks: s.tasks.map((slot) => (open(slot) ? slots.find((n) => n.positionId === slot.positionId) ?? slot : slot)) };
+  return { ...s, taskGroupId: run.groupId, tasks: slots };
+}
+
+/** The parameters the page opens with: those of the run it is to show again, when it adopts one. */
+export function paramsWithOpenRun(p: InspirationParams, s: Pick<InspirationSession, 'taskGroupId'>, tasks: RunningTask[] = useStore.getState().runningTasks): InspirationParams {
+  const run = runFor(s, tasks);
+  if (!run?.adopted) return p;
+  const h = headerOf(run.tasks);
+  const recorded = Object.fromEntries(
+    (['aspectRatio', 'resolution', 'platform', 'fontStrategy', 'outputLanguage', 'styleImageMode', 'enabledStructures', 'structurePresetId'] as const).map((k) => [k, h[k]]).filter(([, v]) => v !== undefined),
+  );
+  return readParams({ ...p, ...recorded });
+}
