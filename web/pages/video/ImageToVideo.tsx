@@ -30,6 +30,7 @@ const STUDIO_STEPS: ReadonlyArray<readonly [keyof StudioState, string]> = [
   ['analyzingClone', '正在分析参考视频，生成分镜表'],
   ['analyzingProduct', '正在分析商品图，生成分镜表'],
   ['reviewingShotDirections', '正在评审分镜'],
+  ['optimizingShotDirections', '正在按评审优化分镜'],
   ['generatingStoryboard', '正在绘制关键帧'],
   ['assembling', '正在用 ffmpeg 合成完整视频'],
   ['mixingAudio', '正在混入口播音频'],
@@ -249,7 +250,9 @@ export function ImageToVideo() {
             <Button disabled={!s.shotDirectionReviewResult} onClick={() => studio.set({ reviewModalVisible: true })}>
               查看评审结果
             </Button>
-            <Button onClick={() => void studio.handleOneClickOptimize()}>一键优化分镜（{costs.optimize}）</Button>
+            <Button loading={s.optimizingShotDirections} onClick={() => void studio.handleOneClickOptimize()}>
+              一键优化分镜（{costs.optimize}）
+            </Button>
             <Button loading={s.generatingStoryboard} onClick={() => void studio.handleGenerateStoryboardImages()}>
               绘制选中的关键帧（{costs.keyframes}）
             </Button>
