@@ -129,13 +129,13 @@ export function hostPage(host, { onWaitFailure } = {}) {
         [selector, value],
       );
     },
-    /** Hands PNG files ([name, base64] pairs) to the hidden picker under `selector`, as one pick in the file dialog would. */
+    /** Hands files ([name, base64] pairs, PNG unless a type follows) to the hidden picker under `selector`, as one pick in the file dialog would. */
     pickFiles(selector, files) {
       return host.run(
         `const input = document.querySelector(arguments[0]);
          if (!input) throw new Error('no picker ' + arguments[0]);
          const dt = new DataTransfer();
-         for (const [name, b64] of arguments[1]) dt.items.add(new File([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], name, { type: 'image/png' }));
+         for (const [name, b64, type] of arguments[1]) dt.items.add(new File([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], name, { type: type || 'image/png' }));
          input.files = dt.files; input.dispatchEvent(new Event('change', { bubbles: true })); return true;`,
         [selector, files],
       );

@@ -51,6 +51,13 @@ const picturesOf = (task) =>
 
 export const BY_PRICE = /（(\d+(?:\.\d+)?)珀币）/;
 
+// In the page: the shown, enabled button (or item of an open menu; only those with `inMenu`)
+// whose label, blanks taken out, starts with the text given.
+const PRESSABLE = `const pressable = (label, inMenu) =>
+  [...document.querySelectorAll(inMenu ? '.ant-dropdown:not(.ant-dropdown-hidden) .ant-dropdown-menu-item' : 'button, .ant-dropdown:not(.ant-dropdown-hidden) .ant-dropdown-menu-item')].find(
+    (x) => x.offsetParent !== null && !x.disabled && !x.classList.contains('ant-dropdown-menu-item-disabled') && x.innerText.replace(/\\s/g, '').startsWith(label),
+  );`;
+
 /**
  * The road over `pages` (rows of the table below) in one host for one seller: one test per page,
  * then the sums over all of them.
@@ -105,11 +112,12 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
      * Double-clicks with the real pointer at the middle of the shown button whose label starts
      * with `label`; presses() answers the clicks the button has heard since (their `detail`).
      */
-    async function realDoubleClick(label) {
+    async function realDoubleClick(label, menu) {
       // A click the layout moved away from the button reaches nothing (no press is heard, so
       // nothing ran): it is given again, at most twice.
       for (let attempt = 1; ; attempt++) {
-        const box = await aim(label);
+        if (menu) await openMenu(menu, label);
+        const box = await aim(label, !!menu);
         const origin = await viewOrigin();
         xdo('windowactivate', '--sync', origin.id);
         xdo('mousemove', '--sync', String(origin.x + box.x), String(origin.y + box.y));
@@ -123,12 +131,16 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
       }
     }
 
-    /** Scrolls the shown, enabled button whose label starts with `label` into view and answers its middle; its presses are heard from now on. */
-    async function aim(label) {
+    /**
+     * Scrolls the shown, enabled button whose label starts with `label` into view (an item of the
+     * open menu stays where the menu put it) and answers its middle; its presses are heard from now on.
+     */
+    async function aim(label, inMenu = false) {
       return host.run(
-        `const b = [...document.querySelectorAll('button')].find((x) => x.offsetParent !== null && !x.disabled && x.innerText.replace(/\\s/g, '').startsWith(arguments[0]));
+        `${PRESSABLE}
+         const b = pressable(arguments[0]);
          if (!b) throw new Error('no enabled button ' + arguments[0]);
-         b.scrollIntoView({ block: 'center' });
+         if (!arguments[1]) b.scrollIntoView({ block: 'center' });
          await new Promise((r) => setTimeout(r, 300));
          window.__presses = [];
          window.__pressed = arguments[0];
@@ -137,7 +149,7 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
          if (!window.__pressesHeard) {
            window.__pressesHeard = true;
            document.addEventListener('click', (e) => {
-             const hit = e.target instanceof Element ? e.target.closest('button') : null;
+             const hit = e.target instanceof Element ? e.target.closest('button, .ant-dropdown-menu-item') : null;
              if (hit && hit.innerText.replace(/\\s/g, '').startsWith(window.__pressed)) window.__presses.push(e.detail);
            }, { capture: true });
          }
@@ -153,8 +165,32 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
            last = JSON.stringify(at);
          }
          throw new Error('the button ' + arguments[0] + ' is covered or moving');`,
-        [label],
+        [label, inMenu],
       );
+    }
+
+    /** Opens the context menu of the first `card` (scrolled into view) unless its item `label` already shows. */
+    async function openMenu(card, label) {
+      await host.run(
+        `${PRESSABLE}
+         if (pressable(arguments[1], true)) return true;
+         const card = document.querySelector(arguments[0]);
+         if (!card) throw new Error('no card ' + arguments[0]);
+         card.scrollIntoView({ block: 'center' });
+         await new Promise((r) => setTimeout(r, 300));
+         const r = card.getBoundingClientRect();
+         card.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: r.x + r.width / 2, clientY: r.y + r.height / 3, button: 2 }));
+         return true;`,
+        [card, label],
+      );
+      await waitFor(() => host.run(`${PRESSABLE} return !!pressable(arguments[0], true)`, [label]), { timeout: 10000, what: `the item ${label} of the menu of ${card}` });
+    }
+
+    /** Text and state of the button (or, with `menu`, the item of that card's menu) whose label starts with `label`. */
+    async function pressState(label, menu) {
+      if (!menu) return page.buttonState(label);
+      await openMenu(menu, label);
+      return host.run(`${PRESSABLE} const b = pressable(arguments[0], true); return b ? { text: b.innerText.replace(/\\s/g, ''), disabled: false } : null;`, [label]);
     }
     const presses = () => host.run('return window.__presses');
 
@@ -280,15 +316,15 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
           // the button is ready once its price is known and it can be pressed (an analysis done)
           await waitFor(
             async () => {
-              const state = await page.buttonState(b.button);
+              const state = await pressState(b.button, b.menu);
               return state && !state.disabled && re.test(state.text);
             },
             { timeout: 60000, what: 'a priced, enabled ' + b.button },
           ).catch(async (e) => {
             await screenshot(`oneclick-${b.button}-not-ready.png`);
-            throw new Error(`${e.message}: ${JSON.stringify(await page.buttonState(b.button))}`);
+            throw new Error(`${e.message}: ${JSON.stringify(await pressState(b.button, b.menu).catch((x) => x.message))}`);
           });
-          const price = shownPrice(await page.buttonText(b.button), re);
+          const price = shownPrice((await pressState(b.button, b.menu)).text, re);
           assert.ok(price > 0, 'a known price on ' + b.button);
           const tasks = typeof b.tasks === 'function' ? await b.tasks(ctx()) : b.tasks;
           // nothing charges between two runs: the last run's settled balance is this one's start
@@ -297,7 +333,7 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
           const filesBefore = filesUnder(shopRoot);
           const logMark = Math.max(0, ...(await pointsLog()).map((r) => Number(r.id)));
           settled = undefined; // a run that breaks off leaves the next one to read the balance afresh
-          await realDoubleClick(b.button);
+          await realDoubleClick(b.button, b.menu);
           await screenshot(`oneclick-${p.path.split('/').pop()}-${b.name ?? b.button}.png`);
           // seconds pass before the balance settles: a late second press, and the run it would
           // start, are in by then
@@ -404,8 +440,8 @@ export const PAGES = {
     path: '/ecommerce/feature-image',
     shown: '生成结果',
     ready: ({ pickInto }) => pickInto('buyer-product-grid', 'buyer.png', 'purple'),
-    buttons: [{ button: '分析商品', tasks: 1 }, { button: '生成买家秀', tasks: 2 }],
-    card: regen('[data-testid="buyer-card"]'),
+    // a card's 重生成 lives in its context menu: a run of one
+    buttons: [{ button: '分析商品', tasks: 1 }, { button: '生成买家秀', tasks: 2 }, { button: '重生成', menu: '[data-testid="buyer-card"]', tasks: 1 }],
   },
   whiteBackground: {
     name: 'the white background',
@@ -466,8 +502,7 @@ export const PAGES = {
       await pickInto('fusion-products', 'f1.png', 'green');
       await pickInto('fusion-backgrounds', 'f2.png', 'orange');
     },
-    buttons: [{ button: '商品融合分析', tasks: 1 }, { button: '生成智能融图', tasks: 1 }],
-    card: regen('[data-testid="fusion-slot"]', '重新生成'),
+    buttons: [{ button: '商品融合分析', tasks: 1 }, { button: '生成智能融图', tasks: 1 }, { button: '重新生成', menu: '[data-testid="fusion-slot"]', tasks: 1 }],
   },
   mainPoster: {
     name: 'the main poster',
@@ -571,22 +606,42 @@ export const PAGES = {
     buttons: [
       { button: '生成分镜', tasks: 1 },
       { button: '分镜评审', tasks: 1 },
-      // the review opens its result; the seller reads it and closes it first
+      // the review opens its result above the action area: the seller presses the rewrite while
+      // reading it (the press must reach the button uncovered), then closes it
+      { button: '一键优化分镜', tasks: 1, before: ({ page }) => page.waitText('分镜评审结果（总分') },
       {
-        button: '一键优化分镜',
-        tasks: 1,
-        before: async ({ page, host }) => {
-          await page.waitText('分镜评审结果（总分');
-          await page.clickButton('关闭', { exact: true });
-          await waitFor(() => host.run('return ![...document.querySelectorAll(".ant-modal-wrap")].some((w) => getComputedStyle(w).display !== "none")'), { what: 'the review closed' });
+        button: '绘制选中的关键帧',
+        before: async (c) => {
+          await c.page.clickButton('关闭', { exact: true });
+          await waitFor(() => c.host.run('return ![...document.querySelectorAll(".ant-modal-wrap")].some((w) => getComputedStyle(w).display !== "none")'), { what: 'the review closed' });
+          await shotsWith()(c);
         },
+        tasks: shotCount,
       },
-      // one keyframe, then one clip, per shot of the storyboard
-      { button: '绘制选中的关键帧', before: shotsWith(), tasks: shotCount },
+      // one keyframe (above), then one clip, per shot of the storyboard
       { button: '生成选中视频', before: shotsWith('storyboard_done'), tasks: shotCount },
       { button: '生成语音', tasks: 1 },
       { button: '生成音乐', tasks: 1 },
     ],
+  },
+  // the studio's other mode: a reference video's shots copied onto the product
+  videoClone: {
+    name: 'the video studio remaking a video',
+    path: '/media/image-to-video',
+    shown: '商品主图',
+    ready: async ({ host, page, road, pickShown }) => {
+      await host.run('[...document.querySelectorAll("label")].find((l) => l.innerText.trim() === "视频复刻").click(); return true;');
+      await page.waitText('参考视频 (0/3)');
+      if (!(await host.run('return !!document.querySelector(\'[data-testid="product-card"] img\')'))) {
+        await pickShown('[data-testid="product-card"] input[type=file]', '[data-testid="product-card"] img', 'cup2.png', 'orange', '400x400');
+      }
+      const clip = join(road.world.dir, 'reference.mp4');
+      const made = spawnSync('ffmpeg', ['-loglevel', 'error', '-y', '-f', 'lavfi', '-i', 'testsrc=size=320x240:rate=10', '-t', '6', '-pix_fmt', 'yuv420p', '-c:v', 'libx264', clip]);
+      assert.equal(made.status, 0, 'ffmpeg made the reference video: ' + made.stderr);
+      await page.pickFiles('.ant-upload input[accept="video/*"]', [['reference.mp4', base64Of(clip), 'video/mp4']]);
+      await page.waitText('参考视频 (1/3)', 30000);
+    },
+    buttons: [{ button: '分解成分镜', tasks: 1 }],
   },
   postProcess: {
     name: 'post-processing',

@@ -30,7 +30,7 @@ import { ResultColumn } from './components/ResultColumn';
 import { SettingsColumn } from './components/SettingsColumn';
 import { useDecorator } from './tools/useDecorator';
 import { rejectionText } from '../../services/rejectionText';
-import { costText } from '../generation/priceLabel';
+import { compactPriceLabel, pointsText } from '../generation/priceLabel';
 
 /** A stored reference as the engine uses it; an entry without an address is none. */
 function engineReferenceOf(r: ReferenceImage): EngineReference[] {
@@ -157,7 +157,7 @@ export function DrawingEngine() {
   const short = balance < estimate;
   const mainButton = (
     <Button type="primary" block loading={submitRun.busy} onClick={() => void submit()}>
-      {memory.batchMode ? `批量生成 (${sizes.chosen.length}) - 预估 ${costText(estimate)} 珀币` : `🚀 提交绘图 (${costText(estimate)}珀币)`}
+      {memory.batchMode ? `批量生成 (${sizes.chosen.length}) - 预估 ${pointsText(estimate)}` : compactPriceLabel('🚀 提交绘图', estimate)}
     </Button>
   );
 

@@ -1,4 +1,5 @@
-// "编辑提示词": the stored prompt of an image, edited and handed to the page that made it.
+// "编辑提示词": the stored prompt of an image (of a set: its cover), edited and handed to the page
+// that made it, which opens with the set loaded.
 import { useEffect, useState } from 'react';
 import { Button, Input, Modal, Spin, Typography } from 'antd';
 import { useNavigate } from 'react-router-dom';
@@ -7,6 +8,8 @@ import type { GalleryEntry } from '../../services/gallery/listImages';
 import { entryFileRef } from './galleryActions';
 import { getGalleryFiles } from './galleryFiles';
 import { EDIT_METADATA_KEY, EDIT_PROMPT_KEY, setLoadRoute } from './galleryConstants';
+import { coverOf } from './panel/useEntryTools';
+import { rejectionText } from '../../services/rejectionText';
 
 export interface EditPromptModalProps {
   entry: GalleryEntry | null;
@@ -24,6 +27,7 @@ export function EditPromptModal({ entry, root, onClose }: EditPromptModalProps) 
   const [loading, setLoading] = useState(false);
   const [meta, setMeta] = useState<Record<string, string>>({});
   const [prompt, setPrompt] = useState('');
+  const [readFailure, setReadFailure] = useState('');
 
   useEffect(() => {
     if (!entry) return;
@@ -31,7 +35,8 @@ export function EditPromptModal({ entry, root, onClose }: EditPromptModalProps) 
     setLoading(true);
     setMeta({});
     setPrompt('');
-    const ref = entryFileRef(entry, root);
+    setReadFailure('');
+    const ref = entryFileRef(coverOf(entry), root);
     (async () => {
       try {
         if (!ref) return;
@@ -43,6 +48,7 @@ export function EditPromptModal({ entry, root, onClose }: EditPromptModalProps) 
         setPrompt(m.prompt ?? '');
       } catch (e) {
         console.warn('[EditPrompt] 读取PNG元数据失败:', e);
+        if (alive) setReadFailure(rejectionText(e, '无法读取文件'));
       } finally {
         if (alive) setLoading(false);
       }
@@ -92,6 +98,7 @@ export function EditPromptModal({ entry, root, onClose }: EditPromptModalProps) 
             {entry?.name}
             {facts}
           </Typography.Paragraph>
+          {readFailure && <Typography.Paragraph type="danger">{`读取PNG元数据失败：${readFailure}`}</Typography.Paragraph>}
           <Input.TextArea rows={8} value={prompt} onChange={(e) => setPrompt(e.target.value)} placeholder="输入新的提示词..." />
           {refs && <Typography.Paragraph type="secondary" style={{ marginTop: 8 }}>{`参考图: ${refs.slice(0, 100)}...`}</Typography.Paragraph>}
           <Button type="primary" style={{ marginTop: 12 }} disabled={!prompt.trim()} onClick={regenerate}>

@@ -2,7 +2,9 @@ import '../../services/testing/domShims';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { App as AntApp } from 'antd';
-import { MemoryRouter } from 'react-router-dom';
+import { MemoryRouter, useLocation } from 'react-router-dom';
+import { addImageMetadata } from '../../services/files/pngMetadata';
+import { encodePng, solidImage } from '../../services/testing/pngFixture';
 import { listImages, type GalleryEntry } from '../../services/gallery/listImages';
 import { setShopFiles } from '../../services/gallery/shopFiles';
 import { requestGalleryReload } from '../../services/gallery/galleryEvents';
@@ -261,5 +263,84 @@ describe('useGalleryImages', () => {
     });
     await new Promise((r) => setTimeout(r, RELOAD_COALESCE_MS * 3));
     expect(lister).toHaveBeenCalledTimes(2);
+  });
+});
+
+// "编辑提示词 → 重新生成" hands the stored prompt and parameters to the page that made the picture
+// and opens it; it submits and charges nothing itself.
+describe('the edit-prompt hand-off', () => {
+  const picture = (meta: Record<string, string>) => addImageMetadata(encodePng(solidImage(2, 2)), meta);
+  const META = { prompt: '青花瓷茶杯，木桌，侧光', model: '琥珀湾G-image2', size: '1024x1024', resolution: '2K', aspect_ratio: '1:1', ref_images: '["https://cdn.test/ref-1.png"]', taskType: 'main_poster' };
+
+  function Where() {
+    const loc = useLocation();
+    return <div data-testid="where">{loc.pathname + loc.search}</div>;
+  }
+
+  beforeEach(() => {
+    localStorage.clear();
+    setGalleryLister((args) => listImages(args, { files: fs, getDisplayUrl: async (a) => `file-url:${a.fileName}`, hasBrowserRootHandle: () => false }));
+  });
+
+  it.each([
+    { name: 'a single picture', put: () => fs.put(ROOT, 'gallery/quanneng-huitu', 'cup.png', picture(META)), dir: 'quanneng-huitu', tile: 'cup.png', route: '/all-power-drawing?editFromGallery=1' },
+    {
+      name: 'a set card',
+      put: () => {
+        fs.put(ROOT, 'gallery/zhutu-haibao', '_set_g 1.json', JSON.stringify({ groupId: 'g 1', title: '海报套图', images: [{ fileName: 'm1.png', status: 'success' }] }));
+        fs.put(ROOT, 'gallery/zhutu-haibao', 'm1.png', picture(META));
+      },
+      dir: 'zhutu-haibao',
+      tile: '海报套图',
+      route: '/ecommerce/main-poster?loadSet=g%201&editFromGallery=1',
+    },
+  ])('$name: the stored prompt is read, edited, stored with its parameters and its page opens', async ({ put, dir, tile, route }) => {
+    put();
+    const calls = vi.mocked((await import('../../shell/apiClient')).apiClient.get).mock.calls.length;
+    mount(
+      <>
+        <GlobalGalleryPanel rootPath={ROOT} currentFunctionDir={dir} />
+        <Where />
+      </>,
+    );
+    await waitFor(() => expect(tileNames()).toEqual([tile]));
+    fireEvent.contextMenu(screen.getByTestId('gallery-tile'));
+    fireEvent.click(await screen.findByText('编辑提示词'));
+    const box = (await screen.findByPlaceholderText('输入新的提示词...')) as HTMLTextAreaElement;
+    await waitFor(() => expect(box.value).toBe(META.prompt));
+    expect(screen.getByText(/\| 模型: 琥珀湾G-image2 \| 1024x1024 \| 2K \| 1:1/)).toBeTruthy();
+    expect(screen.getByText('参考图: ["https://cdn.test/ref-1.png"]...')).toBeTruthy();
+    fireEvent.change(box, { target: { value: '青花瓷茶杯，大理石台面' } });
+    fireEvent.click(screen.getByRole('button', { name: '重新生成' }));
+    await waitFor(() => expect(screen.getByTestId('where').textContent).toBe(route));
+    expect(localStorage.getItem('gallery_edit_prompt')).toBe('青花瓷茶杯，大理石台面');
+    expect(JSON.parse(localStorage.getItem('gallery_edit_metadata')!)).toEqual({
+      model: META.model,
+      size: META.size,
+      ref_images: META.ref_images,
+      aspect_ratio: META.aspect_ratio,
+      resolution: META.resolution,
+      taskType: META.taskType,
+    });
+    // only the feature switches were asked for: nothing was submitted
+    expect(vi.mocked((await import('../../shell/apiClient')).apiClient.get).mock.calls.slice(calls).every(([path]) => path === '/task-types/available')).toBe(true);
+  });
+
+  it.each([
+    { name: 'a picture without text', fail: false, shown: null },
+    { name: 'a picture that cannot be read', fail: true, shown: '读取PNG元数据失败：读取失败: bare.png' },
+  ])('$name opens with an empty box that cannot be handed over, and says why', async ({ fail, shown }) => {
+    fs.put(ROOT, 'gallery/quanneng-huitu', 'bare.png', encodePng(solidImage(2, 2)));
+    mount(<GlobalGalleryPanel rootPath={ROOT} currentFunctionDir="quanneng-huitu" />);
+    await waitFor(() => expect(tileNames()).toEqual(['bare.png']));
+    if (fail) fs.failRead.add(fs.key(ROOT, 'gallery/quanneng-huitu', 'bare.png'));
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    fireEvent.contextMenu(screen.getByTestId('gallery-tile'));
+    fireEvent.click(await screen.findByText('编辑提示词'));
+    const box = (await screen.findByPlaceholderText('输入新的提示词...')) as HTMLTextAreaElement;
+    expect(box.value).toBe('');
+    expect((screen.getByRole('button', { name: '重新生成' }) as HTMLButtonElement).disabled).toBe(true);
+    if (shown) expect(screen.getByText(shown)).toBeTruthy();
+    else expect(screen.queryByText(/读取PNG元数据失败/)).toBeNull();
   });
 });

@@ -152,6 +152,7 @@ export function EcommerceMainImage() {
             drawingModel={product.drawingModel}
             drawingOptions={models.drawingOptions}
             estimate={generation.estimate}
+            price={generation.price}
             balance={balance}
             advancedOptions={advanced}
             onSelect={(selectedIndex) => setState((s) => ({ ...s, selectedIndex }))}

@@ -201,5 +201,5 @@ export function useGenerationRun(memory: MainImageMemory, promptCtx: MainImagePr
     toast('info', '已提交 ' + submitted.length + ' 个任务，完成后自动显示');
   };
 
-  return { run: () => generateRun.run(submitRun), busy: generateRun.busy, estimate: cost.total };
+  return { run: () => generateRun.run(submitRun), busy: generateRun.busy, estimate: cost.total, price: cost };
 }

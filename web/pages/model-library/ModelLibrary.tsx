@@ -277,7 +277,6 @@ export function ModelLibrary() {
       />
     </div>
   );
-  const points = cost.total > 0 ? `${cost.total} 珀币` : '? 珀币';
 
   const operation = (
     <div className={styles.operationContent} data-testid="model-library-panel">
@@ -353,7 +352,7 @@ export function ModelLibrary() {
   );
   const mainButton = (
     <Button type="primary" block loading={generateRun.busy} onClick={() => void onGenerate()} data-testid="model-generate">
-      生成模特（{points}）
+      {priceLabel('生成模特', cost)}
     </Button>
   );
 

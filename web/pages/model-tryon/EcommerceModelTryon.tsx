@@ -27,13 +27,13 @@ import { useTryonResults } from './useTryonResults';
 import { useTryonRuns } from './useTryonRuns';
 import { tryonPictureSubmission } from './generation';
 import type { TryonPageContext } from './pageContext';
+import { pointsText } from '../generation/priceLabel';
 import { BatchConfirmModal } from './components/BatchConfirmModal';
 import { TryonActions } from './components/TryonActions';
 import { TryonInputColumn } from './components/TryonInputColumn';
 import { TryonResults } from './components/TryonResults';
 import { TRYON_HELP } from './help';
 
-const points = (n: number) => (n > 0 ? `${n} 珀币` : '? 珀币');
 
 export function EcommerceModelTryon() {
   const s = useStore((st) => st.tryonState);
@@ -137,11 +137,11 @@ export function EcommerceModelTryon() {
             folder={folder}
             validation={validation}
             pictures={pictures}
-            price={points(totalCost)}
+            price={pointsText(genCost)}
             generating={runs.generating}
             onGenerate={() => void (batchMode ? folder.start() : runs.generate())}
             analysing={s.analyzing || analysis.busy}
-            analysisPrice={points(analysisCost.total)}
+            analysisPrice={pointsText(analysisCost)}
             onAnalyse={() => void analysis.analyse()}
           />
         }

@@ -7,6 +7,7 @@ import { HelpDialog } from '../generation/HelpDialog';
 import { ActionArea, countRuns, pinnedPane, runCountsText, useRunStep } from '../generation/ActionArea';
 import { GalleryBrowser } from '../generation/gallerySlot';
 import { useOneRun } from '../generation/useOneRun';
+import { priceLabel, sumPriceLabel } from '../generation/priceLabel';
 import { FINAL_VIDEO_CATEGORY } from '../../services/gallery/videoSetManifest';
 import { useStore } from '../../shell/store';
 import { useImageToVideo } from './useImageToVideo';
@@ -19,7 +20,7 @@ import { MassGalleryPanel } from './components/MassGalleryPanel';
 import { IMAGE_TO_VIDEO_HELP } from './helpGuide';
 import { ReviewResultModal } from './studio/review';
 import { cloneAnalysisEstimate, optimizeEstimate, productAnalysisEstimate, reviewEstimate } from './studio/estimates';
-import { clipEstimate, costText, clipsCostText, keyframeEstimate, musicEstimate, selectedClipsEstimate, selectedKeyframeCount, ttsEstimate } from './studio/mediaEstimates';
+import { clipEstimate, keyframeEstimate, musicEstimate, selectedClipsEstimate, selectedKeyframeCount, ttsEstimate } from './studio/mediaEstimates';
 import { composableShots } from './studio/compose';
 import { shownSetId, shownSetShots, storyboardSetIds, storyboardSetLabels } from './studio/studioFiles';
 import { audioStateText, patchDirection } from './studio/audio';
@@ -30,6 +31,7 @@ const STUDIO_STEPS: ReadonlyArray<readonly [keyof StudioState, string]> = [
   ['analyzingClone', '正在分析参考视频，生成分镜表'],
   ['analyzingProduct', '正在分析商品图，生成分镜表'],
   ['reviewingShotDirections', '正在评审分镜'],
+  ['optimizingShotDirections', '正在按评审优化分镜'],
   ['generatingStoryboard', '正在绘制关键帧'],
   ['assembling', '正在用 ffmpeg 合成完整视频'],
   ['mixingAudio', '正在混入口播音频'],
@@ -102,16 +104,17 @@ export function ImageToVideo() {
   const direction = s.directions.find((d) => d.id === s.activeDirectionId);
   const setLabels = storyboardSetLabels(setIds, s.directions);
 
-  const costs = {
-    analysis: costText(productAnalysisEstimate(s)),
-    clone: costText(cloneAnalysisEstimate(s)),
-    review: costText(reviewEstimate(s)),
-    optimize: costText(optimizeEstimate(s)),
-    keyframes: costText(keyframeEstimate(s, selectedKeyframeCount(s))),
-    keyframe: costText(keyframeEstimate(s, 1)),
-    clips: clipsCostText(selectedClipsEstimate(s)),
-    tts: costText(ttsEstimate(s)),
-    music: costText(musicEstimate(s, studio.options.music)),
+  // "生成选中视频" sums over the chosen shots: none chosen shows 0.
+  const labels = {
+    analysis: priceLabel('生成分镜', productAnalysisEstimate(s)),
+    clone: priceLabel('分解成分镜', cloneAnalysisEstimate(s)),
+    review: priceLabel('分镜评审', reviewEstimate(s)),
+    optimize: priceLabel('一键优化分镜', optimizeEstimate(s)),
+    keyframes: priceLabel('绘制选中的关键帧', keyframeEstimate(s, selectedKeyframeCount(s))),
+    keyframe: priceLabel('绘制分镜', keyframeEstimate(s, 1)),
+    clips: sumPriceLabel('生成选中视频', selectedClipsEstimate(s)),
+    tts: priceLabel('生成语音', ttsEstimate(s)),
+    music: priceLabel('生成音乐', musicEstimate(s, studio.options.music)),
   };
   const canAssemble = composableShots(shown).length > 0;
   const ttsText = (direction?.globalTtsScript || '').trim();
@@ -162,7 +165,7 @@ export function ImageToVideo() {
             </Button>
           </Space>
         </Space>
-        <LeftColumn studio={studio} analysisCost={costs.analysis} cloneCost={costs.clone} />
+        <LeftColumn studio={studio} analysisLabel={labels.analysis} cloneLabel={labels.clone} />
       </div>
       <div style={{ flex: 1, minWidth: 0 }}>
         <Card size="small" title="视频作品" extra={<Typography.Text type="secondary">完整成片 / 手动添加素材</Typography.Text>}>
@@ -189,8 +192,8 @@ export function ImageToVideo() {
           shots={shown}
           pageModel={s.selectedVideoModel}
           videoOptions={studio.options.video}
-          keyframeCost={costs.keyframe}
-          clipCost={(shot) => costText(clipEstimate(s, shot))}
+          keyframeLabel={labels.keyframe}
+          clipLabel={(shot) => priceLabel('生成视频', clipEstimate(s, shot))}
           drawing={(shot) => !!s.submittingStoryboard[shot.id] || shot.status === 'storyboard_generating'}
           submitting={(shot) => !!s.submitting[shot.id]}
           height={tableHeight}
@@ -244,25 +247,27 @@ export function ImageToVideo() {
         <ActionArea step={runStep.step} status={runStatus}>
           <Space wrap>
             <Button loading={s.reviewingShotDirections} onClick={() => void studio.handleReviewShotDirections()}>
-              分镜评审（{costs.review}）
+              {labels.review}
             </Button>
             <Button disabled={!s.shotDirectionReviewResult} onClick={() => studio.set({ reviewModalVisible: true })}>
               查看评审结果
             </Button>
-            <Button onClick={() => void studio.handleOneClickOptimize()}>一键优化分镜（{costs.optimize}）</Button>
+            <Button loading={s.optimizingShotDirections} onClick={() => void studio.handleOneClickOptimize()}>
+              {labels.optimize}
+            </Button>
             <Button loading={s.generatingStoryboard} onClick={() => void studio.handleGenerateStoryboardImages()}>
-              绘制选中的关键帧（{costs.keyframes}）
+              {labels.keyframes}
             </Button>
             <Button type="primary" loading={!!s.submitting.__batch__} onClick={() => void studio.handleSubmit()}>
-              生成选中视频（{costs.clips}）
+              {labels.clips}
             </Button>
             {direction ? (
               <>
                 <Button disabled={!ttsText || !s.selectedSpeechModel || s.generatingTts} loading={s.generatingTts} onClick={() => void studio.handleGenerateTtsForActiveDirection()}>
-                  生成语音（{costs.tts}）
+                  {labels.tts}
                 </Button>
                 <Button disabled={!musicText || !s.selectedMusicModel || s.generatingMusic} loading={s.generatingMusic} onClick={() => void studio.handleGenerateMusicForActiveDirection()}>
-                  生成音乐（{costs.music}）
+                  {labels.music}
                 </Button>
               </>
             ) : null}

@@ -328,6 +328,49 @@ describe('what the studio shows while it works', () => {
     expect(manifest().finalVideoStatus).not.toBe('success');
   }, 30000);
 
+  // The review and the rewrite it leads to: a double click starts one task, the button is busy
+  // and the action area names the step until the answer is in, and the service's refusal is shown.
+  const REVIEW = { overall_score: 72, directions_review: [{ direction_id: 'product_demo', direction_label: '产品演示', direction_score: 70, issues: ['节奏平'], suggestions: ['加特写'] }] };
+  it.each([
+    { button: /^分镜评审（/, step: '正在评审分镜', refusal: '评审服务暂不可用' },
+    { button: /^一键优化分镜（/, step: '正在按评审优化分镜', refusal: '珀币余额不足，请充值' },
+  ])('$button: a double click runs once, busy and named in the action area, and a refusal shows its words', async ({ button, step, refusal }) => {
+    sessionStorage.setItem(pmKey(PAGE_KEY), JSON.stringify({ cloneShots: await storedShots(), shotDirectionReviewResult: REVIEW }));
+    const service = fakeService();
+    mount();
+    const find = () => screen.getAllByRole('button').find((b) => button.test(b.textContent?.trim() ?? ''))!;
+    await waitFor(() => expect(find()).toBeTruthy(), { timeout: 15000 });
+    fireEvent.click(find(), { detail: 1 });
+    fireEvent.click(find(), { detail: 2 });
+    await waitFor(() => expect(service.submitted).toHaveLength(1), { timeout: 15000 });
+    await waitFor(() => expect(find().className).toMatch(/ant-btn-loading/));
+    expect(runStep()).toContain(step);
+    // a late click while it runs starts nothing either
+    fireEvent.click(find(), { detail: 1 });
+    await act(() => new Promise((r) => setTimeout(r, 200)));
+    expect(service.submitted).toHaveLength(1);
+    service.fail(service.submitted[0].id, refusal);
+    await waitFor(() => expect(toasts).toContain(refusal), { timeout: 15000 });
+    await waitFor(() => expect(find().className).not.toMatch(/ant-btn-loading/));
+    expect(runStep()).toBe('');
+  }, 30000);
+
+  it('the review dialog ends above the action area and leaves its buttons pressable', async () => {
+    sessionStorage.setItem(pmKey(PAGE_KEY), JSON.stringify({ cloneShots: await storedShots(), shotDirectionReviewResult: REVIEW }));
+    fakeService();
+    mount();
+    // the studio's two columns each pin an area: the dialog ends above the higher one
+    const areas = await screen.findAllByTestId('action-area', undefined, { timeout: 15000 });
+    expect(areas).toHaveLength(2);
+    areas.forEach((area, i) => vi.spyOn(area, 'getBoundingClientRect').mockReturnValue({ top: 610 + 40 * i, bottom: 800, left: 0, right: 1280, width: 1280, height: 190, x: 0, y: 610, toJSON: () => ({}) }));
+    fireEvent.click(screen.getByText('查看评审结果').closest('button')!);
+    const title = await screen.findByText('分镜评审结果（总分 72/100）');
+    const content = title.closest('.ant-modal-content') as HTMLElement;
+    expect(content.style.maxHeight).toBe('594px');
+    expect((title.closest('.ant-modal-wrap') as HTMLElement).style.pointerEvents).toBe('none');
+    expect(document.querySelector('.ant-modal-mask')).toBeNull();
+  }, 30000);
+
   it('narration and music show whether they render, are saved or failed with the service\'s reason', async () => {
     const direction = { ...DIRECTION, globalTtsScript: '一按就开，六小时保温。', globalMusicDesc: '轻快的钢琴' };
     const shots = await storedShots(direction);

@@ -330,7 +330,7 @@ export function WhiteBgPage() {
         {costText}
       </div>
       <Button type="primary" block loading={generateRun.busy} onClick={() => void generate()}>
-        生成白底图（{per > 0 ? `${total} 珀币` : '? 珀币'}）
+        {priceLabel('生成白底图', { total, error: perPicture.error })}
       </Button>
     </>
   );

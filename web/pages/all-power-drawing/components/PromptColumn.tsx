@@ -6,7 +6,7 @@ import { GlobalSizeSelector } from '../../generation/GlobalSizeSelector';
 import { MAX_ASSETS, type DrawingMemory, type DrawingSettings } from '../state';
 import { AssetStrip } from './AssetStrip';
 import { MentionPrompt } from './MentionPrompt';
-import { costText } from '../../generation/priceLabel';
+import { compactPriceLabel } from '../../generation/priceLabel';
 
 const STYLE_OPTIONS = [
   { value: 'none', label: '通用' },
@@ -58,7 +58,7 @@ export function PromptColumn({ memory, settings, drawingModel, uploading, onAddF
         <Space.Compact style={{ width: '100%' }}>
           <Select aria-label="创意拓展风格" style={{ flex: 1 }} value={settings.creativeStyle} onChange={settings.setCreativeStyle} options={STYLE_OPTIONS} />
           <Button disabled={creative.disabled} loading={creative.busy} onClick={creative.run}>
-            创意拓展 ({costText(creative.cost)}珀币)
+            {compactPriceLabel('创意拓展', creative.cost)}
           </Button>
         </Space.Compact>
       </Card>

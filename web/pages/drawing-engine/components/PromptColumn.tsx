@@ -11,7 +11,7 @@ import { MAX_REFS, type EngineMemory, type MemorySetter } from '../state';
 import { MaskCanvas } from '../tools/MaskCanvas';
 import { DECORATOR_STYLES, SCENE_ORDER } from '../tools/promptEnhancer';
 import type { Decorator } from '../tools/useDecorator';
-import { costText } from '../../generation/priceLabel';
+import { compactPriceLabel } from '../../generation/priceLabel';
 
 const THUMB = 72;
 const MAX_QUANTITY = 9;
@@ -94,7 +94,7 @@ export function PromptColumn({ memory, set, refs, onRemoveRef, onAddFiles, decor
         </Labelled>
         <Switch checkedChildren="批" unCheckedChildren="单" checked={batchMode} onChange={(on) => set('batchMode', on)} aria-label="批量模式" />
         <Button loading={creative.busy} disabled={!prompt.trim()} onClick={creative.run}>
-          创意拓展 ({costText(creative.cost)}珀币)
+          {compactPriceLabel('创意拓展', creative.cost)}
         </Button>
       </Space>
       <DecoratorRow decorator={decorator} />

@@ -211,7 +211,8 @@ export function useEntryActions({ root, view, dialogs, tools, folders, fileInput
     onSendToPostProcess: props.onSendToPostProcess ? async (e) => props.onSendToPostProcess!(await urlOf(e)) : undefined,
     onLoadToEditor: (e) => navigate(`${setLoadRoute(e.category)}?loadSet=${encodeURIComponent(e.setGroupId ?? '')}`),
     onLoadVideoSet: props.onLoadVideoSet,
-    onEditPrompt: (e) => dialogs.setEditPromptEntry(coverOf(e)),
+    // the set itself: its page opens with it, and its cover's text is read
+    onEditPrompt: (e) => dialogs.setEditPromptEntry(e),
     onDelete: (e) => askDelete(e as PanelEntry),
   });
   /** The menu's options once the entry's redraw price is known (its picture's size read). */

@@ -1,6 +1,7 @@
 // The pure parts of the gallery's image tools: resolution presets and geometry, the name and
 // folder of a converted file, the crop box, the white-background prompt and cost lines, and
 // the metadata view.
+import { pointsText } from '../../generation/priceLabel';
 import type { FeatureTemplate } from '../../../services/templates/featureTemplateStore';
 
 export interface ResolutionPreset {
@@ -151,11 +152,11 @@ export function canAffordWhiteBg(balance: number, total: number): boolean {
   return !(balance > 0 && balance < total);
 }
 
-export const costLabel = (n: number | undefined) => (n && n > 0 ? `${n} 珀币` : '? 珀币');
+export const costLabel = (n: number | undefined) => pointsText(n ?? 0);
 
 export function batchCostLabel(count: number, unit: number): string {
-  if (!(unit > 0)) return `${count} 张 × ? 珀币`;
-  return `${count} 张 × ${unit} 珀币 = ${count * unit} 珀币`;
+  if (!(unit > 0)) return `${count} 张 × ${pointsText(0)}`;
+  return `${count} 张 × ${pointsText(unit)} = ${pointsText(count * unit)}`;
 }
 
 // ---------------------------------------------------------------------------------------

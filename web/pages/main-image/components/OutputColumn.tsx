@@ -9,10 +9,10 @@ import { isDesktopShell } from '../../../services/hostKit';
 import { GlobalSizeSelector, type SizeSelection } from '../../generation/GlobalSizeSelector';
 import { AdvancedOptionsPanel } from '../../generation/AdvancedOptionsPanel';
 import { ActionArea, countRuns, runCountsText } from '../../generation/ActionArea';
+import { priceLabel, type ShownPrice } from '../../generation/priceLabel';
 import type { AdvancedOptions } from '../../generation/advancedOptions';
 import { getAbStrategy } from '../prompts/vocabulary';
 import type { OutputSettings, ResultEntry } from '../state';
-import { formatPoints } from '../../../shell/pointsFormat';
 import { BalanceShortNote, balanceShort } from '../../generation/BalanceShort';
 import { MULTI_SIZE_CHOICES, toggleRatio } from './sizeChoices';
 
@@ -104,6 +104,8 @@ export interface OutputColumnProps {
   drawingModel: string;
   drawingOptions: ModelSelectOption[];
   estimate: number;
+  /** The estimate as shown: one that failed for a part of the run shows no number. */
+  price?: ShownPrice;
   balance: number;
   advancedOptions: AdvancedOptions;
   onSelect: (index: number) => void;
@@ -123,13 +125,9 @@ export function OutputColumn(props: OutputColumnProps) {
   const freeInput = !!model?.sizeConfig.freeInput;
   const ratios = output.multiSizeEnabled && output.multiSizeRatios.length ? output.multiSizeRatios.length : 1;
   const strategies = output.abKeys.length;
-  const estimateText = props.estimate > 0 ? formatPoints(props.estimate) : '?';
+  const what = ratios > 1 ? '生成 ' + strategies + '×' + ratios + '=' + strategies * ratios + ' 张' : '生成 ' + strategies + ' 方向';
   // Nothing chosen means nothing is charged: the button asks for a direction instead of a price.
-  const priceText = strategies > 0 ? '（' + estimateText + ' 珀币）' : '（请先选择策略方向）';
-  const label =
-    ratios > 1
-      ? '生成 ' + strategies + '×' + ratios + '=' + strategies * ratios + ' 张' + priceText
-      : '生成 ' + strategies + ' 方向' + priceText;
+  const label = strategies > 0 ? priceLabel(what, props.price ?? props.estimate) : what + '（请先选择策略方向）';
   const blocked = strategies === 0 || balanceShort(props.balance, props.estimate);
 
   return (

@@ -39,7 +39,7 @@ function ImageCard({ title, images, onAdd, onRemove, testId }: { title: string; 
   );
 }
 
-export function LeftColumn({ studio, analysisCost, cloneCost }: { studio: ImageToVideoStudio; analysisCost: string; cloneCost: string }) {
+export function LeftColumn({ studio, analysisLabel, cloneLabel }: { studio: ImageToVideoStudio; analysisLabel: string; cloneLabel: string }) {
   const { state: s, options: o, set } = studio;
   const cap = getCapForModel(s.selectedVideoModel);
   const clone = s.mode === 'video_clone';
@@ -151,11 +151,11 @@ export function LeftColumn({ studio, analysisCost, cloneCost }: { studio: ImageT
       <ActionArea style={{ marginTop: 8 }}>
         {clone ? (
           <Button type="primary" block loading={s.analyzingClone} onClick={() => void studio.handleAnalyzeClone()}>
-            分解成分镜（{cloneCost}）
+            {cloneLabel}
           </Button>
         ) : (
           <Button type="primary" block loading={s.analyzingProduct} onClick={() => void studio.handleAnalyzeProduct()}>
-            生成分镜（{analysisCost}）
+            {analysisLabel}
           </Button>
         )}
       </ActionArea>

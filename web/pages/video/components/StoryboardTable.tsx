@@ -25,8 +25,9 @@ export interface StoryboardTableProps {
   shots: CloneShot[];
   pageModel: string;
   videoOptions: ModelSelectOption[];
-  keyframeCost: string;
-  clipCost: (shot: CloneShot) => string;
+  /** The priced labels of a row's 绘制分镜 and 生成视频. */
+  keyframeLabel: string;
+  clipLabel: (shot: CloneShot) => string;
   drawing: (shot: CloneShot) => boolean;
   submitting: (shot: CloneShot) => boolean;
   height: number;
@@ -166,10 +167,10 @@ export function StoryboardTable(p: StoryboardTableProps) {
             />
             <ModelSelect size="small" style={{ width: '100%' }} allowClear placeholder="沿用页面视频模型" options={p.videoOptions} value={s.modelHint || undefined} onChange={(v) => p.onUpdate(s.id, { modelHint: String(v ?? '') })} />
             <Button size="small" block loading={p.drawing(s)} onClick={() => p.onDraw(s.id)}>
-              绘制分镜（{p.keyframeCost}）
+              {p.keyframeLabel}
             </Button>
             <Button size="small" block type="primary" loading={p.submitting(s)} onClick={() => p.onClip(s.id)}>
-              生成视频（{p.clipCost(s)}）
+              {p.clipLabel(s)}
             </Button>
           </Space>
         );

@@ -3,7 +3,7 @@
 // twice, and nothing of it is restored from page memory.
 import type { StudioPort } from './port';
 
-export type BusyFlag = 'generatingStoryboard' | 'reviewingShotDirections' | 'assembling' | 'mixingAudio' | 'generatingTts' | 'generatingMusic';
+export type BusyFlag = 'generatingStoryboard' | 'reviewingShotDirections' | 'optimizingShotDirections' | 'assembling' | 'mixingAudio' | 'generatingTts' | 'generatingMusic';
 
 const busy = new Set<string>();
 const followed = new Set<string>();

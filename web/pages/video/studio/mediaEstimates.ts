@@ -76,13 +76,3 @@ export function musicEstimate(s: StudioState, musicOptions: ModelSelectOption[])
   });
 }
 
-/** The button text of an estimate: the total and "珀币" above 0, else "? 珀币". */
-export function costText(e: CostEstimate): string {
-  return e.total > 0 && !e.error ? `${e.total} 珀币` : '? 珀币';
-}
-
-/** "生成选中视频" shows "0 珀币" for a sum of 0 without errors. */
-export function clipsCostText(e: CostEstimate): string {
-  if (e.error) return '? 珀币';
-  return `${e.total} 珀币`;
-}

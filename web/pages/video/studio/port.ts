@@ -65,6 +65,7 @@ export function initialStudioState(): StudioState {
     submittingStoryboard: {},
     submitting: {},
     reviewingShotDirections: false,
+    optimizingShotDirections: false,
     generatingTts: false,
     generatingMusic: false,
     mixingAudio: false,

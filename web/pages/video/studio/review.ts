@@ -23,6 +23,7 @@ import type { StudioPort } from './port';
 import { getCapForModel, globalAudioMasterText } from './vocabulary';
 import { STRATEGY_KEYS, type CloneShot, type Direction, type GlobalAudioPlan, type StoryboardReview, type StudioState } from './types';
 import { rejectionText } from '../../../services/rejectionText';
+import { beginBusy, endBusy, isBusy } from './busy';
 
 export { ReviewResultModal } from './ReviewResultModal';
 
@@ -37,7 +38,8 @@ export async function reviewShotDirections(port: StudioPort): Promise<void> {
   if (directions.length === 0) return port.toast('error', '请至少选择一个视频方向');
   const shots = directions.flatMap((d) => shotsOfDirection(s.cloneShots, d.id));
   if (s.cloneShots.length === 0 || shots.length === 0) return port.toast('error', '请先生成分镜');
-  port.set({ reviewingShotDirections: true });
+  if (isBusy('reviewingShotDirections')) return;
+  beginBusy(port, 'reviewingShotDirections');
   try {
     const submitted = await submitTask({
       taskType: 'image_analysis',
@@ -57,7 +59,7 @@ export async function reviewShotDirections(port: StudioPort): Promise<void> {
   } catch (e) {
     port.toast('error', rejectionText(e, '分镜评审失败'));
   } finally {
-    port.set({ reviewingShotDirections: false });
+    endBusy(port, 'reviewingShotDirections');
   }
 }
 
@@ -252,7 +254,9 @@ export async function oneClickOptimize(port: StudioPort): Promise<void> {
   const s = port.get();
   const review = s.shotDirectionReviewResult;
   if (!review || !Array.isArray(review.directions_review)) return port.toast('error', '请先完成分镜评审才能优化');
-  port.set({ storyboardWarnings: [], reviewingShotDirections: true });
+  if (isBusy('optimizingShotDirections')) return;
+  beginBusy(port, 'optimizingShotDirections');
+  port.set({ storyboardWarnings: [] });
   try {
     const directions = reviewedDirections(s);
     const capability = getCapForModel(s.selectedVideoModel);
@@ -283,6 +287,6 @@ export async function oneClickOptimize(port: StudioPort): Promise<void> {
   } catch (e) {
     port.toast('error', rejectionText(e, '分镜优化失败'));
   } finally {
-    port.set({ reviewingShotDirections: false });
+    endBusy(port, 'optimizingShotDirections');
   }
 }

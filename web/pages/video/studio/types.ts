@@ -434,6 +434,7 @@ export interface StudioState {
   submittingStoryboard: Record<string, boolean>;
   submitting: Record<string, boolean>;
   reviewingShotDirections: boolean;
+  optimizingShotDirections: boolean;
   generatingTts: boolean;
   generatingMusic: boolean;
   mixingAudio: boolean;
