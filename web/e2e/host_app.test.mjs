@@ -110,9 +110,10 @@ describe('the packaged page and the command channel', () => {
       document.body.appendChild(probe);
       const map = getComputedStyle(probe).content.replace(/^"|"$/g, '');
       probe.remove();
+      // Styles the kit made at run time; their keyframes come without a token.
       const made = [...document.querySelectorAll('style[data-css-hash]')];
       return { sheet: !!sheet, paths: map.split(';').map((e) => e.split(':')[0]),
-        madeTokens: [...new Set(made.map((s) => s.getAttribute('data-token-hash')))],
+        madeTokens: [...new Set(made.map((s) => s.getAttribute('data-token-hash')).filter(Boolean))],
         madeLayout: made.filter((s) => /\\.ant-layout\\{|\\.ant-menu\\{/.test(s.textContent)).length }`);
     assert.ok(styles.sheet, 'the start page carries the style sheet');
     // The frame, the shop list and the sign-in page are in it, made with the interface's theme:
