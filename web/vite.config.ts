@@ -3,6 +3,7 @@ import { defineConfig, type Plugin } from 'vite';
 import type { OutputBundle, OutputChunk } from 'rollup';
 import { TOKEN_KEY } from './shell/session';
 import { OPEN_WITHOUT_TOKEN, RESET_FRAGMENT, startsOnSignIn } from './shell/login/links';
+import { firstPaintStyles } from './build/firstPaintStylesPlugin';
 
 // A start without a stored session at an address that shows the sign-in page shows that page
 // first, which is a chunk of its own: the start page names that chunk and what it imports (beyond
@@ -54,7 +55,7 @@ export default defineConfig({
   root: '.',
   base: '/',
   esbuild: { jsx: 'automatic' },
-  plugins: [preloadSignInPage()],
+  plugins: [preloadSignInPage(), firstPaintStyles()],
   build: {
     outDir: 'dist',
     emptyOutDir: true,

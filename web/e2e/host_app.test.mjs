@@ -101,6 +101,30 @@ describe('the packaged page and the command channel', () => {
     await screenshot(host, 'start-page.png');
   });
 
+  test("the start's first screens take the component kit's styles from the start page", async () => {
+    await waitFor(() => host.run('return document.body.innerText.includes("我的店铺")'), { what: 'the shop list' });
+    const styles = await host.run(`
+      const sheet = document.querySelector('style[data-first-paint]');
+      const probe = document.createElement('div');
+      probe.className = 'data-ant-cssinjs-cache-path';
+      document.body.appendChild(probe);
+      const map = getComputedStyle(probe).content.replace(/^"|"$/g, '');
+      probe.remove();
+      // Styles the kit made at run time; their keyframes come without a token.
+      const made = [...document.querySelectorAll('style[data-css-hash]')];
+      return { sheet: !!sheet, paths: map.split(';').map((e) => e.split(':')[0]),
+        madeTokens: [...new Set(made.map((s) => s.getAttribute('data-token-hash')).filter(Boolean))],
+        madeLayout: made.filter((s) => /\\.ant-layout\\{|\\.ant-menu\\{/.test(s.textContent)).length }`);
+    assert.ok(styles.sheet, 'the start page carries the style sheet');
+    // The frame, the shop list and the sign-in page are in it, made with the interface's theme:
+    // a style the kit made at run time with another theme would name another token.
+    for (const part of ['Layout-Layout', 'Menu-Menu', 'Button-Button', 'Empty-Empty', 'Form-Form', 'Input-Component'])
+      assert.ok(styles.paths.some((p) => p.split('|')[1] === part), part);
+    const tokens = new Set(styles.paths.map((p) => p.split('|')[0]));
+    for (const made of styles.madeTokens) assert.ok(tokens.has(made), `a style made at run time with token ${made}`);
+    assert.equal(styles.madeLayout, 0, "the frame's own styles are not made again");
+  });
+
   test('the window keeps its own title while the document has another', async () => {
     assert.match(await host.run('return document.title'), /琥珀湾图创/);
     const names = () => {

@@ -6,7 +6,8 @@
 //     against `dispatch_invoke` called in-process.
 //  3. a 20 MiB clip stored the way the studio's saver stores a result (the page fetches the address,
 //     then hands the bytes to save_file) against `download_file` of the same address in the host.
-// Needs a display (run it under xvfb-run). Usage: bench_host [samples]
+// Needs a display (run it under xvfb-run). Usage: bench_host [samples] [cold]; with `cold` only the
+// first benchmark runs (for alternating runs of two builds).
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 #include <sys/wait.h>
@@ -387,9 +388,10 @@ double median(std::vector<double> v) {
 }
 
 // What the first paint loads from the packaged files: the start page's module script with every
-// chunk it imports statically (transitively; dynamic imports load later), and its stylesheets.
+// chunk it imports statically (transitively; dynamic imports load later), its stylesheets and the
+// style sheets written into the page itself.
 struct FirstBundle {
-    std::size_t js_bytes = 0, css_bytes = 0;
+    std::size_t js_bytes = 0, css_bytes = 0, inline_css_bytes = 0;
     int js_files = 0;
     bool ok = false;
 };
@@ -428,6 +430,13 @@ FirstBundle first_bundle(const praven::kit::PackTable& table) {
         if (!css) return fb;
         fb.css_bytes += css->size();
     }
+    for (std::size_t at = page->find("<style"); at != std::string::npos; at = page->find("<style", at)) {
+        const std::size_t open_end = page->find('>', at), close = page->find("</style>", at);
+        if (open_end == std::string::npos || close == std::string::npos) return fb;
+        fb.inline_css_bytes += close - open_end - 1;
+        at = close;
+    }
+    fb.css_bytes += fb.inline_css_bytes;
     fb.ok = true;
     return fb;
 }
@@ -477,10 +486,14 @@ int main(int argc, char** argv) {
     std::printf("  packaged page in the host   %8.1f ms\n", mh);
     std::printf("  ratio host / empty          %8.2f\n", mh / me);
     if (const FirstBundle fb = first_bundle(praven_web_files); fb.ok)
-        std::printf("  first bundle                %8.1f kB script in %d files, %.1f kB style\n", fb.js_bytes / 1000.0,
-                    fb.js_files, fb.css_bytes / 1000.0);
+        std::printf("  first bundle                %8.1f kB script in %d files, %.1f kB style (%.1f kB of it in the page)\n",
+                    fb.js_bytes / 1000.0, fb.js_files, fb.css_bytes / 1000.0, fb.inline_css_bytes / 1000.0);
     else
         std::printf("  first bundle                unreadable (start page or a chunk missing)\n");
+    if (argc >= 3 && std::string(argv[2]) == "cold") {
+        fs::remove_all(base);
+        return 0;
+    }
 
     auto rt = spawn_child(self, "child-roundtrip", base / "rt");
     double page_us = -1;
