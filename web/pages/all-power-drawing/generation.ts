@@ -9,7 +9,7 @@ import { drawingSubmissions, resolveDrawingSize, submitDrawing, type DrawingOpti
 import { useSubmissionCost } from '../../services/tasks/pricing';
 import type { SizeValue, TaskSubmission } from '../../services/tasks/submitTask';
 import { optimizePrompt } from '../../services/templates/prompts';
-import { toast } from '../generation/toast';
+import { toast } from '../../kits/generation/toast';
 import { buildBasePrompt, buildRefineRequest, resolveAssetReferences, type DrawingAsset } from './prompts/drawingPrompt';
 import { buildSetBaseName, nextFileSerial } from '../../services/gallery/galleryNaming';
 import { getDisplayUrl } from '../../services/files/displayUrl';

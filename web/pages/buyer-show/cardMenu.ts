@@ -5,7 +5,7 @@ import { galleryContextMenu } from '../gallery/galleryContextMenu';
 import type { GalleryEntry } from '../../services/gallery/listImages';
 import { saveToMaterial, saveToWork } from '../../services/files/saveImage';
 import { BUYER_DIR, type BuyerCard } from './generation';
-import { priceLabel, type ShownPrice } from '../generation/priceLabel';
+import { priceLabel, type ShownPrice } from '../../kits/generation/priceLabel';
 
 type MenuItems = NonNullable<MenuProps['items']>;
 type Notify = (kind: 'success' | 'error', text: string) => void;

@@ -8,7 +8,7 @@ import {
   choiceLabel,
   type BuyerSelections,
 } from '../../presets/buyerShow';
-import { buildAdvancedOptionsPrompt, buildTextFidelityBlock, buildTextFidelityInline, buildTextFidelityNegative, type AdvancedOptions } from '../generation/advancedOptions';
+import { buildAdvancedOptionsPrompt, buildTextFidelityBlock, buildTextFidelityInline, buildTextFidelityNegative, type AdvancedOptions } from '../../kits/generation/advancedOptions';
 import { balancedObjectFrom, isPlainObject, tryParse } from '../../services/analysis/jsonScan';
 import { normalizeList } from '../../services/analysis/analysisParser';
 import type { ImageAnalyzeResult } from '../../services/analysis/imageAnalyzeResult';

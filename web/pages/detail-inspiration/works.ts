@@ -3,9 +3,9 @@
 import { findSetBySlot, loadSetManifest, makeSetGroupId, SET_GROUP_PREFIXES } from '../../services/gallery/setManifest';
 import type { InpaintSaveResult } from '../gallery/inpaint/InpaintEditor';
 import { replaceSetFile, writeSetEntry, type SetTarget } from '../../services/saving';
-import { toast } from '../generation/toast';
-import { acceptGroupId, checkInpaintFolder, currentVersionOf, replacedVersionPatch, savedFolderOf, savedSlotsToSave } from '../generation/sets';
-import { taskImageBytes, worksSlotContext } from '../generation/sets';
+import { toast } from '../../kits/generation/toast';
+import { acceptGroupId, checkInpaintFolder, currentVersionOf, replacedVersionPatch, savedFolderOf, savedSlotsToSave } from '../../kits/generation/sets';
+import { taskImageBytes, worksSlotContext } from '../../kits/generation/sets';
 import { manifestBase, newSetTitle, saveResult } from './generation';
 import type { InspirationPage } from './runs';
 import { GALLERY_CATEGORY, GALLERY_DIR, TASK_TYPE, type InspirationSlot } from './state';

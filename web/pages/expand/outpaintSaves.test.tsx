@@ -9,7 +9,7 @@ import { fakeHostKitModule } from '../../services/testing/fakeHostKit';
 import { encodePng, solidImage } from '../../services/testing/pngFixture';
 
 vi.mock('../../shell/apiClient', () => apiClientModule);
-vi.mock('../generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
+vi.mock('../../kits/generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
 vi.mock('../../services/hostKit', () => fakeHostKitModule);
 vi.mock('../../services/files/canvasImage', async (orig) => ({ ...(await orig<object>()), loadImageSize: async () => ({ width: 1000, height: 800 }) }));
 

@@ -8,9 +8,9 @@ import { useStore } from '../../shell/store';
 import { resetPage } from '../../shell/pageMemory';
 import { FUSION_MODE_DEFAULTS, type FusionMode } from '../../presets/fusion';
 import { useSubmissionCost } from '../../services/tasks/pricing';
-import { startOver } from '../generation/resetRounds';
-import { ActionArea, runCountsText } from '../generation/ActionArea';
-import { HelpDialog } from '../generation/HelpDialog';
+import { startOver } from '../../kits/generation/resetRounds';
+import { ActionArea, runCountsText } from '../../kits/generation/ActionArea';
+import { HelpDialog } from '../../kits/generation/HelpDialog';
 import { FUSION_PAGE, PAGE_SCOPE } from './fusionState';
 import { fusionImages, fusionInputsOf, fusionSubmission, slotCount } from './fusionRun';
 import { useFusionMemory } from './useFusionMemory';
@@ -26,7 +26,7 @@ import { FusionImageInputs } from './components/FusionImageInputs';
 import { FusionResults } from './components/FusionResults';
 import { FusionSettings } from './components/FusionSettings';
 import { FUSION_HELP } from './help';
-import { priceLabel } from '../generation/priceLabel';
+import { priceLabel } from '../../kits/generation/priceLabel';
 
 export function EcommerceFusion() {
   const { message } = AntApp.useApp();

@@ -7,7 +7,7 @@ import { FUSION_ANALYSIS_SYSTEM_PROMPT, FUSION_CONTROL_KEYS, buildImageOrderProt
 import { submitTask } from '../../services/tasks/submitTask';
 import { useGlobalTaskSync } from '../../services/tasks/useGlobalTaskSync';
 import type { RunningTask, RunningTaskId } from '../../services/cloud/taskTypes';
-import { useOneRun } from '../generation/useOneRun';
+import { useOneRun } from '../../kits/generation/useOneRun';
 import { readFusionAnswer, proseOfAnswer } from './analysisReader';
 import { sectionText, writeSectionBack } from './sections';
 import { FUSION_MODES, FUSION_PAGE, defaultWork, modeLabel, type FusionSection } from './fusionState';

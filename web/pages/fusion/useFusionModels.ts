@@ -3,7 +3,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { useStore } from '../../shell/store';
 import { analysisModelOptions, chooseAnalysisModel, chooseDrawingModel, setDrawingModelOptions } from '../../services/models/pageModels';
-import { useModelSizeOptions } from '../generation/ModelSizeOptions';
+import { useModelSizeOptions } from '../../kits/generation/ModelSizeOptions';
 import type { FusionParams } from './fusionState';
 
 export function useFusionModels(resolution: string, setParams: (patch: Partial<FusionParams>) => void) {

@@ -11,8 +11,8 @@ import { useGlobalTaskSync } from '../../services/tasks/useGlobalTaskSync';
 import { markShownByPage } from '../../services/tasks/pageTasks';
 import { onResultSaved, retryPendingSaves, savesSettled, settledSave, writeRunEntries, type ResultSave } from '../../services/saving';
 import type { RunningTask } from '../../services/cloud/taskTypes';
-import { sameRound } from '../generation/resetRounds';
-import { useOneRun } from '../generation/useOneRun';
+import { sameRound } from '../../kits/generation/resetRounds';
+import { useOneRun } from '../../kits/generation/useOneRun';
 import { FUSION_TASK_TYPE } from './fusionSetManifest';
 import { FALLBACK_SAVE_ROOT, FUSION_GALLERY_DIR, FUSION_PAGE, modeLabel, type FusionSlot } from './fusionState';
 import {

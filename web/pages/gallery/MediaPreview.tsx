@@ -7,7 +7,7 @@ import { decodeText } from '../../services/gallery/shopFiles';
 import { entryFileRef } from './galleryActions';
 import { getGalleryFiles } from './galleryFiles';
 import { entryDisplayUrl } from './tools/convertImage';
-import { MarkdownText } from '../generation/MarkdownText';
+import { MarkdownText } from '../../kits/generation/MarkdownText';
 
 export { MarkdownText };
 

@@ -17,7 +17,7 @@ import {
   countFilledFields,
   parseDirectionBrief,
 } from '../../presets/poster';
-import { ANALYSIS_FALLBACK_TEXT, hasFacts, productSummaryText } from '../generation/sets';
+import { ANALYSIS_FALLBACK_TEXT, hasFacts, productSummaryText } from '../../kits/generation/sets';
 
 export interface AnalysisRequest {
   productImages: string[];

@@ -11,8 +11,8 @@ import type { SetManifestBase, SetSlot } from '../../services/gallery/setManifes
 import { writeSetEntry } from '../../services/saving';
 import { buildDrawingRequest } from '../../services/tasks/drawingSubmit';
 import type { TaskSubmission } from '../../services/tasks/submitTask';
-import { drawingModelName, nextSetTitle, positionTask, setPromptInputs, resolveCast, setManifestBase, setMemberMetadata, setMemberPath, supplementOf } from '../generation/sets';
-import { taskImageOf, writeSetMember, type ManifestBaseInputs, type SetTaskContext } from '../generation/sets';
+import { drawingModelName, nextSetTitle, positionTask, setPromptInputs, resolveCast, setManifestBase, setMemberMetadata, setMemberPath, supplementOf } from '../../kits/generation/sets';
+import { taskImageOf, writeSetMember, type ManifestBaseInputs, type SetTaskContext } from '../../kits/generation/sets';
 import { GALLERY_DIR, POLL_PAGE, POSTER_FOLDER, TASK_TYPE, type PosterParams, type PosterSession } from './state';
 
 export interface PlannedDirection {
@@ -158,4 +158,4 @@ export async function saveResult(a: SaveResultArgs): Promise<SavedResult | null>
 export const memberPath = (root: string, fileName: string) => setMemberPath(root, GALLERY_DIR, fileName);
 
 export type { ProductFacts, DirectionBrief };
-export { drawingImages, editedRegenerationPrompt, layoutOf, resolveCast, supplementOf } from '../generation/sets';
+export { drawingImages, editedRegenerationPrompt, layoutOf, resolveCast, supplementOf } from '../../kits/generation/sets';

@@ -8,7 +8,7 @@ import {
   SCENE_NORM,
   TECH_CATEGORY_ADDENDA,
 } from '../../../presets/inspirationDirections';
-import { buildAdvancedOptionsPrompt } from '../../generation/advancedOptions';
+import { buildAdvancedOptionsPrompt } from '../../../kits/generation/advancedOptions';
 import { emptyStyleDNA } from '../../../presets/poster/analysisText';
 import {
   INSPIRATION_ANALYSIS_SYSTEM_PROMPT,

@@ -2,7 +2,7 @@
 // the picture's metadata, and inpainting.
 import { useCallback } from 'react';
 import { InpaintModal } from '../../gallery/inpaint/InpaintModal';
-import { EditPromptDialog, MetadataDialog, SetPreviewDialog, currentVersionOf, readVersionMetadata, readVersionPrompt, type ResultSlot } from '../../generation/sets';
+import { EditPromptDialog, MetadataDialog, SetPreviewDialog, currentVersionOf, readVersionMetadata, readVersionPrompt, type ResultSlot } from '../../../kits/generation/sets';
 import type { InpaintResult } from '../actions';
 import type { SetTarget } from '../../../services/saving';
 import { GALLERY_FOLDER } from '../state';

@@ -4,7 +4,7 @@ import { Button, Input, Segmented, Space } from 'antd';
 import { SECTIONS } from '../sections';
 import type { FusionSection, FusionWork } from '../fusionState';
 import type { FusionAnalysis } from '../useFusionAnalysis';
-import { priceLabel } from '../../generation/priceLabel';
+import { priceLabel } from '../../../kits/generation/priceLabel';
 
 interface Props {
   work: FusionWork;

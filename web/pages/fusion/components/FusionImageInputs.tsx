@@ -4,7 +4,7 @@ import { App as AntApp, Typography } from 'antd';
 import { useStore } from '../../../shell/store';
 import { fileToPngDataUrl } from '../../../services/files/imageExif';
 import { normalizeToPersistableUrl } from '../../../services/files/stagingImageStore';
-import { ImageGrid } from '../../generation/ImageGrid';
+import { ImageGrid } from '../../../kits/generation/ImageGrid';
 import { FUSION_STAGING_KEY, MAX_BACKGROUNDS, MAX_PRODUCTS } from '../fusionState';
 import type { FusionMemory, ListUpdate } from '../useFusionMemory';
 import { rejectionText } from '../../../services/rejectionText';

@@ -11,7 +11,7 @@ import { getDefaultFeatureTemplateId, listFeatureTemplates } from '../../../serv
 import { readSilentMode, writeSilentMode } from '../galleryConstants';
 import { lastName } from '../galleryFiles';
 import { inpaintPriceOf } from '../inpaint/useInpaintPrices';
-import type { ShownPrice } from '../../generation/priceLabel';
+import type { ShownPrice } from '../../../kits/generation/priceLabel';
 import { convertEntryImage, entryDisplayUrl, type ConvertResult } from '../tools/convertImage';
 import { composeWhiteBgPrompt, silentTemplate, WHITE_BG_FEATURE_KEY } from '../tools/imageTools';
 import { SILENT_WAIT_MS, materialFileName, submitWhiteBg, waitWhiteBg, whiteBgSavePlan, whiteBgSubmission } from '../tools/whiteBackground';

@@ -12,7 +12,7 @@ import {
   buildTextFidelityInline,
   buildTextFidelityNegative,
   type AdvancedOptions,
-} from '../../generation/advancedOptions';
+} from '../../../kits/generation/advancedOptions';
 import type { ProductState, PromptExtras, StrategySettings } from './types';
 import {
   AB_STRATEGIES,

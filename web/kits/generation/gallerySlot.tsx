@@ -1,4 +1,4 @@
-// The shop gallery browser is its own area; pages of this folder embed it by name. Looked up
+// The shop gallery browser is the gallery page's panel; the frame embeds it by name. Looked up
 // through the bundler so the frame builds before and after the panel exists.
 import type { ComponentType } from 'react';
 
@@ -13,7 +13,7 @@ export interface GalleryBrowserProps {
 
 type PanelModule = { GlobalGalleryPanel?: ComponentType<GalleryBrowserProps>; default?: ComponentType<GalleryBrowserProps> };
 
-const modules = import.meta.glob<PanelModule>('../**/GlobalGalleryPanel.tsx', { eager: true });
+const modules = import.meta.glob<PanelModule>('../../pages/**/GlobalGalleryPanel.tsx', { eager: true });
 
 export const GlobalGalleryPanel: ComponentType<GalleryBrowserProps> | undefined = Object.values(modules)
   .map((m) => m.GlobalGalleryPanel ?? m.default)

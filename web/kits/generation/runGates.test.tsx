@@ -3,8 +3,8 @@ import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { useStore } from '../../shell/store';
 import { ImageGrid } from './ImageGrid';
 import { SetGenerateArea } from './sets/SetParamSections';
-import { ResultGrid } from '../buyer-show/components/ResultGrid';
-import type { BuyerCard } from '../buyer-show/generation';
+import { ResultGrid } from '../../pages/buyer-show/components/ResultGrid';
+import type { BuyerCard } from '../../pages/buyer-show/generation';
 
 const warning = vi.fn();
 beforeEach(() => {

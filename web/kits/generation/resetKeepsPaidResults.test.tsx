@@ -19,12 +19,12 @@ vi.mock('../../services/hostKit', () => fakeHostKitModule);
 import { useStore } from '../../shell/store';
 import { __resetResultSaverForTests, startResultSaver } from '../../services/saving/resultSaver';
 import type { RunningTask } from '../../services/cloud/taskTypes';
-import { EcommerceFusion } from '../fusion/EcommerceFusion';
-import { ModelLibrary } from '../model-library/ModelLibrary';
-import { EcommerceFeatureImage } from '../buyer-show/EcommerceFeatureImage';
-import { WhiteBgPage } from '../white-background/WhiteBgPage';
-import { EcommerceModelTryon } from '../model-tryon/EcommerceModelTryon';
-import { EcommerceMainImage } from '../main-image/EcommerceMainImage';
+import { EcommerceFusion } from '../../pages/fusion/EcommerceFusion';
+import { ModelLibrary } from '../../pages/model-library/ModelLibrary';
+import { EcommerceFeatureImage } from '../../pages/buyer-show/EcommerceFeatureImage';
+import { WhiteBgPage } from '../../pages/white-background/WhiteBgPage';
+import { EcommerceModelTryon } from '../../pages/model-tryon/EcommerceModelTryon';
+import { EcommerceMainImage } from '../../pages/main-image/EcommerceMainImage';
 import { picturesShown } from '../../services/testing/buttons';
 
 configure({ asyncUtilTimeout: 20000 });

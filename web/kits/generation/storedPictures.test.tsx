@@ -12,9 +12,9 @@ import { openBrowserShop, type BrowserShop } from '../../services/testing/browse
 
 vi.mock('../../shell/apiClient', () => apiClientModule);
 vi.mock('./gallerySlot', () => ({ GalleryBrowser: () => null }));
-vi.mock('../video/components/MassGalleryPanel', () => ({ MassGalleryPanel: () => null }));
+vi.mock('../../pages/video/components/MassGalleryPanel', () => ({ MassGalleryPanel: () => null }));
 // The outpaint preview draws on a canvas, which jsdom has not; the picture it is given shows.
-vi.mock('../expand/components/OutpaintPreview', () => ({
+vi.mock('../../pages/expand/components/OutpaintPreview', () => ({
   OutpaintPreview: ({ imageUrl }: { imageUrl: string }) => <div data-testid="outpaint-preview">{imageUrl && <img src={imageUrl} alt="" />}</div>,
 }));
 vi.mock('../../services/files/canvasImage', async (importOriginal) => ({ ...(await importOriginal<object>()), loadImageSize: async () => ({ width: 40, height: 30 }) }));
@@ -32,22 +32,22 @@ vi.mock('../../services/files/imageExif', async (importOriginal) => {
   };
 });
 
-import { __resetStudioStateForTests } from '../video/studio/studioStore';
-import { WhiteBgPage } from '../white-background/WhiteBgPage';
-import { EcommerceFeatureImage } from '../buyer-show/EcommerceFeatureImage';
-import { ModelLibrary } from '../model-library/ModelLibrary';
-import { EcommerceModelTryon } from '../model-tryon/EcommerceModelTryon';
-import { ImageToVideo } from '../video/ImageToVideo';
-import { AllPowerDrawing } from '../all-power-drawing/AllPowerDrawing';
-import { DetailText } from '../analysis/DetailText';
-import { ImageAnalysis } from '../analysis/ImageAnalysis';
-import { EcommerceExpand } from '../expand/EcommerceExpand';
-import { EcommerceDetailReplica } from '../detail-transform/EcommerceDetailReplica';
-import { EcommerceMainImage } from '../main-image/EcommerceMainImage';
-import { EcommerceMainPoster } from '../main-poster/EcommerceMainPoster';
-import { EcommerceDetailInspiration } from '../detail-inspiration/EcommerceDetailInspiration';
-import { EcommerceDetailPage } from '../detail-page/EcommerceDetailPage';
-import { __resetDetailStateForTests } from '../detail-page/pageStore';
+import { __resetStudioStateForTests } from '../../pages/video/studio/studioStore';
+import { WhiteBgPage } from '../../pages/white-background/WhiteBgPage';
+import { EcommerceFeatureImage } from '../../pages/buyer-show/EcommerceFeatureImage';
+import { ModelLibrary } from '../../pages/model-library/ModelLibrary';
+import { EcommerceModelTryon } from '../../pages/model-tryon/EcommerceModelTryon';
+import { ImageToVideo } from '../../pages/video/ImageToVideo';
+import { AllPowerDrawing } from '../../pages/all-power-drawing/AllPowerDrawing';
+import { DetailText } from '../../pages/analysis/DetailText';
+import { ImageAnalysis } from '../../pages/analysis/ImageAnalysis';
+import { EcommerceExpand } from '../../pages/expand/EcommerceExpand';
+import { EcommerceDetailReplica } from '../../pages/detail-transform/EcommerceDetailReplica';
+import { EcommerceMainImage } from '../../pages/main-image/EcommerceMainImage';
+import { EcommerceMainPoster } from '../../pages/main-poster/EcommerceMainPoster';
+import { EcommerceDetailInspiration } from '../../pages/detail-inspiration/EcommerceDetailInspiration';
+import { EcommerceDetailPage } from '../../pages/detail-page/EcommerceDetailPage';
+import { __resetDetailStateForTests } from '../../pages/detail-page/pageStore';
 
 configure({ asyncUtilTimeout: 10000 });
 

@@ -21,10 +21,10 @@ vi.mock('../../services/tasks/pricing', async (orig) => ({ ...(await orig<object
 
 import { useStore } from '../../shell/store';
 import { __resetProjectFolderStateForTests } from '../../services/files/ProjectFolderService';
-import { ModelLibrary } from '../model-library/ModelLibrary';
-import { EcommerceModelTryon } from '../model-tryon/EcommerceModelTryon';
-import { EcommerceMainImage } from '../main-image/EcommerceMainImage';
-import { WhiteBgPage } from '../white-background/WhiteBgPage';
+import { ModelLibrary } from '../../pages/model-library/ModelLibrary';
+import { EcommerceModelTryon } from '../../pages/model-tryon/EcommerceModelTryon';
+import { EcommerceMainImage } from '../../pages/main-image/EcommerceMainImage';
+import { WhiteBgPage } from '../../pages/white-background/WhiteBgPage';
 
 configure({ asyncUtilTimeout: 20000 });
 

@@ -17,8 +17,8 @@ vi.mock('../../services/hostKit', () => fakeHostKitModule);
 
 import { useStore } from '../../shell/store';
 import { __resetProjectFolderStateForTests } from '../../services/files/ProjectFolderService';
-import { EcommerceFusion } from '../fusion/EcommerceFusion';
-import { EcommerceMainImage } from '../main-image/EcommerceMainImage';
+import { EcommerceFusion } from '../../pages/fusion/EcommerceFusion';
+import { EcommerceMainImage } from '../../pages/main-image/EcommerceMainImage';
 import { buttonsByText } from '../../services/testing/buttons';
 
 configure({ asyncUtilTimeout: 20000 });
