@@ -1,7 +1,7 @@
 // The right-click menu of a result card: the gallery's item menu for the card's file, with the
 // library hand-offs done here and the card's own actions passed in.
 import type { MenuProps } from 'antd';
-import { galleryContextMenu } from '../../pages/gallery/galleryContextMenu';
+import { galleryContextMenu } from '../gallery/galleryContextMenu';
 import { sendToMaterials, sendToWorks } from '../../services/files/saveImage';
 import { saveUrlToMaterials, saveUrlToWorks } from '../../services/files/fileSaver';
 import type { GalleryEntry } from '../../services/gallery/listImages';

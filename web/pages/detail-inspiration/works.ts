@@ -1,7 +1,7 @@
 // What the inspiration page keeps of a shown set: saving it to the works, and an inpainted
 // picture put in place of a screen's current one.
 import { findSetBySlot, loadSetManifest, makeSetGroupId, SET_GROUP_PREFIXES } from '../../services/gallery/setManifest';
-import type { InpaintSaveResult } from '../gallery/inpaint/InpaintEditor';
+import type { InpaintSaveResult } from '../../kits/gallery/inpaint/InpaintEditor';
 import { replaceSetFile, writeSetEntry, type SetTarget } from '../../services/saving';
 import { toast } from '../../kits/generation/toast';
 import { acceptGroupId, checkInpaintFolder, currentVersionOf, replacedVersionPatch, savedFolderOf, savedSlotsToSave } from '../../kits/generation/sets';

@@ -11,7 +11,7 @@ import { useSubmissionCost } from '../../services/tasks/pricing';
 import { pollTask } from '../../services/tasks/pollTask';
 import { prepareImage, submitTask, type TaskSubmission } from '../../services/tasks/submitTask';
 import { onWorksListed, settledSave, type PicturePlan, type WorksListPlan } from '../../services/saving';
-import { binarizeMask } from '../gallery/inpaint/inpaintPlan';
+import { binarizeMask } from '../../kits/gallery/inpaint/inpaintPlan';
 import { toast } from '../../kits/generation/toast';
 import { enginePrompt, engineSubmissions, localEstimate, presetOf, type BatchSizePreset, type EngineReference, type EngineRequest } from './engineModel';
 import { MAX_GALLERY, PAGE_KEY, type EngineMemory, type GalleryItem, type MemorySetter } from './state';

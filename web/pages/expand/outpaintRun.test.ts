@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { chargeBasisOf } from '../../services/tasks/pricing';
-import type { GalleryFiles } from '../gallery/galleryFiles';
+import type { GalleryFiles } from '../../kits/gallery/galleryFiles';
 import { computeOutpaintPlan, type OutpaintSettings } from './outpaintPlan';
 import { outpaintRequest, readImageState, saveOutpaintImage, writeImageState } from './outpaintRun';
 

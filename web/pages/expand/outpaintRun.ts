@@ -7,7 +7,7 @@ import type { FilePlan } from '../../services/saving';
 import { downloadFile } from '../../services/files/downloadFile';
 import { keptAddress, outlivesPage } from '../../services/files/keptAddress';
 import { requestGalleryReload } from '../../services/gallery/galleryEvents';
-import { getGalleryFiles, lastName, type GalleryFiles } from '../gallery/galleryFiles';
+import { getGalleryFiles, lastName, type GalleryFiles } from '../../kits/gallery/galleryFiles';
 import { alignOutpaintSize, joinDirections, type AlignedOutpaintSize, type OutpaintPlan, type OutpaintSettings } from './outpaintPlan';
 
 export const EXPAND_ROUTE = '/ecommerce/expand';

@@ -3,7 +3,7 @@
 import { loadSetManifest, makeSetGroupId, SET_GROUP_PREFIXES } from '../../services/gallery/setManifest';
 import { replaceSetFile, type SetTarget } from '../../services/saving';
 import { getStructurePreset } from '../../presets/poster';
-import type { InpaintSaveResult } from '../gallery/inpaint/InpaintEditor';
+import type { InpaintSaveResult } from '../../kits/gallery/inpaint/InpaintEditor';
 import { toast } from '../../kits/generation/toast';
 import { acceptGroupId, currentVersionOf, deleteVersionFile, replacedVersionPatch, savedSlotsToSave, worksSlotContext } from '../../kits/generation/sets';
 import { manifestBase, newSetTitle, resultBytes, saveResult } from './generation';

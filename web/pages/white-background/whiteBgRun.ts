@@ -5,7 +5,7 @@ import { downloadForDisplay } from '../../services/files/downloadFile';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import { settledSave, type ResultSave } from '../../services/saving';
 import { useStore } from '../../shell/store';
-import { materialFileName, submitWhiteBg, whiteBgSavePlan, whiteBgSubmission, type SubmittedWhiteBg } from '../gallery/tools/whiteBackground';
+import { materialFileName, submitWhiteBg, whiteBgSavePlan, whiteBgSubmission, type SubmittedWhiteBg } from '../../kits/gallery/tools/whiteBackground';
 
 export const WHITE_BG_FEATURE_KEY = 'generate_white_bg';
 /** The page its tasks belong to in the task store, and its memory's page key. */

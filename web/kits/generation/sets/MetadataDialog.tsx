@@ -1,7 +1,7 @@
 // The drawing metadata of a slot's file. Every value is plain text: file content never becomes markup.
 import { Descriptions, Empty, Modal, Spin, Typography } from 'antd';
 import { useEffect, useState, type ReactNode } from 'react';
-import { metadataView } from '../../../pages/gallery/tools/imageTools';
+import { metadataView } from '../../gallery/tools/imageTools';
 
 export interface MetadataDialogProps {
   open: boolean;

@@ -3,7 +3,7 @@
 import { Button, Card, Empty, Space, Tag, Typography, type MenuProps } from 'antd';
 import { SetResultCard, countSlots, type ResultSlot } from '../../../kits/generation/sets';
 import { priceLabel, type ShownPrice } from '../../../kits/generation/priceLabel';
-import { useInpaintPrices } from '../../gallery/inpaint/useInpaintPrices';
+import { useInpaintPrices } from '../../../kits/gallery/inpaint/useInpaintPrices';
 
 /** What a card's menu offers: the picture's actions once it succeeded, a retry once it failed; the paid ones with their price. */
 export function slotMenu(slot: ResultSlot, regeneratePrice: number | ShownPrice, inpaintPrice: number | ShownPrice): MenuProps['items'] {

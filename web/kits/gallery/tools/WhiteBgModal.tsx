@@ -12,7 +12,7 @@ import { TemplatePromptEditor } from '../../../services/templates/TemplatePrompt
 import { getDefaultFeatureTemplateId, listFeatureTemplates, type FeatureTemplate } from '../../../services/templates/featureTemplateStore';
 import { entryDisplayUrl } from './convertImage';
 import { canAffordWhiteBg, composeWhiteBgPrompt, preselectTemplate, WHITE_BG_FALLBACK_PROMPT, WHITE_BG_FEATURE_KEY } from './imageTools';
-import { useOneRun } from '../../../kits/generation/useOneRun';
+import { useOneRun } from '../../generation/useOneRun';
 import { DIALOG_WAIT_MS, dialogFileName, submitWhiteBg, waitWhiteBg, whiteBgSavePlan, whiteBgSubmission } from './whiteBackground';
 import { lastName } from '../galleryFiles';
 import { retryPendingSaves, settledSave, type ResultSave } from '../../../services/saving';

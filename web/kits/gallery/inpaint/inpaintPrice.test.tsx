@@ -13,7 +13,7 @@ vi.mock('../../../services/hostKit', () => fakeHostKitModule);
 import { useStore } from '../../../shell/store';
 import { endPageTest, renderPage, startPageTest } from '../../../services/testing/pageTest';
 import type { ModelConfig, TaskTypeConfig } from '../../../services/cloud/taskTypes';
-import { priceLabel } from '../../../kits/generation/priceLabel';
+import { priceLabel } from '../../generation/priceLabel';
 import { InpaintEditor } from './InpaintEditor';
 import { __resetInpaintSizesForTests, inpaintPriceOf, useInpaintPrices } from './useInpaintPrices';
 

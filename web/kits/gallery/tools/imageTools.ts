@@ -1,7 +1,7 @@
 // The pure parts of the gallery's image tools: resolution presets and geometry, the name and
 // folder of a converted file, the crop box, the white-background prompt and cost lines, and
 // the metadata view.
-import { pointsText } from '../../../kits/generation/priceLabel';
+import { pointsText } from '../../generation/priceLabel';
 import type { FeatureTemplate } from '../../../services/templates/featureTemplateStore';
 
 export interface ResolutionPreset {

@@ -7,7 +7,7 @@ import { decodeText } from '../../services/gallery/shopFiles';
 import { entryFileRef } from './galleryActions';
 import { getGalleryFiles } from './galleryFiles';
 import { entryDisplayUrl } from './tools/convertImage';
-import { MarkdownText } from '../../kits/generation/MarkdownText';
+import { MarkdownText } from '../generation/MarkdownText';
 
 export { MarkdownText };
 

@@ -1,6 +1,5 @@
-// What other pages use of the gallery: the panel, the grid, the per-entry menu and the
+// What other pages use of the gallery: the grid, the per-entry menu and the
 // inpaint dialog.
-export { GlobalGalleryPanel, type GlobalGalleryPanelProps } from './GlobalGalleryPanel';
 export { GalleryGrid, type GalleryGridProps } from './GalleryGrid';
 export { galleryContextMenu, type GalleryMenuOptions } from './galleryContextMenu';
 export { InpaintModal, type InpaintModalProps } from './inpaint/InpaintModal';

@@ -4,7 +4,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { useStore } from '../../../shell/store';
 import { priceSubmissions } from '../../../services/tasks/pricing';
-import type { ShownPrice } from '../../../kits/generation/priceLabel';
+import type { ShownPrice } from '../../generation/priceLabel';
 import { inpaintPriceSubmission } from './inpaintPlan';
 
 type Size = { width: number; height: number };
