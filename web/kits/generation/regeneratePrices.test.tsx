@@ -13,9 +13,9 @@ import { TryonResults } from '../../pages/model-tryon/components/TryonResults';
 import type { TryonTask } from '../../pages/model-tryon/state';
 import { slotMenuItems } from './sets/slotMenu';
 import { FusionSlotCards } from '../../pages/fusion/components/FusionSlotCards';
-import type { FusionSlot } from '../../pages/fusion/fusionState';
+import type { FusionSlot } from '../../pages/fusion/state';
 import { WhiteBgResultCard } from '../../pages/white-background/components/WhiteBgResultCard';
-import type { WhiteBgItem } from '../../pages/white-background/whiteBgRun';
+import type { WhiteBgItem } from '../../pages/white-background/generation';
 import type { ResultSlot } from './sets';
 
 configure({ asyncUtilTimeout: 10000 });

@@ -39,7 +39,7 @@ import {
   saveOutpaintImage,
   writeImageState,
   type ExpandImageState,
-} from './outpaintRun';
+} from './generation';
 import { OutpaintPreview } from './components/OutpaintPreview';
 import { EXPAND_HELP } from './help';
 import { rejectionText } from '../../services/rejectionText';

@@ -26,7 +26,7 @@ import { HelpDialog } from '../../kits/generation/HelpDialog';
 import { GalleryBrowser } from '../../kits/generation/gallerySlot';
 import { useOneRun } from '../../kits/generation/useOneRun';
 import { sameRound, startOver } from '../../kits/generation/resetRounds';
-import { buildWhiteBgPrompt } from './whiteBgPrompt';
+import { buildWhiteBgPrompt } from './prompts/whiteBgPrompt';
 import {
   MAX_SOURCES,
   PROMPT_KEY,
@@ -43,7 +43,7 @@ import {
   settleResult,
   submitItem,
   type WhiteBgItem,
-} from './whiteBgRun';
+} from './generation';
 import { WhiteBgResultCard } from './components/WhiteBgResultCard';
 import { WHITE_BG_HELP } from './help';
 import { priceLabel } from '../../kits/generation/priceLabel';

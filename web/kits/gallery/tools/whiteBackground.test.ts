@@ -20,7 +20,7 @@ vi.mock('../../../services/tasks/submitTask', () => ({
 }));
 
 import { useStore } from '../../../shell/store';
-import { submitItem } from '../../../pages/white-background/whiteBgRun';
+import { submitItem } from '../../../pages/white-background/generation';
 import { submitWhiteBg, whiteBgSavePlan } from './whiteBackground';
 
 const SOURCE = `data:image/jpeg;base64,${bytesToBase64(Uint8Array.from([0xff, 0xd8, 0xff, 0xe0, 0, 0x10]))}`;

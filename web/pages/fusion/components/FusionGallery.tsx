@@ -2,9 +2,9 @@
 // result card of its own.
 import { App as AntApp } from 'antd';
 import { GalleryBrowser } from '../../../kits/generation/gallerySlot';
-import { FUSION_GALLERY_DIR, MAX_BACKGROUNDS, MAX_PRODUCTS, type FusionSlot } from '../fusionState';
-import type { FusionMemory } from '../useFusionMemory';
-import type { FusionSlots } from '../useFusionSlots';
+import { FUSION_GALLERY_DIR, MAX_BACKGROUNDS, MAX_PRODUCTS, type FusionSlot } from '../state';
+import type { FusionMemory } from '../memory';
+import type { FusionSlots } from '../runs';
 
 interface Props {
   rootPath: string;

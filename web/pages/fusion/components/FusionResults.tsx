@@ -2,8 +2,8 @@
 // slot cards (or how to start when there are none).
 import { Button, Space, Tag, Typography } from 'antd';
 import { PINNED_PANE } from '../../../kits/generation/ActionArea';
-import type { FusionSlot } from '../fusionState';
-import type { FusionSlots } from '../useFusionSlots';
+import type { FusionSlot } from '../state';
+import type { FusionSlots } from '../runs';
 import { FusionSlotCards } from './FusionSlotCards';
 import type { ShownPrice } from '../../../kits/generation/priceLabel';
 

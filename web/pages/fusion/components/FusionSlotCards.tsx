@@ -6,7 +6,7 @@ import { useEffect, useState } from 'react';
 import { savedFileUrl } from '../../../services/files/displayUrl';
 import { UnsavedMark } from '../../../services/saving';
 import { resultItemMenu } from '../../../kits/generation/resultItemMenu';
-import { FUSION_GALLERY_DIR, type FusionSlot } from '../fusionState';
+import { FUSION_GALLERY_DIR, type FusionSlot } from '../state';
 import { priceLabel, type ShownPrice } from '../../../kits/generation/priceLabel';
 
 const GREY =

@@ -6,7 +6,7 @@ import { useEffect, useState } from 'react';
 import { savedFileUrl } from '../../../services/files/displayUrl';
 import { retryPendingSaves } from '../../../services/saving';
 import { FILE_SAVER_SENDERS, resultItemMenu } from '../../../kits/generation/resultItemMenu';
-import { WHITE_BG_GALLERY_DIR, WHITE_BG_MATERIAL_CATEGORY, type WhiteBgItem } from '../whiteBgRun';
+import { WHITE_BG_GALLERY_DIR, WHITE_BG_MATERIAL_CATEGORY, type WhiteBgItem } from '../generation';
 import { priceLabel, type ShownPrice } from '../../../kits/generation/priceLabel';
 
 /** The picture's address; `missing` once it is known that there is no picture to show. */

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { chargeBasisOf } from '../../services/tasks/pricing';
-import { makeItems, pricedSubmission, resultAddressOf, sourceNameOf } from './whiteBgRun';
+import { makeItems, pricedSubmission, resultAddressOf, sourceNameOf } from './generation';
 
 describe('white-background items', () => {
   it('one queued item per source, named by the last path segment or by its place', () => {

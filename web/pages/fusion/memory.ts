@@ -19,7 +19,7 @@ import {
   type FusionParams,
   type FusionSlot,
   type FusionWork,
-} from './fusionState';
+} from './state';
 
 export type ListUpdate = string[] | ((cur: string[]) => string[]);
 type SetWork = (update: FusionWork | ((cur: FusionWork) => FusionWork)) => void;

@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { chargeBasisOf } from '../../services/tasks/pricing';
 import type { GalleryFiles } from '../../kits/gallery/galleryFiles';
 import { computeOutpaintPlan, type OutpaintSettings } from './outpaintPlan';
-import { outpaintRequest, readImageState, saveOutpaintImage, writeImageState } from './outpaintRun';
+import { outpaintRequest, readImageState, saveOutpaintImage, writeImageState } from './generation';
 
 const settings: OutpaintSettings = { mode: 'ratio', directions: ['right', 'down'], expandRatio: 25, targetWidth: 1280, targetHeight: 1024, presetKey: 'taobao_main_3to4', fixedSize: false };
 

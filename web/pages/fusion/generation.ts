@@ -12,8 +12,7 @@ import { buildSetBaseName, nextSetSerial, formatSerial } from '../../services/ga
 import { listSetHistory, makeSetGroupId, SET_GROUP_PREFIXES, type SetManifest, type SetManifestBase, type SetSlot } from '../../services/gallery/setManifest';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import { proseOfAnswer } from './analysisReader';
-import { FUSION_TASK_TYPE } from './fusionSetManifest';
-import { FUSION_CATEGORY, FUSION_GALLERY_DIR, FUSION_PAGE, FUSION_ROUTE, MAX_SUPPLEMENT, modeLabel, type FusionParams, type FusionSlot, type FusionWork } from './fusionState';
+import { FUSION_TASK_TYPE, FUSION_CATEGORY, FUSION_GALLERY_DIR, FUSION_PAGE, FUSION_ROUTE, MAX_SUPPLEMENT, modeLabel, type FusionParams, type FusionSlot, type FusionWork } from './state';
 
 export const FUSION_NEGATIVE =
   'floating object, bad compositing, fake shadow, wrong perspective, cutout edges, sticker look, low realism, incorrect lighting, poor blending, oversaturated product, warped logo, deformed structure, AI artifacts';

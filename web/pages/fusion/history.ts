@@ -4,10 +4,10 @@ import { App as AntApp } from 'antd';
 import { useState } from 'react';
 import { useStore } from '../../shell/store';
 import { FUSION_MODE_DEFAULTS, type FusionControls, type FusionMode } from '../../presets/fusion';
-import { DEFAULT_PARAMS, FUSION_MODES } from './fusionState';
-import { fusionHistory, slotsOfManifest, type HistoryRow } from './fusionRun';
-import type { FusionMemory } from './useFusionMemory';
-import type { FusionSlots } from './useFusionSlots';
+import { DEFAULT_PARAMS, FUSION_MODES } from './state';
+import { fusionHistory, slotsOfManifest, type HistoryRow } from './generation';
+import type { FusionMemory } from './memory';
+import type { FusionSlots } from './runs';
 import { rejectionText } from '../../services/rejectionText';
 
 export function useFusionHistory(page: Pick<FusionMemory, 'setParams' | 'setWork'>, results: Pick<FusionSlots, 'setSlots'>) {

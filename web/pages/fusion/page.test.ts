@@ -1,8 +1,8 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { FUSION_MODE_DEFAULTS } from '../../presets/fusion';
 import { chargeBasisOf } from '../../services/tasks/pricing';
-import { analysisSupplement, fusionSubmission, fusionPromptOf, planSlots, slotCount, type FusionInputs } from './fusionRun';
-import { DEFAULT_PARAMS, takeOverLegacyMemory, readStoredPage, withFusionTaskType } from './fusionState';
+import { analysisSupplement, fusionSubmission, fusionPromptOf, planSlots, slotCount, type FusionInputs } from './generation';
+import { DEFAULT_PARAMS, takeOverLegacyMemory, readStoredPage, withFusionTaskType } from './state';
 import { sectionText, writeSectionBack } from './sections';
 
 const inputs = (over: Partial<FusionInputs> = {}): FusionInputs => ({

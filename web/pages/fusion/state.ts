@@ -168,3 +168,6 @@ export function withFusionTaskType(list: unknown): TaskTypeConfig[] | null {
   if (list.some((c) => c && (c.task_id === 'product_fusion' || c.taskId === 'product_fusion'))) return null;
   return [...list, fusionTaskTypeRow()];
 }
+
+// The fusion page's task type, by which its set files are ordered and told apart.
+export const FUSION_TASK_TYPE = 'product_fusion';

@@ -4,7 +4,7 @@ import { useEffect, useMemo, useState } from 'react';
 import { useStore } from '../../shell/store';
 import { analysisModelOptions, chooseAnalysisModel, chooseDrawingModel, setDrawingModelOptions } from '../../services/models/pageModels';
 import { useModelSizeOptions } from '../../kits/generation/ModelSizeOptions';
-import type { FusionParams } from './fusionState';
+import type { FusionParams } from './state';
 
 export function useFusionModels(resolution: string, setParams: (patch: Partial<FusionParams>) => void) {
   const modelConfigs = useStore((s) => s.modelConfigs);

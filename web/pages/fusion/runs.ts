@@ -13,8 +13,7 @@ import { onResultSaved, retryPendingSaves, savesSettled, settledSave, writeRunEn
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import { sameRound } from '../../kits/generation/resetRounds';
 import { useOneRun } from '../../kits/generation/useOneRun';
-import { FUSION_TASK_TYPE } from './fusionSetManifest';
-import { FALLBACK_SAVE_ROOT, FUSION_GALLERY_DIR, FUSION_PAGE, modeLabel, type FusionSlot } from './fusionState';
+import { FUSION_TASK_TYPE, FALLBACK_SAVE_ROOT, FUSION_GALLERY_DIR, FUSION_PAGE, modeLabel, type FusionSlot } from './state';
 import {
   fusionInputsOf,
   fusionPromptOf,
@@ -29,8 +28,8 @@ import {
   setTitleFor,
   slotCount,
   type FusionSaveContext,
-} from './fusionRun';
-import type { FusionMemory } from './useFusionMemory';
+} from './generation';
+import type { FusionMemory } from './memory';
 import { rejectionText } from '../../services/rejectionText';
 
 interface RunContext {

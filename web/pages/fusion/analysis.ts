@@ -10,9 +10,9 @@ import type { RunningTask, RunningTaskId } from '../../services/cloud/taskTypes'
 import { useOneRun } from '../../kits/generation/useOneRun';
 import { readFusionAnswer, proseOfAnswer } from './analysisReader';
 import { sectionText, writeSectionBack } from './sections';
-import { FUSION_MODES, FUSION_PAGE, defaultWork, modeLabel, type FusionSection } from './fusionState';
-import { analysisSupplement } from './fusionRun';
-import type { FusionMemory } from './useFusionMemory';
+import { FUSION_MODES, FUSION_PAGE, defaultWork, modeLabel, type FusionSection } from './state';
+import { analysisSupplement } from './generation';
+import type { FusionMemory } from './memory';
 import { rejectionText } from '../../services/rejectionText';
 
 // The running analysis outlives the page (leaving and coming back rebinds it).
