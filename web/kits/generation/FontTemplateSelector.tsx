@@ -8,7 +8,7 @@ import {
   findFontPreset,
   type FontConfig,
 } from '../../presets/fontConfig';
-import { buildFontPrompt } from '../../presets/promptVocabulary';
+import { buildFontPrompt } from '../prompts/vocabularyBlocks';
 import { useState } from 'react';
 
 export interface FontTemplateSelectorProps {

@@ -6,7 +6,7 @@ import { Alert, Button, Col, Row, Tooltip, Typography } from 'antd';
 import { useState, type CSSProperties } from 'react';
 import { resetPage } from '../../shell/pageMemory';
 import { useStore } from '../../shell/store';
-import { buildCreativeExpansionRequest } from '../../presets/drawing';
+import { buildCreativeExpansionRequest } from './prompts/creativeInstruction';
 import { uploadReferenceImage } from '../../services/files/uploadReferenceImage';
 import { normalizeToPersistableUrl } from '../../services/files/stagingImageStore';
 import { ActionArea, PINNED_PANE } from '../../kits/generation/ActionArea';

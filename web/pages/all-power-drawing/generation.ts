@@ -3,7 +3,8 @@
 // and what a finished task shows.
 
 import { useMemo } from 'react';
-import { buildFontPrompt, type FontConfig } from '../../presets';
+import { type FontConfig } from '../../presets';
+import { buildFontPrompt } from '../../kits/prompts/vocabularyBlocks';
 import type { RefineSettings } from '../../presets/drawing';
 import { drawingSubmissions, resolveDrawingSize, submitDrawing, type DrawingOptions } from '../../services/tasks/drawingSubmit';
 import { useSubmissionCost } from '../../services/tasks/pricing';

@@ -1,13 +1,8 @@
 // The buyer-show road apart from the component: cards, prompts of a batch, the submission of
 // one card and the saving of its result.
 
-import {
-  BUYER_SHOW_NEGATIVE,
-  buildBuyerShowPrompt,
-  buyerAnalysisTextFromJson,
-  choiceLabel,
-  type BuyerSelections,
-} from '../../presets/buyerShow';
+import { BUYER_SHOW_NEGATIVE, choiceLabel, type BuyerSelections } from '../../presets/buyerShow';
+import { buildBuyerShowPrompt, buyerAnalysisTextFromJson } from './prompts/buyerShowPrompt';
 import { buildAdvancedOptionsPrompt, buildTextFidelityBlock, buildTextFidelityInline, buildTextFidelityNegative, type AdvancedOptions } from '../../kits/generation/advancedOptions';
 import { balancedObjectFrom, isPlainObject, tryParse } from '../../services/analysis/jsonScan';
 import { normalizeList } from '../../services/analysis/analysisParser';

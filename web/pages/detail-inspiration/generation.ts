@@ -3,7 +3,7 @@
 // saving of a finished screen into its file and manifest slot.
 
 import type { ProductFacts } from '../../services/analysis/structuredAnalysis';
-import { planLayouts, unmanagedLayout, type CastPlan, type LayoutPlan, type ModelDna } from '../../presets/setLayoutPlan';
+import { planLayouts, unmanagedLayout, type CastPlan, type LayoutPlan, type ModelDna } from '../../kits/generation/sets/setLayoutPlan';
 import { requestGalleryReload } from '../../services/gallery/galleryEvents';
 import { buildSetFileName, detectImageExtension } from '../../services/gallery/galleryNaming';
 import type { SetManifestBase, SetSlot } from '../../services/gallery/setManifest';

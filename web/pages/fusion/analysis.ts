@@ -3,7 +3,8 @@
 // section (edits written back after a pause) or, before a record, the seller's supplement.
 import { App as AntApp } from 'antd';
 import { useEffect, useRef, useState } from 'react';
-import { FUSION_ANALYSIS_SYSTEM_PROMPT, FUSION_CONTROL_KEYS, buildImageOrderProtocol } from '../../presets/fusion';
+import { FUSION_CONTROL_KEYS } from '../../presets/fusion';
+import { FUSION_ANALYSIS_SYSTEM_PROMPT, buildImageOrderProtocol } from './prompts/analysisRequest';
 import { submitTask } from '../../services/tasks/submitTask';
 import { useGlobalTaskSync } from '../../services/tasks/useGlobalTaskSync';
 import type { RunningTask, RunningTaskId } from '../../services/cloud/taskTypes';

@@ -2,7 +2,8 @@
 // submission every slot makes (type "product_fusion", also what the estimate prices) with the
 // plan the result saver saves it by, the set title and record, and turning stored manifests
 // back into slots.
-import { buildFusionPrompt, type FusionControls, type FusionMode } from '../../presets/fusion';
+import { type FusionControls, type FusionMode } from '../../presets/fusion';
+import { buildFusionPrompt } from './prompts/fusionPrompt';
 import { resolveDrawingSize } from '../../services/tasks/drawingSubmit';
 import type { TaskSubmission } from '../../services/tasks/submitTask';
 import { saveImage } from '../../services/files/saveImage';

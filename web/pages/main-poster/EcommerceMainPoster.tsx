@@ -2,7 +2,8 @@
 import { useMemo } from 'react';
 import { clearPagePersistence, resetPage } from '../../shell/pageMemory';
 import type { DirectionBrief } from '../../services/analysis/structuredAnalysis';
-import { coreKeys, formatDirectionBrief, getStructurePreset, parseAnalysisText } from '../../presets/poster';
+import { coreKeys, getStructurePreset } from '../../presets/poster';
+import { formatDirectionBrief, parseAnalysisText } from '../../kits/prompts/poster/analysisText';
 import { toast } from '../../kits/generation/toast';
 import { CLEARED_ANALYSIS, SetPageView, currentVersionOf, reportAnalysisFailure, setColumnProps, supplementOf, switchFontForCategory } from '../../kits/generation/sets';
 import { useSetCosts, useSetLoader, useSetPage, type SetPageLook, type SetPageSetup } from '../../kits/generation/sets';

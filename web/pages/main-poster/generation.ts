@@ -3,8 +3,9 @@
 // of a shown direction into its file and manifest slot when the set goes to the works.
 
 import type { DirectionBrief, ProductFacts } from '../../services/analysis/structuredAnalysis';
-import { buildLayoutPlanPrompt, planLayouts, type CastPlan, type LayoutPlan, type ModelDna } from '../../presets/setLayoutPlan';
-import { buildPosterPrompt, getStructurePreset, type StructurePreset } from '../../presets/poster';
+import { buildLayoutPlanPrompt, planLayouts, type CastPlan, type LayoutPlan, type ModelDna } from '../../kits/generation/sets/setLayoutPlan';
+import { getStructurePreset, type StructurePreset } from '../../presets/poster';
+import { buildPosterPrompt } from '../../kits/prompts/poster/posterPrompt';
 import { base64ToBytes, downloadFile } from '../../services/files/downloadFile';
 import { buildSetFileName, detectImageExtension } from '../../services/gallery/galleryNaming';
 import type { SetManifestBase, SetSlot } from '../../services/gallery/setManifest';

@@ -5,7 +5,7 @@ import { saveImageMetadata } from '../../../services/files/metadataStore';
 import { readPngMetadata } from '../../../services/files/pngMetadata';
 import { getShopFiles, isSafeNamePart, lastSegment, type ShopFiles } from '../../../services/gallery/shopFiles';
 import { loadSetManifest, setFolderCategory, type SetManifest } from '../../../services/gallery/setManifest';
-import { planLayouts, type LayoutPlan } from '../../../presets/setLayoutPlan';
+import { planLayouts, type LayoutPlan } from './setLayoutPlan';
 import { acceptGroupId } from './groupId';
 import { bytesToBlobUrl, detectImageFormat } from './imageFormat';
 import { MISSING_FILE_TEXT, type ResultSlot } from './types';

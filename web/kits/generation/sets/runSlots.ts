@@ -1,7 +1,7 @@
 // What a set run starts with once its submissions are answered: one result slot and one manifest
 // entry per planned position, queued when the service took the task, failed when it refused it.
 import type { SetSlot } from '../../../services/gallery/setManifest';
-import type { LayoutPlan } from '../../../presets/setLayoutPlan';
+import type { LayoutPlan } from './setLayoutPlan';
 import type { ResultSlot } from './types';
 
 export interface PlannedPosition {

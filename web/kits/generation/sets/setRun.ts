@@ -2,19 +2,8 @@
 // position, the people of a set, layouts, the drawing images, the set title, the manifest base,
 // and writing a finished position's member file.
 import type { StyleDNA } from '../../../services/analysis/structuredAnalysis';
-import {
-  buildCastPlanPrompt,
-  buildLayoutPlanPrompt,
-  buildModelDnaPrompt,
-  planLayouts,
-  resolveCastPlan,
-  resolveModelDna,
-  unmanagedLayout,
-  type CastPlan,
-  type LayoutPlan,
-  type ModelDna,
-} from '../../../presets/setLayoutPlan';
-import { buildSetFontConsistencyPrompt } from '../../../presets/promptVocabulary';
+import { buildCastPlanPrompt, buildLayoutPlanPrompt, buildModelDnaPrompt, planLayouts, resolveCastPlan, resolveModelDna, unmanagedLayout, type CastPlan, type LayoutPlan, type ModelDna } from './setLayoutPlan';
+import { buildSetFontConsistencyPrompt } from '../../prompts/vocabularyBlocks';
 import { saveImage } from '../../../services/files/saveImage';
 import { buildSetBaseName, formatSerial, nextSetSerial } from '../../../services/gallery/galleryNaming';
 import { setFolderCategory, type SetManifestBase } from '../../../services/gallery/setManifest';

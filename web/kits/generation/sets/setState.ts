@@ -1,8 +1,8 @@
 // What the poster and inspiration pages store alike: the common parameters, the session record of
 // images, analysis and result slots, and how both are read back from session storage.
 import type { ProductFacts, StyleDNA } from '../../../services/analysis/structuredAnalysis';
-import type { CastPlan, LayoutPlan, ModelDna } from '../../../presets/setLayoutPlan';
-import type { StyleImageMode } from '../../../presets/poster/analysisPrompt';
+import type { CastPlan, LayoutPlan, ModelDna } from './setLayoutPlan';
+import type { StyleImageMode } from '../../prompts/poster/analysisPrompt';
 import { consumeNavReload, writePageJson } from '../../../shell/pageMemory';
 import { keptList, outlivesPage } from '../../../services/files/keptAddress';
 import { restoredSlot, type ResultSlot, type SlotVersion } from './types';

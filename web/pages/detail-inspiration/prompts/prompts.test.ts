@@ -9,7 +9,7 @@ import {
   TECH_CATEGORY_ADDENDA,
 } from '../../../presets/inspirationDirections';
 import { buildAdvancedOptionsPrompt } from '../../../kits/generation/advancedOptions';
-import { emptyStyleDNA } from '../../../presets/poster/analysisText';
+import { emptyStyleDNA } from '../../../kits/prompts/poster/analysisText';
 import {
   INSPIRATION_ANALYSIS_SYSTEM_PROMPT,
   buildInspirationAnalysisPrompt,

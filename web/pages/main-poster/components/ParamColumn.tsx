@@ -12,7 +12,7 @@ import {
   isHardGoods,
   type CreativeControls,
 } from '../../../presets/poster';
-import { summarizeCastPlan, type CastPlan } from '../../../presets/setLayoutPlan';
+import { summarizeCastPlan, type CastPlan } from '../../../kits/generation/sets/setLayoutPlan';
 import { BRIEF_PLACEHOLDER, ParamSection, SetGenerateArea, SetInputSections, SetOutputChoices, SetSizeRow, SUPPLEMENT_PLACEHOLDER } from '../../../kits/generation/sets';
 import { priceLabel } from '../../../kits/generation/priceLabel';
 import type { SetColumnProps, SetInputLook } from '../../../kits/generation/sets';

@@ -6,7 +6,7 @@ import {
   getFusionSceneTheme,
   type FusionControls,
   type FusionMode,
-} from './vocabulary';
+} from '../../../presets/fusion/vocabulary';
 
 export interface FusionPromptInput {
   mode: FusionMode;

@@ -1,10 +1,10 @@
 // The product block of one direction's drawing prompt: the direction's brief when the analysis
 // wrote one, else the product facts that direction needs, field by field.
 
-import { normalizeList } from '../../services/analysis/analysisParser';
-import type { DirectionBrief, ProductFacts } from '../../services/analysis/structuredAnalysis';
-import { getScaleReference, getScaleStrictness } from '../scaleReferences';
-import { isHardGoods } from './creativeControls';
+import { normalizeList } from '../../../services/analysis/analysisParser';
+import type { DirectionBrief, ProductFacts } from '../../../services/analysis/structuredAnalysis';
+import { getScaleReference, getScaleStrictness } from '../../../presets/scaleReferences';
+import { isHardGoods } from '../../../presets/poster/creativeControls';
 import { formatProductText, formatSpec } from './analysisText';
 
 export type FactField = keyof ProductFacts;

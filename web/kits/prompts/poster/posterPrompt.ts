@@ -1,19 +1,14 @@
 // The drawing prompt of one direction of a poster set.
 
-import type { DirectionBrief, ProductFacts, StyleDNA } from '../../services/analysis/structuredAnalysis';
-import {
-  buildFontStrategyBlock,
-  buildPlatformBlock,
-  getLanguageDisplayName,
-  getLanguageTypographyRule,
-  getMarketAesthetic,
-} from '../promptVocabulary';
-import { buildCastPlanPrompt, buildModelDnaPrompt, type CastPlan, type ModelDna } from '../setLayoutPlan';
+import type { DirectionBrief, ProductFacts, StyleDNA } from '../../../services/analysis/structuredAnalysis';
+import { getLanguageDisplayName, getLanguageTypographyRule, getMarketAesthetic } from '../../../presets/promptVocabulary';
+import { buildFontStrategyBlock, buildPlatformBlock } from '../vocabularyBlocks';
+import { buildCastPlanPrompt, buildModelDnaPrompt, type CastPlan, type ModelDna } from '../../generation/sets/setLayoutPlan';
 import type { StyleImageMode } from './analysisPrompt';
 import { formatStyleLines } from './analysisText';
-import { creativeOptionPrompt, defaultCreativeControls, type CreativeControls, type CreativeGroupKey } from './creativeControls';
+import { creativeOptionPrompt, defaultCreativeControls, type CreativeControls, type CreativeGroupKey } from '../../../presets/poster/creativeControls';
 import { buildDirectionFacts, buildDirectionInfo, buildScaleControlPromptFragment, resolveScaleRefs } from './directionInfo';
-import { STRUCTURE_PRESETS, type StructurePreset } from './structures';
+import { STRUCTURE_PRESETS, type StructurePreset } from '../../../presets/poster/structures';
 
 export interface PosterPromptInput {
   baseText: string;

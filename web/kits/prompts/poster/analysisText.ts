@@ -1,7 +1,7 @@
 // The editable text forms of a set analysis: what the page puts in its prompt box after an
 // analysis, and how an edited box is read back into facts, style record and briefs.
 
-import { findBalancedEnd } from '../../services/analysis/jsonScan';
+import { findBalancedEnd } from '../../../services/analysis/jsonScan';
 import {
   normalizeProductFacts,
   type DirectionBrief,
@@ -9,7 +9,7 @@ import {
   type SpecEntry,
   type StructureItemKeys,
   type StyleDNA,
-} from '../../services/analysis/structuredAnalysis';
+} from '../../../services/analysis/structuredAnalysis';
 
 export const formatSpec = (s: SpecEntry) => `${s.name} = ${s.value} ${s.unit}`.trim();
 

@@ -1,7 +1,7 @@
 // The built-in instruction of the free drawing page's creative expansion, used when no style
 // guide is chosen, and the request text the language model receives.
 
-import { creativeStyleGuide } from './styleLibraries';
+import { creativeStyleGuide } from '../../../presets/drawing/styleLibraries';
 
 export const CREATIVE_EXPANSION_INSTRUCTION = [
   '你是专业 AI Prompt 优化专家。',

@@ -1,7 +1,7 @@
 // The creative analysis request of a poster set: product facts, a style DNA and one brief per
 // direction, asked of a language model that sees product photos first, style photos after.
 
-import { DIRECTION_BOUNDARIES, type StructurePreset } from './structures';
+import { DIRECTION_BOUNDARIES, type StructurePreset } from '../../../presets/poster/structures';
 
 export type StyleImageMode = 'reference' | 'reuse';
 

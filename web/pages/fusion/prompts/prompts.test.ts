@@ -1,14 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import {
-  FUSION_ANALYSIS_SYSTEM_PROMPT,
-  FUSION_CONTROL_PARAGRAPHS,
-  FUSION_MODE_DEFAULTS,
-  FUSION_SCENE_RESTORE_PARAGRAPH,
-  buildFusionPrompt,
-  buildImageOrderProtocol,
-  fusionControls,
-  type FusionMode,
-} from './index';
+import { FUSION_CONTROL_PARAGRAPHS, FUSION_MODE_DEFAULTS, fusionControls, type FusionMode } from '../../../presets/fusion/index';
+import { FUSION_ANALYSIS_SYSTEM_PROMPT, buildImageOrderProtocol } from './analysisRequest';
+import { FUSION_SCENE_RESTORE_PARAGRAPH, buildFusionPrompt } from './fusionPrompt';
 
 const prompt = (mode: FusionMode, n: number, m: number, extra: Partial<Parameters<typeof buildFusionPrompt>[0]> = {}) =>
   buildFusionPrompt({ mode, controls: FUSION_MODE_DEFAULTS[mode], productCount: n, backgroundCount: m, ...extra });

@@ -1,17 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import {
-  LAYOUT_POLICIES,
-  buildCastPlanPrompt,
-  buildLayoutPlanPrompt,
-  buildModelDnaPrompt,
-  fnv1a32,
-  planLayouts,
-  readSupplement,
-  relativePathUnder,
-  resolveCastPlan,
-  resolveModelDna,
-  summarizeCastPlan,
-} from './setLayoutPlan';
+import { LAYOUT_POLICIES } from '../../../presets/setLayoutPlan';
+import { buildCastPlanPrompt, buildLayoutPlanPrompt, buildModelDnaPrompt, fnv1a32, planLayouts, readSupplement, relativePathUnder, resolveCastPlan, resolveModelDna, summarizeCastPlan } from './setLayoutPlan';
 
 describe('fnv1a32', () => {
   it.each([

@@ -1,7 +1,7 @@
 // The fusion analysis request: the picture-order text sent with the photos and the system
 // prompt that fixes the structured answer the fusion page reads back.
 
-import { fusionControls } from './vocabulary';
+import { fusionControls } from '../../../presets/fusion/vocabulary';
 
 /** Tells the model which of the attached pictures are products and which are backgrounds. */
 export function buildImageOrderProtocol(productCount: number, backgroundCount: number, supplement?: string): string {

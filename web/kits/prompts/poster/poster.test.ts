@@ -1,22 +1,11 @@
 import { describe, expect, it } from 'vitest';
-import { normalizeDirectionBrief, normalizeProductFacts, normalizeStyleDNA } from '../../services/analysis/structuredAnalysis';
-import {
-  STRUCTURE_PRESETS,
-  buildDirectionInfo,
-  buildPosterAnalysisPrompt,
-  buildPosterPrompt,
-  buildScaleControlPromptFragment,
-  countFilledFields,
-  formatAnalysisText,
-  formatDirectionBrief,
-  parseAnalysisText,
-  parseDirectionBrief,
-  parseStyleDnaText,
-  resolveScaleRefs,
-  stripStructuredBlock,
-  type PosterPromptInput,
-} from './index';
-import { getScaleReference, getScaleStrictness } from '../scaleReferences';
+import { normalizeDirectionBrief, normalizeProductFacts, normalizeStyleDNA } from '../../../services/analysis/structuredAnalysis';
+import { STRUCTURE_PRESETS } from '../../../presets/poster/index';
+import { buildDirectionInfo, buildScaleControlPromptFragment, resolveScaleRefs } from './directionInfo';
+import { countFilledFields, formatAnalysisText, formatDirectionBrief, parseAnalysisText, parseDirectionBrief, parseStyleDnaText, stripStructuredBlock } from './analysisText';
+import { buildPosterAnalysisPrompt } from './analysisPrompt';
+import { buildPosterPrompt, type PosterPromptInput } from './posterPrompt';
+import { getScaleReference, getScaleStrictness } from '../../../presets/scaleReferences';
 
 const classic = STRUCTURE_PRESETS.classic;
 const control = STRUCTURE_PRESETS.control;
