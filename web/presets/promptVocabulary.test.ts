@@ -1,19 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import {
-  buildFontPrompt,
-  buildFontStrategyBlock,
-  buildPlatformBlock,
-  buildSetFontConsistencyPrompt,
-  FONT_STRATEGY_CATEGORY_RULES,
-  getLanguageDisplayName,
-  getLanguageTypographyRule,
-  getMarketAesthetic,
-  matchFontStrategyForCategory,
-  OUTPUT_LANGUAGE_OPTIONS,
-  TRANSFORM_FONT_STRATEGY_CATEGORY_RULES,
-  TRANSFORM_LANGUAGE_DISPLAY_NAMES,
-  PLATFORM_NAMES,
-} from './promptVocabulary';
+import { FONT_STRATEGY_CATEGORY_RULES, getLanguageDisplayName, getLanguageTypographyRule, getMarketAesthetic, matchFontStrategyForCategory, OUTPUT_LANGUAGE_OPTIONS, TRANSFORM_FONT_STRATEGY_CATEGORY_RULES, TRANSFORM_LANGUAGE_DISPLAY_NAMES, PLATFORM_NAMES } from './promptVocabulary';
+import { buildFontPrompt, buildFontStrategyBlock, buildPlatformBlock, buildSetFontConsistencyPrompt } from '../kits/prompts/vocabularyBlocks';
 import { DEFAULT_FONT_CONFIG, FONT_CATEGORY_PRESETS, applyFontPreset } from './fontConfig';
 
 describe('buildFontPrompt', () => {

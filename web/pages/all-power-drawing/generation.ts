@@ -3,13 +3,14 @@
 // and what a finished task shows.
 
 import { useMemo } from 'react';
-import { buildFontPrompt, type FontConfig } from '../../presets';
+import { type FontConfig } from '../../presets';
+import { buildFontPrompt } from '../../kits/prompts/vocabularyBlocks';
 import type { RefineSettings } from '../../presets/drawing';
 import { drawingSubmissions, resolveDrawingSize, submitDrawing, type DrawingOptions } from '../../services/tasks/drawingSubmit';
 import { useSubmissionCost } from '../../services/tasks/pricing';
 import type { SizeValue, TaskSubmission } from '../../services/tasks/submitTask';
 import { optimizePrompt } from '../../services/templates/prompts';
-import { toast } from '../generation/toast';
+import { toast } from '../../kits/generation/toast';
 import { buildBasePrompt, buildRefineRequest, resolveAssetReferences, type DrawingAsset } from './prompts/drawingPrompt';
 import { buildSetBaseName, nextFileSerial } from '../../services/gallery/galleryNaming';
 import { getDisplayUrl } from '../../services/files/displayUrl';

@@ -1,7 +1,7 @@
 // 商业分析: a form that returns a fixed, structured example conclusion (no service behind it).
 import { Button, Card, Col, Descriptions, Empty, Form, Input, Row, Tag, Typography } from 'antd';
 import { useState } from 'react';
-import { toast } from '../generation/toast';
+import { toast } from '../../kits/generation/toast';
 
 interface CommercialForm {
   source: string;

@@ -9,10 +9,10 @@ import { normalizeToPersistableUrl } from '../../services/files/stagingImageStor
 import { keptAddress, outlivesPage } from '../../services/files/keptAddress';
 import { useShownAgain } from '../../services/files/useShownAgain';
 import { ProjectFolderService } from '../../services/files/ProjectFolderService';
-import { EcommerceLayout } from '../generation/EcommerceLayout';
-import { GalleryBrowser } from '../generation/gallerySlot';
-import { toast } from '../generation/toast';
-import { useOneRun } from '../generation/useOneRun';
+import { EcommerceLayout } from '../../kits/generation/EcommerceLayout';
+import { GalleryBrowser } from '../../kits/generation/gallerySlot';
+import { toast } from '../../kits/generation/toast';
+import { useOneRun } from '../../kits/generation/useOneRun';
 import { detailTextFileName, generateDetailText } from './detailText';
 import { rejectionText } from '../../services/rejectionText';
 

@@ -6,7 +6,7 @@ import { fakeApi, apiClientModule, refusal } from '../../services/testing/fakeAp
 import '../../services/testing/domShims';
 
 vi.mock('../../shell/apiClient', () => apiClientModule);
-vi.mock('../generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
+vi.mock('../../kits/generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
 
 import { useStore } from '../../shell/store';
 import type { RunningTask } from '../../services/cloud/taskTypes';

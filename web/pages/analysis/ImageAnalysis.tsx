@@ -17,11 +17,11 @@ import { getModelOptionsByType } from '../../services/models/modelsConfig';
 import { submitTask } from '../../services/tasks/submitTask';
 import { useSubmissionCost } from '../../services/tasks/pricing';
 import { listFeatureTemplates, setDefaultFeatureTemplate, type FeatureTemplate } from '../../services/templates/featureTemplateStore';
-import { ActionArea, PINNED_PANE } from '../generation/ActionArea';
-import { GalleryBrowser } from '../generation/gallerySlot';
-import { MarkdownText } from '../generation/MarkdownText';
-import { toast } from '../generation/toast';
-import { useOneRun } from '../generation/useOneRun';
+import { ActionArea, PINNED_PANE } from '../../kits/generation/ActionArea';
+import { GalleryBrowser } from '../../kits/generation/gallerySlot';
+import { MarkdownText } from '../../kits/generation/MarkdownText';
+import { toast } from '../../kits/generation/toast';
+import { useOneRun } from '../../kits/generation/useOneRun';
 import {
   ACTIVE_KEY,
   CONVERSATIONS_KEY,
@@ -44,8 +44,8 @@ import {
   type Conversation,
 } from './imageAnalysis';
 import { TemplateManager } from './TemplateManager';
-import { failureText } from '../generation/sets/failureText';
-import { priceLabel } from '../generation/priceLabel';
+import { failureText } from '../../kits/generation/sets/failureText';
+import { priceLabel } from '../../kits/generation/priceLabel';
 
 const readSession = <T,>(key: string, fallback: T): T => {
   try {

@@ -9,7 +9,7 @@ import {
   updateCustomTemplate,
   type FeatureTemplate,
 } from '../../services/templates/featureTemplateStore';
-import { toast } from '../generation/toast';
+import { toast } from '../../kits/generation/toast';
 import { FEATURE_KEY } from './imageAnalysis';
 
 export interface TemplateManagerProps {

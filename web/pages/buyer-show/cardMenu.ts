@@ -1,11 +1,11 @@
 // The right-click menu of a buyer-show result card: the gallery's own item menu built for the
 // card (view, store into the libraries, edit prompt, delete), then the card's own two actions.
 import type { MenuProps } from 'antd';
-import { galleryContextMenu } from '../gallery/galleryContextMenu';
+import { galleryContextMenu } from '../../kits/gallery/galleryContextMenu';
 import type { GalleryEntry } from '../../services/gallery/listImages';
 import { saveToMaterial, saveToWork } from '../../services/files/saveImage';
 import { BUYER_DIR, type BuyerCard } from './generation';
-import { priceLabel, type ShownPrice } from '../generation/priceLabel';
+import { priceLabel, type ShownPrice } from '../../kits/generation/priceLabel';
 
 type MenuItems = NonNullable<MenuProps['items']>;
 type Notify = (kind: 'success' | 'error', text: string) => void;

@@ -1,14 +1,9 @@
 // The buyer-show road apart from the component: cards, prompts of a batch, the submission of
 // one card and the saving of its result.
 
-import {
-  BUYER_SHOW_NEGATIVE,
-  buildBuyerShowPrompt,
-  buyerAnalysisTextFromJson,
-  choiceLabel,
-  type BuyerSelections,
-} from '../../presets/buyerShow';
-import { buildAdvancedOptionsPrompt, buildTextFidelityBlock, buildTextFidelityInline, buildTextFidelityNegative, type AdvancedOptions } from '../generation/advancedOptions';
+import { BUYER_SHOW_NEGATIVE, choiceLabel, type BuyerSelections } from '../../presets/buyerShow';
+import { buildBuyerShowPrompt, buyerAnalysisTextFromJson } from './prompts/buyerShowPrompt';
+import { buildAdvancedOptionsPrompt, buildTextFidelityBlock, buildTextFidelityInline, buildTextFidelityNegative, type AdvancedOptions } from '../../kits/generation/advancedOptions';
 import { balancedObjectFrom, isPlainObject, tryParse } from '../../services/analysis/jsonScan';
 import { normalizeList } from '../../services/analysis/analysisParser';
 import type { ImageAnalyzeResult } from '../../services/analysis/imageAnalyzeResult';

@@ -4,8 +4,8 @@ import { useMemo } from 'react';
 import { resolveDrawingSize } from '../../services/tasks/drawingSubmit';
 import { useSubmissionCost } from '../../services/tasks/pricing';
 import { MAX_BUYER_SHOW_COUNT } from '../../presets/buyerShow';
-import { useModelSizeOptions } from '../generation/ModelSizeOptions';
-import { usePageModelChoice } from '../generation/pageModelChoice';
+import { useModelSizeOptions } from '../../kits/generation/ModelSizeOptions';
+import { usePageModelChoice } from '../../kits/generation/pageModelChoice';
 import type { BuyerSettings } from './generation';
 
 export function useBuyerModels(settings: BuyerSettings) {

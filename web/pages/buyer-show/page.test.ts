@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import { DEFAULT_BUYER_SELECTIONS } from '../../presets/buyerShow';
-import { defaultAdvancedOptions } from '../generation/advancedOptions';
+import { defaultAdvancedOptions } from '../../kits/generation/advancedOptions';
 import { buyerMetadata, buyerPrompts, buyerResultImage, generateRefusal, newCards, submitSummary, type BuyerSettings } from './generation';
 
 const settings = (p: Partial<BuyerSettings> = {}): BuyerSettings => ({

@@ -9,7 +9,7 @@ import { useFollowPendingRows } from '../../services/tasks/useFollowPendingRows'
 import { markShownByPage, tasksToRebind } from '../../services/tasks/pageTasks';
 import { onResultSaved, settledSave, type ResultSave } from '../../services/saving';
 import type { RunningTask } from '../../services/cloud/taskTypes';
-import { toast } from '../generation/toast';
+import { toast } from '../../kits/generation/toast';
 import { BUYER_PAGE, buyerResultImage, type BuyerCard } from './generation';
 import type { BuyerCards } from './state';
 

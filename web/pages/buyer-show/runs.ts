@@ -8,10 +8,11 @@ import { looksLikeStructuredAnalysis } from '../../shell/structuredText';
 import { runImageAnalysis } from '../../services/analysis/useImageAnalyze';
 import { getCanonicalModelName } from '../../services/models/modelsConfig';
 import { submitDrawing } from '../../services/tasks/drawingSubmit';
-import { BUYER_SHOW_ANALYSIS_SYSTEM_PROMPT, MAX_BUYER_SHOW_COUNT, buyerShowAnalysisRequest } from '../../presets/buyerShow';
-import { toast } from '../generation/toast';
-import { useOneRun } from '../generation/useOneRun';
-import { sameRound, startOver } from '../generation/resetRounds';
+import { BUYER_SHOW_ANALYSIS_SYSTEM_PROMPT, MAX_BUYER_SHOW_COUNT } from '../../presets/buyerShow';
+import { buyerShowAnalysisRequest } from './prompts/buyerShowPrompt';
+import { toast } from '../../kits/generation/toast';
+import { useOneRun } from '../../kits/generation/useOneRun';
+import { sameRound, startOver } from '../../kits/generation/resetRounds';
 import {
   BUYER_PAGE,
   buyerAnalysisText,
@@ -27,7 +28,7 @@ import {
 } from './generation';
 import { PAGE_SCOPE, type BuyerCards, type BuyerInputs } from './state';
 import type { BuyerModels } from './models';
-import { failureText } from '../generation/sets/failureText';
+import { failureText } from '../../kits/generation/sets/failureText';
 
 /** The metadata a card is submitted and saved with: the settings at the click. */
 export function useCardMetadata(inputs: BuyerInputs, models: BuyerModels) {

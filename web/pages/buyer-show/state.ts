@@ -9,8 +9,8 @@ import { normalizeToPersistableUrl } from '../../services/files/stagingImageStor
 import { keptList, outlivesPage } from '../../services/files/keptAddress';
 import { useShownListAgain } from '../../services/files/useShownAgain';
 import { DEFAULT_BUYER_SELECTIONS, DEFAULT_BUYER_SUPPLEMENT } from '../../presets/buyerShow';
-import { defaultAdvancedOptions } from '../generation/advancedOptions';
-import { toast } from '../generation/toast';
+import { defaultAdvancedOptions } from '../../kits/generation/advancedOptions';
+import { toast } from '../../kits/generation/toast';
 import { BUYER_PAGE, MAX_BUYER_IMAGES, type BuyerCard, type BuyerSettings } from './generation';
 
 const PRODUCTS_KEY = 'buyerShow:productImages';

@@ -3,7 +3,7 @@
 
 import { pollTask } from '../../services/tasks/pollTask';
 import { submitTask, type TaskSubmission } from '../../services/tasks/submitTask';
-import { parseStyleDnaText, stripStructuredBlock } from '../../presets/poster/analysisText';
+import { parseStyleDnaText, stripStructuredBlock } from '../../kits/prompts/poster/analysisText';
 import type { StructurePreset } from '../../presets/detailStructurePresets';
 import type { ProductFacts, StyleDNA } from '../../services/analysis/structuredAnalysis';
 import { isPlainObject, tryParse } from '../../services/analysis/jsonScan';

@@ -3,16 +3,16 @@
 // saving of a finished screen into its file and manifest slot.
 
 import type { ProductFacts } from '../../services/analysis/structuredAnalysis';
-import { planLayouts, unmanagedLayout, type CastPlan, type LayoutPlan, type ModelDna } from '../../presets/setLayoutPlan';
+import { planLayouts, unmanagedLayout, type CastPlan, type LayoutPlan, type ModelDna } from '../../kits/generation/sets/setLayoutPlan';
 import { requestGalleryReload } from '../../services/gallery/galleryEvents';
 import { buildSetFileName, detectImageExtension } from '../../services/gallery/galleryNaming';
 import type { SetManifestBase, SetSlot } from '../../services/gallery/setManifest';
 import { writeSetEntry } from '../../services/saving';
 import { resolveDrawingSize, toSubmitSize } from '../../services/tasks/drawingSubmit';
 import type { TaskSubmission } from '../../services/tasks/submitTask';
-import { buildAdvancedOptionsPrompt, buildTextFidelityBlock, buildTextFidelityNegative, type AdvancedOptions } from '../generation/advancedOptions';
-import { drawingModelName, nextSetTitle, positionTask, setPromptInputs, resolveCast, setManifestBase, setMemberMetadata, setMemberPath, supplementOf } from '../generation/sets';
-import { writeSetMember, type ManifestBaseInputs, type SetTaskContext } from '../generation/sets';
+import { buildAdvancedOptionsPrompt, buildTextFidelityBlock, buildTextFidelityNegative, type AdvancedOptions } from '../../kits/generation/advancedOptions';
+import { drawingModelName, nextSetTitle, positionTask, setPromptInputs, resolveCast, setManifestBase, setMemberMetadata, setMemberPath, supplementOf } from '../../kits/generation/sets';
+import { writeSetMember, type ManifestBaseInputs, type SetTaskContext } from '../../kits/generation/sets';
 import { buildInspirationPrompt } from './prompts';
 import { GALLERY_DIR, INSPIRATION_FOLDER, POLL_PAGE, TASK_TYPE, presetOf, type InspirationParams, type InspirationSession } from './state';
 
@@ -174,4 +174,4 @@ export async function saveResult(a: SaveResultArgs): Promise<SavedResult | null>
 export const memberPath = (root: string, fileName: string) => setMemberPath(root, GALLERY_DIR, fileName);
 
 export type { ProductFacts };
-export { drawingImages, editedRegenerationPrompt, layoutOf, resolveCast, supplementOf } from '../generation/sets';
+export { drawingImages, editedRegenerationPrompt, layoutOf, resolveCast, supplementOf } from '../../kits/generation/sets';

@@ -8,7 +8,7 @@ import { fakeHostKitModule, installFakeHost } from '../../services/testing/fakeH
 import '../../services/testing/domShims';
 
 vi.mock('../../shell/apiClient', () => apiClientModule);
-vi.mock('../generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
+vi.mock('../../kits/generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
 vi.mock('../../services/hostKit', () => fakeHostKitModule);
 
 import { useStore } from '../../shell/store';

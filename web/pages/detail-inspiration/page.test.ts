@@ -1,8 +1,8 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { DETAIL_STRUCTURE_PRESETS } from '../../presets/detailStructurePresets';
-import { defaultAdvancedOptions } from '../generation/advancedOptions';
+import { defaultAdvancedOptions } from '../../kits/generation/advancedOptions';
 import { readInspirationAnswer } from './analysis';
-import { initialSetEntries } from '../generation/sets';
+import { initialSetEntries } from '../../kits/generation/sets';
 import { manifestBase, planRun, saveMetadata, screenSubmission } from './generation';
 import { DEFAULT_TICKS, defaultParams, emptySession, loadSession, readParams, saveSession } from './state';
 

@@ -9,7 +9,7 @@ import type { SetManifestBase } from '../../services/gallery/setManifest';
 import { lastSegment } from '../../services/gallery/shopFiles';
 import { recordedPosition, type SetMemberPlan } from '../../services/saving';
 import { openRunOf } from '../../services/tasks/pageTasks';
-import { isValidGroupId, type LayoutSlot, type SetTaskContext } from '../generation/sets';
+import { isValidGroupId, type LayoutSlot, type SetTaskContext } from '../../kits/generation/sets';
 import { POLL_PAGE, presetOf, readParams, type InspirationParams, type InspirationSession, type InspirationSlot } from './state';
 
 const contextOf = (t: RunningTask): SetTaskContext | null => {

@@ -4,11 +4,11 @@
 import { SET_GROUP_PREFIXES } from '../../services/gallery/setManifest';
 import { markShownByPage } from '../../services/tasks/pageTasks';
 import type { RunningTask } from '../../services/cloud/taskTypes';
-import type { AdvancedOptions } from '../generation/advancedOptions';
-import { isInsufficientPointsMessage } from '../generation/InsufficientPointsDialog';
-import { toast } from '../generation/toast';
-import { drawingImages, editedRegenerationPrompt, failedSlotPatch, failureText, isShownSet, keepFinishedTask, reportRunFailure, resultBlobUrl } from '../generation/sets';
-import { startRegeneration, startSetRun, submitRegeneration, submitSetRun, taskImageBytes, useSetTaskFollow, type SetPage, type TaskShop } from '../generation/sets';
+import type { AdvancedOptions } from '../../kits/generation/advancedOptions';
+import { isInsufficientPointsMessage } from '../../kits/generation/InsufficientPointsDialog';
+import { toast } from '../../kits/generation/toast';
+import { drawingImages, editedRegenerationPrompt, failedSlotPatch, failureText, isShownSet, keepFinishedTask, reportRunFailure, resultBlobUrl } from '../../kits/generation/sets';
+import { startRegeneration, startSetRun, submitRegeneration, submitSetRun, taskImageBytes, useSetTaskFollow, type SetPage, type TaskShop } from '../../kits/generation/sets';
 import { DEFAULT_SAVE_ROOT, announceSetFile, manifestBase, newSetTitle, planRun, saveMetadata, screenCast, screenPromptOf } from './generation';
 import { screenSubmission, textFidelity, updateRunSlot } from './generation';
 import type { InspirationTaskContext } from './generation';

@@ -4,9 +4,9 @@
 import { DETAIL_STRUCTURE_PRESETS, DEFAULT_STRUCTURE_PRESET_ID, type StructurePreset } from '../../presets/detailStructurePresets';
 import { makeSetGroupId, SET_GROUP_PREFIXES } from '../../services/gallery/setManifest';
 import { clearPagePersistence, consumeNavReload, writePageJson, type PageScope } from '../../shell/pageMemory';
-import { COMMON_PARAM_DEFAULTS, emptySetSession, loadSetSession, persistableSlot, readCommonParams, readPageJson } from '../generation/sets';
-import { restoreLayoutSlots, saveSetSession, setPageFolder, setPageKeys, setPageStore, slotsFromOtherInstance } from '../generation/sets';
-import { type LayoutSlot, type SetParams, type SetSession } from '../generation/sets';
+import { COMMON_PARAM_DEFAULTS, emptySetSession, loadSetSession, persistableSlot, readCommonParams, readPageJson } from '../../kits/generation/sets';
+import { restoreLayoutSlots, saveSetSession, setPageFolder, setPageKeys, setPageStore, slotsFromOtherInstance } from '../../kits/generation/sets';
+import { type LayoutSlot, type SetParams, type SetSession } from '../../kits/generation/sets';
 import { briefFillCount } from './analysis/analysisText';
 import { parseInspirationAnalysis, type InspirationBrief } from './analysis/inspirationAnalysis';
 import { paramsWithOpenRun, sessionWithOpenRun } from './runShownAgain';

@@ -1,11 +1,11 @@
 // What the inspiration page keeps of a shown set: saving it to the works, and an inpainted
 // picture put in place of a screen's current one.
 import { findSetBySlot, loadSetManifest, makeSetGroupId, SET_GROUP_PREFIXES } from '../../services/gallery/setManifest';
-import type { InpaintSaveResult } from '../gallery/inpaint/InpaintEditor';
+import type { InpaintSaveResult } from '../../kits/gallery/inpaint/InpaintEditor';
 import { replaceSetFile, writeSetEntry, type SetTarget } from '../../services/saving';
-import { toast } from '../generation/toast';
-import { acceptGroupId, checkInpaintFolder, currentVersionOf, replacedVersionPatch, savedFolderOf, savedSlotsToSave } from '../generation/sets';
-import { taskImageBytes, worksSlotContext } from '../generation/sets';
+import { toast } from '../../kits/generation/toast';
+import { acceptGroupId, checkInpaintFolder, currentVersionOf, replacedVersionPatch, savedFolderOf, savedSlotsToSave } from '../../kits/generation/sets';
+import { taskImageBytes, worksSlotContext } from '../../kits/generation/sets';
 import { manifestBase, newSetTitle, saveResult } from './generation';
 import type { InspirationPage } from './runs';
 import { GALLERY_CATEGORY, GALLERY_DIR, TASK_TYPE, type InspirationSlot } from './state';

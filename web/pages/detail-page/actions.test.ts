@@ -1,14 +1,14 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 const toasts = vi.hoisted(() => [] as Array<[string, string]>);
-vi.mock('../generation/toast', () => ({ toast: (kind: string, text: string) => toasts.push([kind, text]) }));
+vi.mock('../../kits/generation/toast', () => ({ toast: (kind: string, text: string) => toasts.push([kind, text]) }));
 
 import { MemoryShopFiles } from '../../services/gallery/testing/memoryShopFiles';
 import { loadSetManifest, replaceSetManifest } from '../../services/gallery/setManifest';
 import { setShopFiles } from '../../services/gallery/shopFiles';
 import { deleteSlot, type PageEnv } from './actions';
 import { GALLERY_FOLDER, emptyFullState, type DetailState } from './state';
-import type { ResultSlot } from '../generation/sets';
+import type { ResultSlot } from '../../kits/generation/sets';
 
 const ROOT = '/shops/s1';
 const GID = 'xq-1700000000000-abc123';

@@ -16,7 +16,7 @@ vi.mock('../../services/tasks/pollTask', () => ({
 }));
 
 import { DEFAULT_FONT_CONFIG } from '../../presets/fontConfig';
-import { defaultAdvancedOptions } from '../generation/advancedOptions';
+import { defaultAdvancedOptions } from '../../kits/generation/advancedOptions';
 import { runGeneration, screenSubmission, type ScreenContext, type SetRunIO } from './generation';
 import { runSetHeader, screenSavePlan } from './screenTasks';
 import { useStore } from '../../shell/store';

@@ -7,7 +7,7 @@ import { makeSetGroupId, SET_GROUP_PREFIXES } from '../../services/gallery/setMa
 import { resolveDrawingSize, toSubmitSize } from '../../services/tasks/drawingSubmit';
 import { pollTask } from '../../services/tasks/pollTask';
 import { prepareImage, submitTask, type TaskSubmission } from '../../services/tasks/submitTask';
-import { createSetRunTracker, type SlotVersion } from '../generation/sets';
+import { createSetRunTracker, type SlotVersion } from '../../kits/generation/sets';
 import { SUPER_ANALYSIS_SYSTEM_PROMPT, buildSuperAnalysisPrompt, screenPrompt, textFidelity, type DetailParams, type ScreenContext } from './prompts';
 import { endScreenTask, runSetHeader, screenSavePlan, voidScreenTasks, type ScreenEnd, type ScreenTaskContext } from './screenTasks';
 import type { SetMemberPlan } from '../../services/saving';

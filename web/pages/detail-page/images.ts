@@ -3,8 +3,8 @@
 import { fileToPngDataUrl } from '../../services/files/imageExif';
 import { normalizeToPersistableUrl } from '../../services/files/stagingImageStore';
 import { useShownAgain } from '../../services/files/useShownAgain';
-import { toast } from '../generation/toast';
-import { failureText } from '../generation/sets';
+import { toast } from '../../kits/generation/toast';
+import { failureText } from '../../kits/generation/sets';
 import { MAX_PRODUCT_IMAGES, PAGE_KEY, normalizeProductImages, type DetailPort, type DetailState } from './state';
 
 async function toPageImage(file: File, root: string): Promise<string> {

@@ -3,7 +3,7 @@
 import { useCallback, useEffect } from 'react';
 import { useStore } from '../../shell/store';
 import { taskConfigLlmModelId, taskConfigTaskId } from '../../services/cloud/taskTypes';
-import { usePageModelOptions } from '../generation/pageModelChoice';
+import { usePageModelOptions } from '../../kits/generation/pageModelChoice';
 import type { DetailParams } from './prompts';
 
 const DRAWING_TASK = 'detail_page_generate';

@@ -6,9 +6,9 @@ import { fakeApi, apiClientModule } from '../../services/testing/fakeApi';
 import '../../services/testing/domShims';
 
 vi.mock('../../shell/apiClient', () => apiClientModule);
-vi.mock('../generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
+vi.mock('../../kits/generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
 const loadSetFromManifest = vi.fn();
-vi.mock('../generation/sets', async (original) => ({ ...(await original<object>()), loadSetFromManifest: (...a: unknown[]) => loadSetFromManifest(...a) }));
+vi.mock('../../kits/generation/sets', async (original) => ({ ...(await original<object>()), loadSetFromManifest: (...a: unknown[]) => loadSetFromManifest(...a) }));
 
 import { useStore } from '../../shell/store';
 import { EcommerceDetailPage } from './EcommerceDetailPage';

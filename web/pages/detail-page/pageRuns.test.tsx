@@ -16,7 +16,7 @@ import '../../services/testing/domShims';
 import { installObjectUrls } from '../../services/testing/objectUrl';
 
 vi.mock('../../shell/apiClient', () => apiClientModule);
-vi.mock('../generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
+vi.mock('../../kits/generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
 vi.mock('../../services/hostKit', () => fakeHostKitModule);
 
 import { useStore } from '../../shell/store';

@@ -8,7 +8,7 @@ import type { RunningTask } from '../../services/cloud/taskTypes';
 import { lastSegment } from '../../services/gallery/shopFiles';
 import { recordedPosition, type SetMemberPlan } from '../../services/saving';
 import { openRunOf } from '../../services/tasks/pageTasks';
-import type { ResultSlot, SlotVersion } from '../generation/sets';
+import type { ResultSlot, SlotVersion } from '../../kits/generation/sets';
 import { screenTaskContext } from './screenTasks';
 import { PAGE_KEY, inputsOfSetFile, labelOf, paramsOverCurrent, type DetailState } from './state';
 

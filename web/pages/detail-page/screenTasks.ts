@@ -11,7 +11,7 @@ import { lastSegment } from '../../services/gallery/shopFiles';
 import { savedEventually, settledSave, type ResultSave, type SetMemberPlan } from '../../services/saving';
 import { markShownByPage, tasksToRebind } from '../../services/tasks/pageTasks';
 import { pollTask } from '../../services/tasks/pollTask';
-import { isValidGroupId, type ResultSlot, type SlotVersion } from '../generation/sets';
+import { isValidGroupId, type ResultSlot, type SlotVersion } from '../../kits/generation/sets';
 import type { ScreenContext } from './prompts';
 import { imageOf, manifestBase, nowIso, saveMetadata, type SetRunIO } from './setFiles';
 import { GALLERY_FOLDER, PAGE_KEY, PAGE_ROUTE, labelOf } from './state';

@@ -8,7 +8,7 @@ import { isDesktopShell } from '../../services/hostKit';
 import { getCanonicalModelName } from '../../services/models/modelsConfig';
 import { findSlotFile, type SetManifestBase } from '../../services/gallery/setManifest';
 import type { PollResult } from '../../services/tasks/pollTask';
-import { readSetFileAsBlobUrl, setMemberPath, type ResultSlot, type SlotVersion } from '../generation/sets';
+import { readSetFileAsBlobUrl, setMemberPath, type ResultSlot, type SlotVersion } from '../../kits/generation/sets';
 import type { DetailParams } from './prompts';
 import { GALLERY_FOLDER, PAGE_ROUTE, labelOf, manifestParams } from './state';
 

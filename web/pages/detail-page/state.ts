@@ -5,7 +5,7 @@ import { DETAIL_STRUCTURE_PRESETS } from '../../presets/detailStructurePresets';
 import { clearPagePersistence, consumeNavReload, writePageJson, type PageScope } from '../../shell/pageMemory';
 import { keptAddress, keptList, outlivesPage } from '../../services/files/keptAddress';
 import type { SetManifest } from '../../services/gallery/setManifest';
-import { persistableSlot, restoredSlot, type ResultSlot } from '../generation/sets';
+import { persistableSlot, restoredSlot, type ResultSlot } from '../../kits/generation/sets';
 import { initialDetailParams, reloadDetailParams, type DetailParams, type SuperAnalysis } from './prompts';
 import { TEMPLATE_ID_KEY } from './templates';
 import { SESSION_TEMPLATE_ID_KEY } from './templates/analysisTemplates';

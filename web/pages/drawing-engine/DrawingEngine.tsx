@@ -9,14 +9,14 @@ import { useReferenceImageStore, useStore, type ReferenceImage } from '../../she
 import { findModelConfig } from '../../services/models/modelsConfig';
 import { useSubmissionCost } from '../../services/tasks/pricing';
 import { checkForbiddenWords } from '../../services/templates/prompts';
-import { ActionArea, PINNED_PANE } from '../generation/ActionArea';
-import { expandPrompt } from '../generation/creativeExpansion';
-import { EcommerceLayout } from '../generation/EcommerceLayout';
-import { GalleryBrowser } from '../generation/gallerySlot';
-import { usePlatformRuleGate } from '../generation/PlatformRuleGate';
-import { failureText } from '../generation/sets/failureText';
-import { toast } from '../generation/toast';
-import { useOneRun } from '../generation/useOneRun';
+import { ActionArea, PINNED_PANE } from '../../kits/generation/ActionArea';
+import { expandPrompt } from '../../kits/generation/creativeExpansion';
+import { EcommerceLayout } from '../../kits/generation/EcommerceLayout';
+import { GalleryBrowser } from '../../kits/generation/gallerySlot';
+import { usePlatformRuleGate } from '../../kits/generation/PlatformRuleGate';
+import { failureText } from '../../kits/generation/sets/failureText';
+import { toast } from '../../kits/generation/toast';
+import { useOneRun } from '../../kits/generation/useOneRun';
 import type { EngineReference } from './engineModel';
 import { submitEngineRun, useEngineEstimate, useTaskFollowing, withNewItems } from './generation';
 import { EDIT_IMAGE_KEY, POST_IMAGE_KEY, SESSION_IMAGE_KEYS, useSessionImage } from './sessionImages';
@@ -30,7 +30,7 @@ import { ResultColumn } from './components/ResultColumn';
 import { SettingsColumn } from './components/SettingsColumn';
 import { useDecorator } from './tools/useDecorator';
 import { rejectionText } from '../../services/rejectionText';
-import { compactPriceLabel, pointsText } from '../generation/priceLabel';
+import { compactPriceLabel, pointsText } from '../../kits/generation/priceLabel';
 
 /** A stored reference as the engine uses it; an entry without an address is none. */
 function engineReferenceOf(r: ReferenceImage): EngineReference[] {

@@ -9,7 +9,7 @@ import { installObjectUrls } from '../../services/testing/objectUrl';
 import '../../services/testing/domShims';
 
 vi.mock('../../shell/apiClient', () => apiClientModule);
-vi.mock('../generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
+vi.mock('../../kits/generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
 vi.mock('../../services/hostKit', () => fakeHostKitModule);
 // jsdom draws nothing: staging keeps the PNG as it is, and the mask canvas is a stand-in that
 // paints on request and shows what it was asked to restore.

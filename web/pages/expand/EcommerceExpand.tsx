@@ -20,10 +20,10 @@ import { retryPendingSaves, settledSave, useResultSave } from '../../services/sa
 import { useGlobalTaskSync } from '../../services/tasks/useGlobalTaskSync';
 import { ImageConstraintError, describeNormalizationFailure } from '../../services/tasks/referenceImage';
 import type { RunningTask } from '../../services/cloud/taskTypes';
-import { ActionArea, PINNED_PANE, useRunStep } from '../generation/ActionArea';
-import { GalleryBrowser } from '../generation/gallerySlot';
-import { HelpDialog } from '../generation/HelpDialog';
-import { useOneRun } from '../generation/useOneRun';
+import { ActionArea, PINNED_PANE, useRunStep } from '../../kits/generation/ActionArea';
+import { GalleryBrowser } from '../../kits/generation/gallerySlot';
+import { HelpDialog } from '../../kits/generation/HelpDialog';
+import { useOneRun } from '../../kits/generation/useOneRun';
 import { EXPAND_PRESETS, OUTPAINT_DIRECTIONS, computeOutpaintPlan, type OutpaintDirection, type OutpaintMode, type OutpaintPlan } from './outpaintPlan';
 import {
   DEFAULT_OUTPAINT_PROMPT,
@@ -39,7 +39,7 @@ import {
   saveOutpaintImage,
   writeImageState,
   type ExpandImageState,
-} from './outpaintRun';
+} from './generation';
 import { OutpaintPreview } from './components/OutpaintPreview';
 import { EXPAND_HELP } from './help';
 import { rejectionText } from '../../services/rejectionText';

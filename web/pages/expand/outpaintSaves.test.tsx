@@ -9,7 +9,7 @@ import { fakeHostKitModule } from '../../services/testing/fakeHostKit';
 import { encodePng, solidImage } from '../../services/testing/pngFixture';
 
 vi.mock('../../shell/apiClient', () => apiClientModule);
-vi.mock('../generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
+vi.mock('../../kits/generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
 vi.mock('../../services/hostKit', () => fakeHostKitModule);
 vi.mock('../../services/files/canvasImage', async (orig) => ({ ...(await orig<object>()), loadImageSize: async () => ({ width: 1000, height: 800 }) }));
 
@@ -17,7 +17,7 @@ import { useStore } from '../../shell/store';
 import { renderPage } from '../../services/testing/pageTest';
 import { SHOP_ROOT as ROOT, endSavingPageTest, refuseWrites, startSavingPageTest } from '../../services/testing/savingPageTest';
 import { EcommerceExpand } from './EcommerceExpand';
-import { IMAGE_STATE_KEY } from './outpaintRun';
+import { IMAGE_STATE_KEY } from './generation';
 
 configure({ asyncUtilTimeout: 30000 });
 // Page mounts are slow on a machine shared with other test runs.

@@ -4,7 +4,7 @@ import { act, cleanup, configure, fireEvent, render, screen, waitFor } from '@te
 import { App as AntApp } from 'antd';
 import { ProjectFolderService } from '../../services/files/ProjectFolderService';
 import { FusionSlotCards } from './components/FusionSlotCards';
-import type { FusionSlot } from './fusionState';
+import type { FusionSlot } from './state';
 
 // a busy machine renders the kit's menus and pages slowly
 configure({ asyncUtilTimeout: 10000 });

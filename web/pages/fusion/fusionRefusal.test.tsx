@@ -8,9 +8,9 @@ import '../../services/testing/domShims';
 vi.mock('../../shell/apiClient', () => apiClientModule);
 
 import { useStore } from '../../shell/store';
-import type { FusionSlot } from './fusionState';
+import type { FusionSlot } from './state';
 import { fusionMemory } from './testing/fusionMemory';
-import { useFusionSlots } from './useFusionSlots';
+import { useFusionSlots } from './runs';
 
 const shown: Array<[string, string]> = [];
 vi.spyOn(AntApp, 'useApp').mockReturnValue({

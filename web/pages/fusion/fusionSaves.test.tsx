@@ -15,9 +15,9 @@ import { retryPendingSaves } from '../../services/saving/resultSaver';
 import { fakeTaskService, type FakeTaskService } from '../../services/testing/fakeTaskService';
 import { SMALL_PNG_BASE64 as PICTURE } from '../../services/testing/pngFixture';
 import { SHOP_ROOT as ROOT, endSavingPageTest, pngTextOf, pngsIn, pollCycle, refuseWrites, reloadShell, startSavingPageTest, untilSaved } from '../../services/testing/savingPageTest';
-import type { FusionParams, FusionSlot } from './fusionState';
+import type { FusionParams, FusionSlot } from './state';
 import { fusionMemory } from './testing/fusionMemory';
-import { useFusionSlots } from './useFusionSlots';
+import { useFusionSlots } from './runs';
 
 const FOLDER = 'gallery/rongru-beijing';
 let host: FakeHost;

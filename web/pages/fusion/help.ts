@@ -1,7 +1,7 @@
 // The fusion page's operating guide, shown in its help dialog; the parameter lines follow the
 // parameter table, so the guide always lists the options the page offers.
 import { fusionControls } from '../../presets/fusion';
-import { FUSION_MODES, MAX_BACKGROUNDS, MAX_PRODUCTS } from './fusionState';
+import { FUSION_MODES, MAX_BACKGROUNDS, MAX_PRODUCTS } from './state';
 
 export const FUSION_HELP = [
   '# 智能融图使用说明',

@@ -13,7 +13,7 @@ const intake = vi.hoisted(() => ({
   readDelayMs: 0,
 }));
 vi.mock('../../shell/apiClient', () => apiClientModule);
-vi.mock('../generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
+vi.mock('../../kits/generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
 vi.mock('../../services/files/imageExif', () => ({
   fileToPngDataUrl: async (file: File) => {
     // the first picture takes longer to read than the second one dropped right after it

@@ -1,7 +1,7 @@
 // The analysis record shown section by section in one text box, and the seller's edits of a
 // section written back into the record ("key：value" lines).
 import { normalizeList } from '../../services/analysis/analysisParser';
-import { modeLabel, type FusionSection } from './fusionState';
+import { modeLabel, type FusionSection } from './state';
 
 type Rec = Record<string, unknown>;
 const isRec = (v: unknown): v is Rec => typeof v === 'object' && v !== null && !Array.isArray(v);

@@ -10,7 +10,7 @@ import { apiClientModule } from '../../services/testing/fakeApi';
 import { openBrowserShop, type BrowserShop } from '../../services/testing/browserShop';
 
 vi.mock('../../shell/apiClient', () => apiClientModule);
-vi.mock('../generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
+vi.mock('../../kits/generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
 // jsdom has no canvas: a picture's PNG is its own bytes.
 vi.mock('../../services/files/imageExif', () => ({
   fileToPngDataUrl: async (blob: Blob) => {

@@ -5,9 +5,9 @@ import { Button, Input, Modal, Spin, Typography } from 'antd';
 import { useNavigate } from 'react-router-dom';
 import { isPng, readPngMetadata } from '../../services/files/pngMetadata';
 import type { GalleryEntry } from '../../services/gallery/listImages';
-import { entryFileRef } from './galleryActions';
-import { getGalleryFiles } from './galleryFiles';
-import { EDIT_METADATA_KEY, EDIT_PROMPT_KEY, setLoadRoute } from './galleryConstants';
+import { entryFileRef } from '../../kits/gallery/galleryActions';
+import { getGalleryFiles } from '../../kits/gallery/galleryFiles';
+import { EDIT_METADATA_KEY, EDIT_PROMPT_KEY, setLoadRoute } from '../../kits/gallery/galleryConstants';
 import { coverOf } from './panel/useEntryTools';
 import { rejectionText } from '../../services/rejectionText';
 

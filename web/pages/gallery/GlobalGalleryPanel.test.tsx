@@ -16,11 +16,11 @@ vi.mock('../../shell/apiClient', async (orig) => {
 });
 
 import { GlobalGalleryPanel } from './GlobalGalleryPanel';
-import { GalleryGrid } from './GalleryGrid';
-import { galleryContextMenu } from './galleryContextMenu';
-import { setGalleryFiles } from './galleryFiles';
-import { RELOAD_COALESCE_MS, setGalleryLister, useGalleryImages } from './useGalleryImages';
-import { FakeGalleryFiles } from './testing/fakeGalleryFiles';
+import { GalleryGrid } from '../../kits/gallery/GalleryGrid';
+import { galleryContextMenu } from '../../kits/gallery/galleryContextMenu';
+import { setGalleryFiles } from '../../kits/gallery/galleryFiles';
+import { RELOAD_COALESCE_MS, setGalleryLister, useGalleryImages } from '../../kits/gallery/useGalleryImages';
+import { FakeGalleryFiles } from '../../kits/gallery/testing/fakeGalleryFiles';
 
 const ROOT = '/shop';
 let fs: FakeGalleryFiles;

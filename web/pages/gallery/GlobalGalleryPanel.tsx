@@ -4,11 +4,11 @@
 import { useRef, type MouseEvent } from 'react';
 import { useStore } from '../../shell/store';
 import type { GalleryEntry } from '../../services/gallery/listImages';
-import { GalleryGrid } from './GalleryGrid';
-import { useFloatingMenu } from './floatingMenu';
-import type { PanelEntry } from './galleryActions';
-import type { PanelTab } from './galleryConstants';
-import { galleryContextMenu } from './galleryContextMenu';
+import { GalleryGrid } from '../../kits/gallery/GalleryGrid';
+import { useFloatingMenu } from '../../kits/gallery/floatingMenu';
+import type { PanelEntry } from '../../kits/gallery/galleryActions';
+import type { PanelTab } from '../../kits/gallery/galleryConstants';
+import { galleryContextMenu } from '../../kits/gallery/galleryContextMenu';
 import { PanelDialogs } from './panel/PanelDialogs';
 import { PanelToolbar } from './panel/PanelToolbar';
 import { useEntryActions } from './panel/useEntryActions';

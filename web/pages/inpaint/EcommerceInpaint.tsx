@@ -7,9 +7,9 @@ import { useStore } from '../../shell/store';
 import { resetPage } from '../../shell/pageMemory';
 import { fileToPngDataUrl } from '../../services/files/imageExif';
 import { ImageConstraintError, describeNormalizationFailure } from '../../services/tasks/referenceImage';
-import { GalleryBrowser } from '../generation/gallerySlot';
-import { HelpDialog } from '../generation/HelpDialog';
-import { InpaintEditor } from '../gallery/inpaint/InpaintEditor';
+import { GalleryBrowser } from '../../kits/generation/gallerySlot';
+import { HelpDialog } from '../../kits/generation/HelpDialog';
+import { InpaintEditor } from '../../kits/gallery/inpaint/InpaintEditor';
 import { INPAINT_HELP } from './help';
 
 export function EcommerceInpaint() {

@@ -5,7 +5,7 @@ import { App as AntApp, Button, Empty, Typography } from 'antd';
 import { useNavigate } from 'react-router-dom';
 import { useReferenceImageStore, useStore } from '../../shell/store';
 import { GlobalGalleryPanel } from '../gallery/GlobalGalleryPanel';
-import type { PanelTab } from '../gallery/galleryConstants';
+import type { PanelTab } from '../../kits/gallery/galleryConstants';
 import { handOverAsset } from '../all-power-drawing/state';
 
 const DRAWING = '/all-power-drawing';

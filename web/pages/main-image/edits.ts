@@ -4,7 +4,7 @@
 
 import { applyFontPreset } from '../../presets/fontConfig';
 import type { ImageAnalyzeResult } from '../../services/analysis/imageAnalyzeResult';
-import type { SizeSelection } from '../generation/GlobalSizeSelector';
+import type { SizeSelection } from '../../kits/generation/GlobalSizeSelector';
 import { deriveDirector, pickBrandStyle, pickFontPreset } from './prompts/autoChoices';
 import { buildStrategyCard, formatStrategyCard } from './prompts/mainImagePrompt';
 import type { MainImageState, OutputSettings } from './state';

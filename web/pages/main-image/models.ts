@@ -4,7 +4,7 @@
 import { useEffect } from 'react';
 import { useStore } from '../../shell/store';
 import { chooseAnalysisModel, chooseDrawingModel } from '../../services/models/pageModels';
-import { usePageModelOptions } from '../generation/pageModelChoice';
+import { usePageModelOptions } from '../../kits/generation/pageModelChoice';
 import type { ProductState } from './prompts/types';
 
 export function useMainImageModels(product: ProductState, setProduct: (patch: Partial<ProductState>) => void) {

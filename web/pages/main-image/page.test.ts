@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { emptyImageAnalyzeResult } from '../../services/analysis/imageAnalyzeResult';
-import { defaultAdvancedOptions } from '../generation/advancedOptions';
+import { defaultAdvancedOptions } from '../../kits/generation/advancedOptions';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import {
   ANALYSIS_COST_KEY,

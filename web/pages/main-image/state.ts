@@ -9,7 +9,7 @@ import { keptAddress, outlivesPage } from '../../services/files/keptAddress';
 import { useShownAgain, type ShownOf } from '../../services/files/useShownAgain';
 import { leavePage } from '../../services/tasks/pageTasks';
 import { openTaskIds } from '../../services/tasks/useFollowPendingRows';
-import { startOver } from '../generation/resetRounds';
+import { startOver } from '../../kits/generation/resetRounds';
 import type { ProductState, StrategySettings } from './prompts/types';
 import { withMissingCards } from './edits';
 import { DEFAULT_AB_KEYS, DEFAULT_DIRECTOR, DEFAULT_MAIN_IMAGE_LANGUAGE, DEFAULT_MAIN_IMAGE_TYPE } from './prompts/vocabulary';

@@ -1,2 +1,2 @@
 // The page message helper is shared by the generation pages.
-export { toast } from '../generation/toast';
+export { toast } from '../../kits/generation/toast';

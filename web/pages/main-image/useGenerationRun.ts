@@ -12,8 +12,8 @@ import { clearPollGroup, getPollGroupsByPage, registerPollGroup } from '../../se
 import { leavePage, markShownByPage, tasksToRebind } from '../../services/tasks/pageTasks';
 import { onResultSaved } from '../../services/saving';
 import type { RunningTask } from '../../services/cloud/taskTypes';
-import { useOneRun } from '../generation/useOneRun';
-import { sameRound } from '../generation/resetRounds';
+import { useOneRun } from '../../kits/generation/useOneRun';
+import { sameRound } from '../../kits/generation/resetRounds';
 import type { MainImagePromptContext } from './prompts/mainImagePrompt';
 import {
   adoptTaskId,

@@ -6,7 +6,7 @@ import { useReferenceImageStore, useStore } from '../../shell/store';
 import { rejectionText } from '../../services/rejectionText';
 import { uploadReferenceImage } from '../../services/files/uploadReferenceImage';
 import { normalizeToPersistableUrl } from '../../services/files/stagingImageStore';
-import { sameRound } from '../generation/resetRounds';
+import { sameRound } from '../../kits/generation/resetRounds';
 import { withProductImage } from './edits';
 import { EXTERNAL_PRODUCT_IMAGE_KEY, POLL_PAGE, STAGING_PAGE_KEY, type MainImageMemory } from './state';
 import { toast } from './toast';

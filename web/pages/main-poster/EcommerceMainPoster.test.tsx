@@ -8,11 +8,11 @@ import { encodePng, solidImage } from '../../services/testing/pngFixture';
 import '../../services/testing/domShims';
 
 vi.mock('../../shell/apiClient', () => apiClientModule);
-vi.mock('../generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
+vi.mock('../../kits/generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
 vi.mock('../../services/hostKit', () => fakeHostKitModule);
 // The editor and the saver's inpaint are tested on their own; here the dialog shows the set
 // target the page hands it and hands back what the saver saved.
-vi.mock('../gallery/inpaint/InpaintModal', () => ({
+vi.mock('../../kits/gallery/inpaint/InpaintModal', () => ({
   InpaintModal: (p: { open: boolean; onSaved: (r: object) => void; set?: object }) =>
     p.open ? (
       <div data-testid="inpaint-set" data-set={JSON.stringify(p.set ?? null)}>

@@ -2,10 +2,11 @@
 import { useMemo } from 'react';
 import { clearPagePersistence, resetPage } from '../../shell/pageMemory';
 import type { DirectionBrief } from '../../services/analysis/structuredAnalysis';
-import { coreKeys, formatDirectionBrief, getStructurePreset, parseAnalysisText } from '../../presets/poster';
-import { toast } from '../generation/toast';
-import { CLEARED_ANALYSIS, SetPageView, currentVersionOf, reportAnalysisFailure, setColumnProps, supplementOf, switchFontForCategory } from '../generation/sets';
-import { useSetCosts, useSetLoader, useSetPage, type SetPageLook, type SetPageSetup } from '../generation/sets';
+import { coreKeys, getStructurePreset } from '../../presets/poster';
+import { formatDirectionBrief, parseAnalysisText } from '../../kits/prompts/poster/analysisText';
+import { toast } from '../../kits/generation/toast';
+import { CLEARED_ANALYSIS, SetPageView, currentVersionOf, reportAnalysisFailure, setColumnProps, supplementOf, switchFontForCategory } from '../../kits/generation/sets';
+import { useSetCosts, useSetLoader, useSetPage, type SetPageLook, type SetPageSetup } from '../../kits/generation/sets';
 import { ParamColumn } from './components/ParamColumn';
 import { applyDirectionEdit, readAnalysisAnswer, runPosterAnalysis } from './analysis';
 import { posterSubmission, resolveCast } from './generation';

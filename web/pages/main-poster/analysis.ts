@@ -5,19 +5,10 @@ import { parseStructuredAnalysis, type DirectionBrief, type ProductFacts, type S
 import { extractAnalysisJson } from '../../services/analysis/analysisParser';
 import { submitTask } from '../../services/tasks/submitTask';
 import { pollTask } from '../../services/tasks/pollTask';
-import {
-  ANALYSIS_PREFIX,
-  buildPosterAnalysisPrompt,
-  buildPosterAnalysisSystemPrompt,
-  formatAnalysisText,
-  parseStyleDnaText,
-  stripStructuredBlock,
-  type StructurePreset,
-  type StyleImageMode,
-  countFilledFields,
-  parseDirectionBrief,
-} from '../../presets/poster';
-import { ANALYSIS_FALLBACK_TEXT, hasFacts, productSummaryText } from '../generation/sets';
+import { type StructurePreset } from '../../presets/poster';
+import { formatAnalysisText, parseStyleDnaText, stripStructuredBlock, countFilledFields, parseDirectionBrief } from '../../kits/prompts/poster/analysisText';
+import { ANALYSIS_PREFIX, buildPosterAnalysisPrompt, buildPosterAnalysisSystemPrompt, type StyleImageMode } from '../../kits/prompts/poster/analysisPrompt';
+import { ANALYSIS_FALLBACK_TEXT, hasFacts, productSummaryText } from '../../kits/generation/sets';
 
 export interface AnalysisRequest {
   productImages: string[];

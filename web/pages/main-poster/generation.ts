@@ -3,16 +3,17 @@
 // of a shown direction into its file and manifest slot when the set goes to the works.
 
 import type { DirectionBrief, ProductFacts } from '../../services/analysis/structuredAnalysis';
-import { buildLayoutPlanPrompt, planLayouts, type CastPlan, type LayoutPlan, type ModelDna } from '../../presets/setLayoutPlan';
-import { buildPosterPrompt, getStructurePreset, type StructurePreset } from '../../presets/poster';
+import { buildLayoutPlanPrompt, planLayouts, type CastPlan, type LayoutPlan, type ModelDna } from '../../kits/generation/sets/setLayoutPlan';
+import { getStructurePreset, type StructurePreset } from '../../presets/poster';
+import { buildPosterPrompt } from '../../kits/prompts/poster/posterPrompt';
 import { base64ToBytes, downloadFile } from '../../services/files/downloadFile';
 import { buildSetFileName, detectImageExtension } from '../../services/gallery/galleryNaming';
 import type { SetManifestBase, SetSlot } from '../../services/gallery/setManifest';
 import { writeSetEntry } from '../../services/saving';
 import { buildDrawingRequest } from '../../services/tasks/drawingSubmit';
 import type { TaskSubmission } from '../../services/tasks/submitTask';
-import { drawingModelName, nextSetTitle, positionTask, setPromptInputs, resolveCast, setManifestBase, setMemberMetadata, setMemberPath, supplementOf } from '../generation/sets';
-import { taskImageOf, writeSetMember, type ManifestBaseInputs, type SetTaskContext } from '../generation/sets';
+import { drawingModelName, nextSetTitle, positionTask, setPromptInputs, resolveCast, setManifestBase, setMemberMetadata, setMemberPath, supplementOf } from '../../kits/generation/sets';
+import { taskImageOf, writeSetMember, type ManifestBaseInputs, type SetTaskContext } from '../../kits/generation/sets';
 import { GALLERY_DIR, POLL_PAGE, POSTER_FOLDER, TASK_TYPE, type PosterParams, type PosterSession } from './state';
 
 export interface PlannedDirection {
@@ -158,4 +159,4 @@ export async function saveResult(a: SaveResultArgs): Promise<SavedResult | null>
 export const memberPath = (root: string, fileName: string) => setMemberPath(root, GALLERY_DIR, fileName);
 
 export type { ProductFacts, DirectionBrief };
-export { drawingImages, editedRegenerationPrompt, layoutOf, resolveCast, supplementOf } from '../generation/sets';
+export { drawingImages, editedRegenerationPrompt, layoutOf, resolveCast, supplementOf } from '../../kits/generation/sets';

@@ -11,9 +11,9 @@ import {
   type StructurePresetId,
 } from '../../presets/poster';
 import type { PageScope } from '../../shell/pageMemory';
-import { COMMON_PARAM_DEFAULTS, announceSetSlots, emptySetSession, loadSetSession, persistableSlot, readCommonParams } from '../generation/sets';
-import { restoreLayoutSlots, saveSetSession, setPageFolder, setPageKeys, setPageStore } from '../generation/sets';
-import { slotsFromOtherInstance as otherInstanceSlots, type LayoutSlot, type SetParams, type SetSession } from '../generation/sets';
+import { COMMON_PARAM_DEFAULTS, announceSetSlots, emptySetSession, loadSetSession, persistableSlot, readCommonParams } from '../../kits/generation/sets';
+import { restoreLayoutSlots, saveSetSession, setPageFolder, setPageKeys, setPageStore } from '../../kits/generation/sets';
+import { slotsFromOtherInstance as otherInstanceSlots, type LayoutSlot, type SetParams, type SetSession } from '../../kits/generation/sets';
 
 export const POSTER_FOLDER = setPageFolder('zhutu-haibao', '/ecommerce/main-poster', '主图海报');
 export const GALLERY_DIR = POSTER_FOLDER.dir;

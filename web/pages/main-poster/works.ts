@@ -3,9 +3,9 @@
 import { loadSetManifest, makeSetGroupId, SET_GROUP_PREFIXES } from '../../services/gallery/setManifest';
 import { replaceSetFile, type SetTarget } from '../../services/saving';
 import { getStructurePreset } from '../../presets/poster';
-import type { InpaintSaveResult } from '../gallery/inpaint/InpaintEditor';
-import { toast } from '../generation/toast';
-import { acceptGroupId, currentVersionOf, deleteVersionFile, replacedVersionPatch, savedSlotsToSave, worksSlotContext } from '../generation/sets';
+import type { InpaintSaveResult } from '../../kits/gallery/inpaint/InpaintEditor';
+import { toast } from '../../kits/generation/toast';
+import { acceptGroupId, currentVersionOf, deleteVersionFile, replacedVersionPatch, savedSlotsToSave, worksSlotContext } from '../../kits/generation/sets';
 import { manifestBase, newSetTitle, resultBytes, saveResult } from './generation';
 import type { PosterPage } from './runs';
 import { GALLERY_DIR, TASK_TYPE, type PosterSlot } from './state';

@@ -20,19 +20,19 @@ import { markShownByPage } from '../../services/tasks/pageTasks';
 import { onResultSaved, settledSave, UnsavedMark, type ResultSave } from '../../services/saving';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import { MODEL_ATTRIBUTE_TABLES, type AttributeTable } from '../../presets/modelAttributes';
-import { countRuns, runCountsText } from '../generation/ActionArea';
-import { EcommerceLayout } from '../generation/EcommerceLayout';
-import { GalleryBrowser } from '../generation/gallerySlot';
-import { ImageGrid } from '../generation/ImageGrid';
-import { HelpDialog } from '../generation/HelpDialog';
-import { useModelSizeOptions } from '../generation/ModelSizeOptions';
-import { usePageModelChoice } from '../generation/pageModelChoice';
-import { resultItemMenu } from '../generation/resultItemMenu';
-import { toast } from '../generation/toast';
-import { useOneRun } from '../generation/useOneRun';
-import { sameRound, startOver } from '../generation/resetRounds';
-import { RegeneratePromptModal, ResultPreviewModal } from '../generation/resultModals';
-import styles from '../generation/ModelLibrary.module.css';
+import { countRuns, runCountsText } from '../../kits/generation/ActionArea';
+import { EcommerceLayout } from '../../kits/generation/EcommerceLayout';
+import { GalleryBrowser } from '../../kits/generation/gallerySlot';
+import { ImageGrid } from '../../kits/generation/ImageGrid';
+import { HelpDialog } from '../../kits/generation/HelpDialog';
+import { useModelSizeOptions } from '../../kits/generation/ModelSizeOptions';
+import { usePageModelChoice } from '../../kits/generation/pageModelChoice';
+import { resultItemMenu } from '../../kits/generation/resultItemMenu';
+import { toast } from '../../kits/generation/toast';
+import { useOneRun } from '../../kits/generation/useOneRun';
+import { sameRound, startOver } from '../../kits/generation/resetRounds';
+import { RegeneratePromptModal, ResultPreviewModal } from '../../kits/generation/resultModals';
+import styles from '../../kits/generation/ModelLibrary.module.css';
 import { DEFAULT_MODEL_SETTINGS, MAX_MODEL_PICTURES, MAX_MODEL_REFERENCES, RECOMMENDED_FIELDS, applyRecommendation, type ModelSettings } from './modelPrompt';
 import {
   MODEL_DIR,
@@ -47,8 +47,8 @@ import {
   type ModelItem,
 } from './generation';
 import { MODEL_HELP } from './help';
-import { failureText } from '../generation/sets/failureText';
-import { priceLabel } from '../generation/priceLabel';
+import { failureText } from '../../kits/generation/sets/failureText';
+import { priceLabel } from '../../kits/generation/priceLabel';
 
 // Stored by the staged files' paths: an object address dies with the page.
 const REFERENCES_KEY = 'pm_model-system:referenceImages';

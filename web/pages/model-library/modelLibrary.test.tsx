@@ -6,7 +6,7 @@ import { fakeApi, apiClientModule, refusal as refusedWith } from '../../services
 import '../../services/testing/domShims';
 
 vi.mock('../../shell/apiClient', () => apiClientModule);
-vi.mock('../generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
+vi.mock('../../kits/generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
 
 import { useStore } from '../../shell/store';
 import { DEFAULT_MODEL_SETTINGS, applyRecommendation, buildModelPrompt, modelNegative, recommend, type ModelSettings } from './modelPrompt';

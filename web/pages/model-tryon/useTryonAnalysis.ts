@@ -9,13 +9,13 @@ import { useTaskCancelledEvent } from '../../services/tasks/taskCancelled';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import { displayModeLabel } from '../../presets/tryon/displayModes';
 import { TRYON_LIMITS, modelSourceLabel } from '../../presets/tryon/options';
-import { toast } from '../generation/toast';
-import { useOneRun } from '../generation/useOneRun';
-import { sameRound } from '../generation/resetRounds';
+import { toast } from '../../kits/generation/toast';
+import { useOneRun } from '../../kits/generation/useOneRun';
+import { sameRound } from '../../kits/generation/resetRounds';
 import { renderTryonAnswer, sceneStrategyCount, supplementOf, tryonAnalysisRequest } from './prompts';
 import { TRYON_PAGE, effectiveSceneCount, modeOfSource } from './state';
 import type { TryonPageContext } from './pageContext';
-import { failureText } from '../generation/sets/failureText';
+import { failureText } from '../../kits/generation/sets/failureText';
 
 // Kept beside the page, not in it: a running analysis is bound again when the page comes back.
 let analysisTaskId: number | string | null = null;

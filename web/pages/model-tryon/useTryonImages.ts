@@ -6,7 +6,7 @@ import { uploadReferenceImage } from '../../services/files/uploadReferenceImage'
 import { normalizeToPersistableUrl } from '../../services/files/stagingImageStore';
 import { useShownItemsAgain } from '../../services/files/useShownAgain';
 import { TRYON_LIMITS } from '../../presets/tryon/options';
-import { toast } from '../generation/toast';
+import { toast } from '../../kits/generation/toast';
 import { MODELS_KEY, PRODUCTS_KEY, TRYON_PAGE, newImageId, productLimit, readImages, writeImages, type TryonImage } from './state';
 
 type Role = TryonImage['role'];

@@ -3,8 +3,8 @@
 import { useEffect } from 'react';
 import type { TryonState } from '../../shell/store';
 import { resolveDrawingSize } from '../../services/tasks/drawingSubmit';
-import { useModelSizeOptions } from '../generation/ModelSizeOptions';
-import { usePageModelChoice } from '../generation/pageModelChoice';
+import { useModelSizeOptions } from '../../kits/generation/ModelSizeOptions';
+import { usePageModelChoice } from '../../kits/generation/pageModelChoice';
 import type { DrawingChoice } from './generation';
 
 export function useTryonModels(s: Pick<TryonState, 'aspectRatio' | 'resolution'>, patch: (p: Partial<TryonState>) => void) {

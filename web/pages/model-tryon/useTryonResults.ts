@@ -10,7 +10,7 @@ import { useTaskCancelledEvent } from '../../services/tasks/taskCancelled';
 import { markShownByPage } from '../../services/tasks/pageTasks';
 import { onResultSaved, settledSave } from '../../services/saving';
 import type { RunningTask } from '../../services/cloud/taskTypes';
-import { toast } from '../generation/toast';
+import { toast } from '../../kits/generation/toast';
 import { tryonResultBytes, tryonResultImage, type DrawingChoice } from './generation';
 import { TRYON_DIR, patchTryonTask, setTryonTasks, tryonTasksNow, type TryonImage, type TryonTask } from './state';
 import type { TryonPageContext } from './pageContext';

@@ -2,15 +2,15 @@
 // one after another, so a reset in between submits no more of them.
 import { leavePage } from '../../services/tasks/pageTasks';
 import { openTaskIds } from '../../services/tasks/useFollowPendingRows';
-import { toast } from '../generation/toast';
-import { useOneRun } from '../generation/useOneRun';
-import { sameRound } from '../generation/resetRounds';
+import { toast } from '../../kits/generation/toast';
+import { useOneRun } from '../../kits/generation/useOneRun';
+import { sameRound } from '../../kits/generation/resetRounds';
 import { buildTryonPrompt } from './prompts/tryonPrompt';
 import { submitSummary, submitTryonPicture, tryonRowMetadata } from './generation';
 import { submitUrlOf } from './folderScan';
 import { TRYON_PAGE, assetsFor, patchTryonTask, planPictures, promptSettings, type TryonTask } from './state';
 import type { TryonPageContext } from './pageContext';
-import { failureText } from '../generation/sets/failureText';
+import { failureText } from '../../kits/generation/sets/failureText';
 
 export function useTryonRuns(c: TryonPageContext, tasks: TryonTask[]) {
   const { s, patch, products, models, M, drawing } = c;

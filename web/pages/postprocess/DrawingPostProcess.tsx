@@ -3,7 +3,7 @@
 
 import { Button, Input, Space, Tabs } from 'antd';
 import { useEffect, useState } from 'react';
-import { toast } from '../generation/toast';
+import { toast } from '../../kits/generation/toast';
 import { AdjustTab } from './panel/AdjustTab';
 import { CropTab } from './panel/CropTab';
 import { GridTab } from './panel/GridTab';

@@ -10,12 +10,12 @@ import { pageWriteAllowed, resetPage, usePageMemory } from '../../shell/pageMemo
 import { useStore } from '../../shell/store';
 import { checkForbiddenWords } from '../../services/templates/prompts';
 import { pollTask } from '../../services/tasks/pollTask';
-import { EcommerceLayout } from '../generation/EcommerceLayout';
-import { ParameterSection } from '../generation/ParameterSection';
-import { GalleryBrowser } from '../generation/gallerySlot';
-import { usePlatformRuleGate } from '../generation/PlatformRuleGate';
-import { toast } from '../generation/toast';
-import { useOneRun } from '../generation/useOneRun';
+import { EcommerceLayout } from '../../kits/generation/EcommerceLayout';
+import { ParameterSection } from '../../kits/generation/ParameterSection';
+import { GalleryBrowser } from '../../kits/generation/gallerySlot';
+import { usePlatformRuleGate } from '../../kits/generation/PlatformRuleGate';
+import { toast } from '../../kits/generation/toast';
+import { useOneRun } from '../../kits/generation/useOneRun';
 import {
   MAX_SOURCE_BYTES,
   POST_MODES,
@@ -33,8 +33,8 @@ import {
   type PostResult,
 } from './postProcessPlan';
 import { galleryUrlAsFile, isImageFile, persistableImageUrl } from './sourceImage';
-import { failureText } from '../generation/sets/failureText';
-import { priceLabel } from '../generation/priceLabel';
+import { failureText } from '../../kits/generation/sets/failureText';
+import { priceLabel } from '../../kits/generation/priceLabel';
 import { useSubmissionCost } from '../../services/tasks/pricing';
 
 const PAGE_KEY = 'post-process';

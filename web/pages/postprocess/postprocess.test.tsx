@@ -8,7 +8,7 @@ import '../../services/testing/domShims';
 configure({ asyncUtilTimeout: 8000 });
 vi.mock('../../shell/apiClient', () => apiClientModule);
 vi.mock('../../services/tasks/pollTask', () => ({ pollTask: () => new Promise(() => {}) }));
-vi.mock('../generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
+vi.mock('../../kits/generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
 
 import { useStore } from '../../shell/store';
 import { PostProcess } from './PostProcess';

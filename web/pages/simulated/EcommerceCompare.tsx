@@ -2,7 +2,7 @@
 import { Button, Image, Input, Radio, Space, Typography } from 'antd';
 import { useState } from 'react';
 import { resetPage, usePageMemory } from '../../shell/pageMemory';
-import { toast } from '../generation/toast';
+import { toast } from '../../kits/generation/toast';
 import { COMPARE_HELP } from './helpTexts';
 import { SimulatedLayout, galleryFile } from './SimulatedLayout';
 import { isImage, readSession, saveShownToWorks, simulatedWait, stageUpload, writeSession } from './shared';

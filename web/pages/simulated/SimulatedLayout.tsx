@@ -3,9 +3,9 @@
 import { Alert, Tag } from 'antd';
 import { useState, type ReactNode } from 'react';
 import { useStore } from '../../shell/store';
-import { EcommerceLayout } from '../generation/EcommerceLayout';
-import { GalleryBrowser } from '../generation/gallerySlot';
-import { toast } from '../generation/toast';
+import { EcommerceLayout } from '../../kits/generation/EcommerceLayout';
+import { GalleryBrowser } from '../../kits/generation/gallerySlot';
+import { toast } from '../../kits/generation/toast';
 import { TitleIcons, isImage } from './shared';
 
 export interface SimulatedLayoutProps {

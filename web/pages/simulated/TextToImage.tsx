@@ -2,9 +2,9 @@
 import { Button, Image, Input, Select, Slider, Space, Typography } from 'antd';
 import { useRef, useState } from 'react';
 import { resetPage, usePageMemory } from '../../shell/pageMemory';
-import { sameRound, startOver } from '../generation/resetRounds';
+import { sameRound, startOver } from '../../kits/generation/resetRounds';
 import { uploadReferenceImage } from '../../services/files/uploadReferenceImage';
-import { toast } from '../generation/toast';
+import { toast } from '../../kits/generation/toast';
 import { TEXT_TO_IMAGE_HELP } from './helpTexts';
 import { SimulatedLayout } from './SimulatedLayout';
 import { PLACEHOLDER_IMAGE, downloadShown, isImage, readSession, saveShownToWorks, simulatedWait, stageUpload, writeSession } from './shared';

@@ -2,7 +2,7 @@
 import { SkinOutlined } from '@ant-design/icons';
 import { Button, Card, Input, Modal, Space, Tag, Typography } from 'antd';
 import { useMemo, useRef, useState } from 'react';
-import { toast } from '../generation/toast';
+import { toast } from '../../kits/generation/toast';
 import { WARDROBE_HELP } from './helpTexts';
 import { SimulatedLayout } from './SimulatedLayout';
 import { isImage } from './shared';

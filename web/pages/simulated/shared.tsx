@@ -4,8 +4,8 @@
 import { QuestionCircleOutlined, ReloadOutlined } from '@ant-design/icons';
 import { Space, Tooltip } from 'antd';
 import { useState } from 'react';
-import { HelpDialog } from '../generation/HelpDialog';
-import { toast } from '../generation/toast';
+import { HelpDialog } from '../../kits/generation/HelpDialog';
+import { toast } from '../../kits/generation/toast';
 import { pageWriteAllowed } from '../../shell/pageMemory';
 import { saveToWork } from '../../services/files/saveImage';
 import { downloadFile } from '../../services/files/downloadFile';

@@ -20,7 +20,7 @@ vi.mock('../../services/hostKit', () => ({
 }));
 vi.mock('../../services/files/downloadFile', () => ({ downloadFile: async () => new Uint8Array([137, 80, 78, 71]) }));
 const toasts: string[] = [];
-vi.mock('../generation/toast', () => ({ toast: (_k: string, t: string) => toasts.push(t) }));
+vi.mock('../../kits/generation/toast', () => ({ toast: (_k: string, t: string) => toasts.push(t) }));
 
 import { downloadShown, saveShownToWorks } from './shared';
 import { filterWardrobe } from './WardrobeLibrary';

@@ -3,8 +3,8 @@
 import { Button, Image, Typography } from 'antd';
 import { useRef, useState } from 'react';
 import { resetPage } from '../../shell/pageMemory';
-import { sameRound, startOver } from '../generation/resetRounds';
-import { toast } from '../generation/toast';
+import { sameRound, startOver } from '../../kits/generation/resetRounds';
+import { toast } from '../../kits/generation/toast';
 import { simulatedWait } from './shared';
 import { useImageIntake, useSessionImage } from './useStagedImages';
 

@@ -2,7 +2,7 @@
 // the shop when chosen.
 import { useCallback, useState } from 'react';
 import { useStore } from '../../shell/store';
-import { toast } from '../generation/toast';
+import { toast } from '../../kits/generation/toast';
 import { galleryFile } from './SimulatedLayout';
 import { isImage, readSession, stageUpload, writeSession } from './shared';
 

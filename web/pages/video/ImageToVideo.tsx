@@ -3,11 +3,11 @@
 import { Button, Card, Select, Space, Typography } from 'antd';
 import { QuestionCircleOutlined, ReloadOutlined } from '@ant-design/icons';
 import { useEffect, useMemo, useState, type MouseEvent as ReactMouseEvent } from 'react';
-import { HelpDialog } from '../generation/HelpDialog';
-import { ActionArea, countRuns, pinnedPane, runCountsText, useRunStep } from '../generation/ActionArea';
-import { GalleryBrowser } from '../generation/gallerySlot';
-import { useOneRun } from '../generation/useOneRun';
-import { priceLabel, sumPriceLabel } from '../generation/priceLabel';
+import { HelpDialog } from '../../kits/generation/HelpDialog';
+import { ActionArea, countRuns, pinnedPane, runCountsText, useRunStep } from '../../kits/generation/ActionArea';
+import { GalleryBrowser } from '../../kits/generation/gallerySlot';
+import { useOneRun } from '../../kits/generation/useOneRun';
+import { priceLabel, sumPriceLabel } from '../../kits/generation/priceLabel';
 import { FINAL_VIDEO_CATEGORY } from '../../services/gallery/videoSetManifest';
 import { useStore } from '../../shell/store';
 import { useImageToVideo } from './useImageToVideo';

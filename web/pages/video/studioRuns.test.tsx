@@ -15,11 +15,11 @@ import '../../services/testing/domShims';
 import { installObjectUrls } from '../../services/testing/objectUrl';
 
 vi.mock('../../shell/apiClient', () => apiClientModule);
-vi.mock('../generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
+vi.mock('../../kits/generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
 vi.mock('./components/MassGalleryPanel', () => ({ MassGalleryPanel: () => null }));
 vi.mock('../../services/hostKit', () => fakeHostKitModule);
 const toasts: string[] = [];
-vi.mock('../generation/toast', () => ({ toast: (_kind: string, text: string) => void toasts.push(text) }));
+vi.mock('../../kits/generation/toast', () => ({ toast: (_kind: string, text: string) => void toasts.push(text) }));
 
 import { useStore } from '../../shell/store';
 import { markNavReload, pmKey } from '../../shell/pageMemory';

@@ -19,14 +19,14 @@ import { openTaskIds } from '../../services/tasks/useFollowPendingRows';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import { getDefaultTemplateContent, listFeatureTemplates, type FeatureTemplate } from '../../services/templates/featureTemplateStore';
 import { TemplatePromptEditor } from '../../services/templates/TemplatePromptEditor';
-import { runCountsText } from '../generation/ActionArea';
-import { EcommerceLayout } from '../generation/EcommerceLayout';
-import { ImageGrid } from '../generation/ImageGrid';
-import { HelpDialog } from '../generation/HelpDialog';
-import { GalleryBrowser } from '../generation/gallerySlot';
-import { useOneRun } from '../generation/useOneRun';
-import { sameRound, startOver } from '../generation/resetRounds';
-import { buildWhiteBgPrompt } from './whiteBgPrompt';
+import { runCountsText } from '../../kits/generation/ActionArea';
+import { EcommerceLayout } from '../../kits/generation/EcommerceLayout';
+import { ImageGrid } from '../../kits/generation/ImageGrid';
+import { HelpDialog } from '../../kits/generation/HelpDialog';
+import { GalleryBrowser } from '../../kits/generation/gallerySlot';
+import { useOneRun } from '../../kits/generation/useOneRun';
+import { sameRound, startOver } from '../../kits/generation/resetRounds';
+import { buildWhiteBgPrompt } from './prompts/whiteBgPrompt';
 import {
   MAX_SOURCES,
   PROMPT_KEY,
@@ -43,10 +43,10 @@ import {
   settleResult,
   submitItem,
   type WhiteBgItem,
-} from './whiteBgRun';
+} from './generation';
 import { WhiteBgResultCard } from './components/WhiteBgResultCard';
 import { WHITE_BG_HELP } from './help';
-import { priceLabel } from '../generation/priceLabel';
+import { priceLabel } from '../../kits/generation/priceLabel';
 
 function readSession<T>(key: string, fallback: T): T {
   try {

@@ -4,7 +4,7 @@ import { act, cleanup, configure, fireEvent, render, screen, waitFor } from '@te
 import { App as AntApp } from 'antd';
 import { ProjectFolderService } from '../../services/files/ProjectFolderService';
 import { WhiteBgResultCard, whiteBgMenuItem } from './components/WhiteBgResultCard';
-import type { WhiteBgItem } from './whiteBgRun';
+import type { WhiteBgItem } from './generation';
 
 // a busy machine renders the kit's menus and pages slowly
 configure({ asyncUtilTimeout: 10000 });

@@ -10,7 +10,7 @@ import { fakeHostKitModule } from '../../services/testing/fakeHostKit';
 import { encodePng, solidImage } from '../../services/testing/pngFixture';
 
 vi.mock('../../shell/apiClient', () => apiClientModule);
-vi.mock('../generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
+vi.mock('../../kits/generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
 vi.mock('../../services/hostKit', () => fakeHostKitModule);
 
 import { useStore } from '../../shell/store';
@@ -18,7 +18,7 @@ import { __resetResultSaverForTests, startResultSaver } from '../../services/sav
 import { renderPage } from '../../services/testing/pageTest';
 import { SHOP_ROOT as ROOT, endSavingPageTest, refuseWrites, startSavingPageTest } from '../../services/testing/savingPageTest';
 import { WhiteBgPage } from './WhiteBgPage';
-import { WhiteBgModal } from '../gallery/tools/WhiteBgModal';
+import { WhiteBgModal } from '../../kits/gallery/tools/WhiteBgModal';
 
 configure({ asyncUtilTimeout: 20000 });
 // Page mounts are slow on a machine shared with other test runs.

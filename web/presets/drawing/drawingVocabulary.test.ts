@@ -1,15 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import {
-  CREATIVE_STYLES,
-  CREATIVE_EXPANSION_INSTRUCTION,
-  DESIGN_TYPES,
-  REFINE_SETTINGS,
-  VIEW_SWITCHES,
-  buildCreativeExpansionRequest,
-  buildRefineInstruction,
-  designTypeSwitches,
-  viewSwitchLabel,
-} from './index';
+import { CREATIVE_STYLES, DESIGN_TYPES, REFINE_SETTINGS, VIEW_SWITCHES, designTypeSwitches, viewSwitchLabel } from './index';
+import { buildRefineInstruction } from '../../pages/all-power-drawing/prompts/refineInstruction';
+import { CREATIVE_EXPANSION_INSTRUCTION, buildCreativeExpansionRequest } from '../../pages/all-power-drawing/prompts/creativeInstruction';
 
 describe('buildRefineInstruction', () => {
   it('gives exactly four lines at the defaults', () => {

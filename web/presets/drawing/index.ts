@@ -1,4 +1,3 @@
 export * from './viewSwitches';
 export * from './refineSettings';
 export * from './styleLibraries';
-export * from './creativeInstruction';

@@ -126,7 +126,7 @@ export const ENGINE_REFINE_SETTINGS: Readonly<RefineSettings> = Object.freeze({
   negativePromptMode: 'auto',
 });
 
-const LEVEL_TEXT: Record<string, string> = {
+export const LEVEL_TEXT: Record<string, string> = {
   fill: '仅补全缺失内容，不改变现有描述',
   light: '轻度润饰，小幅优化表达',
   medium: '中度润饰，优化视觉与细节描述',
@@ -134,51 +134,24 @@ const LEVEL_TEXT: Record<string, string> = {
   style_only: '仅优化风格描述，其他不变',
   structure_only: '仅优化结构描述，其他不变',
 };
-const LENGTH_TEXT: Record<string, string> = {
+export const LENGTH_TEXT: Record<string, string> = {
   minimal: '输出极简短提示词',
   standard: '输出标准长度提示词',
   detailed: '输出详细提示词',
   structured_long: '输出结构化长提示词',
 };
-const RETENTION_TEXT: Record<string, string> = { medium: '中等保留原始结构', low: '低保留，大幅调整', rewrite: '完全重写，保留核心意图' };
-const DENSITY_TEXT: Record<string, string> = { low: '低细节密度', medium: '中等细节密度', ultra: '超高细节密度' };
-const ADAPTATION_TEXT: Record<string, string> = {
+export const RETENTION_TEXT: Record<string, string> = { medium: '中等保留原始结构', low: '低保留，大幅调整', rewrite: '完全重写，保留核心意图' };
+export const DENSITY_TEXT: Record<string, string> = { low: '低细节密度', medium: '中等细节密度', ultra: '超高细节密度' };
+export const ADAPTATION_TEXT: Record<string, string> = {
   nano_banana: '适配 NanoBanana 模型的提示词风格',
   mj: '适配 Midjourney 的提示词格式（英文关键词+参数）',
   sd: '适配 Stable Diffusion 的提示词格式',
   flux: '适配 Flux 模型的提示词风格',
 };
-const CINEMATIC_TEXT: Record<string, string> = {
+export const CINEMATIC_TEXT: Record<string, string> = {
   light: '轻度增加电影感画面描述',
   medium: '增强电影感，增加画面叙事性与情绪氛围',
   strong: '强烈电影感，强调光影、构图、色调与叙事氛围',
 };
-const FUSION_TEXT: Record<string, string> = { main_plus_sub: '主风格为主，辅风格为次', multi: '多风格融合', current_only: '仅保留当前选择的风格' };
-const LANGUAGE_TEXT: Record<string, string> = { en_only: '全部使用英文', zh_only: '全部使用中文' };
-
-const isSet = (v: string | undefined) => Boolean(v) && v !== 'none';
-
-/** The refinement requirements, one per line, in the order the model reads them. */
-export function buildRefineInstruction(settings: RefineSettings): string {
-  const d = REFINE_SETTINGS;
-  const lines: string[] = [
-    `润饰强度：${LEVEL_TEXT[settings.refineLevel] ?? LEVEL_TEXT[d.refineLevel]}`,
-    `输出长度：${LENGTH_TEXT[settings.outputLength] ?? LENGTH_TEXT[d.outputLength]}`,
-  ];
-  const optional = (value: string, dflt: string, table: Record<string, string>, title: string) => {
-    if (value !== dflt && table[value]) lines.push(`${title}：${table[value]}`);
-  };
-  optional(settings.structureRetention, d.structureRetention, RETENTION_TEXT, '结构保留');
-  optional(settings.detailDensity, d.detailDensity, DENSITY_TEXT, '细节密度');
-  optional(settings.modelAdaptation, d.modelAdaptation, ADAPTATION_TEXT, '模型适配');
-  // medium is the default, so only light and strong ever reach the model.
-  optional(settings.cinematicLevel, d.cinematicLevel, CINEMATIC_TEXT, '电影感');
-  if (isSet(settings.visualStyle)) lines.push(`视觉风格：${settings.visualStyle}`);
-  if (isSet(settings.filmStyle)) lines.push(`影片类型风格：${settings.filmStyle}`);
-  if (isSet(settings.emotionStyle)) lines.push(`情感基调：${settings.emotionStyle}`);
-  optional(settings.styleFusion, d.styleFusion, FUSION_TEXT, '风格融合');
-  if (settings.autoFillMissing) lines.push('自动补全提示词中缺失的维度（主体、场景、光影、色调等）');
-  optional(settings.languageMode, d.languageMode, LANGUAGE_TEXT, '语言模式');
-  if (settings.preserveUserKeywords) lines.push('保留用户原始关键词不丢失');
-  return lines.join('\n');
-}
+export const FUSION_TEXT: Record<string, string> = { main_plus_sub: '主风格为主，辅风格为次', multi: '多风格融合', current_only: '仅保留当前选择的风格' };
+export const LANGUAGE_TEXT: Record<string, string> = { en_only: '全部使用英文', zh_only: '全部使用中文' };

@@ -1,3 +1,1 @@
 export * from './vocabulary';
-export * from './analysisRequest';
-export * from './fusionPrompt';

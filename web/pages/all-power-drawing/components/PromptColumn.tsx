@@ -2,11 +2,11 @@
 // size and count, and the creative expansion.
 import { Button, Card, InputNumber, Select, Space } from 'antd';
 import { CREATIVE_STYLE_CATEGORIES } from '../../../presets/drawing';
-import { GlobalSizeSelector } from '../../generation/GlobalSizeSelector';
+import { GlobalSizeSelector } from '../../../kits/generation/GlobalSizeSelector';
 import { MAX_ASSETS, type DrawingMemory, type DrawingSettings } from '../state';
 import { AssetStrip } from './AssetStrip';
 import { MentionPrompt } from './MentionPrompt';
-import { compactPriceLabel } from '../../generation/priceLabel';
+import { compactPriceLabel } from '../../../kits/generation/priceLabel';
 
 const STYLE_OPTIONS = [
   { value: 'none', label: '通用' },

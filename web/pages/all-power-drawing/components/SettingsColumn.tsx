@@ -3,7 +3,7 @@
 import { Card, Select, Space, Switch, Tag } from 'antd';
 import { DESIGN_TYPE_NAMES, REFINE_FIELDS, REFINE_SECTIONS, VIEW_SWITCHES, designTypeSwitches } from '../../../presets/drawing';
 import { ModelSelect } from '../../../services/models/ModelSelect';
-import { FontTemplateSelector } from '../../generation/FontTemplateSelector';
+import { FontTemplateSelector } from '../../../kits/generation/FontTemplateSelector';
 import type { DrawingSettings } from '../state';
 import type { DrawingModels } from '../useDrawingModels';
 

@@ -1,7 +1,8 @@
 // The free drawing page's prompt: asset references, layout and view lines, the refinement
 // request and the caret rule of the reference popup.
 
-import { GENERAL_DESIGN_TYPE, buildRefineInstruction, viewSwitchLabel, type RefineSettings } from '../../../presets/drawing';
+import { GENERAL_DESIGN_TYPE, viewSwitchLabel, type RefineSettings } from '../../../presets/drawing';
+import { buildRefineInstruction } from './refineInstruction';
 
 export interface DrawingAsset {
   id: string;

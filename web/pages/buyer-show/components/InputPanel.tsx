@@ -2,13 +2,13 @@
 // choices with the count, the supplement, the two models with ratio and size, and the advanced options.
 import { Button, Input, InputNumber, Select } from 'antd';
 import { BUYER_CHOICES, MAX_BUYER_SHOW_COUNT, type BuyerChoiceGroup } from '../../../presets/buyerShow';
-import { ImageGrid } from '../../generation/ImageGrid';
-import { AdvancedOptionsPanel } from '../../generation/AdvancedOptionsPanel';
-import styles from '../../generation/ModelLibrary.module.css';
+import { ImageGrid } from '../../../kits/generation/ImageGrid';
+import { AdvancedOptionsPanel } from '../../../kits/generation/AdvancedOptionsPanel';
+import styles from '../../../kits/generation/ModelLibrary.module.css';
 import { MAX_BUYER_IMAGES } from '../generation';
 import type { BuyerInputs, ImageKind } from '../state';
 import type { BuyerModels } from '../models';
-import { priceLabel } from '../../generation/priceLabel';
+import { priceLabel } from '../../../kits/generation/priceLabel';
 
 const GROUP_LABELS: Record<BuyerChoiceGroup, string> = {
   buyerRole: '买家身份',

@@ -1,13 +1,13 @@
 // The result column: one card per image of the run, in the run's ratio, with the card's right-click
 // menu; a finished card opens its large view on a click.
 import { Dropdown, Empty, Spin } from 'antd';
-import styles from '../../generation/ModelLibrary.module.css';
-import { toast } from '../../generation/toast';
+import styles from '../../../kits/generation/ModelLibrary.module.css';
+import { toast } from '../../../kits/generation/toast';
 import { buyerCardMenu } from '../cardMenu';
 import type { BuyerCard } from '../generation';
 import { UnsavedMark } from '../../../services/saving';
 import { rejectionText } from '../../../services/rejectionText';
-import type { ShownPrice } from '../../generation/priceLabel';
+import type { ShownPrice } from '../../../kits/generation/priceLabel';
 
 interface Props {
   cards: BuyerCard[];

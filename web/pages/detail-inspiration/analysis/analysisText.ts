@@ -12,7 +12,7 @@ import {
   splitItems,
   STYLE_LINES,
   emptyStyleDNA,
-} from '../../../presets/poster/analysisText';
+} from '../../../kits/prompts/poster/analysisText';
 import {
   normalizeProductFacts,
   type ProductFacts,

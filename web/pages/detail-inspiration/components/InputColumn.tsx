@@ -1,11 +1,11 @@
 // The inspiration page's input column: images, models, prompt box, analysis, sizes, structure,
 // style mode, generation, advanced options, font, platform and language.
 import { Button, Checkbox, Space, Tooltip } from 'antd';
-import type { AdvancedOptions } from '../../generation/advancedOptions';
-import { AdvancedOptionsPanel } from '../../generation/AdvancedOptionsPanel';
-import { BRIEF_PLACEHOLDER, ParamSection, SetGenerateArea, SetInputSections, SetOutputChoices, SetSizeRow, SUPPLEMENT_PLACEHOLDER } from '../../generation/sets';
-import { priceLabel } from '../../generation/priceLabel';
-import type { SetColumnProps, SetInputLook } from '../../generation/sets';
+import type { AdvancedOptions } from '../../../kits/generation/advancedOptions';
+import { AdvancedOptionsPanel } from '../../../kits/generation/AdvancedOptionsPanel';
+import { BRIEF_PLACEHOLDER, ParamSection, SetGenerateArea, SetInputSections, SetOutputChoices, SetSizeRow, SUPPLEMENT_PLACEHOLDER } from '../../../kits/generation/sets';
+import { priceLabel } from '../../../kits/generation/priceLabel';
+import type { SetColumnProps, SetInputLook } from '../../../kits/generation/sets';
 import { MAX_IMAGES, presetOf, type InspirationParams, type InspirationPresetId } from '../state';
 
 const INPUT_LOOK: SetInputLook = { testPrefix: 'insp', styleTitle: '风格图', max: MAX_IMAGES, activeTestId: 'insp-active-screen' };

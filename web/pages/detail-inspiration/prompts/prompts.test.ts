@@ -8,8 +8,8 @@ import {
   SCENE_NORM,
   TECH_CATEGORY_ADDENDA,
 } from '../../../presets/inspirationDirections';
-import { buildAdvancedOptionsPrompt } from '../../generation/advancedOptions';
-import { emptyStyleDNA } from '../../../presets/poster/analysisText';
+import { buildAdvancedOptionsPrompt } from '../../../kits/generation/advancedOptions';
+import { emptyStyleDNA } from '../../../kits/prompts/poster/analysisText';
 import {
   INSPIRATION_ANALYSIS_SYSTEM_PROMPT,
   buildInspirationAnalysisPrompt,

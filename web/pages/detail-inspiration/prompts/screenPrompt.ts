@@ -2,20 +2,13 @@
 
 import { DETAIL_STRUCTURE_PRESETS, type StructurePreset } from '../../../presets/detailStructurePresets';
 import { effectCaptionWords } from '../../../presets/inspirationDirections';
-import { buildDirectionFacts, buildDirectionInfo, isPersonDirection } from '../../../presets/poster/directionInfo';
-import { formatPeopleLine, formatStyleLines } from '../../../presets/poster/analysisText';
-import type { StyleImageMode } from '../../../presets/poster/analysisPrompt';
-import {
-  buildFontPrompt,
-  buildPlatformBlock,
-  buildSetFontConsistencyPrompt,
-  getFontStrategy,
-  getLanguageDisplayName,
-  getLanguageTypographyRule,
-  getMarketAesthetic,
-} from '../../../presets/promptVocabulary';
+import { buildDirectionFacts, buildDirectionInfo, isPersonDirection } from '../../../kits/prompts/poster/directionInfo';
+import { formatPeopleLine, formatStyleLines } from '../../../kits/prompts/poster/analysisText';
+import type { StyleImageMode } from '../../../kits/prompts/poster/analysisPrompt';
+import { getFontStrategy, getLanguageDisplayName, getLanguageTypographyRule, getMarketAesthetic } from '../../../presets/promptVocabulary';
+import { buildFontPrompt, buildPlatformBlock, buildSetFontConsistencyPrompt } from '../../../kits/prompts/vocabularyBlocks';
 import type { FontConfig } from '../../../presets/fontConfig';
-import { buildCastPlanPrompt, buildModelDnaPrompt, type CastPlan, type ModelDna } from '../../../presets/setLayoutPlan';
+import { buildCastPlanPrompt, buildModelDnaPrompt, type CastPlan, type ModelDna } from '../../../kits/generation/sets/setLayoutPlan';
 import type { DirectionBrief, ProductFacts, StyleDNA } from '../../../services/analysis/structuredAnalysis';
 import type { InspirationBrief } from '../analysis/inspirationAnalysis';
 

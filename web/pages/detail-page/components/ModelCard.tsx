@@ -4,7 +4,7 @@ import { Card, Space, Typography } from 'antd';
 import type { ReactNode } from 'react';
 import { ModelSelect } from '../../../services/models/ModelSelect';
 import type { ModelSelectOption } from '../../../services/models/modelsConfig';
-import { GlobalSizeSelector } from '../../generation/GlobalSizeSelector';
+import { GlobalSizeSelector } from '../../../kits/generation/GlobalSizeSelector';
 import type { DetailParams } from '../prompts';
 
 export interface ModelCardProps {

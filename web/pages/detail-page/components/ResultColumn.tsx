@@ -1,9 +1,9 @@
 // The card "详情页套图阵列": one card per screen with its right-click menu, the counts, and the
 // bottom bar (save to works, task centre, saved sets, clear).
 import { Button, Card, Empty, Space, Tag, Typography, type MenuProps } from 'antd';
-import { SetResultCard, countSlots, type ResultSlot } from '../../generation/sets';
-import { priceLabel, type ShownPrice } from '../../generation/priceLabel';
-import { useInpaintPrices } from '../../gallery/inpaint/useInpaintPrices';
+import { SetResultCard, countSlots, type ResultSlot } from '../../../kits/generation/sets';
+import { priceLabel, type ShownPrice } from '../../../kits/generation/priceLabel';
+import { useInpaintPrices } from '../../../kits/gallery/inpaint/useInpaintPrices';
 
 /** What a card's menu offers: the picture's actions once it succeeded, a retry once it failed; the paid ones with their price. */
 export function slotMenu(slot: ResultSlot, regeneratePrice: number | ShownPrice, inpaintPrice: number | ShownPrice): MenuProps['items'] {

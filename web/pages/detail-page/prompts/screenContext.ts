@@ -6,7 +6,7 @@ import {
   buildTextFidelityInline,
   buildTextFidelityNegative,
   type AdvancedOptions,
-} from '../../generation/advancedOptions';
+} from '../../../kits/generation/advancedOptions';
 import { directionText } from './directionBrief';
 import type { DetailParams } from './options';
 import { buildSuperScreenPrompt, guardAnalysisClauses } from './screenPrompt';

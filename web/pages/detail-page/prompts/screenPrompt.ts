@@ -1,7 +1,7 @@
 // The drawing prompt of one screen, and the guard that keeps analysis-layer text out of it.
 import type { FontConfig } from '../../../presets/fontConfig';
 import { DETAIL_STRUCTURE_PRESETS } from '../../../presets/detailStructurePresets';
-import { buildFontPrompt } from '../../../presets/promptVocabulary';
+import { buildFontPrompt } from '../../../kits/prompts/vocabularyBlocks';
 import { renderDirectionBrief } from './directionBrief';
 import { languageLabel, type DetailParams } from './options';
 import type { SuperAnalysis } from './superAnalysis';

@@ -4,7 +4,7 @@ import { DeleteOutlined } from '@ant-design/icons';
 import { Button, Drawer, Empty, Input, List, Popconfirm, Select, Space, Tag, Typography } from 'antd';
 import { useCallback, useEffect, useState } from 'react';
 import logoUrl from '../../../shell/assets/logo.png';
-import { toast } from '../../generation/toast';
+import { toast } from '../../../kits/generation/toast';
 import { detailTemplateApi, type DrawerFunction, type DrawerOption, type DrawerTemplate } from './drawerApi';
 import { drawerList, editedPrompt, fromServer, templateInUse, templateToEdit } from './drawerList';
 import {

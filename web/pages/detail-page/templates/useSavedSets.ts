@@ -3,8 +3,8 @@
 // of a set's parameters; the set's file in the shop, when there is one, brings back the rest (the
 // model and size it was drawn with, its photos), so a regenerated screen matches the set.
 import { useState } from 'react';
-import { toast } from '../../generation/toast';
-import { groupIdOrFresh, type ResultSlot, type SetHistoryRow, type SlotVersion } from '../../generation/sets';
+import { toast } from '../../../kits/generation/toast';
+import { groupIdOrFresh, type ResultSlot, type SetHistoryRow, type SlotVersion } from '../../../kits/generation/sets';
 import { loadSetManifest } from '../../../services/gallery/setManifest';
 import { GALLERY_FOLDER, inputsOfSetFile, labelOf, paramsOverCurrent, type DetailPort } from '../state';
 import { detailTemplateApi, type SavedSet, type SavedSetTask } from './drawerApi';

@@ -1,9 +1,9 @@
 // The replica/replace workbench: product photos and reference (or template) pages in, one
 // analysed, editable, drawn page per reference out, saved as one set in the mode's folder.
 import { useMemo, useState } from 'react';
-import { PINNED_PANE } from '../../generation/ActionArea';
-import { GalleryBrowser } from '../../generation/gallerySlot';
-import { toast } from '../../generation/toast';
+import { PINNED_PANE } from '../../../kits/generation/ActionArea';
+import { GalleryBrowser } from '../../../kits/generation/gallerySlot';
+import { toast } from '../../../kits/generation/toast';
 import type { TransformModeConfig } from '../modes';
 import { InputColumn } from './components/InputColumn';
 import { ResultColumn } from './components/ResultColumn';

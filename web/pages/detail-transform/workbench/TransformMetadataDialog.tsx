@@ -1,7 +1,7 @@
 // "查看元数据" of one output page: what the page knows of it (place, state, versions), then the
 // text chunks of its saved file; the current version's prompt stands in when the file has none.
 import { useCallback } from 'react';
-import { MetadataDialog, SlotMetaSummary, currentVersionOf, readVersionMetadata } from '../../generation/sets';
+import { MetadataDialog, SlotMetaSummary, currentVersionOf, readVersionMetadata } from '../../../kits/generation/sets';
 import type { ShopFiles } from '../../../services/gallery/shopFiles';
 import type { TransformSlot } from './slots';
 

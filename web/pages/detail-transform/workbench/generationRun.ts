@@ -16,7 +16,7 @@ import { markShownByPage } from '../../../services/tasks/pageTasks';
 import { findBound } from '../../../services/tasks/useGlobalTaskSync';
 import { replaceSetFile, savedEventually, settledSave, type ResultSave, type SetMemberPlan } from '../../../services/saving';
 import { useStore } from '../../../shell/store';
-import { createSetRunTracker, currentVersionOf, failureText, type SetRunTracker } from '../../generation/sets';
+import { createSetRunTracker, currentVersionOf, failureText, type SetRunTracker } from '../../../kits/generation/sets';
 import { buildTransformSharedSummary } from '../analysis/sharedSummary';
 import type { TransformMode } from '../analysis/textRules';
 import { isFastReplace, promptModeFor, type PromptMode, type TransformModeConfig } from '../modes';

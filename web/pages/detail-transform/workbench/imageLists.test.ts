@@ -8,7 +8,7 @@ vi.mock('../../../services/files/imageExif', () => ({
 }));
 vi.mock('../../../services/files/stagingImageStore', () => ({ normalizeToPersistableUrl: async (dataUrl: string) => dataUrl }));
 const toasts = vi.hoisted(() => [] as string[]);
-vi.mock('../../generation/toast', () => ({ toast: (_k: string, t: string) => toasts.push(t) }));
+vi.mock('../../../kits/generation/toast', () => ({ toast: (_k: string, t: string) => toasts.push(t) }));
 
 import { imageListActions } from './imageLists';
 import { TRANSFORM_MODE_CONFIGS } from '../modes';

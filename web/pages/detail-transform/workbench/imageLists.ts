@@ -3,8 +3,8 @@
 import { fileToPngDataUrl } from '../../../services/files/imageExif';
 import { normalizeToPersistableUrl } from '../../../services/files/stagingImageStore';
 import { keptAddress } from '../../../services/files/keptAddress';
-import { toast } from '../../generation/toast';
-import { failureText } from '../../generation/sets';
+import { toast } from '../../../kits/generation/toast';
+import { failureText } from '../../../kits/generation/sets';
 import { MAX_PRODUCT_IMAGES, MAX_REFERENCE_IMAGES } from './submissions';
 import type { WorkbenchState } from './workbenchState';
 

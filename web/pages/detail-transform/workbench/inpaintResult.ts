@@ -1,8 +1,8 @@
 // An inpainted page: the saver wrote it and its entry in the set file; it is taken only when it
 // was saved in the set's own folder, then put in place of the page's current version.
 import type { SetTarget } from '../../../services/saving';
-import { toast } from '../../generation/toast';
-import { checkInpaintFolder, currentVersionOf, savedFolderOf } from '../../generation/sets';
+import { toast } from '../../../kits/generation/toast';
+import { checkInpaintFolder, currentVersionOf, savedFolderOf } from '../../../kits/generation/sets';
 import { manifestBase, versionMode, type RunIO, type SetContext } from './generationRun';
 import type { TransformVersion } from './slots';
 import type { WorkbenchState } from './workbenchState';

@@ -9,7 +9,7 @@ import { fakeHostKitModule } from '../../../services/testing/fakeHostKit';
 import { encodePng, solidImage } from '../../../services/testing/pngFixture';
 
 vi.mock('../../../shell/apiClient', () => apiClientModule);
-vi.mock('../../generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
+vi.mock('../../../kits/generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
 vi.mock('../../../services/hostKit', () => fakeHostKitModule);
 
 import { useStore } from '../../../shell/store';

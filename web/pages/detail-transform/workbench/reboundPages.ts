@@ -2,7 +2,7 @@
 // or a restart: each carries its set's context, so it is shown and saved into that set once.
 import type { RunningTask } from '../../../services/cloud/taskTypes';
 import { tasksToRebind } from '../../../services/tasks/pageTasks';
-import { acceptGroupId } from '../../generation/sets';
+import { acceptGroupId } from '../../../kits/generation/sets';
 import type { PromptMode, TransformModeConfig } from '../modes';
 import { taskPageOf, versionMode, type TransformTaskContext } from './generationRun';
 import { pageNumberOf } from './slots';

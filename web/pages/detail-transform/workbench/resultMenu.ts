@@ -1,5 +1,5 @@
 // The context menu of an output page: what it offers depends on the page's status.
-import type { SlotMenuItem } from '../../generation/sets';
+import type { SlotMenuItem } from '../../../kits/generation/sets';
 import type { TransformSlot } from './slots';
 
 const BY_STATUS: Record<string, SlotMenuItem[]> = {

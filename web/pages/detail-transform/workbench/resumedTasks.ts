@@ -5,7 +5,7 @@ import { useEffect, useRef, useState } from 'react';
 import { markShownByPage } from '../../../services/tasks/pageTasks';
 import { pollTask } from '../../../services/tasks/pollTask';
 import { useTaskResume } from '../../../services/tasks/useTaskResume';
-import { failureText } from '../../generation/sets';
+import { failureText } from '../../../kits/generation/sets';
 import { RUN_TRACKERS, acceptResult, versionMode, type RunIO, type SetContext } from './generationRun';
 import { watchLostReceipts } from './lostReceipts';
 import { reboundPages, type ReboundPage } from './reboundPages';

@@ -1,9 +1,9 @@
 // The paid actions of the workbench, each one run per click: the analysis, the whole set, one
 // page again, and saving the finished pages to the works.
 import { TRANSFORM_FONT_STRATEGY_CATEGORY_RULES, getFontStrategy, matchFontStrategyForCategory } from '../../../presets/promptVocabulary';
-import { toast } from '../../generation/toast';
-import { useOneRun } from '../../generation/useOneRun';
-import { currentVersionOf, failureText } from '../../generation/sets';
+import { toast } from '../../../kits/generation/toast';
+import { useOneRun } from '../../../kits/generation/useOneRun';
+import { currentVersionOf, failureText } from '../../../kits/generation/sets';
 import { transformPageTitle } from '../analysis/pageTitle';
 import { isFastReplace, promptModeFor } from '../modes';
 import { runTransformAnalysis } from './analysisRun';

@@ -1,7 +1,7 @@
 // Where each page's current picture is shown from: a saved version without a usable web address
 // is shown from its file (the local file server on the desktop, else the file read back).
 import { useCallback, useEffect, useState } from 'react';
-import { currentVersionOf, displayKey, getDisplayUrl } from '../../generation/sets';
+import { currentVersionOf, displayKey, getDisplayUrl } from '../../../kits/generation/sets';
 import type { TransformSlot } from './slots';
 
 export function useShownUrls(slots: TransformSlot[], root: string, folder: string) {

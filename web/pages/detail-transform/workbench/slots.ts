@@ -1,6 +1,6 @@
 // The output pages of a replica/replace set: one slot per reference page, versions that know the
 // prompt mode they were drawn in, and how slots are stored and counted.
-import { persistableSlot, restoredSlot, type ResultSlot, type SlotVersion } from '../../generation/sets';
+import { persistableSlot, restoredSlot, type ResultSlot, type SlotVersion } from '../../../kits/generation/sets';
 import type { PromptMode } from '../modes';
 
 export type TransformSlotStatus = 'idle' | 'queued' | 'running' | 'unconfirmed' | 'success' | 'failed';

@@ -4,8 +4,8 @@ import { useCallback, useEffect } from 'react';
 import { taskConfigLlmModelId, taskConfigTaskId } from '../../../services/cloud/taskTypes';
 import { isOneKOnlyModel } from '../../../services/models/modelsConfig';
 import { useStore } from '../../../shell/store';
-import { useModelSizeOptions } from '../../generation/ModelSizeOptions';
-import { usePageModelOptions } from '../../generation/pageModelChoice';
+import { useModelSizeOptions } from '../../../kits/generation/ModelSizeOptions';
+import { usePageModelOptions } from '../../../kits/generation/pageModelChoice';
 import type { WorkbenchState } from './workbenchState';
 
 export function useWorkbenchModels(s: WorkbenchState) {

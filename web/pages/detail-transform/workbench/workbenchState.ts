@@ -6,7 +6,7 @@ import { loadImageSize } from '../../../services/files/canvasImage';
 import { useShownListAgain } from '../../../services/files/useShownAgain';
 import { usePageMemory } from '../../../shell/pageMemory';
 import { useStore } from '../../../shell/store';
-import { toast } from '../../generation/toast';
+import { toast } from '../../../kits/generation/toast';
 import type { ReferenceSize } from '../prompts/transformSize';
 import type { TransformModeConfig } from '../modes';
 import type { RunIO, SetContext } from './generationRun';

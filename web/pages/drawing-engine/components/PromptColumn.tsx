@@ -3,15 +3,15 @@
 // inpainting, the mask canvas over the first reference.
 
 import { Alert, Button, Card, Checkbox, InputNumber, Select, Space, Switch } from 'antd';
-import { GlobalSizeSelector } from '../../generation/GlobalSizeSelector';
-import { Labelled } from '../../generation/Labelled';
+import { GlobalSizeSelector } from '../../../kits/generation/GlobalSizeSelector';
+import { Labelled } from '../../../kits/generation/Labelled';
 import { MentionPrompt } from '../../all-power-drawing/components/MentionPrompt';
 import { BATCH_SIZE_PRESETS, type EngineReference } from '../engineModel';
 import { MAX_REFS, type EngineMemory, type MemorySetter } from '../state';
 import { MaskCanvas } from '../tools/MaskCanvas';
 import { DECORATOR_STYLES, SCENE_ORDER } from '../tools/promptEnhancer';
 import type { Decorator } from '../tools/useDecorator';
-import { compactPriceLabel } from '../../generation/priceLabel';
+import { compactPriceLabel } from '../../../kits/generation/priceLabel';
 
 const THUMB = 72;
 const MAX_QUANTITY = 9;

@@ -5,8 +5,8 @@ import { Button, Card, Checkbox, Collapse, Input, InputNumber, Select, Slider, S
 import { useStore } from '../../../shell/store';
 import { ENGINE_REFINE_KEYS, REFINE_FIELDS, VIEW_SWITCHES } from '../../../presets/drawing';
 import { ModelSelect } from '../../../services/models/ModelSelect';
-import { Labelled } from '../../generation/Labelled';
-import { toast } from '../../generation/toast';
+import { Labelled } from '../../../kits/generation/Labelled';
+import { toast } from '../../../kits/generation/toast';
 import { MODE_BUTTONS, SAMPLERS, modeAllowed, type Outpaint } from '../engineModel';
 import type { EngineMemory, MemorySetter } from '../state';
 import type { EngineModels } from '../useEngineModels';

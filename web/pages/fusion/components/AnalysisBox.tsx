@@ -2,9 +2,9 @@
 // section or takes the seller's supplement, and the clear button; the analyse button for the action area.
 import { Button, Input, Segmented, Space } from 'antd';
 import { SECTIONS } from '../sections';
-import type { FusionSection, FusionWork } from '../fusionState';
-import type { FusionAnalysis } from '../useFusionAnalysis';
-import { priceLabel } from '../../generation/priceLabel';
+import type { FusionSection, FusionWork } from '../state';
+import type { FusionAnalysis } from '../analysis';
+import { priceLabel } from '../../../kits/generation/priceLabel';
 
 interface Props {
   work: FusionWork;

@@ -1,10 +1,10 @@
 // The page's gallery: a picture sent from it becomes a product or background picture, or a
 // result card of its own.
 import { App as AntApp } from 'antd';
-import { GalleryBrowser } from '../../generation/gallerySlot';
-import { FUSION_GALLERY_DIR, MAX_BACKGROUNDS, MAX_PRODUCTS, type FusionSlot } from '../fusionState';
-import type { FusionMemory } from '../useFusionMemory';
-import type { FusionSlots } from '../useFusionSlots';
+import { GalleryBrowser } from '../../../kits/generation/gallerySlot';
+import { FUSION_GALLERY_DIR, MAX_BACKGROUNDS, MAX_PRODUCTS, type FusionSlot } from '../state';
+import type { FusionMemory } from '../memory';
+import type { FusionSlots } from '../runs';
 
 interface Props {
   rootPath: string;

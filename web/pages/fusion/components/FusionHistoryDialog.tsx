@@ -1,7 +1,7 @@
 // "加载历史": the fusion sets stored in the shop, newest first, each loadable back into the page.
 import { Button, List, Modal } from 'antd';
 import dayjs from 'dayjs';
-import type { HistoryRow } from '../fusionRun';
+import type { HistoryRow } from '../generation';
 
 interface Props {
   open: boolean;

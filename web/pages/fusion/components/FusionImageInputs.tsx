@@ -4,9 +4,9 @@ import { App as AntApp, Typography } from 'antd';
 import { useStore } from '../../../shell/store';
 import { fileToPngDataUrl } from '../../../services/files/imageExif';
 import { normalizeToPersistableUrl } from '../../../services/files/stagingImageStore';
-import { ImageGrid } from '../../generation/ImageGrid';
-import { FUSION_STAGING_KEY, MAX_BACKGROUNDS, MAX_PRODUCTS } from '../fusionState';
-import type { FusionMemory, ListUpdate } from '../useFusionMemory';
+import { ImageGrid } from '../../../kits/generation/ImageGrid';
+import { FUSION_STAGING_KEY, MAX_BACKGROUNDS, MAX_PRODUCTS } from '../state';
+import type { FusionMemory, ListUpdate } from '../memory';
 import { rejectionText } from '../../../services/rejectionText';
 
 type Props = Pick<FusionMemory, 'products' | 'backgrounds' | 'setProducts' | 'setBackgrounds'> & { withBackgrounds: boolean };

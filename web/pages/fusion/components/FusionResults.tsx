@@ -1,11 +1,11 @@
 // The result column: the run's counts, loading a stored set, saving into the works, and the
 // slot cards (or how to start when there are none).
 import { Button, Space, Tag, Typography } from 'antd';
-import { PINNED_PANE } from '../../generation/ActionArea';
-import type { FusionSlot } from '../fusionState';
-import type { FusionSlots } from '../useFusionSlots';
+import { PINNED_PANE } from '../../../kits/generation/ActionArea';
+import type { FusionSlot } from '../state';
+import type { FusionSlots } from '../runs';
 import { FusionSlotCards } from './FusionSlotCards';
-import type { ShownPrice } from '../../generation/priceLabel';
+import type { ShownPrice } from '../../../kits/generation/priceLabel';
 
 export interface SlotCounts {
   running: number;

@@ -4,8 +4,8 @@ import { Segmented, Select, Tooltip } from 'antd';
 import type { ReactNode } from 'react';
 import { FUSION_SCENE_THEMES, type FusionMode } from '../../../presets/fusion';
 import { ModelSelect } from '../../../services/models/ModelSelect';
-import { FUSION_MODES, QUANTITY_OPTIONS, type FusionParams } from '../fusionState';
-import type { FusionModels } from '../useFusionModels';
+import { FUSION_MODES, QUANTITY_OPTIONS, type FusionParams } from '../state';
+import type { FusionModels } from '../models';
 
 interface Props {
   params: FusionParams;

@@ -5,9 +5,9 @@ import { Button, Dropdown, Image, Input, Modal, Space, Tag, Typography } from 'a
 import { useEffect, useState } from 'react';
 import { savedFileUrl } from '../../../services/files/displayUrl';
 import { UnsavedMark } from '../../../services/saving';
-import { resultItemMenu } from '../../generation/resultItemMenu';
-import { FUSION_GALLERY_DIR, type FusionSlot } from '../fusionState';
-import { priceLabel, type ShownPrice } from '../../generation/priceLabel';
+import { resultItemMenu } from '../../../kits/generation/resultItemMenu';
+import { FUSION_GALLERY_DIR, type FusionSlot } from '../state';
+import { priceLabel, type ShownPrice } from '../../../kits/generation/priceLabel';
 
 const GREY =
   'data:image/svg+xml;utf8,' + encodeURIComponent('<svg xmlns="http://www.w3.org/2000/svg" width="200" height="200"><rect width="200" height="200" fill="#e5e5e5"/></svg>');

@@ -1,7 +1,7 @@
 // The fusion page's memory for tests of its hooks: one product, two backgrounds, the analysis
 // done, and setters that keep nothing (the hooks under test read it, never write it back).
-import { DEFAULT_PARAMS, defaultWork, type FusionParams } from '../fusionState';
-import type { FusionMemory } from '../useFusionMemory';
+import { DEFAULT_PARAMS, defaultWork, type FusionParams } from '../state';
+import type { FusionMemory } from '../memory';
 
 export const fusionMemory = (params: Partial<FusionParams> = {}): FusionMemory => ({
   products: ['https://media.example/p.png'],

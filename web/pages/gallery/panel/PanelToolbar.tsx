@@ -1,7 +1,7 @@
 // The panel's top: the tabs (unless a library fixes one), the selection buttons, silent mode,
 // the search and the category, and the path of the open sub-folder.
 import { Button, Input, Select, Space, Tabs, Tooltip, Typography } from 'antd';
-import { ALL, TAB_LABELS, type PanelTab } from '../galleryConstants';
+import { ALL, TAB_LABELS, type PanelTab } from '../../../kits/gallery/galleryConstants';
 import type { EntryTools } from './useEntryTools';
 import type { PanelView } from './usePanelView';
 

@@ -3,10 +3,10 @@
 import { App as AntApp } from 'antd';
 import { useState } from 'react';
 import type { GalleryEntry } from '../../../services/gallery/listImages';
-import { folderTileTarget } from '../galleryActions';
-import { ALL, VIDEO_SETS_VIEW, folderNameProblem, quoted } from '../galleryConstants';
-import { getGalleryFiles, trimPath } from '../galleryFiles';
-import type { MenuItems } from '../floatingMenu';
+import { folderTileTarget } from '../../../kits/gallery/galleryActions';
+import { ALL, VIDEO_SETS_VIEW, folderNameProblem, quoted } from '../../../kits/gallery/galleryConstants';
+import { getGalleryFiles, trimPath } from '../../../kits/gallery/galleryFiles';
+import type { MenuItems } from '../../../kits/gallery/floatingMenu';
 import type { PanelView } from './usePanelView';
 import { rejectionText } from '../../../services/rejectionText';
 

@@ -14,10 +14,10 @@ import {
   readExtraPaths,
   writeExtraPaths,
   type PanelTab,
-} from '../galleryConstants';
-import { toggledSelection } from '../GalleryGrid';
-import { getGalleryFiles } from '../galleryFiles';
-import { useGalleryImages } from '../useGalleryImages';
+} from '../../../kits/gallery/galleryConstants';
+import { toggledSelection } from '../../../kits/gallery/GalleryGrid';
+import { getGalleryFiles } from '../../../kits/gallery/galleryFiles';
+import { useGalleryImages } from '../../../kits/gallery/useGalleryImages';
 
 export interface PanelViewProps {
   activeTab?: PanelTab;

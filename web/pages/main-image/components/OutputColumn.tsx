@@ -6,14 +6,14 @@ import type { ModelSelectOption } from '../../../services/models/modelsConfig';
 import { getModelOption } from '../../../services/models/modelsConfig';
 import { getLocalFileUrl } from '../../../services/files/displayUrl';
 import { isDesktopShell } from '../../../services/hostKit';
-import { GlobalSizeSelector, type SizeSelection } from '../../generation/GlobalSizeSelector';
-import { AdvancedOptionsPanel } from '../../generation/AdvancedOptionsPanel';
-import { ActionArea, countRuns, runCountsText } from '../../generation/ActionArea';
-import { priceLabel, type ShownPrice } from '../../generation/priceLabel';
-import type { AdvancedOptions } from '../../generation/advancedOptions';
+import { GlobalSizeSelector, type SizeSelection } from '../../../kits/generation/GlobalSizeSelector';
+import { AdvancedOptionsPanel } from '../../../kits/generation/AdvancedOptionsPanel';
+import { ActionArea, countRuns, runCountsText } from '../../../kits/generation/ActionArea';
+import { priceLabel, type ShownPrice } from '../../../kits/generation/priceLabel';
+import type { AdvancedOptions } from '../../../kits/generation/advancedOptions';
 import { getAbStrategy } from '../prompts/vocabulary';
 import type { OutputSettings, ResultEntry } from '../state';
-import { BalanceShortNote, balanceShort } from '../../generation/BalanceShort';
+import { BalanceShortNote, balanceShort } from '../../../kits/generation/BalanceShort';
 import { MULTI_SIZE_CHOICES, toggleRatio } from './sizeChoices';
 
 

@@ -7,7 +7,7 @@ import type { ImageAnalyzeResult } from '../../../services/analysis/imageAnalyze
 import { MAIN_IMAGE_TYPES, type BenefitMapping } from '../prompts/vocabulary';
 import type { ProductState } from '../prompts/types';
 import { SellingPointEditor } from './SellingPointEditor';
-import { priceLabel } from '../../generation/priceLabel';
+import { priceLabel } from '../../../kits/generation/priceLabel';
 
 export interface ProductColumnProps {
   product: ProductState;

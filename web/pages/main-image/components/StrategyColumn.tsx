@@ -1,7 +1,7 @@
 import { Button, Card, Checkbox, Input, Select, Space, Switch, Tag, Tooltip, Typography } from 'antd';
 import { useEffect, useRef, useState } from 'react';
 import { OUTPUT_LANGUAGE_OPTIONS } from '../../../presets/promptVocabulary';
-import { ScaleReferencePicker, type ScaleReferenceChange } from '../../generation/ScaleReferencePicker';
+import { ScaleReferencePicker, type ScaleReferenceChange } from '../../../kits/generation/ScaleReferencePicker';
 import { sortBrandStylesForCategory } from '../prompts/autoChoices';
 import type { CopySettings, StrategySettings } from '../prompts/types';
 import { AB_STRATEGIES, TARGET_PLATFORMS, getAbStrategy, getBrandStyle } from '../prompts/vocabulary';

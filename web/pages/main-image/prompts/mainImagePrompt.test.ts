@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { emptyImageAnalyzeResult } from '../../../services/analysis/imageAnalyzeResult';
 import { DEFAULT_FONT_CONFIG, FONT_CATEGORY_PRESETS, applyFontPreset } from '../../../presets/fontConfig';
-import { defaultAdvancedOptions } from '../../generation/advancedOptions';
+import { defaultAdvancedOptions } from '../../../kits/generation/advancedOptions';
 import {
   buildMainImageNegative,
   buildMainImagePrompt,

@@ -3,7 +3,7 @@
 
 import { normalizeList } from '../../../services/analysis/analysisParser';
 import type { ImageAnalyzeResult } from '../../../services/analysis/imageAnalyzeResult';
-import { buildFontPrompt } from '../../../presets/promptVocabulary';
+import { buildFontPrompt } from '../../../kits/prompts/vocabularyBlocks';
 import type { FontConfig } from '../../../presets/fontConfig';
 import { getScaleReference, getScaleStrictness } from '../../../presets/scaleReferences';
 import {
@@ -12,7 +12,7 @@ import {
   buildTextFidelityInline,
   buildTextFidelityNegative,
   type AdvancedOptions,
-} from '../../generation/advancedOptions';
+} from '../../../kits/generation/advancedOptions';
 import type { ProductState, PromptExtras, StrategySettings } from './types';
 import {
   AB_STRATEGIES,

@@ -12,10 +12,10 @@ import {
   isHardGoods,
   type CreativeControls,
 } from '../../../presets/poster';
-import { summarizeCastPlan, type CastPlan } from '../../../presets/setLayoutPlan';
-import { BRIEF_PLACEHOLDER, ParamSection, SetGenerateArea, SetInputSections, SetOutputChoices, SetSizeRow, SUPPLEMENT_PLACEHOLDER } from '../../generation/sets';
-import { priceLabel } from '../../generation/priceLabel';
-import type { SetColumnProps, SetInputLook } from '../../generation/sets';
+import { summarizeCastPlan, type CastPlan } from '../../../kits/generation/sets/setLayoutPlan';
+import { BRIEF_PLACEHOLDER, ParamSection, SetGenerateArea, SetInputSections, SetOutputChoices, SetSizeRow, SUPPLEMENT_PLACEHOLDER } from '../../../kits/generation/sets';
+import { priceLabel } from '../../../kits/generation/priceLabel';
+import type { SetColumnProps, SetInputLook } from '../../../kits/generation/sets';
 import { MAX_IMAGES, type PosterParams } from '../state';
 
 const INPUT_LOOK: SetInputLook = { testPrefix: 'poster', styleTitle: '[可选]风格图(人物/场景)', max: MAX_IMAGES };

@@ -1,7 +1,7 @@
 // The folder batch switch of the multi-product mode and, when on, the folder path with "浏览".
 import { FolderOpenOutlined } from '@ant-design/icons';
 import { Button, Input, Space, Switch } from 'antd';
-import styles from '../../generation/ModelLibrary.module.css';
+import styles from '../../../kits/generation/ModelLibrary.module.css';
 import { setFolderPath } from '../folderBatch';
 import type { FolderBatchActions } from '../useFolderBatchActions';
 

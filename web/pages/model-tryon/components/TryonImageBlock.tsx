@@ -1,7 +1,7 @@
 // One upload block of the try-on page (products or models) on the shared image grid.
 import { Tag } from 'antd';
-import { ImageGrid } from '../../generation/ImageGrid';
-import styles from '../../generation/ModelLibrary.module.css';
+import { ImageGrid } from '../../../kits/generation/ImageGrid';
+import styles from '../../../kits/generation/ModelLibrary.module.css';
 import type { TryonImage } from '../state';
 
 export interface TryonImageBlockProps {

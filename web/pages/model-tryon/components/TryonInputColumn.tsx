@@ -3,8 +3,8 @@
 import { Input, Radio, Typography } from 'antd';
 import type { TryonState } from '../../../shell/store';
 import { DISPLAY_MODES, TRYON_MODES, pairingModeOf } from '../../../presets/tryon/displayModes';
-import { toast } from '../../generation/toast';
-import styles from '../../generation/ModelLibrary.module.css';
+import { toast } from '../../../kits/generation/toast';
+import styles from '../../../kits/generation/ModelLibrary.module.css';
 import { setBatchEnabled } from '../folderBatch';
 import { modeOfSource } from '../state';
 import type { FolderBatchActions } from '../useFolderBatchActions';

@@ -3,7 +3,7 @@
 import { Button, Select, Space, Tooltip } from 'antd';
 import type { TryonState } from '../../../shell/store';
 import { SCENE_COUNT_CHOICES } from '../../../presets/tryon/options';
-import styles from '../../generation/ModelLibrary.module.css';
+import styles from '../../../kits/generation/ModelLibrary.module.css';
 import type { TryonModels } from '../useTryonModels';
 
 export interface TryonParametersProps {

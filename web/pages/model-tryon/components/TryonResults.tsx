@@ -1,10 +1,10 @@
 // The try-on results: a card grid, or in folder batch mode a list of rows with switches.
 import { CheckCircleFilled, CloseCircleFilled, LoadingOutlined, RedoOutlined } from '@ant-design/icons';
 import { Button, Dropdown, Empty, Space, Spin, Switch, Tag, Tooltip } from 'antd';
-import styles from '../../generation/ModelLibrary.module.css';
-import { resultItemMenu } from '../../generation/resultItemMenu';
+import styles from '../../../kits/generation/ModelLibrary.module.css';
+import { resultItemMenu } from '../../../kits/generation/resultItemMenu';
 import { TRYON_DIR, type TryonTask } from '../state';
-import { priceLabel, type ShownPrice } from '../../generation/priceLabel';
+import { priceLabel, type ShownPrice } from '../../../kits/generation/priceLabel';
 
 export interface TryonResultsProps {
   tasks: TryonTask[];

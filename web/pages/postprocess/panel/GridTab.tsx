@@ -3,7 +3,7 @@
 import { Button, Space, Typography } from 'antd';
 import { useEffect, useRef, useState, type MouseEvent as ReactMouseEvent } from 'react';
 import { loadCanvasImage } from '../../../services/files/canvasImage';
-import { toast } from '../../generation/toast';
+import { toast } from '../../../kits/generation/toast';
 import { GRID_PRESETS, cellKey, cellLabel } from '../cropMath';
 import { cutRegion } from '../imageCut';
 import { gridOutputs } from '../panelSave';

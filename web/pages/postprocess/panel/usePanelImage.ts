@@ -2,7 +2,7 @@
 // every tab's output takes (a shop is needed; the works category is asked first).
 import { useEffect, useState } from 'react';
 import { loadImageSize } from '../../../services/files/canvasImage';
-import { toast } from '../../generation/toast';
+import { toast } from '../../../kits/generation/toast';
 import { savePanelOutputs, type PanelOutput } from '../panelSave';
 import { rejectionText } from '../../../services/rejectionText';
 

@@ -3,7 +3,7 @@
 import { Card, Input, InputNumber, Select, Space, Switch, Typography } from 'antd';
 import { TTS_EMOTIONS, TTS_VOICES } from '../../../presets/videoStudio';
 import { CompactAudioPlayer } from './CompactAudioPlayer';
-import { Labelled } from '../../generation/Labelled';
+import { Labelled } from '../../../kits/generation/Labelled';
 import type { Direction } from '../studio/types';
 
 export interface AudioPanelsProps {

@@ -5,7 +5,7 @@ import { CloseCircleFilled, PlusOutlined } from '@ant-design/icons';
 import { DURATION_VALUES, PRODUCT_DIRECTOR_OPTIONS, RATIO_VALUES, RESOLUTION_VALUES } from '../../../presets/videoStudio';
 import { ModelSelect } from '../../../services/models/ModelSelect';
 import { getCapForModel } from '../studio/vocabulary';
-import { ActionArea } from '../../generation/ActionArea';
+import { ActionArea } from '../../../kits/generation/ActionArea';
 import type { ImageToVideoStudio } from '../useImageToVideo';
 import type { StudioMode } from '../studio/types';
 

@@ -4,8 +4,8 @@ import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-li
 import { App as AntApp } from 'antd';
 import { setShopFiles } from '../../../services/gallery/shopFiles';
 import { createVideoSet, VIDEO_SET_CATEGORY } from '../../../services/gallery/videoSetManifest';
-import { setGalleryFiles } from '../../gallery/galleryFiles';
-import { FakeGalleryFiles } from '../../gallery/testing/fakeGalleryFiles';
+import { setGalleryFiles } from '../../../kits/gallery/galleryFiles';
+import { FakeGalleryFiles } from '../../../kits/gallery/testing/fakeGalleryFiles';
 
 const toasts: string[] = [];
 vi.mock('../../main-image/toast', () => ({ toast: (_kind: string, text: string) => toasts.push(text) }));

@@ -3,7 +3,7 @@
 import { writeVideoMember } from '../../../services/saving';
 import { blobToDataUrl } from '../../../services/tasks/referenceImage';
 import { rejectionText } from '../../../services/rejectionText';
-import { currentDrag } from '../../gallery/GalleryGrid';
+import { currentDrag } from '../../../kits/gallery/GalleryGrid';
 import { saveStudioMember } from './saveMember';
 import { shopContext } from './studioFiles';
 import type { StudioPort } from './port';

@@ -3,7 +3,7 @@
 // gone to another page; the next mount shows what arrived meanwhile, and a loop that ends
 // clears its busy flag where every mount can see it.
 import { useStore } from '../../../shell/store';
-import { toast as pageToast } from '../../generation/toast';
+import { toast as pageToast } from '../../../kits/generation/toast';
 import { busySnapshot } from './busy';
 import { initialStudioState, mergeWarnings, patchShot, type StudioPort } from './port';
 import type { StudioState } from './types';

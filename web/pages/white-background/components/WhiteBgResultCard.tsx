@@ -5,9 +5,9 @@ import { Button, Card, Dropdown, Image, Space, Tag, Typography } from 'antd';
 import { useEffect, useState } from 'react';
 import { savedFileUrl } from '../../../services/files/displayUrl';
 import { retryPendingSaves } from '../../../services/saving';
-import { FILE_SAVER_SENDERS, resultItemMenu } from '../../generation/resultItemMenu';
-import { WHITE_BG_GALLERY_DIR, WHITE_BG_MATERIAL_CATEGORY, type WhiteBgItem } from '../whiteBgRun';
-import { priceLabel, type ShownPrice } from '../../generation/priceLabel';
+import { FILE_SAVER_SENDERS, resultItemMenu } from '../../../kits/generation/resultItemMenu';
+import { WHITE_BG_GALLERY_DIR, WHITE_BG_MATERIAL_CATEGORY, type WhiteBgItem } from '../generation';
+import { priceLabel, type ShownPrice } from '../../../kits/generation/priceLabel';
 
 /** The picture's address; `missing` once it is known that there is no picture to show. */
 function useShownUrl(item: WhiteBgItem, rootPath: string): { url: string; missing: boolean; markMissing: () => void } {

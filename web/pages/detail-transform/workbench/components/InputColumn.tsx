@@ -4,8 +4,8 @@ import { ClearOutlined, DeleteOutlined, QuestionCircleOutlined, ReloadOutlined }
 import { Alert, Button, Card, Input, Select, Space, Tooltip, Typography } from 'antd';
 import { FONT_STRATEGY_OPTIONS, OUTPUT_LANGUAGE_OPTIONS } from '../../../../presets/promptVocabulary';
 import { ModelSelect } from '../../../../services/models/ModelSelect';
-import { ActionArea, runCountsText } from '../../../generation/ActionArea';
-import { priceLabel } from '../../../generation/priceLabel';
+import { ActionArea, runCountsText } from '../../../../kits/generation/ActionArea';
+import { priceLabel } from '../../../../kits/generation/priceLabel';
 import type { ImageListActions, ImageListKind } from '../imageLists';
 import type { PagePrompt } from '../pagePrompt';
 import type { RunActions } from '../runActions';

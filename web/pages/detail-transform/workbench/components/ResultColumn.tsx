@@ -2,7 +2,7 @@
 // (or the chosen ratio), with the set's counts, history, saving and clearing above.
 import { ClearOutlined } from '@ant-design/icons';
 import { Button, Card, Empty, Space, Tag, Tooltip } from 'antd';
-import { SetResultCard } from '../../../generation/sets';
+import { SetResultCard } from '../../../../kits/generation/sets';
 import type { ReferenceSize } from '../../prompts/transformSize';
 import { resultMenuItems } from '../resultMenu';
 import { pageNumberOf, type TransformCounts, type TransformSlot } from '../slots';

@@ -1,8 +1,8 @@
 // The workbench's dialogs: help, the preview of a page's versions, redrawing with an edited
 // prompt, a page's metadata, the inpaint editor and the history of saved sets.
-import { InpaintModal } from '../../../gallery/inpaint/InpaintModal';
-import { HelpDialog } from '../../../generation/HelpDialog';
-import { EditPromptDialog, SetHistoryDialog, SetPreviewDialog, currentVersionOf } from '../../../generation/sets';
+import { InpaintModal } from '../../../../kits/gallery/inpaint/InpaintModal';
+import { HelpDialog } from '../../../../kits/generation/HelpDialog';
+import { EditPromptDialog, SetHistoryDialog, SetPreviewDialog, currentVersionOf } from '../../../../kits/generation/sets';
 import type { TransformModeConfig } from '../../modes';
 import type { InpaintSaved } from '../inpaintResult';
 import type { SetTarget } from '../../../../services/saving';
