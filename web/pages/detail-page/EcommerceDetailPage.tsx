@@ -40,7 +40,7 @@ import {
   updateSlot,
   usePageMemory,
 } from './state';
-import { detailPort, detailState, openDetailState, subscribeDetail } from './pageStore';
+import { detailPort, detailState, noteSizeReported, openDetailState, subscribeDetail } from './pageStore';
 import { TemplateDrawer } from './templates';
 import { useAnalysisTemplates } from './templates/useAnalysisTemplates';
 import { useSavedSets } from './templates/useSavedSets';
@@ -221,6 +221,7 @@ export function EcommerceDetailPage() {
             drawingLocked={models.drawingLocked}
             onDrawingModel={models.chooseDrawingModel}
             ownSize={ownParams}
+            onSizeReported={noteSizeReported}
             editor={<StructureEditor state={state} port={port} />}
           />
           <ActionArea status={runCountsText(counts)}>

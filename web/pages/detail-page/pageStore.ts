@@ -48,10 +48,19 @@ export const detailPort: DetailPort = {
  * or the task store; `ownParams`: the parameters are the page's own, its size to be kept.
  */
 export function openDetailState(): { restored: boolean; fresh: boolean; ownParams: boolean } {
-  if (state && !isNavReload()) return { restored, fresh: false, ownParams: true };
+  if (state && !isNavReload()) return { restored, fresh: false, ownParams };
   ({ state, restored, ownParams } = started());
   for (const l of [...listeners]) l();
   return { restored, fresh: true, ownParams };
+}
+
+/**
+ * The size picker has reported a size into the live parameters (its first report or the seller's
+ * pick): a later mount keeps that size. A mount that comes before any report (the page mounted
+ * again before the model list arrived) still starts at the page's default size.
+ */
+export function noteSizeReported(): void {
+  ownParams = true;
 }
 
 export function __resetDetailStateForTests(): void {

@@ -18,6 +18,8 @@ export interface ModelCardProps {
   editor: ReactNode;
   /** The parameters came back with the page: the size picker keeps their size. */
   ownSize?: boolean;
+  /** Told each time the size picker reports a size into the parameters. */
+  onSizeReported?: () => void;
 }
 
 export function ModelCard(p: ModelCardProps) {
@@ -50,7 +52,10 @@ export function ModelCard(p: ModelCardProps) {
             defaultRatio="3:4"
             value={{ ratio: p.params.ratio, resolution: p.params.resolution }}
             keepValue={p.ownSize}
-            onSizeChange={(v) => p.onParams({ ratio: !v.ratio || v.ratio === 'auto' ? '3:4' : v.ratio, resolution: v.resolution || '2K' })}
+            onSizeChange={(v) => {
+              p.onSizeReported?.();
+              p.onParams({ ratio: !v.ratio || v.ratio === 'auto' ? '3:4' : v.ratio, resolution: v.resolution || '2K' });
+            }}
           />
         </div>
         {p.editor}
