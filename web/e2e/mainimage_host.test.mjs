@@ -83,6 +83,26 @@ describe('main image road in the desktop host', () => {
   let host;
   const balance = () => road.balance();
 
+  /**
+   * Makes the page ready (again: a reload of the run before leaves its photo and analysis
+   * behind), clicks generate with the service holding the drawings, and waits for the four held.
+   */
+  async function heldRun(failedShot) {
+    const page = hostPage(host, { onWaitFailure: () => screenshot(failedShot) });
+    await readyToGenerate(host, page, road.world.dir);
+    const folder = join(JSON.parse(await page.storage('qz_current_project')).rootPath, '功能图', '超能主图');
+    const earlier = pngsIn(folder);
+    const estimate = shownPrice(await host.run('return document.querySelector(\'[data-testid="generate-button"]\').innerText'));
+    const before = await balance();
+    assert.ok((await road.control('hold', { on: true })).ok, 'hold switched on');
+    await page.click('[data-testid="generate-button"]');
+    await waitFor(async () => (await road.held()) === 4, { timeout: 30000, what: 'the four drawings held' }).catch(async (e) => {
+      await screenshot(failedShot);
+      throw new Error(`${e.message}: held ${await road.held()}; the page reads ${(await page.text()).slice(0, 1500)}`);
+    });
+    return { page, folder, earlier, estimate, before };
+  }
+
   test('photo in, analysis, two strategies at two ratios out, saved once each with metadata, charged as estimated', async () => {
     host = await road.startHost();
     const page = hostPage(host);
@@ -224,20 +244,9 @@ describe('main image road in the desktop host', () => {
   });
 
   test('host killed mid-run, the shop folder unwritable: every paid result kept, saved once with the PNG text of the click when it can be, charged once', async () => {
-    let page = hostPage(host, { onWaitFailure: () => screenshot('mainimage-restart-failed.png') });
-    // The reload of the run before left the page's photo and analysis behind: given again.
-    await readyToGenerate(host, page, road.world.dir);
-    const folder = join(JSON.parse(await page.storage('qz_current_project')).rootPath, '功能图', '超能主图');
-    const earlier = pngsIn(folder);
-    const estimate = shownPrice(await host.run('return document.querySelector(\'[data-testid="generate-button"]\').innerText'));
-    const before = await balance();
-
-    assert.ok((await road.control('hold', { on: true })).ok, 'hold switched on');
-    await page.click('[data-testid="generate-button"]');
-    await waitFor(async () => (await road.held()) === 4, { timeout: 30000, what: 'the four drawings held' }).catch(async (e) => {
-      await screenshot('mainimage-restart-failed.png');
-      throw new Error(`${e.message}: held ${await road.held()}; the page reads ${(await page.text()).slice(0, 1500)}`);
-    });
+    const held = await heldRun('mainimage-restart-failed.png');
+    let page = held.page;
+    const { folder, earlier, estimate, before } = held;
     const unblock = blockFolder(folder);
     host = await road.restartHost(host);
     page = hostPage(host, { onWaitFailure: () => screenshot('mainimage-restart-failed.png') });
@@ -254,16 +263,7 @@ describe('main image road in the desktop host', () => {
   });
 
   test('left for the shop list mid-run and back, then F5 on the page while the drawings are held: each saved once with its PNG text, shown saved, charged as shown', async () => {
-    const page = hostPage(host, { onWaitFailure: () => screenshot('mainimage-f5-failed.png') });
-    await readyToGenerate(host, page, road.world.dir);
-    const folder = join(JSON.parse(await page.storage('qz_current_project')).rootPath, '功能图', '超能主图');
-    const earlier = pngsIn(folder);
-    const estimate = shownPrice(await host.run('return document.querySelector(\'[data-testid="generate-button"]\').innerText'));
-    const before = await balance();
-
-    assert.ok((await road.control('hold', { on: true })).ok, 'hold switched on');
-    await page.click('[data-testid="generate-button"]');
-    await waitFor(async () => (await road.held()) === 4, { timeout: 30000, what: 'the four drawings held' });
+    const { page, folder, earlier, estimate, before } = await heldRun('mainimage-f5-failed.png');
     await goToMenu(host, '店铺列表');
     await page.waitText('耳机旗舰店');
     await goToMenu(host, '超能主图', '电商快捷');
