@@ -4,7 +4,9 @@
 //     loading an empty document; every sample is a fresh process.
 //  2. the round trip of `app_version` from the page (fetch over the ipc scheme, dispatcher, reply)
 //     against `dispatch_invoke` called in-process.
-//  3. a 20 MiB clip stored the way the studio's saver stores a result (the page fetches the address,
+//  3. save_file of 10 MiB, and 20 images of 3 MB sent together, from the page against the host
+//     writing the same bytes itself, alternating round by round in one process.
+//  4. a 20 MiB clip stored the way the studio's saver stores a result (the page fetches the address,
 //     then hands the bytes to save_file) against `download_file` of the same address in the host.
 // Needs a display (run it under xvfb-run). Usage: bench_host [samples] [cold]; with `cold` only the
 // first benchmark runs (for alternating runs of two builds).
@@ -23,6 +25,7 @@
 #include <iostream>
 #include <regex>
 #include <set>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -81,74 +84,127 @@ int child_empty() {
     return 0;
 }
 
-// save_file of 10 MiB: the page's save and the host's own write of the same bytes, alternating
-// in one process, each after a sync, so both meet the disk in the same state (a write that
-// lands while earlier data is still being written back can take several times as long, which
-// made two measurements taken at different moments disagree). The page times its own call.
-// A few rounds warm up first and are not counted.
+// The same bytes as the page's (the page runs the same generator from the same seed, the 10 MiB
+// first, then the 20 images).
+struct BenchBytes {
+    std::string big;
+    std::vector<std::string> images;
+};
+
+const BenchBytes& bench_bytes() {
+    static const BenchBytes b = [] {
+        BenchBytes out;
+        std::uint32_t x = 2463534242u;
+        auto fill = [&](std::string& s) {
+            for (auto& c : s) {
+                x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+                c = static_cast<char>(x & 0xFF);
+            }
+        };
+        out.big.assign(10 * 1024 * 1024, '\0');
+        fill(out.big);
+        out.images.assign(20, std::string(3 * 1000 * 1000, '\0'));
+        for (auto& img : out.images) fill(img);
+        return out;
+    }();
+    return b;
+}
+
+// The page's saves against the host's own write of the same bytes, alternating round by round in
+// one process, each after a sync, so both meet the disk in the same state (a write that lands
+// while earlier data is still being written back can take several times as long, which made two
+// measurements taken at different moments disagree). The page times its own call and answers
+// with the path of one saved file; the host writes its copies beside it, each road replacing its
+// own files of the round before. A few rounds warm up first and are not counted. Two kinds run one
+// after the other: save_file of 10 MiB, then 20 images of 3 MB sent together as a batch save
+// sends them.
 struct SaveRounds {
     static constexpr int kWarmUp = 3;  // the first writes of a run are slow on both roads
     static constexpr int kRounds = kWarmUp + 11;
+    struct Kind {
+        const char* label;
+        std::string js;
+        // The host's own write of the same bytes into the folder of the page's files.
+        bool (*direct)(const fs::path& folder);
+        std::vector<double> page, direct_ms;
+    };
     static inline praven::kit::WebHost* host = nullptr;
-    static inline std::string bytes;
-    static inline std::vector<double> page, direct;
-    static inline std::string js;
+    static inline std::vector<Kind> kinds;
+    static inline size_t current = 0;
+    static inline std::string report;
 
     static void start(praven::kit::WebHost* h) {
         host = h;
-        bytes.assign(10 * 1024 * 1024, '\0');
-        // The page's bytes come from the same generator with the same seed.
-        std::uint32_t x = 2463534242u;
-        for (auto& c : bytes) {
-            x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-            c = static_cast<char>(x & 0xFF);
-        }
-        const std::string shop = std::string(std::getenv("HOME")) + "/shop";
-        js = "const s = performance.now();"
-             "const path = await window.__PRAVEN_HOST__.invoke('save_file', { req: { root_path: " +
-             boost::json::serialize(boost::json::string(shop)) +
-             ", category: 'works', file_name: 'big.bin' } }, window.__benchBytes);"
-             "return (performance.now() - s) + ' ' + path;";
+        const std::string shop =
+            boost::json::serialize(boost::json::string(std::string(std::getenv("HOME")) + "/shop"));
+        const std::string req = "{ req: { root_path: " + shop + ", category: 'works', file_name: ";
+        kinds.push_back({"save10",
+                         "const s = performance.now();"
+                         "const path = await window.__PRAVEN_HOST__.invoke('save_file', " + req +
+                             "'big.bin' } }, window.__benchBytes);"
+                             "return (performance.now() - s) + ' ' + path;",
+                         [](const fs::path& folder) {
+                             const auto& b = bench_bytes().big;
+                             return bool(praven::bridge::replace_file_atomically(folder / "direct.bin", b.data(), b.size()));
+                         },
+                         {}, {}});
+        kinds.push_back({"batch20",
+                         "const H = window.__PRAVEN_HOST__; const s = performance.now();"
+                         "const paths = await Promise.all(window.__benchImages.map((b, k) => H.invoke('save_file', " +
+                             req + "'img' + k + '.png' } }, b)));"
+                                   "return (performance.now() - s) + ' ' + paths[0];",
+                         [](const fs::path& folder) {
+                             const auto& images = bench_bytes().images;
+                             for (size_t k = 0; k < images.size(); ++k)
+                                 if (!praven::bridge::replace_file_atomically(folder / ("direct-img" + std::to_string(k) + ".png"),
+                                                                              images[k].data(), images[k].size()))
+                                     return false;
+                             return true;
+                         },
+                         {}, {}});
+        bench_bytes();  // made before the first round is timed
         round();
+    }
+
+    static void fail(const std::string& what) {
+        std::printf("error %s\n", what.c_str());
+        std::fflush(stdout);
+        host->quit(0);
     }
 
     static void round() {
         ::sync();
         webkit_web_view_call_async_javascript_function(
-            host->web_view(), js.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+            host->web_view(), kinds[current].js.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
             [](GObject* src, GAsyncResult* res, gpointer) {
                 GError* err = nullptr;
                 JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(src), res, &err);
                 if (!v) {
-                    std::printf("error %s\n", err ? err->message : "?");
+                    const std::string what = err ? err->message : "?";
                     g_clear_error(&err);
-                    std::fflush(stdout);
-                    host->quit(0);
-                    return;
+                    return fail(what);
                 }
-                // The page's time, then the saved file's path (save_file's answer); the host's own
-                // copy goes beside it.
+                Kind& kind = kinds[current];
+                // The page's time, then a saved file's path (save_file's answer); the host's own
+                // copies go beside it.
                 char* answer = jsc_value_to_string(v);
                 char* rest = nullptr;
                 double ms = std::strtod(answer, &rest);
-                const fs::path target = fs::path(rest && *rest == ' ' ? rest + 1 : "").parent_path() / "direct.bin";
+                const fs::path folder = fs::path(rest && *rest == ' ' ? rest + 1 : "").parent_path();
                 g_free(answer);
                 g_object_unref(v);
-                page.push_back(ms);
+                kind.page.push_back(ms);
                 ::sync();
                 auto w0 = Clock::now();
-                if (!praven::bridge::replace_file_atomically(target, bytes.data(), bytes.size())) {
-                    std::printf("error the in-process write failed\n");
-                    std::fflush(stdout);
-                    host->quit(0);
-                    return;
-                }
-                direct.push_back(std::chrono::duration<double, std::milli>(Clock::now() - w0).count());
-                if (page.size() < kRounds) return round();
-                std::string line = "save10";
-                for (auto* list : {&page, &direct})
+                if (!kind.direct(folder)) return fail(std::string("the in-process write of ") + kind.label + " failed");
+                kind.direct_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - w0).count());
+                if (kind.page.size() < kRounds) return round();
+                std::string line = kind.label;
+                for (auto* list : {&kind.page, &kind.direct_ms})
                     for (size_t i = kWarmUp; i < list->size(); ++i) line += " " + std::to_string((*list)[i]);
-                std::printf("%s\n", line.c_str());
+                report += line + "\n";
+                if (++current < kinds.size()) return round();
+                std::printf("%s", report.c_str());
                 std::fflush(stdout);
                 host->quit(0);
             },
@@ -173,8 +229,9 @@ int child_host(bool round_trip) {
                 host->quit(0);
                 return;
             }
-            // Page side: N sequential calls, timed in the page; then save_file of 10 MiB as the
-            // page's file service sends it (by the bridge's byte road, `byteRoad`), best of 5.
+            // Page side: N sequential calls, timed in the page; then the bytes of the save rounds
+            // made, and the same saves through the ipc scheme's body. The save rounds themselves
+            // (by the bridge's byte road, `byteRoad`) follow, driven by the host side.
             static std::string js;
             js = "const H = window.__PRAVEN_HOST__;"
                  "const n = 2000; for (let i = 0; i < 50; i++) await H.invoke('app_version');"
@@ -186,17 +243,12 @@ int child_host(bool round_trip) {
                  "for (let i = 0; i < bytes.length; i++) { x ^= x << 13; x ^= x >>> 17; x ^= x << 5; bytes[i] = x & 255; }"
                  // Kept for the interleaved 10 MiB rounds the host side drives afterwards.
                  "window.__benchBytes = bytes;"
-                 // 20 images of 3 MB, written together as batchSaveImages writes them once their
-                 // names are chosen.
+                 // 20 images of 3 MB, for the batch rounds (sent together as batchSaveImages sends
+                 // them once their names are chosen).
                  "const images = []; for (let k = 0; k < 20; k++) { const b = new Uint8Array(3 * 1000 * 1000);"
                  "  for (let i = 0; i < b.length; i++) { x ^= x << 13; x ^= x >>> 17; x ^= x << 5; b[i] = x & 255; }"
                  "  images.push(b); }"
-                 "let batch = 1e300;"
-                 "for (let r = 0; r < 3; r++) { const s = performance.now();"
-                 "  await Promise.all(images.map((b, k) => H.invoke('save_file', { req: { root_path: " +
-                 boost::json::serialize(boost::json::string(std::string(std::getenv("HOME")) + "/shop")) +
-                 ", category: 'works', file_name: 'img' + k + '.png' } }, b)));"
-                 "  batch = Math.min(batch, performance.now() - s); }"
+                 "window.__benchImages = images;"
                  // The same two through the ipc scheme's binary body (the road without the module), for
                  // a ratio of the two roads in one run.
                  "const viaScheme = (name, b) => fetch('ipc://localhost/cmd/save_file', { method: 'POST', body: b,"
@@ -210,7 +262,7 @@ int child_host(bool round_trip) {
                  "for (let r = 0; r < 3; r++) { const s = performance.now();"
                  "  await Promise.all(images.map((b, k) => viaScheme('img' + k + '.png', b)));"
                  "  batchScheme = Math.min(batchScheme, performance.now() - s); }"
-                 "return rt + ' ' + batch + ' ' + bestScheme + ' ' + batchScheme + ' ' + H.byteRoad;";
+                 "return rt + ' ' + bestScheme + ' ' + batchScheme + ' ' + H.byteRoad;";
             webkit_web_view_call_async_javascript_function(
                 host->web_view(), js.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
                 [](GObject* src, GAsyncResult* res, gpointer) {
@@ -387,6 +439,42 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// One kind of the save rounds the host child printed: "<label> <page ms...> <in-process ms...>".
+struct SaveFigures {
+    std::vector<double> page, direct;
+    double page_best() const { return *std::min_element(page.begin(), page.end()); }
+    double direct_best() const { return *std::min_element(direct.begin(), direct.end()); }
+    double page_median() const { return median(page); }
+    double direct_median() const { return median(direct); }
+    void print_rounds() const {
+        std::printf("  rounds, page / in-process  ");
+        for (size_t i = 0; i < page.size(); ++i) std::printf(" %.1f/%.1f", page[i], direct[i]);
+        std::printf("\n");
+    }
+};
+
+SaveFigures save_figures(const std::string& out, const std::string& label) {
+    SaveFigures f;
+    const auto p = out.find(label + " ");
+    if (p == std::string::npos) return f;
+    std::vector<double> all;
+    const char* at = out.c_str() + p + label.size();
+    char* end = nullptr;
+    for (double d = std::strtod(at, &end); end != at; d = std::strtod(at, &end)) {
+        all.push_back(d);
+        at = end;
+    }
+    if (all.size() % 2) return f;
+    f.page.assign(all.begin(), all.begin() + static_cast<long>(all.size() / 2));
+    f.direct.assign(all.begin() + static_cast<long>(all.size() / 2), all.end());
+    return f;
+}
+
 // What the first paint loads from the packaged files: the start page's module script with every
 // chunk it imports statically (transitively; dynamic imports load later), its stylesheets and the
 // style sheets written into the page itself.
@@ -497,13 +585,11 @@ int main(int argc, char** argv) {
 
     auto rt = spawn_child(self, "child-roundtrip", base / "rt");
     double page_us = -1;
-    double page_batch_ms = -1;
     double scheme_save_ms = -1, scheme_batch_ms = -1;
     std::string byte_road = "?";
     if (auto p = rt.out.find("roundtrip_us "); p != std::string::npos) {
         char* end = nullptr;
         page_us = std::strtod(rt.out.c_str() + p + 13, &end);
-        page_batch_ms = std::strtod(end, &end);
         scheme_save_ms = std::strtod(end, &end);
         scheme_batch_ms = std::strtod(end, &end);
         char road[32] = {0};
@@ -538,80 +624,52 @@ int main(int argc, char** argv) {
     std::printf("  compose  p99 gap %6.1f ms, longest %6.1f ms (%.0f frames)\n", busy_p99, busy_max, busy_n);
     std::printf("  ratio compose / idle p99    %8.2f\n", busy_p99 / std::max(idle_p99, 0.001));
 
-    // The same 10 MiB written by the host itself.
-    std::string bytes(10 * 1024 * 1024, '\0');
-    std::uint32_t x = 2463534242u;
-    for (auto& c : bytes) {
-        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-        c = static_cast<char>(x & 0xFF);
-    }
-    // The rounds the host child ran: the page's save and the host's own write (as save_file writes,
-    // a whole-file replace, without the page and the channel), alternating.
-    std::vector<double> page_saves, direct_writes;
-    if (auto p = rt.out.find("save10"); p != std::string::npos) {
-        std::vector<double> all;
-        const char* at = rt.out.c_str() + p + 6;
-        char* end = nullptr;
-        for (double d = std::strtod(at, &end); end != at; d = std::strtod(at, &end)) {
-            all.push_back(d);
-            at = end;
-        }
-        page_saves.assign(all.begin(), all.begin() + static_cast<long>(all.size() / 2));
-        direct_writes.assign(all.begin() + static_cast<long>(all.size() / 2), all.end());
+    // The rounds the host child ran: the page's saves and the host's own write of the same bytes
+    // (as save_file writes, a whole-file replace, without the page and the channel), alternating.
+    const SaveFigures save10 = save_figures(rt.out, "save10"), batch20 = save_figures(rt.out, "batch20");
+    if (save10.page.empty() || batch20.page.empty()) {
+        std::cerr << "the save rounds failed: " << rt.out << "\n";
+        return 1;
     }
     fs::path works;
     for (auto& e : fs::recursive_directory_iterator(base / "rt" / "shop"))
         if (e.path().filename() == "direct.bin") works = e.path().parent_path();
-    if (page_saves.empty() || page_saves.size() != direct_writes.size()) {
-        std::cerr << "the 10 MiB rounds failed: " << rt.out << "\n";
-        return 1;
-    }
     {
-        // The page's file must hold exactly the bytes the host wrote itself.
-        std::ifstream a(works / "big.bin", std::ios::binary), b(works / "direct.bin", std::ios::binary);
-        std::string pa((std::istreambuf_iterator<char>(a)), {}), pb((std::istreambuf_iterator<char>(b)), {});
-        if (pa.size() != bytes.size() || pa != pb || pb != bytes) {
-            std::cerr << "the page's 10 MiB file differs from the host's own (" << pa.size() << " bytes)\n";
-            return 1;
-        }
+        // The page's files must hold exactly the bytes the host wrote itself.
+        const BenchBytes& expected = bench_bytes();
+        std::vector<std::tuple<std::string, std::string, const std::string*>> pairs{{"big.bin", "direct.bin", &expected.big}};
+        for (size_t k = 0; k < expected.images.size(); ++k)
+            pairs.emplace_back("img" + std::to_string(k) + ".png", "direct-img" + std::to_string(k) + ".png", &expected.images[k]);
+        for (const auto& [page_name, direct_name, bytes] : pairs)
+            if (read_file(works / page_name) != *bytes || read_file(works / direct_name) != *bytes) {
+                std::cerr << "the page's " << page_name << " or the host's " << direct_name << " differs from the bytes sent\n";
+                return 1;
+            }
     }
-    const double page_med = median(page_saves), write_med = median(direct_writes);
-    const double page_best = *std::min_element(page_saves.begin(), page_saves.end());
-    const double write_best = *std::min_element(direct_writes.begin(), direct_writes.end());
     std::printf("save_file of 10 MiB (the page's bytes by %s; %zu alternating rounds, each after a sync)\n",
-                byte_road.c_str(), page_saves.size());
+                byte_road.c_str(), save10.page.size());
     // The best of the rounds is the figure: now and then a 10 MiB write spends about 18 ms more in
     // the kernel (CPU time inside write(), not waiting), in the host's own write as in the web
     // process's, at random, so the median follows those draws more than the roads.
-    std::printf("  written in-process          %8.1f ms best, %5.1f ms median\n", write_best, write_med);
-    std::printf("  from the page               %8.1f ms best, %5.1f ms median\n", page_best, page_med);
-    std::printf("  ratio page / in-process     %8.2f (medians %.2f)\n", page_best / write_best, page_med / write_med);
-    std::printf("  by the ipc scheme's body    %8.1f ms (ratio %.2f)\n", scheme_save_ms, scheme_save_ms / write_best);
-    std::printf("  rounds, page / in-process  ");
-    for (size_t i = 0; i < page_saves.size(); ++i) std::printf(" %.1f/%.1f", page_saves[i], direct_writes[i]);
-    std::printf("\n");
+    std::printf("  written in-process          %8.1f ms best, %5.1f ms median\n", save10.direct_best(), save10.direct_median());
+    std::printf("  from the page               %8.1f ms best, %5.1f ms median\n", save10.page_best(), save10.page_median());
+    std::printf("  ratio page / in-process     %8.2f (medians %.2f)\n", save10.page_best() / save10.direct_best(),
+                save10.page_median() / save10.direct_median());
+    std::printf("  by the ipc scheme's body    %8.1f ms (ratio %.2f)\n", scheme_save_ms, scheme_save_ms / save10.direct_best());
+    save10.print_rounds();
 
-    // 20 images of 3 MB, as a batch save sends them, against the host writing them itself.
-    std::vector<std::string> images(20, std::string(3 * 1000 * 1000, '\0'));
-    for (auto& img : images)
-        for (auto& c : img) {
-            x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-            c = static_cast<char>(x & 0xFF);
-        }
-    double batch_ms = 1e300;
-    for (int r = 0; r < 3; ++r) {
-        auto w0 = Clock::now();
-        for (size_t k = 0; k < images.size(); ++k)
-            if (!praven::bridge::replace_file_atomically(base / ("img" + std::to_string(k) + ".png"), images[k].data(),
-                                                         images[k].size()))
-                return 1;
-        batch_ms = std::min(batch_ms, std::chrono::duration<double, std::milli>(Clock::now() - w0).count());
-    }
-    std::printf("20 images of 3 MB through save_file, written together as a batch save writes them (best of 3)\n");
-    std::printf("  written in-process          %8.1f ms\n", batch_ms);
-    std::printf("  from the page               %8.1f ms\n", page_batch_ms);
-    std::printf("  ratio page / in-process     %8.2f\n", page_batch_ms / batch_ms);
-    std::printf("  by the ipc scheme's body    %8.1f ms (ratio %.2f)\n", scheme_batch_ms, scheme_batch_ms / batch_ms);
+    // 20 images of 3 MB: a batch's worth of writes, so single slow writes even out within a round
+    // and the median of the rounds is the figure.
+    std::printf("20 images of 3 MB through save_file, sent together as a batch save sends them (%zu alternating rounds, "
+                "each after a sync)\n",
+                batch20.page.size());
+    std::printf("  written in-process          %8.1f ms median, %5.1f ms best\n", batch20.direct_median(), batch20.direct_best());
+    std::printf("  from the page               %8.1f ms median, %5.1f ms best\n", batch20.page_median(), batch20.page_best());
+    std::printf("  ratio page / in-process     %8.2f (best %.2f)\n", batch20.page_median() / batch20.direct_median(),
+                batch20.page_best() / batch20.direct_best());
+    std::printf("  by the ipc scheme's body    %8.1f ms best of 3 (ratio %.2f to the in-process median)\n", scheme_batch_ms,
+                scheme_batch_ms / batch20.direct_median());
+    batch20.print_rounds();
 
     // A 20 MiB clip: the studio's saver from the page against download_file in the host.
     const fs::path clip_dir = base / "clip";
@@ -621,6 +679,7 @@ int main(int argc, char** argv) {
     setenv("XDG_CONFIG_HOME", (clip_dir / "config").c_str(), 1);
     {
         std::string clip(kClipBytes, '\0');
+        std::uint32_t x = 88172645u;
         for (auto& c : clip) {
             x ^= x << 13, x ^= x >> 17, x ^= x << 5;
             c = static_cast<char>(x & 0xFF);
