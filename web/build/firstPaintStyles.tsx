@@ -1,7 +1,9 @@
-// Prints the component kit's styles of the first screens (the shop list in the frame, signed in
-// and not, and the sign-in page) as one style sheet, with the kit's map from each style's place to
-// its hash. The start page carries that sheet: the kit then takes those styles as made and does
-// not compute, parse and insert them while the first frame waits. Run by printFirstPaintStyles.mjs
+// Prints the component kit's styles of the start screen (the shop list in the frame, signed in
+// and not, where the desktop start lands) as one style sheet, with the kit's map from each style's
+// place to its hash. The start page carries that sheet: the kit then takes those styles as made
+// and does not compute, parse and insert them while the first frame waits. Every start parses the
+// sheet before its first frame, so it holds no other screen's styles: the sign-in page's forms
+// (about a third of the sheet when they were in it) make theirs when that page first renders. Run by printFirstPaintStyles.mjs
 // (the build's `first-paint-styles` step); it renders the real interface in a DOM of its own.
 import { JSDOM } from 'jsdom';
 
@@ -33,7 +35,6 @@ console.log = console.info = console.warn = console.error = () => {};
 const screens: { path: string; signedIn: boolean; shows: string }[] = [
   { path: '/projects', signedIn: false, shows: '我的店铺' },
   { path: '/projects', signedIn: true, shows: '我的店铺' },
-  { path: '/login', signedIn: false, shows: '忘记密码' },
 ];
 
 const MAP_CLASS = 'data-ant-cssinjs-cache-path';
@@ -48,8 +49,6 @@ export async function firstPaintStyles(): Promise<string> {
   await import('../shell/apiClient');
   const { useStore } = await import('../shell/store');
   const { App } = await import('../shell/App');
-  const { preloadLoginPage } = await import('../shell/login/lazyLoginPage');
-  await preloadLoginPage();
 
   const cache = createCache();
   // A style leaves the kit's cache when its last user unmounts: each screen's new styles are taken

@@ -116,10 +116,12 @@ describe('the packaged page and the command channel', () => {
         madeTokens: [...new Set(made.map((s) => s.getAttribute('data-token-hash')).filter(Boolean))],
         madeLayout: made.filter((s) => /\\.ant-layout\\{|\\.ant-menu\\{/.test(s.textContent)).length }`);
     assert.ok(styles.sheet, 'the start page carries the style sheet');
-    // The frame, the shop list and the sign-in page are in it, made with the interface's theme:
-    // a style the kit made at run time with another theme would name another token.
-    for (const part of ['Layout-Layout', 'Menu-Menu', 'Button-Button', 'Empty-Empty', 'Form-Form', 'Input-Component'])
+    // The frame and the shop list are in it, made with the interface's theme: a style the kit made
+    // at run time with another theme would name another token. Other screens' forms are not.
+    for (const part of ['Layout-Layout', 'Menu-Menu', 'Button-Button', 'Empty-Empty', 'Badge-Badge'])
       assert.ok(styles.paths.some((p) => p.split('|')[1] === part), part);
+    for (const part of ['Form-Form', 'Grid-Grid'])
+      assert.ok(!styles.paths.some((p) => p.split('|')[1] === part), `${part} is not in the start's sheet`);
     const tokens = new Set(styles.paths.map((p) => p.split('|')[0]));
     for (const made of styles.madeTokens) assert.ok(tokens.has(made), `a style made at run time with token ${made}`);
     assert.equal(styles.madeLayout, 0, "the frame's own styles are not made again");
