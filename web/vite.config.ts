@@ -51,11 +51,29 @@ function preloadSignInPage(): Plugin {
   };
 }
 
+// The component kit's form context, which every tooltip, dropdown and dialog reads, takes the form
+// library's provider from the library's index, and that index sets up the whole library (fields,
+// lists, validation) when it loads: the frame would carry all of it without showing a form. The
+// context takes the provider from its own module instead, the same module the index hands on, so
+// the forms of later pages share it and the first bundle carries no form code.
+function formProviderAlone(): Plugin {
+  return {
+    name: 'form-provider-alone',
+    enforce: 'pre',
+    async resolveId(source, importer, options) {
+      if (source !== 'rc-field-form' || !importer?.replace(/\\/g, '/').endsWith('/antd/es/form/context.js')) return null;
+      const own = await this.resolve('rc-field-form/es/FormContext', importer, { ...options, skipSelf: true });
+      if (!own) throw new Error("the form library's provider module was not found");
+      return own;
+    },
+  };
+}
+
 export default defineConfig({
   root: '.',
   base: '/',
   esbuild: { jsx: 'automatic' },
-  plugins: [preloadSignInPage(), firstPaintStyles()],
+  plugins: [formProviderAlone(), preloadSignInPage(), firstPaintStyles()],
   build: {
     outDir: 'dist',
     emptyOutDir: true,
