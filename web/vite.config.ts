@@ -69,7 +69,7 @@ function formProviderAlone(): Plugin {
   };
 }
 
-export default defineConfig({
+export default defineConfig(({ mode }) => ({
   root: '.',
   base: '/',
   esbuild: { jsx: 'automatic' },
@@ -104,5 +104,12 @@ export default defineConfig({
     exclude: ['node_modules/**', 'dist/**', 'e2e/**'],
     setupFiles: ['./test-setup.ts'],
     testTimeout: 20000,
+    // Each test file gets a fresh page context of its own, while the workers load jsdom and read
+    // the libraries once instead of once per file. The benchmarks keep a process per file: they
+    // set up a page address of their own.
+    pool: mode === 'benchmark' ? 'forks' : 'vmThreads',
+    // The page's build of the HTTP client, as in the browser; its server build pulls in form-data,
+    // whose helpers a page context cannot load.
+    alias: [{ find: /^axios$/, replacement: 'axios/dist/browser/axios.cjs' }],
   },
-});
+}));

@@ -1,5 +1,6 @@
 // The error screen of a page that failed to render: what failed, and the ways out.
 import { Button, Result } from 'antd';
+import { loadAddress } from './fullLoad';
 
 export function ErrorScreen({ error, onReload }: { error: Error; onReload: () => void }) {
   const copy = () => {
@@ -12,7 +13,7 @@ export function ErrorScreen({ error, onReload }: { error: Error; onReload: () =>
       title="页面渲染异常"
       subTitle={error.message || '未知错误'}
       extra={[
-        <Button key="home" onClick={() => window.location.assign('/projects')}>
+        <Button key="home" onClick={() => loadAddress('/projects')}>
           🏠 HOME
         </Button>,
         <Button key="reload" type="primary" onClick={onReload}>

@@ -51,12 +51,13 @@ describe('apiClient', () => {
   it('sends no Authorization header after sign-out', async () => {
     localStorage.setItem('qz_token', 'tok-1');
     const { client, useStore, seen } = await setup(() => ({ status: 200, data: {} }));
-    const original = window.location;
-    Object.defineProperty(window, 'location', { value: { ...original, pathname: '/login', assign: vi.fn() }, configurable: true });
+    // Signed out on the sign-in page itself: no page load follows.
+    const original = location.pathname;
+    history.replaceState(null, '', '/login');
     try {
       useStore.getState().logout();
     } finally {
-      Object.defineProperty(window, 'location', { value: original, configurable: true });
+      history.replaceState(null, '', original);
     }
     await client.apiClient.get('/auth/me');
     expect(seen[0].authorization).toBeUndefined();

@@ -2,6 +2,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 const MIN = 60000;
 
+const { loadAddress } = vi.hoisted(() => ({ loadAddress: vi.fn() }));
+vi.mock('./fullLoad', () => ({ loadAddress }));
+
 async function freshStore(seed: Record<string, string> = {}) {
   localStorage.clear();
   for (const [k, v] of Object.entries(seed)) localStorage.setItem(k, v);
@@ -171,16 +174,15 @@ describe('session actions', () => {
     expect(s.pointsBalance).toBe(30);
     expect(s.currentProject).toMatchObject({ id: 'p' });
 
-    const assign = vi.fn();
-    const original = window.location;
-    Object.defineProperty(window, 'location', { value: { ...original, pathname: '/projects', assign }, configurable: true });
+    const original = location.pathname;
+    history.replaceState(null, '', '/projects');
     try {
       useStore.getState().logout();
     } finally {
-      Object.defineProperty(window, 'location', { value: original, configurable: true });
+      history.replaceState(null, '', original);
     }
     s = useStore.getState();
-    expect(assign).toHaveBeenCalledWith('/login');
+    expect(loadAddress).toHaveBeenCalledWith('/login');
     expect([s.token, s.userInfo, s.subscription, s.pointsBalance]).toEqual([null, null, null, 0]);
     expect(localStorage.getItem('qz_user_info')).toBeNull();
     expect(localStorage.getItem('qz_points_balance')).toBeNull();

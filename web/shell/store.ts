@@ -7,6 +7,7 @@ import { calculateEstimatedPoints } from '../services/tasks/costEstimator';
 import { runFullSystemInit, runReloadTaskTypeConfigs, stripModelSecrets, type InitStoreApi } from './systemInit';
 import { loadProjectFsModule } from './serviceModules';
 import { isDesktopShell } from './host';
+import { loadAddress } from './fullLoad';
 import type { ModelConfig, RunningTask, RunningTaskId, TaskTypeConfig } from '../services/cloud/taskTypes';
 import type { PointsDetail, Subscription } from './authApi';
 
@@ -546,7 +547,7 @@ export const useStore = create<StoreState>()((set, get) => {
       removeItem(POINTS_BALANCE_KEY);
       set({ token: null, userInfo: null, subscription: null, pointsBalance: 0 });
       if (typeof window !== 'undefined' && window.location.pathname !== '/login') {
-        window.location.assign('/login');
+        loadAddress('/login');
       }
     },
     clearSessionOn401: (token) => {

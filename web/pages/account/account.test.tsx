@@ -112,6 +112,8 @@ describe('RechargeModal', () => {
     expect(screen.getByTestId('topup-pay').textContent).toContain('¥90.00');
     fireEvent.click(screen.getByRole('button', { name: /立即购买/ }));
     await screen.findByText('等待支付');
+    // The dialog opens the order's channel once it shows the order.
+    await waitFor(() => expect(FakeSocket.all).toHaveLength(1));
   }
 
   it('sends the order as chosen and fetches the QR code when the answer has none', async () => {
@@ -241,6 +243,8 @@ describe('account settings', () => {
       return {};
     };
     const view = render(<AntApp><AccountSettings /></AntApp>);
+    // Typed once the profile has arrived (it fills the form).
+    await screen.findByDisplayValue('u@example.com');
     const phone = await screen.findByPlaceholderText('请输入11位手机号(只能填一次,确认后不可更改)');
     fireEvent.change(phone, { target: { value: '13800000000' } });
     fireEvent.click(screen.getByRole('button', { name: /保存修改/ }));

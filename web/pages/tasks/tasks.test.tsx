@@ -144,7 +144,12 @@ describe('results page', () => {
     };
     page(<Results />, '/results?taskId=12');
     await waitFor(() => expect(screen.getAllByTestId('result-card')).toHaveLength(2));
-    const images = screen.getAllByRole('img', { name: /^结果 / }) as HTMLImageElement[];
+    // The cards show their pictures once their addresses are read.
+    const images = await waitFor(() => {
+      const shown = screen.getAllByRole('img', { name: /^结果 / }) as HTMLImageElement[];
+      expect(shown).toHaveLength(2);
+      return shown;
+    });
     expect(images.map((i) => i.getAttribute('src'))).toEqual([`data:image/png;base64,${PNG_A}`, `data:image/png;base64,${PNG_B}`]);
     fireEvent.click(screen.getByRole('button', { name: /下载全部 \(2\)/ }));
     const dialog = await screen.findByRole('dialog');
