@@ -16,7 +16,7 @@ import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { sleep, waitFor } from './host_harness.mjs';
 import { hostPage, pngSize, pngTexts } from './host_page.mjs';
-import { assertRunInView, base64Of, blockFolder, desktopScreenshots, ffmpegPng, goToMenu, pendingUntilWritable, pngsIn, reloadMidRun, savedOnce, shownPrice, useHostRoad } from './host_road.mjs';
+import { assertRunInView, base64Of, blockFolder, desktopScreenshots, ffmpegPng, goToMenu, pendingUntilWritable, pixelOf, pngsIn, reloadMidRun, savedOnce, shownPrice, useHostRoad } from './host_road.mjs';
 
 const screenshot = desktopScreenshots({ timesEnv: 'DETAIL_HOST_TIMES' });
 
@@ -401,6 +401,14 @@ describe('super detail road in the desktop host', () => {
     assert.equal(meta.position_id, 'scene');
     const refs = JSON.parse(meta.ref_images ?? '[]');
     assert.equal(refs.length, 2, 'drawn from both product photos of the set: ' + meta.ref_images);
+    assert.ok(refs.every((r) => !/^https?:/.test(r)), 'the photos recorded by their shop path: ' + meta.ref_images);
+    // The service draws the photo it was sent into the screen, fitted into a box of 78 % x 62 %
+    // of the screen from 8 % down: the blue ground of the first photo left of its white block.
+    const { width, height } = pngSize(readFileSync(join(folder, name)));
+    const scale = Math.min((width * 0.78) / 480, (height * 0.62) / 640);
+    const at = [(width - 480 * scale) / 2 + 48 * scale, height * 0.08 + (height * 0.62 - 640 * scale) / 2 + 320 * scale].map(Math.round);
+    const [r, g, b] = pixelOf(join(folder, name), at[0], at[1]);
+    assert.ok(b > 200 && r < 60 && g < 60, `the first product photo reached the service (pixel ${r},${g},${b})`);
     const after = readSet(folder, `_set_${second.groupId}.json`);
     assert.deepEqual(after.images.map((e) => e.positionId), second.images.map((e) => e.positionId), 'the set file keeps one entry per screen');
     assert.equal(after.images.find((e) => e.positionId === 'scene').fileName, name);

@@ -77,6 +77,13 @@ export async function answerFolderChooser(env, folder, beforeEnter) {
 
 export const base64Of = (file) => readFileSync(file).toString('base64');
 
+/** The RGB colour of a saved picture at (x, y). */
+export function pixelOf(file, x, y) {
+  const r = spawnSync('ffmpeg', ['-loglevel', 'error', '-i', file, '-vf', `crop=1:1:${x}:${y}`, '-frames:v', '1', '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-']);
+  if (r.status !== 0 || r.stdout.length < 3) throw new Error('ffmpeg could not read a pixel of ' + file + ': ' + r.stderr);
+  return [...r.stdout.subarray(0, 3)];
+}
+
 /** The PNG files of a folder, sorted; none while the folder does not exist yet. */
 export const pngsIn = (folder) => (existsSync(folder) ? readdirSync(folder).filter((n) => n.endsWith('.png')).sort() : []);
 

@@ -8,6 +8,8 @@ import { TASK_API_MAP, type RunningTask, type TaskType, modelName as nameOf } fr
 import { convertFileSrc } from '../hostKit';
 import { blobToDataUrl } from '../files/canvasCodec';
 import { knownFileServerPort } from '../files/displayUrl';
+import { liveAddress } from '../files/keptAddress';
+import { getCurrentShop } from '../gallery/currentShop';
 import { fileToPngDataUrl } from '../files/imageExif';
 import { findModelConfig, getCanonicalModelName, isOneKOnlyModel } from '../models/modelsConfig';
 import { sessionHeaders } from '../../shell/session';
@@ -236,7 +238,10 @@ async function reuploadCached(url: string, logLine: string, why: { missing: stri
   }
 }
 
-async function prepareOne(url: string): Promise<string> {
+async function prepareOne(given: string): Promise<string> {
+  // A shop file recorded by its path (or by the file server's address of an earlier start) is read as it serves today.
+  const url = await liveAddress(given, getCurrentShop()?.rootPath ?? '');
+  if (!url) throw new Error(`图片读取失败，请重新选择图片 (${short(given)}...)`);
   if (await isLocalAddress(url)) {
     const dataUrl = url.startsWith('data:') ? url : await localToDataUrl(url);
     return uploadDataUrl(dataUrl);
