@@ -123,6 +123,9 @@ describe('an inspiration run after an F5 (the window reloaded, the page memory r
     await waitFor(() => expect(cardStatuses()).toHaveLength(4), { timeout: 20000 });
     expect(cardStatuses().filter((c) => c === 'failed')).toEqual([]);
     await waitFor(() => expect(generateLabel()).toBe(price));
+    // The photo and the analysis of the click are back: the button can be pressed again.
+    expect(document.querySelector('img[src="https://cdn.test/sofa.png"]')).toBeTruthy();
+    expect((screen.getByTestId('insp-generate') as HTMLButtonElement).disabled).toBe(false);
     for (const id of after) service.finish(id, picture(id - 490));
     await waitFor(() => expect(cardStatuses()).toEqual(['success', 'success', 'success', 'success']), { timeout: 30000 });
     await waitFor(() => expect(shownPictures()).toBe(4), { timeout: 20000 });

@@ -1,15 +1,16 @@
 // The run the page shows again when it opens anew (after a window reload, or a mount whose
-// session lost it): every screen of its set as the task store and the result saver have it, and
-// the choices the run was submitted with (ticked screens, preset, ratio, size, platform, font,
-// language, style mode) as its save plans recorded them at the click, so the grid shows the run
-// and the button prices the run's screens. The page's task follow then takes back what is open.
+// session lost it): every screen of its set as the task store and the result saver have it, the
+// choices the run was submitted with (ticked screens, preset, ratio, size, platform, font,
+// language, style mode) as its save plans recorded them at the click, and the photos and analysis
+// its tasks recorded, so the grid shows the run and the button prices the run's screens and can
+// be pressed again. The page's task follow then takes back what is open.
 import { useStore } from '../../shell/store';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import type { SetManifestBase } from '../../services/gallery/setManifest';
 import { lastSegment } from '../../services/gallery/shopFiles';
 import { recordedPosition, type SetMemberPlan } from '../../services/saving';
 import { openRunOf } from '../../services/tasks/pageTasks';
-import { isValidGroupId, type LayoutSlot, type SetTaskContext } from '../../kits/generation/sets';
+import { isValidGroupId, type LayoutSlot, type SetRunInputs, type SetTaskContext } from '../../kits/generation/sets';
 import { POLL_PAGE, presetOf, readParams, type InspirationParams, type InspirationSession, type InspirationSlot } from './state';
 
 const contextOf = (t: RunningTask): SetTaskContext | null => {
@@ -84,7 +85,22 @@ export function sessionWithOpenRun(s: InspirationSession, tasks: RunningTask[] =
   if (!run) return s;
   const slots = slotsOf(run.tasks);
   if (!run.adopted && s.tasks.length) return { ...s, tasks: s.tasks.map((slot) => (open(slot) ? slots.find((n) => n.positionId === slot.positionId) ?? slot : slot)) };
-  return { ...s, taskGroupId: run.groupId, tasks: slots };
+  const inputs = run.tasks.map((t) => contextOf(t)?.inputs).find(Boolean);
+  return { ...s, ...(inputs ? inputsOfClick(inputs) : {}), taskGroupId: run.groupId, tasks: slots };
+}
+
+/** The session fields a run's recorded inputs bring back; a field not recorded is left out. */
+function inputsOfClick(i: SetRunInputs): Partial<InspirationSession> {
+  const list = (v: unknown) => (Array.isArray(v) ? v.filter((u): u is string => typeof u === 'string' && u !== '') : []);
+  return {
+    productImages: list(i.productImages),
+    styleImages: list(i.styleImages),
+    analysisResult: typeof i.analysisResult === 'string' ? i.analysisResult : '',
+    structuredData: i.structuredData ?? null,
+    directionData: (i.directionData ?? null) as InspirationSession['directionData'],
+    styleDNA: i.styleDNA ?? null,
+    ...(typeof i.prompt === 'string' ? { prompt: i.prompt } : {}),
+  };
 }
 
 /** The parameters the page opens with: those of the run it is to show again, when it adopts one. */
