@@ -333,7 +333,7 @@ describe('a super detail run after the host started anew (its file server on ano
     vi.stubGlobal('fetch', async (url: string) => {
       fetched.push(url);
       if (url !== served(port)) throw new TypeError('Failed to fetch');
-      return new Response(new Blob([Uint8Array.from(bytes)]));
+      return new Response(Uint8Array.from(bytes).buffer);
     });
     const uploads: string[] = [];
     const service = fakeTaskService({
@@ -398,6 +398,31 @@ describe('a super detail set reopened from its file', () => {
     const after = manifest();
     expect(after.images.map((e: { positionId: string }) => e.positionId)).toEqual(['kv', 'scene', 'params']);
     expect(after.productImages).toEqual(['https://cdn.test/sofa.png']);
+    expect(service.submitted).toHaveLength(4);
+  }, 90000);
+
+  it('an F5 while its only open task is a regenerated screen: the set shown again with every screen, the new picture arriving in its place, saved once', async () => {
+    const service = fakeTaskService();
+    const groupId = await finishedSet(service);
+    // The set's first pass is no longer in the task store: the set was made in an earlier sitting.
+    useStore.setState({ runningTasks: [] } as never);
+    await reopen(groupId);
+    await menuOf('scene', '重新生成');
+    await waitFor(() => expect(service.submitted).toHaveLength(4), { timeout: 20000 });
+    const before = manifest().images.map((e: { fileName: string }) => e.fileName);
+
+    reload(service);
+    pageReset();
+    mount();
+    await waitFor(() => expect(document.querySelectorAll('[data-testid="set-card"]')).toHaveLength(3), { timeout: 20000 });
+    expect(detailState().taskGroupId).toBe(groupId);
+    expect(detailState().tasks.map((t) => t.positionId)).toEqual(['kv', 'scene', 'params']);
+    service.finish(503, picture(40));
+    await waitFor(() => expect(pngs()).toHaveLength(4), { timeout: 20000 });
+    await waitFor(() => expect(detailState().tasks.find((t) => t.positionId === 'scene')?.versions.at(-1)?.fileName).toBe(manifest().images[1].fileName), { timeout: 20000 });
+    expect(manifest().images[1].fileName).not.toBe(before[1]);
+    await waitFor(() => expect(cardStatuses()).toEqual(['success', 'success', 'success']), { timeout: 20000 });
+    expect(pngSaves()).toHaveLength(4);
     expect(service.submitted).toHaveLength(4);
   }, 90000);
 
