@@ -19,6 +19,7 @@ import { cacheProductImage, getCachedProductImageByCosUrl } from './productImage
 import { ImageConstraintError, describeNormalizationFailure } from './referenceImage';
 import { ratioTableSize } from './sizeFields';
 import { trackPreparation } from './submitProgress';
+import { whileInFlight } from './submitsInFlight';
 
 export {
   normalizeReferenceImage,
@@ -608,7 +609,7 @@ export async function submitTask(sub: TaskSubmission): Promise<SubmitResult | Ba
     addPictureNote(body, prepared, taskType, canonical);
 
     useStore.getState().updateRunningTask(placeholderId, { sentAt: Date.now() });
-    const answer = await post<{ task_id: number; points_consumed?: number }>(row.endpoint, body, { 'Idempotency-Key': idempotencyKey });
+    const answer = await whileInFlight(placeholderId, () => post<{ task_id: number; points_consumed?: number }>(row.endpoint, body, { 'Idempotency-Key': idempotencyKey }));
     const taskId = answer.task_id;
     const pointsConsumed = Number(answer.points_consumed ?? 0) || 0;
     useStore.getState().updateRunningTask(placeholderId, { id: taskId, status: 'queued', pointsConsumed });
@@ -649,9 +650,11 @@ async function submitBatch(
     const items = sub.batchItems?.length ? sub.batchItems.map((own) => ({ ...item, ...own })) : Array.from({ length: count }, () => ({ ...item }));
     const body = { items, batch_name: sub.batchName || `${taskType}-${Date.now()}` };
     useStore.getState().updateRunningTask(placeholderId, { sentAt: Date.now() });
-    const answer = await post<{ batch_id?: string | number; task_ids?: number[]; points_consumed?: number }>('/tasks/submit/batch', body, {
-      'Idempotency-Key': idempotencyKey,
-    });
+    const answer = await whileInFlight(placeholderId, () =>
+      post<{ batch_id?: string | number; task_ids?: number[]; points_consumed?: number }>('/tasks/submit/batch', body, {
+        'Idempotency-Key': idempotencyKey,
+      }),
+    );
     const batchId = answer.batch_id ?? `batch-${Date.now()}`;
     const taskIds = Array.isArray(answer.task_ids) ? answer.task_ids : [];
     const pointsConsumed = Number(answer.points_consumed ?? 0) || 0;
