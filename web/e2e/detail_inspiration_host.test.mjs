@@ -234,6 +234,7 @@ describe('inspiration road in the desktop host', () => {
       saved: () => savedRun(run),
       screenshot,
       shots: 'insp-f5',
+      pressable: true,
     });
   });
 });
