@@ -355,6 +355,16 @@ describe('super detail road in the desktop host', () => {
     await screenshot('detail-away-2-back.png');
   });
 
+  test('the shop folder unwritable during a run, no restart: every screen kept with its notice and 重试, saved once when it can be, charged once', async () => {
+    const page = hostPage(host, { onWaitFailure: () => screenshot('detail-blocked-failed.png') });
+    const run = await heldRun(page);
+    const unblock = blockFolder(run.folder);
+    assert.ok((await hold(false)).ok, 'hold switched off');
+    await pendingUntilWritable(page, 3, unblock, { screenshot: () => screenshot('detail-blocked-pending.png') });
+    await savedRun(run);
+    await finishedCards(page);
+  });
+
   let second; // the set file of the restarted run
 
   test('host killed mid-run, the shop folder unwritable: every screen kept, saved once into a whole set file when it can be, charged once', async () => {

@@ -202,6 +202,16 @@ describe('inspiration road in the desktop host', () => {
     await screenshot('insp-away-2-back.png');
   });
 
+  test('the shop folder unwritable during a run, no restart: every screen kept with its notice and 重试, saved once when it can be, charged once', async () => {
+    const page = hostPage(host, { onWaitFailure: () => screenshot('insp-blocked-failed.png') });
+    const run = await heldRun(page);
+    const unblock = blockFolder(run.folder);
+    assert.ok((await hold(false)).ok, 'hold switched off');
+    await pendingUntilWritable(page, 4, unblock, { screenshot: () => screenshot('insp-blocked-pending.png') });
+    await savedRun(run);
+    await finishedCards(page);
+  });
+
   test('host killed mid-run, the shop folder unwritable: every screen kept, saved once with its set file when it can be, charged once', async () => {
     let page = hostPage(host);
     const run = await heldRun(page);
