@@ -52,17 +52,22 @@ function screenSlot(key: string, label: string, tasks: RunningTask[]): Inspirati
 function slotsOf(tasks: RunningTask[]): InspirationSlot[] {
   const header = headerOf(tasks);
   const items = presetOf(typeof header.structurePresetId === 'string' ? header.structurePresetId : undefined).items;
-  const placed = tasks
-    .map(contextOf)
-    .filter((c): c is SetTaskContext => !!c && !c.regenerate)
-    .sort((a, b) => a.imageSeq - b.imageSeq)
-    .map((c) => c.positionId);
+  // A run of regenerations only (of a set loaded earlier) has the screens it redraws.
+  const contexts = tasks.map(contextOf).filter((c): c is SetTaskContext => !!c);
+  const firstPass = contexts.filter((c) => !c.regenerate);
+  const placed = (firstPass.length ? firstPass : contexts).sort((a, b) => a.imageSeq - b.imageSeq).map((c) => c.positionId);
   const keys = tasks.map((t) => planOf(t)?.set.positionOrder).find((o) => o && o.length) ?? [...new Set(placed)];
   const labelOf = (key: string) => items.find((i) => i.key === key)?.uiLabel ?? key;
   return keys.map((key) => screenSlot(key, labelOf(key), tasks.filter((t) => contextOf(t)?.positionId === key)));
 }
 
 const ofGroup = (tasks: RunningTask[], gid: string) => tasks.filter((t) => t.page === POLL_PAGE && !t.leftPage && groupOf(t) === gid);
+
+/** Whether the page's tasks of the set are regenerations only: the set's other screens are in its file alone. */
+export function onlyRegenerationsOf(groupId: string, tasks: RunningTask[] = useStore.getState().runningTasks): boolean {
+  const mine = ofGroup(tasks, groupId);
+  return mine.length > 0 && mine.every(isRegeneration);
+}
 const open = (slot: LayoutSlot) => slot.status === 'queued' || slot.status === 'running';
 
 /** The run the page shows: the set it holds, else the newest run of the page still open or not shown yet. */

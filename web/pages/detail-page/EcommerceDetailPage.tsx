@@ -16,7 +16,7 @@ import { FontTemplateSelector } from '../../kits/generation/FontTemplateSelector
 import { GalleryBrowser } from '../../kits/generation/gallerySlot';
 import { HelpDialog } from '../../kits/generation/HelpDialog';
 import { useOneRun } from '../../kits/generation/useOneRun';
-import { SetHistoryDialog, countSlots, loadSetFromManifest, useSlotDisplayUrls, type ResultSlot } from '../../kits/generation/sets';
+import { SetHistoryDialog, countSlots, loadSetFromManifest, useSlotDisplayUrls, withSetFileScreens, type ResultSlot } from '../../kits/generation/sets';
 import * as actions from './actions';
 import { InputCard } from './components/InputCard';
 import { ModelCard } from './components/ModelCard';
@@ -41,7 +41,7 @@ import {
   usePageMemory,
 } from './state';
 import { detailPort, detailState, noteSizeReported, openDetailState, subscribeDetail } from './pageStore';
-import { onlyRegenerationsOf, withSetFileScreens } from './runShownAgain';
+import { onlyRegenerationsOf } from './runShownAgain';
 import { TemplateDrawer } from './templates';
 import { useAnalysisTemplates } from './templates/useAnalysisTemplates';
 import { useSavedSets } from './templates/useSavedSets';

@@ -65,23 +65,6 @@ export function onlyRegenerationsOf(groupId: string, tasks: RunningTask[] = useS
   return mine.length > 0 && mine.every(isRegeneration);
 }
 
-/**
- * The grid of a run of regenerations shown again, with the screens its set file records: each
- * in the file's order, a screen the grid holds keeping its state, and one still being redrawn
- * with no picture of its own showing the file's picture under it.
- */
-export function withSetFileScreens(grid: ResultSlot[], fromFile: ResultSlot[]): ResultSlot[] {
-  const held = new Map(grid.map((slot) => [slot.positionId, slot]));
-  const merged = fromFile.map((file) => {
-    const mine = held.get(file.positionId);
-    if (!mine) return file;
-    if (mine.versions.length) return mine;
-    return { ...mine, versions: file.versions, currentVersion: file.currentVersion };
-  });
-  const inFile = new Set(fromFile.map((slot) => slot.positionId));
-  return [...merged, ...grid.filter((slot) => !inFile.has(slot.positionId))];
-}
-
 const slotsOf = (tasks: RunningTask[]) =>
   screensOf(tasks).map((key) => screenSlot(key, tasks.filter((t) => screenTaskContext(t.pageContext)?.positionId === key)));
 
