@@ -6,7 +6,8 @@
 // that really plays, and the set brought back both from the gallery ("加载到编辑区") and from the
 // service's saved sets. A run left for the shop list mid-run and one reloaded (F5) mid-run are
 // each saved once with the header of their click and shown again, every screen with its picture
-// and the button at the run's price. A set cut off by a host killed mid-run and met by a shop
+// and the button at the run's price. A run met by a shop folder that cannot be written for a while
+// keeps its screens behind the header notice with 重试 and saves each once it can. A set cut off by a host killed mid-run and met by a shop
 // folder that cannot be written is saved whole once the folder can be written again, and shown
 // again when the page is opened; reopened from the gallery, one screen regenerated is drawn
 // from the set's own product photos and charged the price its menu item shows.

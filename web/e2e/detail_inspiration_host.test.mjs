@@ -3,7 +3,9 @@
 // saved once each in 功能图/详情页-灵感 under the set's title with their metadata, the balance
 // falling by exactly the estimates the buttons showed, and a second run numbered "-002". A run
 // left for the shop list mid-run and one reloaded (F5) mid-run are each saved once and shown
-// again, every screen with its picture and the button at the run's price; a last run, cut off
+// again, every screen with its picture and the button at the run's price (after the F5 it can be
+// pressed again: the photos and analysis of the click are back); a run met by a shop folder that
+// cannot be written for a while is saved once it can; a last run, cut off
 // by a host killed mid-run and met by a shop folder that cannot be written, is saved once the
 // folder can be written again: each screen once, the set file whole, charged once.
 import { describe, test } from 'node:test';
