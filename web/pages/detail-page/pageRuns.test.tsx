@@ -228,6 +228,19 @@ describe('super detail runs that outlive the page', () => {
     expect(service.submitted).toHaveLength(3);
   }, 90000);
 
+  it('a run whose screens are drawn but cannot be written yet ends with a warning that names them, not a success', async () => {
+    const service = fakeTaskService();
+    const told = { success: vi.fn(), warning: vi.fn(), error: vi.fn(), info: vi.fn() };
+    useStore.setState({ messageApi: told } as never);
+    host.overrides.save_file = () => {
+      throw '保存文件失败: Permission denied (os error 13)';
+    };
+    await startRun(service);
+    for (const [id, shade] of [[500, 10], [501, 20], [502, 30]]) service.finish(id, picture(shade));
+    await waitFor(() => expect(told.warning).toHaveBeenCalledWith(expect.stringMatching(/^生成完成！共 3 张；其中 3 张待保存：写入文件失败/)), { timeout: 20000 });
+    expect(told.success).not.toHaveBeenCalledWith(expect.stringMatching(/生成完成/));
+  }, 90000);
+
   it('a save that fails keeps the picture in its slot as not saved; its retry writes it and charges nothing', async () => {
     const service = fakeTaskService();
     const writable = host.overrides.save_file;
