@@ -285,7 +285,8 @@ describe('try-on road in the desktop host', () => {
     mkdirSync(source, { recursive: true });
     const names = ['长裤-1.png', '长裤-2.png', '长裤-3.png'];
     names.forEach((n, i) => photo(source, n, COLOURS[i], '64x64'));
-    await openFolderBatch(source, names, '已识别 3 张商品图');
+    photo(source, '动图.gif', 'red', '64x64');
+    await openFolderBatch(source, names, '已识别 3 张商品图，跳过 1 个非图片/超大文件');
 
     const folder = join(shopRoot, '功能图', '模特与展示');
     const earlier = pngsIn(folder);
