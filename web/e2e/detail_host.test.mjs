@@ -6,7 +6,8 @@
 // that really plays, and the set brought back both from the gallery ("加载到编辑区") and from the
 // service's saved sets. A run left for the shop list mid-run and one reloaded (F5) mid-run are
 // each saved once with the header of their click and shown again, every screen with its picture
-// and the button at the run's price. A set cut off by a host killed mid-run and met by a shop
+// and the button at the run's price. A run met by a shop folder that cannot be written for a while
+// keeps its screens behind the header notice with 重试 and saves each once it can. A set cut off by a host killed mid-run and met by a shop
 // folder that cannot be written is saved whole once the folder can be written again, and shown
 // again when the page is opened; reopened from the gallery, one screen regenerated is drawn
 // from the set's own product photos and charged the price its menu item shows.
@@ -16,7 +17,7 @@ import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { sleep, waitFor } from './host_harness.mjs';
 import { hostPage, pngSize, pngTexts } from './host_page.mjs';
-import { assertRunInView, base64Of, blockFolder, desktopScreenshots, ffmpegPng, goToMenu, pendingUntilWritable, pngsIn, reloadMidRun, savedOnce, shownPrice, useHostRoad } from './host_road.mjs';
+import { assertRunInView, base64Of, blockFolder, desktopScreenshots, ffmpegPng, goToMenu, pendingUntilWritable, pixelOf, pngsIn, reloadMidRun, savedOnce, shownPrice, useHostRoad } from './host_road.mjs';
 
 const screenshot = desktopScreenshots({ timesEnv: 'DETAIL_HOST_TIMES' });
 
@@ -355,6 +356,16 @@ describe('super detail road in the desktop host', () => {
     await screenshot('detail-away-2-back.png');
   });
 
+  test('the shop folder unwritable during a run, no restart: every screen kept with its notice and 重试, saved once when it can be, charged once', async () => {
+    const page = hostPage(host, { onWaitFailure: () => screenshot('detail-blocked-failed.png') });
+    const run = await heldRun(page);
+    const unblock = blockFolder(run.folder);
+    assert.ok((await hold(false)).ok, 'hold switched off');
+    await pendingUntilWritable(page, 3, unblock, { screenshot: () => screenshot('detail-blocked-pending.png') });
+    await savedRun(run);
+    await finishedCards(page);
+  });
+
   let second; // the set file of the restarted run
 
   test('host killed mid-run, the shop folder unwritable: every screen kept, saved once into a whole set file when it can be, charged once', async () => {
@@ -401,6 +412,14 @@ describe('super detail road in the desktop host', () => {
     assert.equal(meta.position_id, 'scene');
     const refs = JSON.parse(meta.ref_images ?? '[]');
     assert.equal(refs.length, 2, 'drawn from both product photos of the set: ' + meta.ref_images);
+    assert.ok(refs.every((r) => !/^https?:/.test(r)), 'the photos recorded by their shop path: ' + meta.ref_images);
+    // The service draws the photo it was sent into the screen, fitted into a box of 78 % x 62 %
+    // of the screen from 8 % down: the blue ground of the first photo left of its white block.
+    const { width, height } = pngSize(readFileSync(join(folder, name)));
+    const scale = Math.min((width * 0.78) / 480, (height * 0.62) / 640);
+    const at = [(width - 480 * scale) / 2 + 48 * scale, height * 0.08 + (height * 0.62 - 640 * scale) / 2 + 320 * scale].map(Math.round);
+    const [r, g, b] = pixelOf(join(folder, name), at[0], at[1]);
+    assert.ok(b > 200 && r < 60 && g < 60, `the first product photo reached the service (pixel ${r},${g},${b})`);
     const after = readSet(folder, `_set_${second.groupId}.json`);
     assert.deepEqual(after.images.map((e) => e.positionId), second.images.map((e) => e.positionId), 'the set file keeps one entry per screen');
     assert.equal(after.images.find((e) => e.positionId === 'scene').fileName, name);

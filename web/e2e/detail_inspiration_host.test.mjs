@@ -3,7 +3,9 @@
 // saved once each in 功能图/详情页-灵感 under the set's title with their metadata, the balance
 // falling by exactly the estimates the buttons showed, and a second run numbered "-002". A run
 // left for the shop list mid-run and one reloaded (F5) mid-run are each saved once and shown
-// again, every screen with its picture and the button at the run's price; a last run, cut off
+// again, every screen with its picture and the button at the run's price (after the F5 it can be
+// pressed again: the photos and analysis of the click are back); a run met by a shop folder that
+// cannot be written for a while is saved once it can; a last run, cut off
 // by a host killed mid-run and met by a shop folder that cannot be written, is saved once the
 // folder can be written again: each screen once, the set file whole, charged once.
 import { describe, test } from 'node:test';
@@ -202,6 +204,16 @@ describe('inspiration road in the desktop host', () => {
     await screenshot('insp-away-2-back.png');
   });
 
+  test('the shop folder unwritable during a run, no restart: every screen kept with its notice and 重试, saved once when it can be, charged once', async () => {
+    const page = hostPage(host, { onWaitFailure: () => screenshot('insp-blocked-failed.png') });
+    const run = await heldRun(page);
+    const unblock = blockFolder(run.folder);
+    assert.ok((await hold(false)).ok, 'hold switched off');
+    await pendingUntilWritable(page, 4, unblock, { screenshot: () => screenshot('insp-blocked-pending.png') });
+    await savedRun(run);
+    await finishedCards(page);
+  });
+
   test('host killed mid-run, the shop folder unwritable: every screen kept, saved once with its set file when it can be, charged once', async () => {
     let page = hostPage(host);
     const run = await heldRun(page);
@@ -234,6 +246,7 @@ describe('inspiration road in the desktop host', () => {
       saved: () => savedRun(run),
       screenshot,
       shots: 'insp-f5',
+      pressable: true,
     });
   });
 });

@@ -6,12 +6,11 @@
 // template behind the product and charges what the button showed.
 import { before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { sleep, waitFor } from './host_harness.mjs';
 import { hostPage, pngTexts } from './host_page.mjs';
-import { base64Of, desktopScreenshots, ffmpegPng, shownPrice, useHostRoad } from './host_road.mjs';
+import { base64Of, desktopScreenshots, ffmpegPng, pixelOf, shownPrice, useHostRoad } from './host_road.mjs';
 
 const FAST_OPENING = '你是一名电商视觉总监、商业摄影师和广告合成专家。执行详情页商品替换，不是重新设计页面。';
 const STORE = '家居旗舰店';
@@ -20,13 +19,6 @@ const screenshot = desktopScreenshots();
 
 /** A flat PNG of one colour, made with ffmpeg; answered as base64. */
 const photo = (dir, name, colour, size) => base64Of(ffmpegPng(dir, name, { colour, size }));
-
-/** The RGB colour of a saved picture at (x, y). */
-function pixelOf(file, x, y) {
-  const r = spawnSync('ffmpeg', ['-loglevel', 'error', '-i', file, '-vf', `crop=1:1:${x}:${y}`, '-frames:v', '1', '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-']);
-  if (r.status !== 0 || r.stdout.length < 3) throw new Error('ffmpeg could not read a pixel of ' + file + ': ' + r.stderr);
-  return [...r.stdout.subarray(0, 3)];
-}
 
 const cost = (text) => shownPrice(text, /（(\d+(?:\.\d+)?)珀币）/);
 

@@ -336,6 +336,27 @@ describe('drawing road in the desktop host', () => {
     await screenshot('drawing-host-8-after-f5.png');
   });
 
+  test('drawing engine: its folders unwritable during a batch, no restart: the notice with 重试, each picture saved once in the gallery and the works when they can be, charged once', async () => {
+    await engineBatchOfThree();
+    const shown = shownPrice(await page.buttonText('批量生成'), ENGINE_BATCH);
+    const gallery = join(shopRoot, '功能图', '绘图引擎');
+    const works = join(shopRoot, '作品库', '绘图引擎');
+    const pngsBefore = allPngs(shopRoot);
+    const [inGallery, inWorks] = [pngsIn(gallery), pngsIn(works)];
+    const before = await balance();
+    assert.ok((await road.control('hold', { on: true })).ok, 'hold switched on');
+    await page.clickButton('批量生成');
+    await page.waitText('批量任务已提交，共 3 个任务', 30000);
+    const unblocks = [blockFolder(gallery), blockFolder(works)];
+    assert.ok((await road.control('hold', { on: false })).ok, 'hold switched off');
+    await pendingUntilWritable(page, 3, () => unblocks.forEach((u) => u()), { screenshot: () => screenshot('drawing-host-blocked-pending.png') });
+
+    await savedOnce(gallery, inGallery, 3);
+    await savedOnce(works, inWorks, 3, { settleMs: 0 });
+    assert.equal(allPngs(shopRoot).length - pngsBefore.length, 6, 'nothing saved elsewhere');
+    assert.equal(before - (await balance()), shown, 'charged once, as the button showed');
+  });
+
   test('drawing engine: host killed mid-batch, its folders unwritable: each picture saved once in the gallery and the works when they can be, charged once', async () => {
     await engineBatchOfThree();
     const shown = shownPrice(await page.buttonText('批量生成'), ENGINE_BATCH);

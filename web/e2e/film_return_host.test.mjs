@@ -175,3 +175,36 @@ describe('studio keyframes through a host crash while the shop folder cannot be 
     assert.equal(before - (await road.balance()), price, 'charged once, as the button showed');
   });
 });
+
+describe('studio keyframes while the shop folder cannot be written for a while, in the desktop host', () => {
+  const road = useHostRoad({ seller: 'filmblock', points: 5000, taskDelayMs: 200 });
+
+  test('the folder unwritable while they draw, no restart: every keyframe kept with its notice and 重试, saved once into its video set when it can be, charged as shown', async () => {
+    const host = await road.startHost();
+    const at = { host, page: hostPage(host, { onWaitFailure: () => screenshot('film-blocked-failed.png') }) };
+    await at.page.signIn(road.user);
+    const shopRoot = await at.page.createShop(road.shopsDir, '杯具旗舰店');
+    const setFolder = join(shopRoot, '功能图', 'MASS-半成品');
+    const { keyframes, held, drawings, hold, pricedButton, storyboard } = studio(at, road, setFolder);
+    await storyboard();
+
+    assert.ok((await hold(true)).ok, 'hold switched on');
+    const before = await road.balance();
+    const price = priceIn(await pricedButton('绘制选中的关键帧'));
+    await at.page.clickButton('绘制选中的关键帧');
+    await waitFor(async () => (await held()) === 1, { timeout: 30000, what: 'the first keyframe drawing held' });
+    const unblock = blockFolder(setFolder);
+    assert.ok((await hold(false)).ok, 'hold switched off');
+    await pendingUntilWritable(at.page, 3, unblock, { screenshot: () => screenshot('film-blocked-1-pending.png') });
+
+    await waitFor(() => keyframes().length === 3, { timeout: 60000, step: 300, what: 'three keyframes saved' });
+    const manifestName = readdirSync(setFolder).find((n) => n.startsWith('_video_set_'));
+    assert.ok(manifestName, 'the video set file is there');
+    await waitFor(() => JSON.parse(readFileSync(join(setFolder, manifestName), 'utf8')).shots.every((s) => s.statuses.storyboardImage === 'success'), { timeout: 30000, what: 'every keyframe recorded in the set' });
+    await new Promise((r) => setTimeout(r, 6000)); // a poll cycle's retry would write a second copy now
+    const manifest = JSON.parse(readFileSync(join(setFolder, manifestName), 'utf8'));
+    assert.deepEqual(keyframes().sort(), manifest.shots.map((s) => s.files.storyboardImage).sort(), 'each keyframe saved once, under its member name');
+    assert.equal((await drawings()).length, 3, 'three drawings, none submitted again');
+    assert.equal(before - (await road.balance()), price, 'charged once, as the button showed');
+  });
+});

@@ -77,6 +77,13 @@ export async function answerFolderChooser(env, folder, beforeEnter) {
 
 export const base64Of = (file) => readFileSync(file).toString('base64');
 
+/** The RGB colour of a saved picture at (x, y). */
+export function pixelOf(file, x, y) {
+  const r = spawnSync('ffmpeg', ['-loglevel', 'error', '-i', file, '-vf', `crop=1:1:${x}:${y}`, '-frames:v', '1', '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-']);
+  if (r.status !== 0 || r.stdout.length < 3) throw new Error('ffmpeg could not read a pixel of ' + file + ': ' + r.stderr);
+  return [...r.stdout.subarray(0, 3)];
+}
+
 /** The PNG files of a folder, sorted; none while the folder does not exist yet. */
 export const pngsIn = (folder) => (existsSync(folder) ? readdirSync(folder).filter((n) => n.endsWith('.png')).sort() : []);
 
@@ -130,9 +137,10 @@ export async function pendingUntilWritable(page, count, unblock, { screenshot } 
  * again, its `screens` cards in the grid, none as failed, and its button (label prefix `button`)
  * the price the run was charged at (`price`, read by `priceRe`), before and after the stand-in
  * lets the drawings go (`release`) and `saved` has checked what they wrote; then every card shows
- * its finished screen with its picture.
+ * its finished screen with its picture. With `pressable` the button can be pressed again after
+ * the reload: the inputs of the click (photos, analysis) are back on the page.
  */
-export async function reloadMidRun(host, page, { landmark, screens, button, price, priceRe, release, saved, screenshot, shots }) {
+export async function reloadMidRun(host, page, { landmark, screens, button, price, priceRe, release, saved, screenshot, shots, pressable = false }) {
   const noneFailed = async () => assert.ok((await page.cards()).every((c) => c.status !== 'failed'), 'no screen shown failed');
   const priced = () =>
     waitFor(async () => priceIn(await page.buttonText(button), priceRe) === price, { timeout: 20000, step: 300, what: `${button} showing the run's price ${price}` }).catch(async (e) => {
@@ -143,6 +151,17 @@ export async function reloadMidRun(host, page, { landmark, screens, button, pric
   await waitFor(async () => (await page.cards()).length === screens, { timeout: 30000, step: 300, what: `the run's ${screens} screens shown again` });
   await noneFailed();
   await priced();
+  if (pressable) {
+    await waitFor(
+      () =>
+        host.run(
+          `const b = [...document.querySelectorAll('button')].find((x) => x.offsetParent !== null && x.innerText.replace(/\\s/g, '').startsWith(arguments[0]));
+           return !!b && !b.disabled;`,
+          [button],
+        ),
+      { timeout: 20000, step: 300, what: `${button} pressable again, the photos and analysis of the click back` },
+    );
+  }
   await screenshot(`${shots}-1-reloaded.png`);
   assert.ok((await release()).ok, 'hold switched off');
   await saved();

@@ -268,7 +268,9 @@ describe('try-on road in the desktop host', () => {
     // Nothing left spinning: every row paid for shows its picture (also one whose submit the
     // reload cut off after it went out), the others read 已中断.
     const cards = () => host.run('return [...document.querySelectorAll(\'[data-testid="tryon-card"], [data-testid="tryon-batch-row"]\')].map((e) => ({ status: e.dataset.status, text: e.innerText }))');
-    await waitFor(async () => (await cards()).every((c) => c.status === 'success' || c.status === 'failed'), { timeout: 30000, what: 'no row spinning' });
+    // A row whose request left but never reached the service ends once the service, asked by
+    // its key, holds no task for it (half a minute after it went out).
+    await waitFor(async () => (await cards()).every((c) => c.status === 'success' || c.status === 'failed'), { timeout: 60000, what: 'no row spinning' });
     const shownRows = await cards();
     const ended = shownRows.filter((c) => c.status === 'failed');
     assert.equal(shownRows.length, names.length, 'every row of the run shown');
@@ -276,6 +278,29 @@ describe('try-on road in the desktop host', () => {
     assert.equal(shownRows.length - ended.length, paid, `one finished row for each of the ${paid} paid`);
     await screenshot('tryon-9-after-f5.png');
     assert.equal(before - (await balance()), charged, 'nothing charged after the reload');
+  }));
+
+  test('folder batch: the shop folder unwritable during the run, no restart: its notice with 重试, each picture saved once when it can be, charged once', () => shotOnFailure('tryon-blocked-failed.png', async () => {
+    const source = join(road.world.env.HOME, 'blocked-batch');
+    mkdirSync(source, { recursive: true });
+    const names = ['长裤-1.png', '长裤-2.png', '长裤-3.png'];
+    names.forEach((n, i) => photo(source, n, COLOURS[i], '64x64'));
+    photo(source, '动图.gif', 'red', '64x64');
+    await openFolderBatch(source, names, '已识别 3 张商品图，跳过 1 个非图片/超大文件');
+
+    const folder = join(shopRoot, '功能图', '模特与展示');
+    const earlier = pngsIn(folder);
+    const before = await balance();
+    assert.ok((await road.control('hold', { on: true })).ok, 'hold switched on');
+    const perPicture = await start(3);
+    await page.waitRecorded('已批量提交 3 张绘图任务', { timeout: 120000 });
+    const unblock = blockFolder(folder);
+    assert.ok((await road.control('hold', { on: false })).ok, 'hold switched off');
+    await pendingUntilWritable(page, 3, unblock, { screenshot: () => screenshot('tryon-blocked-pending.png') });
+
+    const saved = await savedOnce(folder, earlier, 3);
+    assert.deepEqual(saved.map((f) => f.meta.product_name).sort(), [...names].sort());
+    assert.equal(before - (await balance()), 3 * perPicture, 'charged once per picture, as the confirmation showed');
   }));
 
   test('folder batch: host killed mid-run, the shop folder unwritable: each picture saved once when it can be, charged once', () => shotOnFailure('tryon-restart-failed.png', async () => {

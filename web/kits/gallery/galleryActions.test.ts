@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { listImages, type GalleryEntry } from '../../services/gallery/listImages';
 import { deleteEntry, deleteMessage, imageSetNoun, placeEntries, placeMessage, type PanelEntry } from './galleryActions';
 import { FakeGalleryFiles } from './testing/fakeGalleryFiles';
-import { createVideoSet } from '../../services/gallery/videoSetManifest';
+import { createVideoSet } from '../../services/saving';
 
 const ROOT = '/shop';
 const POSTER = 'gallery/zhutu-haibao';

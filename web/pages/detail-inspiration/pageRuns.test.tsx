@@ -46,9 +46,9 @@ const cardStatuses = () => cards().map((c) => c.getAttribute('data-status'));
 const shownPictures = () => cards().filter((c) => c.getAttribute('data-status') === 'success' && c.querySelector('img')).length;
 const generateLabel = () => screen.getByTestId('insp-generate').textContent?.replace(/\s/g, '');
 
-function mount() {
+function mount(at = '/ecommerce/detail-inspiration') {
   return render(
-    <MemoryRouter initialEntries={['/ecommerce/detail-inspiration']}>
+    <MemoryRouter initialEntries={[at]}>
       <AntApp>
         <EcommerceDetailInspiration />
       </AntApp>
@@ -123,6 +123,9 @@ describe('an inspiration run after an F5 (the window reloaded, the page memory r
     await waitFor(() => expect(cardStatuses()).toHaveLength(4), { timeout: 20000 });
     expect(cardStatuses().filter((c) => c === 'failed')).toEqual([]);
     await waitFor(() => expect(generateLabel()).toBe(price));
+    // The photo and the analysis of the click are back: the button can be pressed again.
+    expect(document.querySelector('img[src="https://cdn.test/sofa.png"]')).toBeTruthy();
+    expect((screen.getByTestId('insp-generate') as HTMLButtonElement).disabled).toBe(false);
     for (const id of after) service.finish(id, picture(id - 490));
     await waitFor(() => expect(cardStatuses()).toEqual(['success', 'success', 'success', 'success']), { timeout: 30000 });
     await waitFor(() => expect(shownPictures()).toBe(4), { timeout: 20000 });
@@ -140,5 +143,45 @@ describe('an inspiration run after an F5 (the window reloaded, the page memory r
     await waitFor(() => expect(cardStatuses()).toEqual(['success', 'success', 'success', 'success']), { timeout: 20000 });
     await waitFor(() => expect(generateLabel()).toBe(price));
     expect(pngSaves()).toHaveLength(4);
+  }, 90000);
+});
+
+describe('an inspiration set reloaded (F5) while its only open task is a regenerated screen of it', () => {
+  it('shows the set again with every screen, the new picture arriving in its place, saved once', async () => {
+    const service = fakeTaskService();
+    mount();
+    const button = await screen.findByTestId('insp-generate', undefined, { timeout: 20000 });
+    await waitFor(() => expect((button as HTMLButtonElement).disabled).toBe(false), { timeout: 20000 });
+    fireEvent.click(button);
+    await waitFor(() => expect(service.submitted).toHaveLength(4), { timeout: 20000 });
+    for (const id of [500, 501, 502, 503]) service.finish(id, picture(id - 490));
+    await waitFor(() => expect(manifest()?.images.every((e: { status: string }) => e.status === 'success')).toBe(true), { timeout: 30000 });
+    const groupId = manifest().groupId;
+
+    // An earlier sitting's set, loaded from the gallery; one screen drawn again.
+    f5(service);
+    useStore.setState({ runningTasks: [] } as never);
+    mount(`/ecommerce/detail-inspiration?loadSet=${groupId}`);
+    await waitFor(() => expect(cardStatuses()).toEqual(['success', 'success', 'success', 'success']), { timeout: 20000 });
+    fireEvent.contextMenu(document.querySelector('[data-testid="set-card"][data-position="overview"]')!);
+    const item = await waitFor(() => {
+      const found = [...document.querySelectorAll('.ant-dropdown-menu-item')].find((i) => i.textContent?.startsWith('重新生成'));
+      expect(found).toBeTruthy();
+      return found!;
+    });
+    fireEvent.click(item);
+    await waitFor(() => expect(service.submitted).toHaveLength(5), { timeout: 20000 });
+    const before = manifest().images.map((e: { fileName: string }) => e.fileName);
+
+    f5(service);
+    mount();
+    await waitFor(() => expect(cardStatuses()).toHaveLength(4), { timeout: 20000 });
+    service.finish(504, picture(60));
+    await waitFor(() => expect(pngs()).toHaveLength(5), { timeout: 20000 });
+    await waitFor(() => expect(cardStatuses()).toEqual(['success', 'success', 'success', 'success']), { timeout: 20000 });
+    await waitFor(() => expect(shownPictures()).toBe(4), { timeout: 20000 });
+    expect(manifest().images.map((e: { fileName: string }) => e.fileName)[1]).not.toBe(before[1]);
+    expect(pngSaves()).toHaveLength(5);
+    expect(service.submitted).toHaveLength(5);
   }, 90000);
 });

@@ -1,15 +1,16 @@
 // The run the page shows again when it opens anew (after a window reload, or a mount whose
-// session lost it): every screen of its set as the task store and the result saver have it, and
-// the choices the run was submitted with (ticked screens, preset, ratio, size, platform, font,
-// language, style mode) as its save plans recorded them at the click, so the grid shows the run
-// and the button prices the run's screens. The page's task follow then takes back what is open.
+// session lost it): every screen of its set as the task store and the result saver have it, the
+// choices the run was submitted with (ticked screens, preset, ratio, size, platform, font,
+// language, style mode) as its save plans recorded them at the click, and the photos and analysis
+// its tasks recorded, so the grid shows the run and the button prices the run's screens and can
+// be pressed again. The page's task follow then takes back what is open.
 import { useStore } from '../../shell/store';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import type { SetManifestBase } from '../../services/gallery/setManifest';
 import { lastSegment } from '../../services/gallery/shopFiles';
 import { recordedPosition, type SetMemberPlan } from '../../services/saving';
 import { openRunOf } from '../../services/tasks/pageTasks';
-import { isValidGroupId, type LayoutSlot, type SetTaskContext } from '../../kits/generation/sets';
+import { isValidGroupId, type LayoutSlot, type SetRunInputs, type SetTaskContext } from '../../kits/generation/sets';
 import { POLL_PAGE, presetOf, readParams, type InspirationParams, type InspirationSession, type InspirationSlot } from './state';
 
 const contextOf = (t: RunningTask): SetTaskContext | null => {
@@ -51,17 +52,22 @@ function screenSlot(key: string, label: string, tasks: RunningTask[]): Inspirati
 function slotsOf(tasks: RunningTask[]): InspirationSlot[] {
   const header = headerOf(tasks);
   const items = presetOf(typeof header.structurePresetId === 'string' ? header.structurePresetId : undefined).items;
-  const placed = tasks
-    .map(contextOf)
-    .filter((c): c is SetTaskContext => !!c && !c.regenerate)
-    .sort((a, b) => a.imageSeq - b.imageSeq)
-    .map((c) => c.positionId);
+  // A run of regenerations only (of a set loaded earlier) has the screens it redraws.
+  const contexts = tasks.map(contextOf).filter((c): c is SetTaskContext => !!c);
+  const firstPass = contexts.filter((c) => !c.regenerate);
+  const placed = (firstPass.length ? firstPass : contexts).sort((a, b) => a.imageSeq - b.imageSeq).map((c) => c.positionId);
   const keys = tasks.map((t) => planOf(t)?.set.positionOrder).find((o) => o && o.length) ?? [...new Set(placed)];
   const labelOf = (key: string) => items.find((i) => i.key === key)?.uiLabel ?? key;
   return keys.map((key) => screenSlot(key, labelOf(key), tasks.filter((t) => contextOf(t)?.positionId === key)));
 }
 
 const ofGroup = (tasks: RunningTask[], gid: string) => tasks.filter((t) => t.page === POLL_PAGE && !t.leftPage && groupOf(t) === gid);
+
+/** Whether the page's tasks of the set are regenerations only: the set's other screens are in its file alone. */
+export function onlyRegenerationsOf(groupId: string, tasks: RunningTask[] = useStore.getState().runningTasks): boolean {
+  const mine = ofGroup(tasks, groupId);
+  return mine.length > 0 && mine.every(isRegeneration);
+}
 const open = (slot: LayoutSlot) => slot.status === 'queued' || slot.status === 'running';
 
 /** The run the page shows: the set it holds, else the newest run of the page still open or not shown yet. */
@@ -84,7 +90,22 @@ export function sessionWithOpenRun(s: InspirationSession, tasks: RunningTask[] =
   if (!run) return s;
   const slots = slotsOf(run.tasks);
   if (!run.adopted && s.tasks.length) return { ...s, tasks: s.tasks.map((slot) => (open(slot) ? slots.find((n) => n.positionId === slot.positionId) ?? slot : slot)) };
-  return { ...s, taskGroupId: run.groupId, tasks: slots };
+  const inputs = run.tasks.map((t) => contextOf(t)?.inputs).find(Boolean);
+  return { ...s, ...(inputs ? inputsOfClick(inputs) : {}), taskGroupId: run.groupId, tasks: slots };
+}
+
+/** The session fields a run's recorded inputs bring back; a field not recorded is left out. */
+function inputsOfClick(i: SetRunInputs): Partial<InspirationSession> {
+  const list = (v: unknown) => (Array.isArray(v) ? v.filter((u): u is string => typeof u === 'string' && u !== '') : []);
+  return {
+    productImages: list(i.productImages),
+    styleImages: list(i.styleImages),
+    analysisResult: typeof i.analysisResult === 'string' ? i.analysisResult : '',
+    structuredData: i.structuredData ?? null,
+    directionData: (i.directionData ?? null) as InspirationSession['directionData'],
+    styleDNA: i.styleDNA ?? null,
+    ...(typeof i.prompt === 'string' ? { prompt: i.prompt } : {}),
+  };
 }
 
 /** The parameters the page opens with: those of the run it is to show again, when it adopts one. */

@@ -7,7 +7,7 @@ import type { RunningTask } from '../../services/cloud/taskTypes';
 import type { AdvancedOptions } from '../../kits/generation/advancedOptions';
 import { isInsufficientPointsMessage } from '../../kits/generation/InsufficientPointsDialog';
 import { toast } from '../../kits/generation/toast';
-import { drawingImages, editedRegenerationPrompt, failedSlotPatch, failureText, isShownSet, keepFinishedTask, reportRunFailure, resultBlobUrl } from '../../kits/generation/sets';
+import { drawingImages, editedRegenerationPrompt, recordedRunInputs, failedSlotPatch, failureText, isShownSet, keepFinishedTask, reportRunFailure, resultBlobUrl } from '../../kits/generation/sets';
 import { startRegeneration, startSetRun, submitRegeneration, submitSetRun, taskImageBytes, useSetTaskFollow, type SetPage, type TaskShop } from '../../kits/generation/sets';
 import { DEFAULT_SAVE_ROOT, announceSetFile, manifestBase, newSetTitle, planRun, saveMetadata, screenCast, screenPromptOf } from './generation';
 import { screenSubmission, textFidelity, updateRunSlot } from './generation';
@@ -67,7 +67,9 @@ export function useInspirationRuns({ page, advancedOptions }: InspirationRunInpu
     const root = rootPath || DEFAULT_SAVE_ROOT;
     try {
       const title = await newSetTitle(root, storeName, p, s.structuredData?.productName);
-      const contexts: InspirationTaskContext[] = planRun(p, s, advancedOptions, groupId).map((d) => ({ groupId, setTitle: title, ...d }));
+      // Each screen's task records the photos and analysis of the click: an F5 shows the run again with them.
+      const inputs = recordedRunInputs(s, rootPath);
+      const contexts: InspirationTaskContext[] = planRun(p, s, advancedOptions, groupId).map((d) => ({ groupId, setTitle: title, ...d, inputs }));
       const images = drawingImages(s, p);
       const negative = textFidelity(s, advancedOptions).negative;
       const base = () => manifestBase({ groupId, title, storeName, params: p, drawingModel, session: s, selected: ticked });

@@ -16,7 +16,7 @@ import { FontTemplateSelector } from '../../kits/generation/FontTemplateSelector
 import { GalleryBrowser } from '../../kits/generation/gallerySlot';
 import { HelpDialog } from '../../kits/generation/HelpDialog';
 import { useOneRun } from '../../kits/generation/useOneRun';
-import { SetHistoryDialog, countSlots, loadSetFromManifest, useSlotDisplayUrls, type ResultSlot } from '../../kits/generation/sets';
+import { SetHistoryDialog, countSlots, loadSetFromManifest, useSlotDisplayUrls, withSetFileScreens, type ResultSlot } from '../../kits/generation/sets';
 import * as actions from './actions';
 import { InputCard } from './components/InputCard';
 import { ModelCard } from './components/ModelCard';
@@ -41,6 +41,7 @@ import {
   usePageMemory,
 } from './state';
 import { detailPort, detailState, noteSizeReported, openDetailState, subscribeDetail } from './pageStore';
+import { onlyRegenerationsOf } from './runShownAgain';
 import { TemplateDrawer } from './templates';
 import { useAnalysisTemplates } from './templates/useAnalysisTemplates';
 import { useSavedSets } from './templates/useSavedSets';
@@ -113,6 +114,19 @@ export function EcommerceDetailPage() {
   // once the shop is known: their results are saved into it.
   useEffect(() => {
     if (root) actions.takeBackTasks(envRef.current, fresh);
+  }, [root, fresh]);
+
+  // A run shown again whose open tasks are regenerations of a set loaded earlier: the set's other
+  // screens come from its file.
+  useEffect(() => {
+    const gid = port.get().taskGroupId;
+    if (!root || !fresh || !gid || !onlyRegenerationsOf(gid)) return;
+    void loadSetFromManifest({ root, folder: GALLERY_FOLDER, groupId: gid }).then((loaded) => {
+      if (!loaded || port.get().taskGroupId !== gid) return;
+      port.set((s) => ({ tasks: withSetFileScreens(s.tasks, loaded.slots) }));
+      persistFull(port);
+    });
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [root, fresh]);
 
   // ---- loading a set from the gallery (?loadSet=<id>) ----

@@ -116,7 +116,7 @@ export async function generate(env: PageEnv, submitted: () => void): Promise<voi
       submitted();
       toast('success', text);
     });
-    if (outcome.current) toast(outcome.succeeded === outcome.total ? 'success' : 'warning', outcome.message);
+    if (outcome.current) toast(outcome.succeeded === outcome.total && !outcome.unsaved ? 'success' : 'warning', outcome.message);
   } catch (e) {
     toast('error', failureText(e, '提交失败'));
   }

@@ -111,6 +111,8 @@ export function estimateSubmissions(ctx: ScreenContext): TaskSubmission[] {
 export interface RunOutcome {
   submitted: number;
   succeeded: number;
+  /** Screens drawn whose files the saver has not written yet. */
+  unsaved: number;
   total: number;
   current: boolean;
   message: string;
@@ -169,13 +171,16 @@ export async function runGeneration(ctx: ScreenContext, io: SetRunIO, onSubmitte
   for (const s of accepted) runTracker.unfollow(s.taskId);
   const succeeded = ends.filter((e) => e.status === 'success' || e.status === 'save_failed').length;
   const current = wanted();
-  if (!current) return { submitted: accepted.length, succeeded, total: keys.length, current, message: '' };
+  if (!current) return { submitted: accepted.length, succeeded, unsaved: 0, total: keys.length, current, message: '' };
   io.persist();
   // Other listeners of the window learn that the set run ended (the page itself keeps its state beside it).
   window.dispatchEvent(new Event(SET_FINALIZED_EVENT));
   if (ends.some((e) => e.fileName)) io.reloadGallery();
-  const message = succeeded === keys.length ? `生成完成！共 ${succeeded} 张` : `部分完成（${succeeded}/${keys.length}），可右键重试失败项`;
-  return { submitted: accepted.length, succeeded, total: keys.length, current, message };
+  // Drawn and paid for but not written yet: the run is no success until the saver has written them.
+  const unsaved = ends.filter((e) => e.status === 'save_failed').length;
+  const done = succeeded === keys.length ? `生成完成！共 ${succeeded} 张` : `部分完成（${succeeded}/${keys.length}），可右键重试失败项`;
+  const message = unsaved ? `${done}；其中 ${unsaved} 张待保存：${ends.find((e) => e.status === 'save_failed')?.error?.replace(/^未保存：/, '') || '等待保存'}` : done;
+  return { submitted: accepted.length, succeeded, unsaved, total: keys.length, current, message };
 }
 
 export function newGroupId(): string {

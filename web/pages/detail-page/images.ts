@@ -2,7 +2,8 @@
 // a PNG and staged under the shop; kept by the staged files' paths, they are read again on a new load.
 import { fileToPngDataUrl } from '../../services/files/imageExif';
 import { normalizeToPersistableUrl } from '../../services/files/stagingImageStore';
-import { useShownAgain } from '../../services/files/useShownAgain';
+import { useEffect } from 'react';
+import { liveAddress } from '../../services/files/keptAddress';
 import { toast } from '../../kits/generation/toast';
 import { failureText } from '../../kits/generation/sets';
 import { MAX_PRODUCT_IMAGES, PAGE_KEY, normalizeProductImages, type DetailPort, type DetailState } from './state';
@@ -12,14 +13,31 @@ async function toPageImage(file: File, root: string): Promise<string> {
   return normalizeToPersistableUrl(dataUrl, await (await fetch(dataUrl)).blob(), root, PAGE_KEY);
 }
 
-/** As the page opens: the stored pictures that are shop files are shown again; those whose files are gone are left out. */
+/**
+ * The photos and brand image as they serve now: those recorded by their shop path (a run shown
+ * again, a set reopened) or by the file server's address of an earlier start are made today's
+ * display addresses, whenever the page comes to hold one; those whose files are gone are left out.
+ */
 export function useImagesShownAgain(state: Pick<DetailState, 'productImages' | 'brandImageUrl'>, port: DetailPort, root: string): void {
-  useShownAgain([...state.productImages, state.brandImageUrl], root, (shownOf) =>
-    port.set((s) => ({
-      productImages: normalizeProductImages(s.productImages.map(shownOf).filter((u): u is string => u !== null)),
-      brandImageUrl: shownOf(s.brandImageUrl) ?? '',
-    })),
-  );
+  const held = [...state.productImages, state.brandImageUrl].filter(Boolean);
+  const key = held.join('\n');
+  useEffect(() => {
+    if (!root || !held.length) return;
+    let live = true;
+    void Promise.all(held.map((a) => liveAddress(a, root))).then((now) => {
+      const table = new Map(held.map((a, i) => [a, now[i] || null]));
+      if (!live || held.every((a) => table.get(a) === a)) return;
+      const shownOf = (u: string) => (table.has(u) ? table.get(u)! : u);
+      port.set((s) => ({
+        productImages: normalizeProductImages(s.productImages.map(shownOf).filter((u): u is string => u !== null)),
+        brandImageUrl: shownOf(s.brandImageUrl) ?? '',
+      }));
+    });
+    return () => {
+      live = false;
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [root, key]);
 }
 
 const readFailed = (e: unknown) => toast('error', failureText(e, '图片读取失败'));

@@ -18,9 +18,15 @@ import { installObjectUrls } from '../../services/testing/objectUrl';
 vi.mock('../../shell/apiClient', () => apiClientModule);
 vi.mock('../../kits/generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
 vi.mock('../../services/hostKit', () => fakeHostKitModule);
+// A shop photo read for upload is taken as it is: jsdom draws no pictures.
+vi.mock('../../services/files/imageExif', async (original) => ({
+  ...(await original<typeof import('../../services/files/imageExif')>()),
+  fileToPngDataUrl: async (blob: Blob) => `data:image/png;base64,${Buffer.from(await blob.arrayBuffer()).toString('base64')}`,
+}));
 
 import { useStore } from '../../shell/store';
 import { __resetProjectFolderStateForTests } from '../../services/files/ProjectFolderService';
+import { __resetDisplayUrlStateForTests } from '../../services/files/displayUrl';
 import { addImageMetadata } from '../../services/files/pngMetadata';
 import { tasksToRebind } from '../../services/tasks/pageTasks';
 import { startResultSaver } from '../../services/saving';
@@ -118,6 +124,7 @@ beforeEach(() => {
   installFakeHost(host);
   answerReadsHere(host);
   __resetProjectFolderStateForTests();
+  __resetDisplayUrlStateForTests();
   __resetDetailStateForTests();
   __resetScreenTasksForTests();
   sessionStorage.clear();
@@ -140,6 +147,7 @@ afterEach(() => {
   __resetResultSaverForTests();
   cleanup();
   vi.restoreAllMocks();
+  vi.unstubAllGlobals();
 });
 
 describe('super detail runs that outlive the page', () => {
@@ -218,6 +226,19 @@ describe('super detail runs that outlive the page', () => {
     expect(tasksToRebind('detail-page')).toEqual([]);
     expect(pngSaves()).toHaveLength(2);
     expect(service.submitted).toHaveLength(3);
+  }, 90000);
+
+  it('a run whose screens are drawn but cannot be written yet ends with a warning that names them, not a success', async () => {
+    const service = fakeTaskService();
+    const told = { success: vi.fn(), warning: vi.fn(), error: vi.fn(), info: vi.fn() };
+    useStore.setState({ messageApi: told } as never);
+    host.overrides.save_file = () => {
+      throw '保存文件失败: Permission denied (os error 13)';
+    };
+    await startRun(service);
+    for (const [id, shade] of [[500, 10], [501, 20], [502, 30]]) service.finish(id, picture(shade));
+    await waitFor(() => expect(told.warning).toHaveBeenCalledWith(expect.stringMatching(/^生成完成！共 3 张；其中 3 张待保存：写入文件失败/)), { timeout: 20000 });
+    expect(told.success).not.toHaveBeenCalledWith(expect.stringMatching(/生成完成/));
   }, 90000);
 
   it('a save that fails keeps the picture in its slot as not saved; its retry writes it and charges nothing', async () => {
@@ -313,6 +334,61 @@ describe('a super detail run after an F5 (the window reloaded, the page memory r
   }, 90000);
 });
 
+describe('a super detail run after the host started anew (its file server on another port)', () => {
+  const served = (port: number) => `http://127.0.0.1:${port}/${encodeURIComponent(`${ROOT}/photos/sofa.png`)}`;
+
+  it('its photos are recorded by their shop path, shown again at the address of the new start, and a regenerated screen sends the photo', async () => {
+    const bytes = encodePng(solidImage(2, 2, [200, 40, 40, 255]));
+    host.files.set(`${ROOT}/photos/sofa.png`, bytes);
+    // The file server answers only on the port of the start that runs.
+    let port = 47531;
+    const fetched: string[] = [];
+    vi.stubGlobal('fetch', async (url: string) => {
+      fetched.push(url);
+      if (url !== served(port)) throw new TypeError('Failed to fetch');
+      return new Response(Uint8Array.from(bytes).buffer);
+    });
+    const uploads: string[] = [];
+    const service = fakeTaskService({
+      other: (_m, path, body) => {
+        if (path !== '/materials/upload-base64') return {};
+        uploads.push(String((body as { data_url: string }).data_url));
+        return { url: `https://cdn.test/up-${uploads.length}.png` };
+      },
+    });
+    const full = JSON.parse(sessionStorage.getItem(FULL_STATE_KEY)!);
+    sessionStorage.setItem(FULL_STATE_KEY, JSON.stringify({ ...full, productImages: [served(port)] }));
+    await startRun(service);
+    const plans = records().map((t) => t.savePlan as { set: { header: { productImages: string[] } }; metadata: { ref_images: string } });
+    expect(plans.map((p) => p.set.header.productImages)).toEqual([['photos/sofa.png'], ['photos/sofa.png'], ['photos/sofa.png']]);
+    expect(JSON.parse(plans[0].metadata.ref_images)).toEqual(['photos/sofa.png']);
+
+    // The host starts anew: a new window with an empty session, its file server on another port.
+    reload(service);
+    sessionStorage.clear();
+    __resetDisplayUrlStateForTests();
+    port = 47999;
+    host.overrides.get_file_server_port = () => port;
+    mount();
+    await waitFor(() => expect(cardStatuses()).toHaveLength(3), { timeout: 20000 });
+    await waitFor(() => expect(detailState().productImages.filter(Boolean)).toEqual([served(port)]), { timeout: 20000 });
+    await waitFor(() => expect(document.querySelector('[data-testid="product-slot-0"] img')?.getAttribute('src')).toBe(served(port)));
+    for (const [id, shade] of [[500, 10], [501, 20], [502, 30]]) service.finish(id, picture(shade));
+    await waitFor(() => expect(cardStatuses()).toEqual(['success', 'success', 'success']), { timeout: 20000 });
+    expect(manifest().productImages).toEqual(['photos/sofa.png']);
+
+    fetched.length = 0;
+    await menuOf('scene', '重新生成');
+    await waitFor(() => expect(service.submitted).toHaveLength(4), { timeout: 20000 });
+    expect(fetched).toEqual([served(port)]);
+    expect(uploads[uploads.length - 1]).toBe(`data:image/png;base64,${Buffer.from(bytes).toString('base64')}`);
+    expect((service.submitted[3].body as { image_url?: string }).image_url).toBe(`https://cdn.test/up-${uploads.length}.png`);
+    service.finish(503, picture(40));
+    await waitFor(() => expect(pngs()).toHaveLength(4), { timeout: 20000 });
+    await waitFor(() => expect(cardStatuses()).toEqual(['success', 'success', 'success']), { timeout: 20000 });
+  }, 90000);
+});
+
 describe('a super detail set reopened from its file', () => {
   it('a regenerated screen is drawn from the photo the set was drawn from, charged one screen as shown, and keeps the set file whole', async () => {
     useStore.setState({ taskTypeConfigs: [{ id: 3, task_id: 'detail_page_generate', task_name: '超能详情', primary_model_type: 'drawing', level_multiplier: 1 }] } as never);
@@ -335,6 +411,31 @@ describe('a super detail set reopened from its file', () => {
     const after = manifest();
     expect(after.images.map((e: { positionId: string }) => e.positionId)).toEqual(['kv', 'scene', 'params']);
     expect(after.productImages).toEqual(['https://cdn.test/sofa.png']);
+    expect(service.submitted).toHaveLength(4);
+  }, 90000);
+
+  it('an F5 while its only open task is a regenerated screen: the set shown again with every screen, the new picture arriving in its place, saved once', async () => {
+    const service = fakeTaskService();
+    const groupId = await finishedSet(service);
+    // The set's first pass is no longer in the task store: the set was made in an earlier sitting.
+    useStore.setState({ runningTasks: [] } as never);
+    await reopen(groupId);
+    await menuOf('scene', '重新生成');
+    await waitFor(() => expect(service.submitted).toHaveLength(4), { timeout: 20000 });
+    const before = manifest().images.map((e: { fileName: string }) => e.fileName);
+
+    reload(service);
+    pageReset();
+    mount();
+    await waitFor(() => expect(document.querySelectorAll('[data-testid="set-card"]')).toHaveLength(3), { timeout: 20000 });
+    expect(detailState().taskGroupId).toBe(groupId);
+    expect(detailState().tasks.map((t) => t.positionId)).toEqual(['kv', 'scene', 'params']);
+    service.finish(503, picture(40));
+    await waitFor(() => expect(pngs()).toHaveLength(4), { timeout: 20000 });
+    await waitFor(() => expect(detailState().tasks.find((t) => t.positionId === 'scene')?.versions.at(-1)?.fileName).toBe(manifest().images[1].fileName), { timeout: 20000 });
+    expect(manifest().images[1].fileName).not.toBe(before[1]);
+    await waitFor(() => expect(cardStatuses()).toEqual(['success', 'success', 'success']), { timeout: 20000 });
+    expect(pngSaves()).toHaveLength(4);
     expect(service.submitted).toHaveLength(4);
   }, 90000);
 

@@ -44,16 +44,25 @@ function screenSlot(key: string, tasks: RunningTask[]): ResultSlot {
   };
 }
 
-/** The screens of a run in screen order: the structure its plans recorded, else its tasks' places. */
+/**
+ * The screens of a run in screen order: the structure its plans recorded, else its tasks' places;
+ * a run of regenerations only (of a set loaded earlier) has the screens it redraws.
+ */
 function screensOf(tasks: RunningTask[]): string[] {
   const order = tasks.map((t) => planOf(t)?.set.positionOrder).find((o) => o && o.length);
   if (order) return [...order];
-  const placed = tasks
-    .filter((t) => !isRegeneration(t))
+  const firstPass = tasks.filter((t) => !isRegeneration(t));
+  const placed = (firstPass.length ? firstPass : tasks)
     .map((t) => screenTaskContext(t.pageContext)!)
     .sort((a, b) => a.index - b.index)
     .map((c) => c.positionId);
   return [...new Set(placed)];
+}
+
+/** Whether the page's tasks of the set are regenerations only: the set's other screens are in its file alone. */
+export function onlyRegenerationsOf(groupId: string, tasks: RunningTask[] = useStore.getState().runningTasks): boolean {
+  const mine = tasks.filter((t) => t.page === PAGE_KEY && !t.leftPage && groupOf(t) === groupId);
+  return mine.length > 0 && mine.every(isRegeneration);
 }
 
 const slotsOf = (tasks: RunningTask[]) =>

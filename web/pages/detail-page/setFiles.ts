@@ -2,7 +2,7 @@
 // saved file read back (the set file itself is written by the result saver). No React here; the page
 // hands in what to show through `SetRunIO`.
 import { getLocalFileUrl } from '../../services/files/displayUrl';
-import { keptAddress, keptList, recordedAddress } from '../../services/files/keptAddress';
+import { recordedAddress } from '../../services/files/keptAddress';
 import { useStore } from '../../shell/store';
 import { isDesktopShell } from '../../services/hostKit';
 import { getCanonicalModelName } from '../../services/models/modelsConfig';
@@ -32,15 +32,22 @@ export const nowIso = () => new Date().toISOString();
  */
 export function manifestBase(groupId: string, params: DetailParams, productImages: string[], brandImageUrl: string, whole = false): SetManifestBase {
   if (whole) return { groupId, createdAt: nowIso(), productTitle: params.productTitle, params: { ...params } };
+  const recorded = recorder();
   return {
     groupId,
     createdAt: nowIso(),
     productTitle: params.productTitle,
     params: manifestParams(params),
-    // The set file names the photos by what outlives the page (a shop path for a staged picture in a browser).
-    productImages: keptList(productImages),
-    brandImageUrl: brandImageUrl ? keptAddress(brandImageUrl) : '',
+    // The set file names the photos by what outlives the page and the host's start: a shop file by its path.
+    productImages: productImages.map(recorded).filter(Boolean),
+    brandImageUrl: brandImageUrl ? recorded(brandImageUrl) : '',
   };
+}
+
+/** How an address of the current shop is recorded: a shop file by its path below the shop. */
+function recorder(): (url: string) => string {
+  const root = useStore.getState().currentProject?.rootPath ?? '';
+  return (url) => recordedAddress(url, root);
 }
 
 export function imageOf(result: PollResult): string {
@@ -51,8 +58,7 @@ export function imageOf(result: PollResult): string {
 }
 
 export function saveMetadata(params: DetailParams, productImages: string[], brandImageUrl: string, key: string, prompt: string, groupId = '') {
-  const root = useStore.getState().currentProject?.rootPath ?? '';
-  const recorded = (url: string) => recordedAddress(url, root);
+  const recorded = recorder();
   return {
     // The set and screen a file belongs to: a save cut short by a reload is recognised by them.
     ...(groupId ? { group_id: groupId } : {}),

@@ -27,7 +27,8 @@ import { __resetProjectFolderStateForTests } from '../../services/files/ProjectF
 import { runPollCycle } from '../../services/tasks/TaskPoller';
 import { startResultSaver, __resetResultSaverForTests } from '../../services/saving/resultSaver';
 import { readPngMetadata } from '../../services/files/pngMetadata';
-import { createVideoSet, VIDEO_SET_CATEGORY } from '../../services/gallery/videoSetManifest';
+import { VIDEO_SET_CATEGORY } from '../../services/gallery/videoSetManifest';
+import { createVideoSet } from '../../services/saving';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import { ImageToVideo } from './ImageToVideo';
 import { PAGE_KEY, SESSION_KEYS } from './useImageToVideo';

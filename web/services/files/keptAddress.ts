@@ -1,7 +1,7 @@
 // Picture addresses a page keeps in its stored memory. In a browser an object address (blob:)
 // dies with the page; for a file of the shop the file's path below the shop is kept in its
 // place, and the picture is read again from the shop's folder when the page is opened.
-import { savedFileUrl } from './displayUrl';
+import { knownFileServerPort, savedFileUrl } from './displayUrl';
 import { ProjectFolderService } from './ProjectFolderService';
 
 /** An address names its scheme ("data:", "http:", "asset:" ...) or starts at the server's root. */
@@ -60,3 +60,17 @@ export async function shownAddress(kept: string, rootPath: string): Promise<stri
 
 /** Whether a stored address must be read back before it can be shown. */
 export const needsReading = (kept: string) => !!kept && !ADDRESS.test(kept);
+
+/**
+ * An address as it serves now: a shop file's path, or the file server's address of one of the
+ * shop's files from an earlier start of the host (its port is another today), becomes the file's
+ * display address of today ("" when it cannot be read); any other address stays as it is.
+ */
+export async function liveAddress(url: string, rootPath: string): Promise<string> {
+  if (needsReading(url)) return shownAddress(url, rootPath);
+  const path = shopPathOf(url, rootPath);
+  if (!path) return url;
+  const port = await knownFileServerPort();
+  if (port === null || Number(new URL(url).port || 80) === port) return url;
+  return shownAddress(path, rootPath);
+}

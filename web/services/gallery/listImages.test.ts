@@ -1,7 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
 import { listImages, type GalleryEntry } from './listImages';
 import { MemoryShopFiles } from './testing/memoryShopFiles';
-import { createVideoSet, updateVideoSetStatus } from './videoSetManifest';
+import { updateVideoSetStatus } from './videoSetManifest';
+import { createVideoSet } from '../saving/setFiles';
 
 const ROOT = '/shops/A';
 const displayUrl = vi.fn(async (a: { tab: string; category: string; fileName: string; subPath?: string; extraRootPath?: string }) =>

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
+import { createVideoSet, deleteVideoSet } from '../saving/setFiles';
 import {
-  createVideoSet,
-  deleteVideoSet,
+  enqueueVideoSetJob,
   nextVideoSetSerial,
   readVideoSetManifest,
   updateVideoSetStatus,
@@ -255,5 +255,56 @@ describe('video set deletion', () => {
     // b-关键帧.png was listed but removed by hand since: that one is reported as skipped.
     expect(result).toEqual({ deleted: 2, failed: 1 });
     expect(fs.files.size).toBe(0);
+  });
+});
+
+describe('the manifest queue', () => {
+  const held = () => {
+    let release!: () => void;
+    const gate = new Promise<void>((r) => (release = r));
+    return { gate, release };
+  };
+  const ticks = () => new Promise((r) => setTimeout(r, 20));
+
+  it('writes a new set after a write of the same manifest already queued', async () => {
+    const fs = new MemoryShopFiles();
+    const at = 1_700_000_000_000;
+    const groupId = `套视频名-店铺A-产品演示-001-${at.toString(36)}`;
+    const { gate, release } = held();
+    const earlier = enqueueVideoSetJob(ROOT, groupId, () => gate);
+    const created = createVideoSet(shots, direction, 'vset-1', ctx(fs, at));
+    await ticks();
+    expect(fs.text(ROOT, CAT, `_video_set_${groupId}.json`)).toBeUndefined();
+    release();
+    await earlier;
+    expect((await created)[0].videoSetGroupId).toBe(groupId);
+    expect(fs.json(ROOT, CAT, `_video_set_${groupId}.json`).groupId).toBe(groupId);
+  });
+
+  it('deletes the manifest after a member write queued before it, which then finds no set to write back', async () => {
+    const fs = new MemoryShopFiles();
+    const out = await createVideoSet(shots, direction, 'vset-1', ctx(fs));
+    const g = out[0].videoSetGroupId;
+    fs.put(ROOT, CAT, out[0].videoSetFiles.storyboardImage);
+    const { gate, release } = held();
+    // A member the saver records while the set is being deleted: its manifest read, its write held.
+    const slowWrites = Object.assign(Object.create(fs) as MemoryShopFiles, {
+      saveFile: async (...a: Parameters<MemoryShopFiles['saveFile']>) => {
+        await gate;
+        return fs.saveFile(...a);
+      },
+    });
+    const member = updateVideoSetStatus(g, out[0].id, 'storyboardImage', 'success', {}, { rootPath: ROOT, files: slowWrites });
+    const stored = fs.text(ROOT, CAT, `_video_set_${g}.json`)!;
+    const entry = (await listImages({ rootPath: ROOT, tab: 'gallery', selectedCategory: '__video_sets__' }, { files: fs, hasBrowserRootHandle: () => false }))[0];
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const deleting = deleteVideoSet(entry, { rootPath: ROOT, files: fs });
+    await ticks();
+    expect(fs.text(ROOT, CAT, `_video_set_${g}.json`)).toBe(stored);
+    release();
+    await member;
+    await deleting;
+    warn.mockRestore();
+    expect(fs.text(ROOT, CAT, `_video_set_${g}.json`)).toBeUndefined();
   });
 });

@@ -261,18 +261,33 @@ function json2(value: unknown): Uint8Array {
   return encodeText(JSON.stringify(value, null, 2));
 }
 
+/** A shot of a new video set, carrying the set's group id and its member names. */
+export type VideoSetShotOf<S extends VideoShotInput> = S & { videoSetGroupId: string; videoSetFiles: ShotFiles };
+
+/** A new video set as it goes to disk: the manifest and its two companion files, beside each other. */
+export interface VideoSetDraft<S extends VideoShotInput> {
+  rootPath: string;
+  files: ShopFiles;
+  manifest: VideoSetManifest;
+  shots: Array<VideoSetShotOf<S>>;
+  /** The companions by bare name, as they are written. */
+  companions: Array<{ name: string; bytes: Uint8Array }>;
+  manifestBytes: Uint8Array;
+}
+
 /**
- * Records a new storyboard set as a video set and returns its shots carrying the set's
- * group id and member names. Without a shop or without shots nothing is written.
+ * Draws up a new storyboard set as a video set: its title (the next serial of its prefix), group
+ * id, member names, manifest and companion files. Nothing is written here; without a shop or
+ * without shots there is no set.
  */
-export async function createVideoSet<S extends VideoShotInput>(
+export async function draftVideoSet<S extends VideoShotInput>(
   shots: S[],
   direction: VideoDirectionInput,
   setId: string,
   ctx: VideoSetContext = {},
-): Promise<Array<S & { videoSetGroupId: string; videoSetFiles: ShotFiles }>> {
+): Promise<VideoSetDraft<S> | null> {
   const c = resolve(ctx);
-  if (!c || !Array.isArray(shots) || shots.length === 0) return shots as Array<S & { videoSetGroupId: string; videoSetFiles: ShotFiles }>;
+  if (!c || !Array.isArray(shots) || shots.length === 0) return null;
 
   const basePrefix = videoSetBasePrefix(c.shopName, direction.label);
   const serial = await nextVideoSetSerial(basePrefix, { rootPath: c.rootPath, files: c.files });
@@ -339,16 +354,17 @@ export async function createVideoSet<S extends VideoShotInput>(
     audio,
   };
 
-  await c.files.saveFile(c.rootPath, VIDEO_SET_CATEGORY, manifest.manifestFileName, json2(manifest));
-  await c.files.saveFile(
-    c.rootPath,
-    VIDEO_SET_CATEGORY,
-    manifest.storyboardFileName,
-    json2({ title, setId, direction, shots: withFiles }),
-  );
-  await c.files.saveFile(c.rootPath, VIDEO_SET_CATEGORY, manifest.audioParamsFileName, json2(audio));
-  requestGalleryReload({ rootPath: c.rootPath, tab: 'gallery', category: VIDEO_SET_FOLDER, path: manifest.manifestFileName });
-  return withFiles;
+  return {
+    rootPath: c.rootPath,
+    files: c.files,
+    manifest,
+    shots: withFiles,
+    manifestBytes: json2(manifest),
+    companions: [
+      { name: manifest.storyboardFileName, bytes: json2({ title, setId, direction, shots: withFiles }) },
+      { name: manifest.audioParamsFileName, bytes: json2(audio) },
+    ],
+  };
 }
 
 type CompanionFields = Partial<Pick<VideoSetManifest, 'title' | 'storyboardFileName' | 'audioParamsFileName'>>;
@@ -530,17 +546,22 @@ function folderOfLogicalPath(path: string | undefined): { folder: string; name: 
   return { folder: parts.slice(1, -1).join('/'), name: parts[parts.length - 1] };
 }
 
-/** Deletes every member file and the companion files, then the manifest last; a file that was listed but is gone counts as a failure. */
-export async function deleteVideoSet(
-  entry: VideoSetEntryLike,
-  ctx: VideoSetContext = {},
-): Promise<{ deleted: number; failed: number }> {
-  const c = resolve(ctx);
-  if (!c) return { deleted: 0, failed: 0 };
+/** A file a set deletion goes for; `expected` when the listing found it there. */
+export interface VideoSetDeletion {
+  folder: string;
+  name: string;
+  expected: boolean;
+}
+
+/**
+ * The files deleting a listed video set goes through, in order: every member, the set's own
+ * file, the companion files, and the manifest last.
+ */
+export function videoSetDeletions(entry: VideoSetEntryLike): VideoSetDeletion[] {
   const manifestFolder = entry.videoSetManifestCategory || VIDEO_SET_FOLDER;
   // A member the listing found no file for (one not made yet) is still tried, but its absence is
   // no failure: only files that were there and could not be deleted count.
-  const keys: Array<{ folder: string; name: string; expected: boolean }> = [];
+  const keys: VideoSetDeletion[] = [];
   const seen = new Map<string, { expected: boolean }>();
   const add = (folder: string, name: string, expected = true) => {
     const k = `${folder}/${name}`;
@@ -574,31 +595,17 @@ export async function deleteVideoSet(
     if (index >= 0) keys.splice(index, 1);
     add(manifestFolder, manifestName);
   }
+  return keys;
+}
 
-  let deleted = 0;
-  let failed = 0;
-  for (const key of keys) {
-    // Names come from a manifest on disk: only plain names inside the gallery are deleted.
-    if (!isSafeRelativeFolder(key.folder) || !isSafeNamePart(key.name)) {
-      if (key.expected) failed++;
-      console.warn('[MassGalleryPanel] 删除视频套装成员失败/可能不存在:', `${key.folder}/${key.name}`);
-      continue;
-    }
-    try {
-      // The host answers a delete of a missing file as done; only a file that was there counts.
-      const category = `gallery/${key.folder}`;
-      if (!(await c.files.fileExists(c.rootPath, category, key.name))) {
-        if (key.expected) failed++;
-        console.warn('[MassGalleryPanel] 删除视频套装成员失败/可能不存在:', `${key.folder}/${key.name}`);
-        continue;
-      }
-      await c.files.deleteFile(c.rootPath, category, key.name);
-      deleted++;
-    } catch (error) {
-      if (key.expected) failed++;
-      console.warn('[MassGalleryPanel] 删除视频套装成员失败/可能不存在:', `${key.folder}/${key.name}`, error);
-    }
-  }
-  if (deleted > 0) requestGalleryReload({ rootPath: c.rootPath, tab: 'gallery', category: manifestFolder, path: manifestName ?? '' });
-  return { deleted, failed };
+/** The group id a manifest's file name carries ("_video_set_<groupId>.json"), or "". */
+export function videoSetGroupOfManifest(name: string | undefined): string {
+  const m = /^_video_set_(.+)\.json$/.exec(name ?? '');
+  return m && isSafeNamePart(m[1]) ? m[1] : '';
+}
+
+/** Resolves the shop a video set call works in; null without one. */
+export function videoSetShop(ctx: VideoSetContext): { rootPath: string; files: ShopFiles } | null {
+  const c = resolve(ctx);
+  return c ? { rootPath: c.rootPath, files: c.files } : null;
 }

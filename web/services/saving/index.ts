@@ -29,7 +29,8 @@
 //     works anew), removeSetEntry(...) (a deleted screen, a member the gallery takes out). The
 //     gallery moves a set's file with moveSetFile(...), clears a video member with
 //     clearVideoSetMember(...) and deletes the file last with deleteSetFile(...), each in the
-//     file's queue. Each of the page writes rejects with a SetFileFailure
+//     file's queue. The studio makes a new video set with createVideoSet(...) and the half-finished
+//     panel deletes one with deleteVideoSet(...), its manifest written and deleted in its queue. Each of the page writes rejects with a SetFileFailure
 //     whose text ("写入套图文件失败：…") the page shows. writeVideoMember(...) records in a video
 //     set what the studio made itself (a composed film, a mixed clip, a dropped keyframe or clip).
 //     Numbered members (`name.numbered`): "<title>-<part>-NNN", counted across the group's tasks in
@@ -68,6 +69,8 @@ export { UnsavedMark } from './UnsavedMark';
 export { onWorksListed, type WorksListOutcome } from './worksList';
 export {
   SetFileFailure,
+  createVideoSet,
+  deleteVideoSet,
   clearVideoSetMember,
   deleteSetFile,
   moveSetFile,

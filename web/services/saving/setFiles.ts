@@ -15,8 +15,25 @@ import {
   type SetSlot,
   type SetSlotOrder,
 } from '../gallery/setManifest';
-import { decodeText, encodeText, getShopFiles, lastSegment, type ShopFiles } from '../gallery/shopFiles';
-import { enqueueVideoSetJob, updateVideoSetStatus, type VideoSetContext, type VideoSetStatusExtra, type VideoSetStatusKind } from '../gallery/videoSetManifest';
+import { requestGalleryReload } from '../gallery/galleryEvents';
+import { decodeText, encodeText, getShopFiles, isSafeNamePart, isSafeRelativeFolder, lastSegment, type ShopFiles } from '../gallery/shopFiles';
+import {
+  draftVideoSet,
+  enqueueVideoSetJob,
+  updateVideoSetStatus,
+  VIDEO_SET_CATEGORY,
+  VIDEO_SET_FOLDER,
+  videoSetDeletions,
+  videoSetGroupOfManifest,
+  videoSetShop,
+  type VideoDirectionInput,
+  type VideoSetContext,
+  type VideoSetEntryLike,
+  type VideoSetShotOf,
+  type VideoSetStatusExtra,
+  type VideoSetStatusKind,
+  type VideoShotInput,
+} from '../gallery/videoSetManifest';
 import type { SetTarget } from './savePlan';
 
 /** A set file write that failed, in the words the seller reads. */
@@ -177,4 +194,67 @@ export function clearVideoSetMember(ref: SetFileRef, name: string, files: SetFil
 /** Deletes a set file (the last step of deleting a set), in its queue. */
 export function deleteSetFile(ref: SetFileRef, files: SetFileIO = getShopFiles()): Promise<void> {
   return inFileQueue(ref, () => files.deleteFile(ref.root, ref.category, ref.name));
+}
+
+/**
+ * Records a new storyboard set as a video set, its manifest and companion files written in the
+ * manifest's queue, and returns its shots carrying the set's group id and member names. Without
+ * a shop or without shots nothing is written and the shots come back as they were.
+ */
+export async function createVideoSet<S extends VideoShotInput>(shots: S[], direction: VideoDirectionInput, setId: string, ctx: VideoSetContext = {}): Promise<Array<VideoSetShotOf<S>>> {
+  const draft = await draftVideoSet(shots, direction, setId, ctx);
+  if (!draft) return shots as Array<VideoSetShotOf<S>>;
+  const { rootPath, files, manifest } = draft;
+  await enqueueVideoSetJob(rootPath, manifest.groupId, async () => {
+    await files.saveFile(rootPath, VIDEO_SET_CATEGORY, manifest.manifestFileName, draft.manifestBytes);
+    for (const c of draft.companions) await files.saveFile(rootPath, VIDEO_SET_CATEGORY, c.name, c.bytes);
+  });
+  requestGalleryReload({ rootPath, tab: 'gallery', category: VIDEO_SET_FOLDER, path: manifest.manifestFileName });
+  return draft.shots;
+}
+
+/**
+ * Deletes a listed video set: every member file and the companion files, then the manifest last,
+ * in its queue so that a member the saver records meanwhile does not write it back. A file that
+ * was listed but is gone counts as a failure.
+ */
+export async function deleteVideoSet(entry: VideoSetEntryLike, ctx: VideoSetContext = {}): Promise<{ deleted: number; failed: number }> {
+  const shop = videoSetShop(ctx);
+  if (!shop) return { deleted: 0, failed: 0 };
+  const { rootPath, files } = shop;
+  const manifestFolder = entry.videoSetManifestCategory || VIDEO_SET_FOLDER;
+  const manifestName = entry.videoSetManifestFileName;
+  const groupId = videoSetGroupOfManifest(manifestName);
+  let deleted = 0;
+  let failed = 0;
+  const tell = (folder: string, name: string, error?: unknown) =>
+    console.warn('[MassGalleryPanel] 删除视频套装成员失败/可能不存在:', `${folder}/${name}`, ...(error === undefined ? [] : [error]));
+  for (const key of videoSetDeletions(entry)) {
+    // Names come from a manifest on disk: only plain names inside the gallery are deleted.
+    if (!isSafeRelativeFolder(key.folder) || !isSafeNamePart(key.name)) {
+      if (key.expected) failed++;
+      tell(key.folder, key.name);
+      continue;
+    }
+    const category = `gallery/${key.folder}`;
+    const step = async () => {
+      // The host answers a delete of a missing file as done; only a file that was there counts.
+      if (!(await files.fileExists(rootPath, category, key.name))) {
+        if (key.expected) failed++;
+        tell(key.folder, key.name);
+        return;
+      }
+      await files.deleteFile(rootPath, category, key.name);
+      deleted++;
+    };
+    const isManifest = key.folder === manifestFolder && key.name === manifestName;
+    try {
+      await (isManifest && groupId ? enqueueVideoSetJob(rootPath, groupId, step) : step());
+    } catch (error) {
+      if (key.expected) failed++;
+      tell(key.folder, key.name, error);
+    }
+  }
+  if (deleted > 0) requestGalleryReload({ rootPath, tab: 'gallery', category: manifestFolder, path: manifestName ?? '' });
+  return { deleted, failed };
 }

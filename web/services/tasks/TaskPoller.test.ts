@@ -8,8 +8,9 @@ vi.mock('../hostKit', () => fakeHostKitModule);
 
 import { useStore } from '../../shell/store';
 import type { RunningTask } from '../cloud/taskTypes';
-import { GIVE_UP_MESSAGE, __resetPollerForTests, applyAccount, mapPollStatus, promptKey, reconcile, runPollCycle } from './TaskPoller';
+import { GIVE_UP_MESSAGE, NEVER_ARRIVED_MESSAGE, __resetPollerForTests, applyAccount, mapPollStatus, promptKey, reconcile, runPollCycle } from './TaskPoller';
 import { pollTask } from './pollTask';
+import { whileInFlight } from './submitsInFlight';
 
 const toasts: Array<{ type: string; content: string; key?: string; duration?: number }> = [];
 const messageApi = {
@@ -309,6 +310,25 @@ describe('reconciliation', () => {
       ['pending-3-1', null],
       [71, 'pending-3-2'],
     ]);
+  });
+
+  it.each([
+    ['sent 31 s ago, the service answers other keys', 31000, [{ id: 80, taskType: 'drawing', status: 'queued', prompt: 'x', createdAt: iso(Date.now()), idempotencyKey: 'other' }], false, NEVER_ARRIVED_MESSAGE],
+    ['sent 31 s ago, the service holds no task at all', 31000, [], false, NEVER_ARRIVED_MESSAGE],
+    ['sent 10 s ago: it may still be on its way', 10000, [], false, null],
+    ['a service whose tasks carry no keys cannot tell', 31000, [{ id: 80, taskType: 'drawing', status: 'queued', prompt: 'x', createdAt: iso(Date.now()) }], false, null],
+    ['its request still awaited by this window', 31000, [], true, null],
+  ])('a keyed submit the service holds no task for: %s', async (_case, age, rows, inFlight, ended) => {
+    const sentAt = Date.now() - age;
+    useStore.setState({ runningTasks: [task({ id: 'pending-4-1', status: 'pending', prompt: longPrompt, submittedAt: sentAt - 500, sentAt, idempotencyKey: 'k9' })] });
+    fakeApi.handler = () => ({ tasks: rows });
+    let release = () => {};
+    const held = inFlight ? whileInFlight('pending-4-1', () => new Promise<void>((r) => (release = r))) : null;
+    await reconcile();
+    release();
+    await held;
+    if (ended) expect(tasks()[0]).toMatchObject({ id: 'pending-4-1', status: 'failed', errorMessage: ended });
+    else expect(tasks()[0]).toMatchObject({ id: 'pending-4-1', status: 'pending' });
   });
 
   it('builds prompt keys from collapsed white space, only for 20 characters or more', () => {

@@ -14,6 +14,7 @@ import {
 } from '../cloud/taskTypes';
 import { batchPollTasks } from './taskApi';
 import { takeFinishedAside } from './pollTask';
+import { isSubmitInFlight } from './submitsInFlight';
 import type { EngineTask } from './submitTask';
 
 export const POLL_INTERVAL_MS = 5000;
@@ -25,6 +26,10 @@ const TOAST_LIMIT = 5000;
 
 const OPEN_STATUSES = new Set<TaskStatus>(['queued', 'running', 'pending', 'unconfirmed']);
 export const GIVE_UP_MESSAGE = '后端未找到对应任务（提交回执丢失，任务可能仍在生成，建议到图库确认后再决定是否重试）';
+/** How long after its request went out a submit the service holds no task for counts as never arrived. */
+export const NEVER_ARRIVED_AFTER_MS = 30000;
+/** The end of a submit whose request never reached the service: nothing of it was made or charged. */
+export const NEVER_ARRIVED_MESSAGE = '已中断';
 
 /** Service status words as the poller and reconciliation write them into a record. */
 export function mapPollStatus(word: unknown): TaskStatus {
@@ -257,6 +262,8 @@ export async function reconcile(): Promise<void> {
   reconcileInFlight = true;
   try {
     let list: ReturnType<typeof normalizeAITask>[];
+    // Whether the service answered the orphans' keys: its tasks carry theirs (or it holds none).
+    let keysAnswered = false;
     try {
       // The orphans' keys go along, so the service can answer their tasks beyond the first page.
       const keys = orphans.map((o) => o.idempotencyKey).filter((k): k is string => !!k);
@@ -264,6 +271,7 @@ export async function reconcile(): Promise<void> {
       const raw = (await apiClient.get('/tasks/list', { params })) ?? {};
       const rows = Array.isArray(raw.tasks) ? raw.tasks : Array.isArray(raw.data) ? raw.data : [];
       list = rows.map(normalizeAITask);
+      keysAnswered = keys.length > 0 && (rows.length === 0 || rows.some((r: Record<string, unknown>) => r && ('idempotencyKey' in r || 'idempotency_key' in r)));
     } catch (e) {
       console.warn('[reconcile] 拉取最近任务失败:', e instanceof Error ? e.message : String(e));
       return;
@@ -316,9 +324,20 @@ export async function reconcile(): Promise<void> {
       console.log(`[reconcile] 占位任务 ${pid} → 后端 #${c.server.id} (${status})，距离 ${(c.distance / 1000).toFixed(1)}s`);
     }
     const now = Date.now();
+    const heldKeys = new Set(list.map((server) => keyOfServerTask(server as unknown as Record<string, unknown>)).filter(Boolean));
     for (const orphan of orphans) {
       const pid = orphan.id as string;
       if (usedOrphans.has(pid)) continue;
+      // Asked by its key, the service holds no task for a request that went out a while ago and
+      // that this window no longer waits on: it never arrived.
+      if (keysAnswered && orphan.idempotencyKey && !heldKeys.has(orphan.idempotencyKey) && orphan.sentAt && now - orphan.sentAt > NEVER_ARRIVED_AFTER_MS && !isSubmitInFlight(pid)) {
+        const current = findTask(pid);
+        if (!current || (current.status !== 'pending' && current.status !== 'unconfirmed')) continue;
+        givenUp.add(pid);
+        store().updateRunningTask(pid, { status: 'failed', errorMessage: NEVER_ARRIVED_MESSAGE, completedAt: now });
+        console.log(`[reconcile] 占位任务 ${pid} 的请求未到达后端，判定为已中断`);
+        continue;
+      }
       if (orphan.submittedAt && now - orphan.submittedAt > GIVE_UP_AGE_MS) {
         const current = findTask(pid);
         if (!current || (current.status !== 'pending' && current.status !== 'unconfirmed')) continue;

@@ -8,6 +8,8 @@ import { TASK_API_MAP, type RunningTask, type TaskType, modelName as nameOf } fr
 import { convertFileSrc } from '../hostKit';
 import { blobToDataUrl } from '../files/canvasCodec';
 import { knownFileServerPort } from '../files/displayUrl';
+import { liveAddress } from '../files/keptAddress';
+import { getCurrentShop } from '../gallery/currentShop';
 import { fileToPngDataUrl } from '../files/imageExif';
 import { findModelConfig, getCanonicalModelName, isOneKOnlyModel } from '../models/modelsConfig';
 import { sessionHeaders } from '../../shell/session';
@@ -17,6 +19,7 @@ import { cacheProductImage, getCachedProductImageByCosUrl } from './productImage
 import { ImageConstraintError, describeNormalizationFailure } from './referenceImage';
 import { ratioTableSize } from './sizeFields';
 import { trackPreparation } from './submitProgress';
+import { whileInFlight } from './submitsInFlight';
 
 export {
   normalizeReferenceImage,
@@ -236,7 +239,10 @@ async function reuploadCached(url: string, logLine: string, why: { missing: stri
   }
 }
 
-async function prepareOne(url: string): Promise<string> {
+async function prepareOne(given: string): Promise<string> {
+  // A shop file recorded by its path (or by the file server's address of an earlier start) is read as it serves today.
+  const url = await liveAddress(given, getCurrentShop()?.rootPath ?? '');
+  if (!url) throw new Error(`图片读取失败，请重新选择图片 (${short(given)}...)`);
   if (await isLocalAddress(url)) {
     const dataUrl = url.startsWith('data:') ? url : await localToDataUrl(url);
     return uploadDataUrl(dataUrl);
@@ -603,7 +609,7 @@ export async function submitTask(sub: TaskSubmission): Promise<SubmitResult | Ba
     addPictureNote(body, prepared, taskType, canonical);
 
     useStore.getState().updateRunningTask(placeholderId, { sentAt: Date.now() });
-    const answer = await post<{ task_id: number; points_consumed?: number }>(row.endpoint, body, { 'Idempotency-Key': idempotencyKey });
+    const answer = await whileInFlight(placeholderId, () => post<{ task_id: number; points_consumed?: number }>(row.endpoint, body, { 'Idempotency-Key': idempotencyKey }));
     const taskId = answer.task_id;
     const pointsConsumed = Number(answer.points_consumed ?? 0) || 0;
     useStore.getState().updateRunningTask(placeholderId, { id: taskId, status: 'queued', pointsConsumed });
@@ -644,9 +650,11 @@ async function submitBatch(
     const items = sub.batchItems?.length ? sub.batchItems.map((own) => ({ ...item, ...own })) : Array.from({ length: count }, () => ({ ...item }));
     const body = { items, batch_name: sub.batchName || `${taskType}-${Date.now()}` };
     useStore.getState().updateRunningTask(placeholderId, { sentAt: Date.now() });
-    const answer = await post<{ batch_id?: string | number; task_ids?: number[]; points_consumed?: number }>('/tasks/submit/batch', body, {
-      'Idempotency-Key': idempotencyKey,
-    });
+    const answer = await whileInFlight(placeholderId, () =>
+      post<{ batch_id?: string | number; task_ids?: number[]; points_consumed?: number }>('/tasks/submit/batch', body, {
+        'Idempotency-Key': idempotencyKey,
+      }),
+    );
     const batchId = answer.batch_id ?? `batch-${Date.now()}`;
     const taskIds = Array.isArray(answer.task_ids) ? answer.task_ids : [];
     const pointsConsumed = Number(answer.points_consumed ?? 0) || 0;

@@ -1,6 +1,9 @@
 import '../../../services/testing/domShims';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { cleanup, render, screen } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+
+const retryPendingSaves = vi.hoisted(() => vi.fn());
+vi.mock('../../../services/saving', async (original) => ({ ...(await original<object>()), retryPendingSaves }));
 import { SetResultCard } from './SetResultCard';
 import type { ResultSlot } from './types';
 
@@ -28,5 +31,18 @@ describe('a set card label', () => {
     expect(screen.getByTestId('set-card-label').getAttribute('title')).toBe('卖点展示图（细节）');
     rerender(<SetResultCard slot={slot} imageUrl="" menuItems={[]} onMenuClick={vi.fn()} onOpen={vi.fn()} onRetry={vi.fn()} labelChars={24} />);
     expect(screen.getByTestId('set-card-label').textContent).toBe('卖点展示图（细节）');
+  });
+});
+
+describe('a drawn set card whose file is not written yet', () => {
+  it('offers the free save retry, never the paid redraw with its price', () => {
+    const onRetry = vi.fn();
+    const slot = { ...failed('未保存：写入文件失败'), status: 'save_failed' } as ResultSlot;
+    render(<SetResultCard slot={slot} imageUrl="" menuItems={[]} onMenuClick={vi.fn()} onOpen={vi.fn()} onRetry={onRetry} texts={{ retry: '重试（45 珀币）' }} />);
+    const mark = screen.getByTestId('set-card-unsaved');
+    expect(mark.textContent).not.toContain('珀币');
+    fireEvent.click(within(mark).getByRole('button'));
+    expect(retryPendingSaves).toHaveBeenCalledTimes(1);
+    expect(onRetry).not.toHaveBeenCalled();
   });
 });

@@ -12,7 +12,10 @@ export interface SetResultCardTexts {
   regenerating: string;
   failed: string;
   unknownError: string;
+  /** The paid redraw of a failed member; a page gives it its price. */
   retry: string;
+  /** Writing a drawn member's file again: free, so never the paid retry's label. */
+  retrySave: string;
   videoRunning: string;
   success: string;
   loadFailed: string;
@@ -31,6 +34,7 @@ export const DEFAULT_CARD_TEXTS: SetResultCardTexts = {
   failed: '生成失败',
   unknownError: '未知错误',
   retry: '重试',
+  retrySave: '重试',
   videoRunning: '视频生成中...',
   success: '生成成功',
   loadFailed: '✖ 加载失败',
@@ -141,7 +145,7 @@ export function SetResultCard({ slot, imageUrl, menuItems, onMenuClick, onOpen, 
                 retryPendingSaves();
               }}
             >
-              {t.retry}
+              {t.retrySave}
             </Button>
           </div>
         )}

@@ -105,3 +105,21 @@ export function slotsOfLoadedSet(loaded: LoadedSet): (ResultSlot & { layout?: La
     };
   });
 }
+
+/**
+ * A set shown again from its open regenerations alone (its first pass made in an earlier sitting),
+ * with the screens its set file records: each in the file's order, a screen the grid holds keeping
+ * its state, and one still being redrawn with no picture of its own showing the file's picture
+ * under it.
+ */
+export function withSetFileScreens<T extends ResultSlot>(grid: T[], fromFile: T[]): T[] {
+  const held = new Map(grid.map((slot) => [slot.positionId, slot]));
+  const merged = fromFile.map((file) => {
+    const mine = held.get(file.positionId);
+    if (!mine) return file;
+    if (mine.versions.length) return mine;
+    return { ...mine, versions: file.versions, currentVersion: file.currentVersion };
+  });
+  const inFile = new Set(fromFile.map((slot) => slot.positionId));
+  return [...merged, ...grid.filter((slot) => !inFile.has(slot.positionId))];
+}

@@ -4,6 +4,7 @@
 import type { StyleDNA } from '../../../services/analysis/structuredAnalysis';
 import { buildCastPlanPrompt, buildLayoutPlanPrompt, buildModelDnaPrompt, planLayouts, resolveCastPlan, resolveModelDna, unmanagedLayout, type CastPlan, type LayoutPlan, type ModelDna } from './setLayoutPlan';
 import { buildSetFontConsistencyPrompt } from '../../prompts/vocabularyBlocks';
+import { recordedAddress } from '../../../services/files/keptAddress';
 import { saveImage } from '../../../services/files/saveImage';
 import { buildSetBaseName, formatSerial, nextSetSerial } from '../../../services/gallery/galleryNaming';
 import { setFolderCategory, type SetManifestBase } from '../../../services/gallery/setManifest';
@@ -36,6 +37,25 @@ export interface SetTaskContext {
   prompt: string;
   layout?: LayoutPlan;
   regenerate?: boolean;
+  /** A run's inputs at the click, for showing it again after a reload. */
+  inputs?: SetRunInputs;
+}
+
+/** What the page held at a run's click: its photos, by what outlives the page and the host's start, and its analysis. */
+export type SetRunInputs = Pick<SetSession<unknown>, 'productImages' | 'styleImages' | 'analysisResult' | 'structuredData' | 'directionData' | 'styleDNA' | 'prompt'>;
+
+/** A run's inputs as its tasks record them: a shop file by its path below the shop. */
+export function recordedRunInputs(s: SetRunInputs, rootPath: string): SetRunInputs {
+  const recorded = (list: string[]) => list.map((u) => recordedAddress(u, rootPath)).filter(Boolean);
+  return {
+    productImages: recorded(s.productImages),
+    styleImages: recorded(s.styleImages),
+    analysisResult: s.analysisResult,
+    structuredData: s.structuredData,
+    directionData: s.directionData,
+    styleDNA: s.styleDNA,
+    prompt: s.prompt,
+  };
 }
 
 /** What a set position's drawing task carries beside its model and size: its prompt and images,

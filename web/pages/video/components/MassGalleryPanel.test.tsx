@@ -3,7 +3,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { App as AntApp } from 'antd';
 import { setShopFiles } from '../../../services/gallery/shopFiles';
-import { createVideoSet, VIDEO_SET_CATEGORY } from '../../../services/gallery/videoSetManifest';
+import { VIDEO_SET_CATEGORY } from '../../../services/gallery/videoSetManifest';
+import { createVideoSet } from '../../../services/saving';
 import { setGalleryFiles } from '../../../kits/gallery/galleryFiles';
 import { FakeGalleryFiles } from '../../../kits/gallery/testing/fakeGalleryFiles';
 

@@ -3,7 +3,8 @@
 // camera work for the product. Each new storyboard set becomes a video set in the shop.
 import { submitTask } from '../../../services/tasks/submitTask';
 import { pollTask, type PollResult } from '../../../services/tasks/pollTask';
-import { createVideoSet, makeVideoStoryboardSetId, withStoryboardSetId, type VideoDirectionInput } from '../../../services/gallery/videoSetManifest';
+import { makeVideoStoryboardSetId, withStoryboardSetId, type VideoDirectionInput } from '../../../services/gallery/videoSetManifest';
+import { createVideoSet } from '../../../services/saving';
 import { getCanonicalModelName } from '../../../services/models/modelsConfig';
 import { buildCloneAnalysisPrompt, buildMergedAnalysisPrompt } from './analysisPrompts';
 import { checkDirectionContract, checkPersonaPolicy } from './checks';

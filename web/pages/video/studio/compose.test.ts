@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { apiClientModule, fakeApi, refusal } from '../../../services/testing/fakeApi';
 import { MemoryShopFiles } from '../../../services/gallery/testing/memoryShopFiles';
-import { createVideoSet } from '../../../services/gallery/videoSetManifest';
+import { createVideoSet } from '../../../services/saving';
 import { createMemoryPort } from './port';
 import { blankShot } from './shotRecord';
 import { assembleFilm } from './compose';

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setShopFiles } from '../../../services/gallery/shopFiles';
 import { MemoryShopFiles } from '../../../services/gallery/testing/memoryShopFiles';
-import { createVideoSet } from '../../../services/gallery/videoSetManifest';
+import { createVideoSet } from '../../../services/saving';
 import type { GalleryEntry } from '../../../services/gallery/listImages';
 import { createMemoryPort } from './port';
 import { blankShot } from './shotRecord';
@@ -9,6 +9,7 @@ import { dropStoryboardImage, dropStoryboardVideo, removeStoryboardImage, remove
 import { loadVideoSet, sendToReference, sendToVideoEditor } from './loadSet';
 import { shownSetShots, storyboardSetLabels } from './studioFiles';
 import { makeVideoStoryboardSetId, updateVideoSetStatus } from '../../../services/gallery/videoSetManifest';
+import {  } from '../../../services/saving';
 import { buildComposeRequest, composableShots } from './compose';
 import { generateMusicForActiveDirection } from './audio';
 import { __resetStudioBusyForTests } from './busy';

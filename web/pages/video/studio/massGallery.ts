@@ -4,7 +4,7 @@
 import { GALLERY_DIR_TO_LABEL } from '../../../services/files/functionRegistry';
 import { rejectionText } from '../../../services/rejectionText';
 import type { GalleryEntry } from '../../../services/gallery/listImages';
-import { deleteVideoSet } from '../../../services/gallery/videoSetManifest';
+import { deleteVideoSet } from '../../../services/saving';
 import { deleteEntry, deleteMessage, placeEntries, type PanelEntry } from '../../../kits/gallery/galleryActions';
 
 export const folderLabel = (folder: string) => GALLERY_DIR_TO_LABEL[folder] ?? folder;

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { MemoryShopFiles } from '../../../services/gallery/testing/memoryShopFiles';
-import { createVideoSet } from '../../../services/gallery/videoSetManifest';
+import { createVideoSet } from '../../../services/saving';
 import { createMemoryPort } from './port';
 import { blankShot } from './shotRecord';
 import { generateStoryboardImages, keyframeSize, missingAnchorWarning } from './keyframes';
