@@ -68,17 +68,8 @@ async function goInApp(page, path) {
   }, path);
 }
 
-const contentText = (page) =>
-  page.evaluate(() => (document.querySelector('main.ant-layout-content') ?? document.body).innerText);
-
-/**
- * Waits until the content area has rendered and stopped changing size and text. `before` is the
- * text of the page the tour came from: while a page's code loads the router keeps that page up,
- * so it must have gone first (unless the two pages read alike, which the deadline allows for).
- */
-async function settled(page, before) {
-  const changed = Date.now() + 10000;
-  while (before !== undefined && Date.now() < changed && (await contentText(page)) === before) await page.waitForTimeout(100);
+/** Waits until the content area has rendered and stopped changing size and text. */
+async function settled(page) {
   let last = '';
   let same = 0;
   const end = Date.now() + 30000;
@@ -102,7 +93,6 @@ async function tour(role, page) {
   const rows = role === 'seller' ? ROUTES.filter((r) => r.guard !== 'admin' || r === firstAdmin) : ROUTES;
   for (const row of rows) {
     const refused = row.guard === 'admin' && role === 'seller';
-    const before = await contentText(page);
     await goInApp(page, row.path);
     if (refused) {
       await page.getByText('无权访问：该功能仅限管理员使用').last().waitFor();
@@ -110,7 +100,12 @@ async function tour(role, page) {
       continue;
     }
     await waitUntil(`${row.path} open`, () => new URL(page.url()).pathname === row.path);
-    await settled(page, before);
+    // The router keeps the last page up while this one's code loads: the page is there once the
+    // document names it (a page that fails to render never does, and says why below).
+    const arrived = await page
+      .waitForFunction((name) => document.documentElement.dataset.page === name, row.page, { timeout: 120000 })
+      .then(() => true, () => false);
+    await settled(page);
     // A generation page's pinned action area may follow its first frame on a busy machine; one
     // that never comes is still reported below.
     if (GENERATION_ROUTES[row.path]) {
@@ -130,6 +125,7 @@ async function tour(role, page) {
     }
     for (const re of named) if (!found.paid.some((b) => re.test(b.text))) problems.push(`no paid button ${re}`);
     if (found.renderError) problems.push('render error: ' + found.renderError);
+    else if (!arrived) problems.push(`the page ${row.page} did not arrive (the document shows ${await page.evaluate(() => document.documentElement.dataset.page)})`);
     const gen = GENERATION_ROUTES[row.path];
     if (gen) {
       const box = found.action?.button;
