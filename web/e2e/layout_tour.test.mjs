@@ -96,7 +96,9 @@ async function tour(role, page) {
     await goInApp(page, row.path);
     if (refused) {
       await page.getByText('无权访问：该功能仅限管理员使用').last().waitFor();
-      await waitUntil(`${row.path} refused`, () => !new URL(page.url()).pathname.startsWith(row.path));
+      // The refusal sends the seller to "/", which goes on to the shop list: the next route is
+      // opened from there, not while that second step is still under way.
+      await page.waitForFunction(() => location.pathname === '/projects' && document.documentElement.dataset.page === 'ProjectsPage', null, { timeout: 120000 });
       continue;
     }
     await waitUntil(`${row.path} open`, () => new URL(page.url()).pathname === row.path);
@@ -195,6 +197,54 @@ describe('states the tour does not open', () => {
     assert.deepEqual(found.wideTables, [], 'tables wider than their column');
     assert.deepEqual(found.apart, [], 'labels apart from their pickers');
     assert.deepEqual((await page.evaluate(pageFindings)).broken, [], 'labels broken across lines');
+    assert.deepEqual(page.pageErrors, []);
+  });
+
+  it("a seller with a plan and a task: the header's user name ends in an ellipsis inside its place, the records' task numbers and times on one line", async () => {
+    // a name longer than the header leaves room for once the plan's chips show
+    const user = await stack.registerUser({ nickname: '一位名字特别特别长的琥珀宫测试卖家' });
+    await stack.control('points', { username: user.username, balance: 100000, resource_pack: 12000, monthly_quota: 0, monthly_consumed: 0 });
+    const admin = (await stack.login(stack.admin())).access_token;
+    const sub = await stack.api('POST', '/admin/points/set_subscription', { token: admin, body: { userId: (await stack.login(user)).user.id, action: 'add', amount: 3000, remark: 'monthly:3000:1' } });
+    assert.ok(sub.ok, JSON.stringify(sub.data));
+    // signed in with the plan in place, as a seller who bought it earlier
+    const login = await stack.login(user);
+    const task = await stack.api('POST', '/tasks/submit/inpaint', {
+      token: login.access_token,
+      body: { prompt: '去掉桌面上的咖啡渍', image_url: 'http://127.0.0.1/none.png', model: 'nano-banana-2', width: 512, height: 512 },
+    });
+    assert.ok(task.ok, JSON.stringify(task.data));
+    const page = await openAs(login, '/tasks', 'balance-tag');
+    // the month's quota, less what the task took from it
+    await page.getByTestId('plan-tag').filter({ hasText: /\/3,000$/ }).waitFor({ timeout: 60000 });
+    await page.locator('.ant-table-tbody tr.ant-table-row').first().waitFor({ timeout: 60000 });
+    await settled(page);
+    await page.screenshot({ path: join(SHOTS, 'seller-tasks-with-plan.png') });
+    const found = await page.evaluate(() => {
+      const lines = (el) => {
+        const range = document.createRange();
+        range.selectNodeContents(el);
+        return new Set([...range.getClientRects()].filter((r) => r.width > 0).map((r) => Math.round(r.top))).size;
+      };
+      const name = document.querySelector('[data-testid=user-menu] span[title]');
+      const place = name.parentElement.getBoundingClientRect();
+      const box = name.getBoundingClientRect();
+      const style = getComputedStyle(name);
+      // the records' own table (the groups' table holds it in an expanded row)
+      const table = [...document.querySelectorAll('table')].find((t) => [...t.tHead.rows[0].cells].some((th) => th.innerText.trim() === '任务编号'));
+      const heads = [...table.tHead.rows[0].cells].map((th) => th.innerText.trim());
+      const cells = (title) => [...table.tBodies[0].rows].filter((tr) => tr.classList.contains('ant-table-row')).map((tr) => tr.cells[heads.indexOf(title)]);
+      const wrapped = ['任务编号', '创建时间'].flatMap((title) => cells(title).filter((td) => !td || lines(td) !== 1).map((td) => `${title}: ${td?.innerText ?? 'no cell'}`));
+      return {
+        name: { longer: name.scrollWidth > name.clientWidth + 1, ellipsis: style.textOverflow === 'ellipsis' && style.overflowX === 'hidden', lines: lines(name), inside: box.left >= place.left - 1 && box.right <= place.right + 1, box: [box.left, box.right], place: [place.left, place.right] },
+        records: cells('任务编号').length,
+        wrapped,
+      };
+    });
+    assert.ok(found.name.longer, 'the name is longer than its place: ' + JSON.stringify(found.name));
+    assert.ok(found.name.ellipsis && found.name.inside && found.name.lines === 1, "the user name ends in its own ellipsis, inside its place, on one line: " + JSON.stringify(found.name));
+    assert.equal(found.records, 1, 'the task is listed');
+    assert.deepEqual(found.wrapped, [], 'task numbers and times broken across lines');
     assert.deepEqual(page.pageErrors, []);
   });
 
