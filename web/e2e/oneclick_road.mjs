@@ -445,6 +445,8 @@ async function closeDialogs(host) {
   await host.run('for (const x of document.querySelectorAll(".ant-modal-wrap .ant-modal-close")) if (x.offsetParent !== null) x.click(); return true;');
   await waitFor(() => host.run('return ![...document.querySelectorAll(".ant-modal-wrap")].some((w) => getComputedStyle(w).display !== "none")'), { timeout: 30000, what: 'the dialogs closed' });
 }
+/** A finished card of a set page regenerated from its menu: a run of one. */
+const SET_CARD_REGEN = { button: '重新生成', name: '重新生成（卡片）', menu: '[data-testid="set-card"][data-status="success"]', tasks: 1 };
 /** A result card's regenerate is priced as one task. */
 const regen = (selector, label = '重生成') => ({ selector, label });
 /** The shots of the studio's storyboard. */
@@ -551,7 +553,7 @@ export const PAGES = {
     path: '/ecommerce/main-poster',
     shown: '主图海报方案',
     ready: ({ pickInto }) => pickInto('poster-product-grid', 'poster.png', 'blue'),
-    buttons: [{ button: '创意分析', tasks: 1 }, { button: '生成主图海报', tasks: 3 }],
+    buttons: [{ button: '创意分析', tasks: 1 }, { button: '生成主图海报', tasks: 3 }, SET_CARD_REGEN],
   },
   imageAnalysis: {
     name: 'image analysis',
@@ -569,6 +571,7 @@ export const PAGES = {
       { button: 'AI自动分析', tasks: 1 },
       // one task per ticked screen, as the page counts them
       { button: '生成详情页套图', tasks: async ({ host }) => Number(/勾选决定生成数量: (\d+)张/.exec(await host.run('return document.body.innerText'))[1]) },
+      SET_CARD_REGEN,
     ],
   },
   inspiration: {
@@ -585,6 +588,7 @@ export const PAGES = {
         button: '生成详情页',
         tasks: async ({ host }) => host.run('return [...document.querySelectorAll(\'[data-testid^="insp-screen-"]\')].filter((el) => (el.matches("input") ? el : el.querySelector("input")).checked).length'),
       },
+      SET_CARD_REGEN,
     ],
   },
   replica: {
