@@ -248,6 +248,47 @@ describe('states the tour does not open', () => {
     assert.deepEqual(page.pageErrors, []);
   });
 
+  it("the system status with a stuck task: the task's creation time on one line", async () => {
+    const page = await stack.newPage({ viewport: VIEWPORT });
+    page.setDefaultNavigationTimeout(120000);
+    // One task waiting longer than the service's limit, in the shape the service lists it.
+    await page.route('**/system/status', async (route) => {
+      const answer = await (await route.fetch()).json();
+      answer.checks.stuck_tasks = {
+        status: 'warn',
+        message: '1 个任务排队或运行已超过 30 分钟',
+        count: 1,
+        tasks: [{ id: 41, type: 'drawing', model: 'nano-banana-2', createdAt: '2026-12-17T09:41:07Z', prompt: '白色陶瓷杯，木桌，侧光' }],
+      };
+      await route.fulfill({ contentType: 'application/json', body: JSON.stringify(answer) });
+    });
+    await signInWithShop(stack, page, await stack.login(stack.admin()), helper);
+    await openApp(stack, page, '/admin/system-status', 'balance-tag');
+    const row = page.locator('.ant-table-tbody tr.ant-table-row').filter({ hasText: 'nano-banana-2' });
+    await row.waitFor({ timeout: 60000 });
+    await settled(page);
+    await row.scrollIntoViewIfNeeded();
+    await page.screenshot({ path: join(SHOTS, 'admin-system-status-stuck.png') });
+    const found = await row.evaluate((tr) => {
+      const heads = [...tr.closest('table').tHead.rows[0].cells].map((th) => th.innerText.trim());
+      const cell = tr.cells[heads.indexOf('创建时间')];
+      const range = document.createRange();
+      range.selectNodeContents(cell);
+      const text = range.getBoundingClientRect();
+      const box = cell.getBoundingClientRect();
+      const pad = getComputedStyle(cell);
+      return {
+        text: cell.innerText,
+        lines: new Set([...range.getClientRects()].filter((r) => r.width > 0).map((r) => Math.round(r.top))).size,
+        inside: text.left >= box.left + parseFloat(pad.paddingLeft) - 1 && text.right <= box.right - parseFloat(pad.paddingRight) + 1,
+        text_: [Math.round(text.left), Math.round(text.right)],
+        cell: [Math.round(box.left), Math.round(box.right)],
+      };
+    });
+    assert.ok(found.lines === 1 && found.inside, 'the creation time whole on one line inside its cell: ' + JSON.stringify(found));
+    assert.deepEqual(page.pageErrors, []);
+  });
+
   it("the drawing engine: its captions stay with their controls, and the crop's selection size on one line", async () => {
     const page = await openAs(await stack.login(stack.admin()), '/drawing-engine', 'engine-status');
     await settled(page);
