@@ -295,7 +295,10 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
         assert.equal(r.paths.filter(Boolean).length, picturesOf(t) * copies, `${button}: task ${t.id} wrote ${JSON.stringify(r.paths)} for ${picturesOf(t)} pictures`);
         const stem = (f) => basename(f).replace(/\.[^.]+$/, '');
         const first = r.paths[0] ?? '';
-        if (r.named.stem) assert.equal(stem(first), stem(r.named.stem), `${button}: task ${t.id} saved under the name of its plan`);
+        // the plan's name, or (a regenerated card whose first picture holds that name) the first
+        // free one after it, as a save never overwrites a picture
+        const named = stem(r.named.stem ?? '').replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+        if (r.named.stem) assert.match(stem(first), new RegExp(`^${named}(-\\d{3,4})?$`), `${button}: task ${t.id} saved under the name of its plan`);
         for (const p of r.paths) want.push(relative(shopRoot, p));
       }
       assert.equal(new Set(want).size, want.length, `${button}: no file written twice: ${want.join(', ')}`);
