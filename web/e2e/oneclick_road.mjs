@@ -117,7 +117,12 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
       // nothing ran): it is given again, at most twice.
       for (let attempt = 1; ; attempt++) {
         if (menu) await openMenu(menu, label);
-        const box = await aim(label, !!menu);
+        // a re-render of the page may close the menu before it is aimed at: it is opened again
+        const box = await aim(label, !!menu).catch((e) => {
+          if (!menu || attempt === 3) throw e;
+          return null;
+        });
+        if (!box) continue;
         const origin = await viewOrigin();
         xdo('windowactivate', '--sync', origin.id);
         xdo('mousemove', '--sync', String(origin.x + box.x), String(origin.y + box.y));
@@ -321,18 +326,21 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
         for (const b of p.buttons) {
           const re = b.price ?? BY_PRICE;
           await b.before?.(ctx());
-          // the button is ready once its price is known and it can be pressed (an analysis done)
+          // the button is ready once its price is known and it can be pressed (an analysis done);
+          // the price is read off that same look (a re-render may close a menu right after it)
+          let ready;
           await waitFor(
             async () => {
               const state = await pressState(b.button, b.menu);
-              return state && !state.disabled && re.test(state.text);
+              if (state && !state.disabled && re.test(state.text)) ready = state;
+              return !!ready;
             },
             { timeout: 60000, what: 'a priced, enabled ' + b.button },
           ).catch(async (e) => {
             await screenshot(`oneclick-${b.button}-not-ready.png`);
             throw new Error(`${e.message}: ${JSON.stringify(await pressState(b.button, b.menu).catch((x) => x.message))}`);
           });
-          const price = shownPrice((await pressState(b.button, b.menu)).text, re);
+          const price = shownPrice(ready.text, re);
           assert.ok(price > 0, 'a known price on ' + b.button);
           // the run a menu item announced is charged at the price the item showed
           if (promised) assert.equal(price, promised.price, `${b.button} shows ${price} where ${promised.item} showed ${promised.price}`);
