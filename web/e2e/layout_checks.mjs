@@ -40,6 +40,8 @@ export const PRICED_BUTTONS = {
   '/ecommerce/change-bg': [/^商品融合分析/],
   '/ecommerce/detail-inspiration': [/^灵感分析/],
   '/ecommerce/detail-replica': [/分析/],
+  '/ecommerce/detail-replace': [/分析/],
+  '/ecommerce/detail-page': [/^AI自动分析/],
   '/ecommerce/main-poster': [/^创意分析/],
   '/ecommerce/feature-image': [/^分析商品/, /^生成买家秀/],
 };

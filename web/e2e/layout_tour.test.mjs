@@ -68,17 +68,8 @@ async function goInApp(page, path) {
   }, path);
 }
 
-const contentText = (page) =>
-  page.evaluate(() => (document.querySelector('main.ant-layout-content') ?? document.body).innerText);
-
-/**
- * Waits until the content area has rendered and stopped changing size and text. `before` is the
- * text of the page the tour came from: while a page's code loads the router keeps that page up,
- * so it must have gone first (unless the two pages read alike, which the deadline allows for).
- */
-async function settled(page, before) {
-  const changed = Date.now() + 10000;
-  while (before !== undefined && Date.now() < changed && (await contentText(page)) === before) await page.waitForTimeout(100);
+/** Waits until the content area has rendered and stopped changing size and text. */
+async function settled(page) {
   let last = '';
   let same = 0;
   const end = Date.now() + 30000;
@@ -102,15 +93,21 @@ async function tour(role, page) {
   const rows = role === 'seller' ? ROUTES.filter((r) => r.guard !== 'admin' || r === firstAdmin) : ROUTES;
   for (const row of rows) {
     const refused = row.guard === 'admin' && role === 'seller';
-    const before = await contentText(page);
     await goInApp(page, row.path);
     if (refused) {
       await page.getByText('无权访问：该功能仅限管理员使用').last().waitFor();
-      await waitUntil(`${row.path} refused`, () => !new URL(page.url()).pathname.startsWith(row.path));
+      // The refusal sends the seller to "/", which goes on to the shop list: the next route is
+      // opened from there, not while that second step is still under way.
+      await page.waitForFunction(() => location.pathname === '/projects' && document.documentElement.dataset.page === 'ProjectsPage', null, { timeout: 120000 });
       continue;
     }
     await waitUntil(`${row.path} open`, () => new URL(page.url()).pathname === row.path);
-    await settled(page, before);
+    // The router keeps the last page up while this one's code loads: the page is there once the
+    // document names it (a page that fails to render never does, and says why below).
+    const arrived = await page
+      .waitForFunction((name) => document.documentElement.dataset.page === name, row.page, { timeout: 120000 })
+      .then(() => true, () => false);
+    await settled(page);
     // A generation page's pinned action area may follow its first frame on a busy machine; one
     // that never comes is still reported below.
     if (GENERATION_ROUTES[row.path]) {
@@ -130,6 +127,7 @@ async function tour(role, page) {
     }
     for (const re of named) if (!found.paid.some((b) => re.test(b.text))) problems.push(`no paid button ${re}`);
     if (found.renderError) problems.push('render error: ' + found.renderError);
+    else if (!arrived) problems.push(`the page ${row.page} did not arrive (the document shows ${await page.evaluate(() => document.documentElement.dataset.page)})`);
     const gen = GENERATION_ROUTES[row.path];
     if (gen) {
       const box = found.action?.button;
@@ -199,6 +197,95 @@ describe('states the tour does not open', () => {
     assert.deepEqual(found.wideTables, [], 'tables wider than their column');
     assert.deepEqual(found.apart, [], 'labels apart from their pickers');
     assert.deepEqual((await page.evaluate(pageFindings)).broken, [], 'labels broken across lines');
+    assert.deepEqual(page.pageErrors, []);
+  });
+
+  it("a seller with a plan and a task: the header's user name ends in an ellipsis inside its place, the records' task numbers and times on one line", async () => {
+    // a name longer than the header leaves room for once the plan's chips show
+    const user = await stack.registerUser({ nickname: '一位名字特别特别长的琥珀宫测试卖家' });
+    await stack.control('points', { username: user.username, balance: 100000, resource_pack: 12000, monthly_quota: 0, monthly_consumed: 0 });
+    const admin = (await stack.login(stack.admin())).access_token;
+    const sub = await stack.api('POST', '/admin/points/set_subscription', { token: admin, body: { userId: (await stack.login(user)).user.id, action: 'add', amount: 3000, remark: 'monthly:3000:1' } });
+    assert.ok(sub.ok, JSON.stringify(sub.data));
+    // signed in with the plan in place, as a seller who bought it earlier
+    const login = await stack.login(user);
+    const task = await stack.api('POST', '/tasks/submit/inpaint', {
+      token: login.access_token,
+      body: { prompt: '去掉桌面上的咖啡渍', image_url: 'http://127.0.0.1/none.png', model: 'nano-banana-2', width: 512, height: 512 },
+    });
+    assert.ok(task.ok, JSON.stringify(task.data));
+    const page = await openAs(login, '/tasks', 'balance-tag');
+    // the month's quota, less what the task took from it
+    await page.getByTestId('plan-tag').filter({ hasText: /\/3,000$/ }).waitFor({ timeout: 60000 });
+    await page.locator('.ant-table-tbody tr.ant-table-row').first().waitFor({ timeout: 60000 });
+    await settled(page);
+    await page.screenshot({ path: join(SHOTS, 'seller-tasks-with-plan.png') });
+    const found = await page.evaluate(() => {
+      const lines = (el) => {
+        const range = document.createRange();
+        range.selectNodeContents(el);
+        return new Set([...range.getClientRects()].filter((r) => r.width > 0).map((r) => Math.round(r.top))).size;
+      };
+      const name = document.querySelector('[data-testid=user-menu] span[title]');
+      const place = name.parentElement.getBoundingClientRect();
+      const box = name.getBoundingClientRect();
+      const style = getComputedStyle(name);
+      // the records' own table (the groups' table holds it in an expanded row)
+      const table = [...document.querySelectorAll('table')].find((t) => [...t.tHead.rows[0].cells].some((th) => th.innerText.trim() === '任务编号'));
+      const heads = [...table.tHead.rows[0].cells].map((th) => th.innerText.trim());
+      const cells = (title) => [...table.tBodies[0].rows].filter((tr) => tr.classList.contains('ant-table-row')).map((tr) => tr.cells[heads.indexOf(title)]);
+      const wrapped = ['任务编号', '创建时间'].flatMap((title) => cells(title).filter((td) => !td || lines(td) !== 1).map((td) => `${title}: ${td?.innerText ?? 'no cell'}`));
+      return {
+        name: { longer: name.scrollWidth > name.clientWidth + 1, ellipsis: style.textOverflow === 'ellipsis' && style.overflowX === 'hidden', lines: lines(name), inside: box.left >= place.left - 1 && box.right <= place.right + 1, box: [box.left, box.right], place: [place.left, place.right] },
+        records: cells('任务编号').length,
+        wrapped,
+      };
+    });
+    assert.ok(found.name.longer, 'the name is longer than its place: ' + JSON.stringify(found.name));
+    assert.ok(found.name.ellipsis && found.name.inside && found.name.lines === 1, "the user name ends in its own ellipsis, inside its place, on one line: " + JSON.stringify(found.name));
+    assert.equal(found.records, 1, 'the task is listed');
+    assert.deepEqual(found.wrapped, [], 'task numbers and times broken across lines');
+    assert.deepEqual(page.pageErrors, []);
+  });
+
+  it("the system status with a stuck task: the task's creation time on one line", async () => {
+    const page = await stack.newPage({ viewport: VIEWPORT });
+    page.setDefaultNavigationTimeout(120000);
+    // One task waiting longer than the service's limit, in the shape the service lists it.
+    await page.route('**/system/status', async (route) => {
+      const answer = await (await route.fetch()).json();
+      answer.checks.stuck_tasks = {
+        status: 'warn',
+        message: '1 个任务排队或运行已超过 30 分钟',
+        count: 1,
+        tasks: [{ id: 41, type: 'drawing', model: 'nano-banana-2', createdAt: '2026-12-17T09:41:07Z', prompt: '白色陶瓷杯，木桌，侧光' }],
+      };
+      await route.fulfill({ contentType: 'application/json', body: JSON.stringify(answer) });
+    });
+    await signInWithShop(stack, page, await stack.login(stack.admin()), helper);
+    await openApp(stack, page, '/admin/system-status', 'balance-tag');
+    const row = page.locator('.ant-table-tbody tr.ant-table-row').filter({ hasText: 'nano-banana-2' });
+    await row.waitFor({ timeout: 60000 });
+    await settled(page);
+    await row.scrollIntoViewIfNeeded();
+    await page.screenshot({ path: join(SHOTS, 'admin-system-status-stuck.png') });
+    const found = await row.evaluate((tr) => {
+      const heads = [...tr.closest('table').tHead.rows[0].cells].map((th) => th.innerText.trim());
+      const cell = tr.cells[heads.indexOf('创建时间')];
+      const range = document.createRange();
+      range.selectNodeContents(cell);
+      const text = range.getBoundingClientRect();
+      const box = cell.getBoundingClientRect();
+      const pad = getComputedStyle(cell);
+      return {
+        text: cell.innerText,
+        lines: new Set([...range.getClientRects()].filter((r) => r.width > 0).map((r) => Math.round(r.top))).size,
+        inside: text.left >= box.left + parseFloat(pad.paddingLeft) - 1 && text.right <= box.right - parseFloat(pad.paddingRight) + 1,
+        text_: [Math.round(text.left), Math.round(text.right)],
+        cell: [Math.round(box.left), Math.round(box.right)],
+      };
+    });
+    assert.ok(found.lines === 1 && found.inside, 'the creation time whole on one line inside its cell: ' + JSON.stringify(found));
     assert.deepEqual(page.pageErrors, []);
   });
 

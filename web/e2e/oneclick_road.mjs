@@ -117,7 +117,12 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
       // nothing ran): it is given again, at most twice.
       for (let attempt = 1; ; attempt++) {
         if (menu) await openMenu(menu, label);
-        const box = await aim(label, !!menu);
+        // a re-render of the page may close the menu before it is aimed at: it is opened again
+        const box = await aim(label, !!menu).catch((e) => {
+          if (!menu || attempt === 3) throw e;
+          return null;
+        });
+        if (!box) continue;
         const origin = await viewOrigin();
         xdo('windowactivate', '--sync', origin.id);
         xdo('mousemove', '--sync', String(origin.x + box.x), String(origin.y + box.y));
@@ -295,13 +300,21 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
         assert.equal(r.paths.filter(Boolean).length, picturesOf(t) * copies, `${button}: task ${t.id} wrote ${JSON.stringify(r.paths)} for ${picturesOf(t)} pictures`);
         const stem = (f) => basename(f).replace(/\.[^.]+$/, '');
         const first = r.paths[0] ?? '';
-        if (r.named.stem) assert.equal(stem(first), stem(r.named.stem), `${button}: task ${t.id} saved under the name of its plan`);
+        // the plan's name, or (a regenerated card whose first picture holds that name) the first
+        // free one after it, as a save never overwrites a picture
+        const named = stem(r.named.stem ?? '').replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+        if (r.named.stem) assert.match(stem(first), new RegExp(`^${named}(-\\d{3,4})?$`), `${button}: task ${t.id} saved under the name of its plan`);
         for (const p of r.paths) want.push(relative(shopRoot, p));
       }
       assert.equal(new Set(want).size, want.length, `${button}: no file written twice: ${want.join(', ')}`);
       assert.deepEqual(added.filter((f) => IMAGE.test(f)).sort(), want.filter((f) => IMAGE.test(f)).sort(), `${button}: the pictures in the shop folder are the ones the plans wrote`);
       return { pictures: pictured.reduce((n, t) => n + picturesOf(t), 0), files: want.length };
     }
+
+    /** The run a menu item's dialog is to start, and the price the item showed for it. */
+    let promised;
+    /** How many of `selector` show. */
+    const shownCount = (selector) => host.run('return [...document.querySelectorAll(arguments[0])].filter((e) => e.offsetParent !== null).length', [selector]);
 
     for (const p of pages) {
       test(`${p.name}: a double click on each paid button runs once and charges the price shown`, async () => {
@@ -313,19 +326,25 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
         for (const b of p.buttons) {
           const re = b.price ?? BY_PRICE;
           await b.before?.(ctx());
-          // the button is ready once its price is known and it can be pressed (an analysis done)
+          // the button is ready once its price is known and it can be pressed (an analysis done);
+          // the price is read off that same look (a re-render may close a menu right after it)
+          let ready;
           await waitFor(
             async () => {
               const state = await pressState(b.button, b.menu);
-              return state && !state.disabled && re.test(state.text);
+              if (state && !state.disabled && re.test(state.text)) ready = state;
+              return !!ready;
             },
             { timeout: 60000, what: 'a priced, enabled ' + b.button },
           ).catch(async (e) => {
             await screenshot(`oneclick-${b.button}-not-ready.png`);
             throw new Error(`${e.message}: ${JSON.stringify(await pressState(b.button, b.menu).catch((x) => x.message))}`);
           });
-          const price = shownPrice((await pressState(b.button, b.menu)).text, re);
+          const price = shownPrice(ready.text, re);
           assert.ok(price > 0, 'a known price on ' + b.button);
+          // the run a menu item announced is charged at the price the item showed
+          if (promised) assert.equal(price, promised.price, `${b.button} shows ${price} where ${promised.item} showed ${promised.price}`);
+          promised = undefined;
           const tasks = typeof b.tasks === 'function' ? await b.tasks(ctx()) : b.tasks;
           // nothing charges between two runs: the last run's settled balance is this one's start
           const before = settled ?? (await settledBalance());
@@ -337,12 +356,23 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
           await screenshot(`oneclick-${p.path.split('/').pop()}-${b.name ?? b.button}.png`);
           // seconds pass before the balance settles: a late second press, and the run it would
           // start, are in by then
+          if (b.opens) await waitFor(() => shownCount(b.opens), { timeout: 30000, what: `the dialog ${b.opens} of ${b.button}` });
           const after = await settledBalance();
           const heard = await presses();
           // A double click: the first press counts 1, a second one that got through counts 2.
           assert.ok(heard[0] === 1 && heard.slice(1).every((d, i) => d === i + 2), 'the presses of one double click: ' + JSON.stringify(heard));
           settled = after;
           const made = (await serviceTasks()).filter((t) => !known.has(Number(t.id)));
+          if (b.opens) {
+            // the item opens its dialog, once, and charges nothing; the dialog's button runs
+            assert.equal(await shownCount(b.opens), 1, `${b.button}: one dialog ${b.opens}`);
+            assert.deepEqual(made.map((t) => t.id), [], `${b.button}: no task before its dialog's button is pressed`);
+            assert.equal(before - after, 0, `${b.button}: nothing charged before its dialog's button is pressed`);
+            promised = { item: b.button, price };
+            runs.push({ page: p.name, button: b.name ?? b.button, shown: 0, charged: 0, tasks: [], pictures: 0, files: 0 });
+            console.log(`[oneclick] ${p.name} ${b.name ?? b.button}: shown ${price}, one dialog, nothing charged`);
+            continue;
+          }
           assert.equal(made.length, tasks, `${b.button}: ${made.length} tasks for one run of ${tasks}`);
           assert.equal(before - after, price, `${b.button}: charged ${before - after} for the ${price} shown`);
           // what the service's points log charged for the run, refunds taken off, and what its
@@ -403,6 +433,31 @@ const postMode = (mode, fields = {}) => ({
     await waitFor(async () => BY_PRICE.test((await page.buttonState('开始处理')).text), { what: 'the price of ' + mode });
   },
 });
+/**
+ * Waits for the picture in the (first) inpaint editor, paints a stroke of the mask brush across
+ * its middle and writes the prompt.
+ */
+async function maskAndPrompt({ host, page }) {
+  await waitFor(() => host.run('const i = document.querySelector(\'[data-testid="inpaint-image"]\'); return !!i && i.complete && i.naturalWidth > 0'), { timeout: 30000, what: 'the picture in the editor' });
+  await host.run('document.querySelector(\'[data-testid="inpaint-mask"]\').scrollIntoView({ block: "center" }); return true;');
+  await sleep(500);
+  const box = await host.run('const r = document.querySelector(\'[data-testid="inpaint-mask"]\').getBoundingClientRect(); return { x: r.x, y: r.y, w: r.width, h: r.height };');
+  const at = (f) => ({ type: 'pointerMove', duration: 50, x: Math.round(box.x + box.w * f), y: Math.round(box.y + box.h * f), origin: 'viewport' });
+  await host.call('POST', `/session/${host.id}/actions`, {
+    actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [at(0.35), { type: 'pointerDown', button: 0 }, at(0.5), at(0.65), { type: 'pointerUp', button: 0 }] }],
+  });
+  await host.call('DELETE', `/session/${host.id}/actions`);
+  await page.typeInto('textarea[placeholder="输入局部重绘的提示词..."]', '蓝色 花朵');
+}
+/** The first picture tile of the gallery panel. */
+const GALLERY_TILE = '[data-testid="gallery-tile"]';
+/** Closes every open dialog with its close button, and waits until none shows. */
+async function closeDialogs(host) {
+  await host.run('for (const x of document.querySelectorAll(".ant-modal-wrap .ant-modal-close")) if (x.offsetParent !== null) x.click(); return true;');
+  await waitFor(() => host.run('return ![...document.querySelectorAll(".ant-modal-wrap")].some((w) => getComputedStyle(w).display !== "none")'), { timeout: 30000, what: 'the dialogs closed' });
+}
+/** A finished card of a set page regenerated from its menu: a run of one. */
+const SET_CARD_REGEN = { button: '重新生成', name: '重新生成（卡片）', menu: '[data-testid="set-card"][data-status="success"]', tasks: 1 };
 /** A result card's regenerate is priced as one task. */
 const regen = (selector, label = '重生成') => ({ selector, label });
 /** The shots of the studio's storyboard. */
@@ -509,7 +564,7 @@ export const PAGES = {
     path: '/ecommerce/main-poster',
     shown: '主图海报方案',
     ready: ({ pickInto }) => pickInto('poster-product-grid', 'poster.png', 'blue'),
-    buttons: [{ button: '创意分析', tasks: 1 }, { button: '生成主图海报', tasks: 3 }],
+    buttons: [{ button: '创意分析', tasks: 1 }, { button: '生成主图海报', tasks: 3 }, SET_CARD_REGEN],
   },
   imageAnalysis: {
     name: 'image analysis',
@@ -527,6 +582,7 @@ export const PAGES = {
       { button: 'AI自动分析', tasks: 1 },
       // one task per ticked screen, as the page counts them
       { button: '生成详情页套图', tasks: async ({ host }) => Number(/勾选决定生成数量: (\d+)张/.exec(await host.run('return document.body.innerText'))[1]) },
+      SET_CARD_REGEN,
     ],
   },
   inspiration: {
@@ -543,6 +599,7 @@ export const PAGES = {
         button: '生成详情页',
         tasks: async ({ host }) => host.run('return [...document.querySelectorAll(\'[data-testid^="insp-screen-"]\')].filter((el) => (el.matches("input") ? el : el.querySelector("input")).checked).length'),
       },
+      SET_CARD_REGEN,
     ],
   },
   replica: {
@@ -582,21 +639,31 @@ export const PAGES = {
     name: 'inpaint',
     path: '/ecommerce/inpaint',
     shown: '清除图片',
-    ready: async ({ page, photo, host }) => {
-      await page.pick('[data-testid="inpaint-file"]', ...photo('in.png', 'yellow', '640x480'));
-      await waitFor(() => host.run('const i = document.querySelector(\'[data-testid="inpaint-image"]\'); return !!i && i.complete && i.naturalWidth > 0'), { timeout: 30000, what: 'the picture in the editor' });
-      await host.run('document.querySelector(\'[data-testid="inpaint-mask"]\').scrollIntoView({ block: "center" }); return true;');
-      await sleep(500);
-      // a stroke of the mask brush across the middle
-      const box = await host.run('const r = document.querySelector(\'[data-testid="inpaint-mask"]\').getBoundingClientRect(); return { x: r.x, y: r.y, w: r.width, h: r.height };');
-      const at = (f) => ({ type: 'pointerMove', duration: 50, x: Math.round(box.x + box.w * f), y: Math.round(box.y + box.h * f), origin: 'viewport' });
-      await host.call('POST', `/session/${host.id}/actions`, {
-        actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [at(0.35), { type: 'pointerDown', button: 0 }, at(0.5), at(0.65), { type: 'pointerUp', button: 0 }] }],
-      });
-      await host.call('DELETE', `/session/${host.id}/actions`);
-      await page.typeInto('textarea[placeholder="输入局部重绘的提示词..."]', '蓝色 花朵');
+    ready: async (c) => {
+      await c.page.pick('[data-testid="inpaint-file"]', ...c.photo('in.png', 'yellow', '640x480'));
+      await maskAndPrompt(c);
     },
     buttons: [{ button: '重绘', tasks: 1 }],
+  },
+  // the gallery panel's own paid items on a picture a run before saved (the free drawing's, in the
+  // first folder it shows): each opens its dialog, whose button runs at the price the item showed
+  galleryPanel: {
+    name: 'the gallery panel',
+    path: '/gallery',
+    shown: '功能库',
+    ready: ({ host }) => waitFor(() => host.run('return !!document.querySelector(arguments[0])', [GALLERY_TILE]), { timeout: 30000, what: 'a picture in the gallery panel' }),
+    buttons: [
+      { button: '局部重绘', name: '局部重绘（菜单）', menu: GALLERY_TILE, opens: '[data-testid="inpaint-editor"]' },
+      { button: '重绘', tasks: 1, before: maskAndPrompt },
+      {
+        button: '生成白底图',
+        name: '生成白底图（菜单）',
+        menu: GALLERY_TILE,
+        opens: '[data-testid="whitebg-dialog"]',
+        before: ({ host }) => closeDialogs(host),
+      },
+      { button: '生成白底图', tasks: 1, price: /=(\d+)$/ },
+    ],
   },
   video: {
     name: 'the video studio',

@@ -2,9 +2,9 @@ import '../services/testing/domShims';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { MemoryRouter, Route, Routes, useLocation, useNavigate } from 'react-router-dom';
-import { Suspense } from 'react';
+import { Suspense, lazy } from 'react';
 import { App } from './App';
-import { pageComponent } from './AppRoutes';
+import { ShownPage, pageComponent } from './AppRoutes';
 import { ErrorBoundary } from './ErrorBoundary';
 import { useStore } from './store';
 
@@ -74,6 +74,26 @@ describe('routes of the frame', () => {
     );
     expect(await screen.findByText('该页面暂未开放')).toBeTruthy();
     expect(screen.getByText('此功能（/ecommerce/not-built）在当前版本中尚不可用。')).toBeTruthy();
+  });
+});
+
+describe('the page on screen', () => {
+  it('names the new page on the document only once it has rendered, not while its code loads', async () => {
+    document.documentElement.dataset.page = 'ProjectsPage';
+    let arrive: (m: { default: () => JSX.Element }) => void = () => {};
+    const Late = lazy(() => new Promise<{ default: () => JSX.Element }>((ok) => (arrive = ok)));
+    render(
+      <Suspense fallback={<p>页面加载中</p>}>
+        <ShownPage page="EcommerceMainImage">
+          <Late />
+        </ShownPage>
+      </Suspense>,
+    );
+    expect(screen.getByText('页面加载中')).toBeTruthy();
+    expect(document.documentElement.dataset.page).toBe('ProjectsPage');
+    arrive({ default: () => <p>商品上下文</p> });
+    expect(await screen.findByText('商品上下文')).toBeTruthy();
+    expect(document.documentElement.dataset.page).toBe('EcommerceMainImage');
   });
 });
 

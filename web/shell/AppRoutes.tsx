@@ -1,7 +1,7 @@
 // The routes of the interface. Pages are found by name: a module "pages/<area>/<Page>.tsx"
 // (default export, or an export named like the page) serves the route of that page; a route
 // whose page is not part of the build shows the shared "not available yet" page.
-import { lazy, type ComponentType, type LazyExoticComponent } from 'react';
+import { lazy, useLayoutEffect, type ComponentType, type LazyExoticComponent, type ReactNode } from 'react';
 import { Navigate, Route, Routes } from 'react-router-dom';
 import { ROUTES, ROUTE_TO_ENTRY_KEY, type RouteRow } from './routeTable';
 import { RequireAdmin, RequireEntry, RequireProject } from './guards';
@@ -55,9 +55,24 @@ export function pageComponent(row: RouteRow): ComponentType | LazyExoticComponen
   return component;
 }
 
+/**
+ * Names the page on screen on the document (`data-page` of <html>) once it has rendered: while
+ * the next page's code still loads, the router keeps the last page up, and its name with it.
+ */
+export function ShownPage({ page, children }: { page: string; children: ReactNode }) {
+  useLayoutEffect(() => {
+    document.documentElement.dataset.page = page;
+  }, [page]);
+  return <>{children}</>;
+}
+
 function guarded(row: RouteRow) {
   const Page = pageComponent(row);
-  const page = <Page />;
+  const page = (
+    <ShownPage page={row.page}>
+      <Page />
+    </ShownPage>
+  );
   if (row.guard === 'admin')
     return (
       <RequireProject>

@@ -3,7 +3,7 @@
 // (the click would not charge that), and a large price is the plain number the service charges.
 import '../../services/testing/domShims';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { cleanup, configure, render, screen, waitFor } from '@testing-library/react';
+import { cleanup, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { App as AntApp } from 'antd';
 import { MemoryRouter } from 'react-router-dom';
 import type { ReactElement } from 'react';
@@ -25,6 +25,7 @@ import { ModelLibrary } from '../../pages/model-library/ModelLibrary';
 import { EcommerceModelTryon } from '../../pages/model-tryon/EcommerceModelTryon';
 import { EcommerceMainImage } from '../../pages/main-image/EcommerceMainImage';
 import { WhiteBgPage } from '../../pages/white-background/WhiteBgPage';
+import { EcommerceFeatureImage } from '../../pages/buyer-show/EcommerceFeatureImage';
 
 configure({ asyncUtilTimeout: 20000 });
 
@@ -77,5 +78,30 @@ describe('main buttons show their price in the one label form', () => {
       const b = screen.getAllByRole('button').find((x) => button.test((x.textContent ?? '').trim()));
       expect(b?.textContent?.trim()).toContain(label(shown));
     });
+  }, 60000);
+});
+
+describe('a run the balance cannot pay is refused before the click', () => {
+  it('the buyer show at a zero balance: its button refuses, says why under it and submits nothing', async () => {
+    Object.assign(estimate, { error: undefined, total: 120 });
+    useStore.setState({ pointsBalance: 0 });
+    render(
+      <MemoryRouter>
+        <AntApp>
+          <EcommerceFeatureImage />
+        </AntApp>
+      </MemoryRouter>,
+    );
+    const button = (await screen.findByTestId('buyer-generate')) as HTMLButtonElement;
+    expect(button.textContent?.replace(/\s/g, '')).toBe('生成买家秀（120珀币）');
+    expect(button.disabled).toBe(true);
+    expect(screen.getByTestId('buyer-balance-short').textContent).toBe('珀币余额不足（当前 0 珀币）');
+    fireEvent.click(button);
+    await new Promise((r) => setTimeout(r, 100));
+    expect(fakeApi.calls.filter((c) => c.method === 'POST' && /\/tasks\/submit/.test(c.path))).toEqual([]);
+    // paid for, the same button runs
+    useStore.setState({ pointsBalance: 120 });
+    await waitFor(() => expect(button.disabled).toBe(false));
+    expect(screen.queryByTestId('buyer-balance-short')).toBeNull();
   }, 60000);
 });

@@ -78,7 +78,8 @@ export function CheckCard({ name, check, onAction }: { name: string; check: Stat
                 { title: '类型', dataIndex: 'type' },
                 { title: '模型', dataIndex: 'model' },
                 { title: '创建时间', dataIndex: 'createdAt', render: (v: string) => <span style={{ whiteSpace: 'nowrap' }}>{v ? new Date(v).toLocaleString() : '-'}</span> },
-                { title: 'Prompt', dataIndex: 'prompt', ellipsis: true },
+                // wraps in the room the other columns leave: a cut prompt made the columns share the width evenly, and the time ran over it
+                { title: 'Prompt', dataIndex: 'prompt' },
               ]}
             />
           )}
