@@ -80,9 +80,10 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
       await page.signIn(road.user);
       shopRoot = await page.createShop(road.shopsDir, '双击店', { until: 'opened' });
       startBalance = await road.balance();
-      // A quarter of the cores, at least two, for twelve minutes at most: with the other half of
-      // the road beside it, half the machine is busy, enough to delay the second press.
-      burner = cpuBurner(Math.max(2, Math.floor(cpus().length / 4)), 720);
+      // A quarter of the cores, at least one, for twelve minutes at most: with the other half of
+      // the road beside it (the test run starts the two together), at least half the machine is
+      // busy, enough to delay the second press.
+      burner = cpuBurner(Math.max(1, Math.floor(cpus().length / 4)), 720);
     });
     after(() => burner?.stop());
 
