@@ -336,7 +336,8 @@ describe('drawing road in the desktop host', () => {
     await screenshot('drawing-host-8-after-f5.png');
   });
 
-  test('drawing engine: its folders unwritable during a batch, no restart: the notice with 重试, each picture saved once in the gallery and the works when they can be, charged once', async () => {
+  /** A batch of three held at the service, the engine's gallery and works folders made unwritable. */
+  async function heldBatchUnwritable() {
     await engineBatchOfThree();
     const shown = shownPrice(await page.buttonText('批量生成'), ENGINE_BATCH);
     const gallery = join(shopRoot, '功能图', '绘图引擎');
@@ -348,8 +349,13 @@ describe('drawing road in the desktop host', () => {
     await page.clickButton('批量生成');
     await page.waitText('批量任务已提交，共 3 个任务', 30000);
     const unblocks = [blockFolder(gallery), blockFolder(works)];
+    return { shown, gallery, works, pngsBefore, inGallery, inWorks, before, unblock: () => unblocks.forEach((u) => u()) };
+  }
+
+  test('drawing engine: its folders unwritable during a batch, no restart: the notice with 重试, each picture saved once in the gallery and the works when they can be, charged once', async () => {
+    const { shown, gallery, works, pngsBefore, inGallery, inWorks, before, unblock } = await heldBatchUnwritable();
     assert.ok((await road.control('hold', { on: false })).ok, 'hold switched off');
-    await pendingUntilWritable(page, 3, () => unblocks.forEach((u) => u()), { screenshot: () => screenshot('drawing-host-blocked-pending.png') });
+    await pendingUntilWritable(page, 3, unblock, { screenshot: () => screenshot('drawing-host-blocked-pending.png') });
 
     await savedOnce(gallery, inGallery, 3);
     await savedOnce(works, inWorks, 3, { settleMs: 0 });
@@ -358,21 +364,11 @@ describe('drawing road in the desktop host', () => {
   });
 
   test('drawing engine: host killed mid-batch, its folders unwritable: each picture saved once in the gallery and the works when they can be, charged once', async () => {
-    await engineBatchOfThree();
-    const shown = shownPrice(await page.buttonText('批量生成'), ENGINE_BATCH);
-    const gallery = join(shopRoot, '功能图', '绘图引擎');
-    const works = join(shopRoot, '作品库', '绘图引擎');
-    const pngsBefore = allPngs(shopRoot);
-    const [inGallery, inWorks] = [pngsIn(gallery), pngsIn(works)];
-    const before = await balance();
-    assert.ok((await road.control('hold', { on: true })).ok, 'hold switched on');
-    await page.clickButton('批量生成');
-    await page.waitText('批量任务已提交，共 3 个任务', 30000);
-    const unblocks = [blockFolder(gallery), blockFolder(works)];
+    const { shown, gallery, works, pngsBefore, inGallery, inWorks, before, unblock } = await heldBatchUnwritable();
     host = await road.restartHost(host);
     page = hostPage(host);
     assert.ok((await road.control('hold', { on: false })).ok, 'hold switched off');
-    await pendingUntilWritable(page, 3, () => unblocks.forEach((u) => u()), { screenshot: () => screenshot('drawing-host-6-pending.png') });
+    await pendingUntilWritable(page, 3, unblock, { screenshot: () => screenshot('drawing-host-6-pending.png') });
 
     const saved = await savedOnce(gallery, inGallery, 3);
     await savedOnce(works, inWorks, 3, { settleMs: 0 });

@@ -127,24 +127,45 @@ describe('studio keyframes while the seller is elsewhere, in the desktop host', 
 
 });
 
+/**
+ * A studio with its storyboard in a new shop, the first of its three keyframe drawings held at the
+ * service, the set's folder made unwritable.
+ */
+async function keyframesHeldUnwritable(road, failedShot) {
+  const host = await road.startHost();
+  const at = { host, page: hostPage(host, { onWaitFailure: () => screenshot(failedShot) }) };
+  await at.page.signIn(road.user);
+  const shopRoot = await at.page.createShop(road.shopsDir, '杯具旗舰店');
+  const setFolder = join(shopRoot, '功能图', 'MASS-半成品');
+  const kit = studio(at, road, setFolder);
+  await kit.storyboard();
+
+  assert.ok((await kit.hold(true)).ok, 'hold switched on');
+  const before = await road.balance();
+  const price = priceIn(await kit.pricedButton('绘制选中的关键帧'));
+  await at.page.clickButton('绘制选中的关键帧');
+  await waitFor(async () => (await kit.held()) === 1, { timeout: 30000, what: 'the first keyframe drawing held' });
+  return { ...kit, at, setFolder, before, price, unblock: blockFolder(setFolder) };
+}
+
+/** The three keyframes saved, each once under its member name and recorded in the set file, a poll cycle later. */
+async function keyframesSavedOnce(setFolder, keyframes) {
+  await waitFor(() => keyframes().length === 3, { timeout: 60000, step: 300, what: 'three keyframes saved' });
+  const manifestName = readdirSync(setFolder).find((n) => n.startsWith('_video_set_'));
+  assert.ok(manifestName, 'the video set file is there');
+  await waitFor(() => JSON.parse(readFileSync(join(setFolder, manifestName), 'utf8')).shots.every((s) => s.statuses.storyboardImage === 'success'), { timeout: 30000, what: 'every keyframe recorded in the set' });
+  await new Promise((r) => setTimeout(r, 6000)); // a poll cycle's retry would write a second copy now
+  const manifest = JSON.parse(readFileSync(join(setFolder, manifestName), 'utf8'));
+  assert.equal(manifest.shots.length, 3, 'the set file whole');
+  assert.deepEqual(keyframes().sort(), manifest.shots.map((s) => s.files.storyboardImage).sort(), 'each keyframe saved once, under its member name');
+  return manifest;
+}
+
 describe('studio keyframes through a host crash while the shop folder cannot be written, in the desktop host', () => {
   const road = useHostRoad({ seller: 'filmcrash', points: 5000, taskDelayMs: 200 });
 
   test('killed with the last keyframe drawing, the folder unwritable: every keyframe saved once into its video set, charged as shown', async () => {
-    const host = await road.startHost();
-    const at = { host, page: hostPage(host, { onWaitFailure: () => screenshot('film-crash-failed.png') }) };
-    await at.page.signIn(road.user);
-    const shopRoot = await at.page.createShop(road.shopsDir, '杯具旗舰店');
-    const setFolder = join(shopRoot, '功能图', 'MASS-半成品');
-    const { keyframes, held, drawings, hold, release, pricedButton, storyboard } = studio(at, road, setFolder);
-    await storyboard();
-
-    assert.ok((await hold(true)).ok, 'hold switched on');
-    const before = await road.balance();
-    const price = priceIn(await pricedButton('绘制选中的关键帧'));
-    await at.page.clickButton('绘制选中的关键帧');
-    await waitFor(async () => (await held()) === 1, { timeout: 30000, what: 'the first keyframe drawing held' });
-    const unblock = blockFolder(setFolder);
+    const { at, setFolder, keyframes, held, drawings, hold, release, before, price, unblock } = await keyframesHeldUnwritable(road, 'film-crash-failed.png');
     // The first two finish into the unwritable folder; the studio goes on to the next each time.
     for (const n of [2, 3]) {
       await release();
@@ -155,14 +176,7 @@ describe('studio keyframes through a host crash while the shop folder cannot be 
     assert.ok((await hold(false)).ok, 'hold switched off, the last drawing let go');
     await pendingUntilWritable(at.page, 3, unblock, { screenshot: () => screenshot('film-crash-1-pending.png') });
 
-    await waitFor(() => keyframes().length === 3, { timeout: 60000, step: 300, what: 'three keyframes saved' });
-    const manifestName = readdirSync(setFolder).find((n) => n.startsWith('_video_set_'));
-    assert.ok(manifestName, 'the video set file is there');
-    await waitFor(() => JSON.parse(readFileSync(join(setFolder, manifestName), 'utf8')).shots.every((s) => s.statuses.storyboardImage === 'success'), { timeout: 30000, what: 'every keyframe recorded in the set' });
-    await new Promise((r) => setTimeout(r, 6000)); // a poll cycle's retry would write a second copy now
-    const manifest = JSON.parse(readFileSync(join(setFolder, manifestName), 'utf8'));
-    assert.equal(manifest.shots.length, 3, 'the set file whole');
-    assert.deepEqual(keyframes().sort(), manifest.shots.map((s) => s.files.storyboardImage).sort(), 'each keyframe saved once, under its member name');
+    await keyframesSavedOnce(setFolder, keyframes);
     const drawn = await drawings();
     assert.equal(drawn.length, 3, 'three drawings: ' + JSON.stringify(drawn.map((t) => t.id)));
     for (const name of keyframes()) {
@@ -180,30 +194,11 @@ describe('studio keyframes while the shop folder cannot be written for a while, 
   const road = useHostRoad({ seller: 'filmblock', points: 5000, taskDelayMs: 200 });
 
   test('the folder unwritable while they draw, no restart: every keyframe kept with its notice and 重试, saved once into its video set when it can be, charged as shown', async () => {
-    const host = await road.startHost();
-    const at = { host, page: hostPage(host, { onWaitFailure: () => screenshot('film-blocked-failed.png') }) };
-    await at.page.signIn(road.user);
-    const shopRoot = await at.page.createShop(road.shopsDir, '杯具旗舰店');
-    const setFolder = join(shopRoot, '功能图', 'MASS-半成品');
-    const { keyframes, held, drawings, hold, pricedButton, storyboard } = studio(at, road, setFolder);
-    await storyboard();
-
-    assert.ok((await hold(true)).ok, 'hold switched on');
-    const before = await road.balance();
-    const price = priceIn(await pricedButton('绘制选中的关键帧'));
-    await at.page.clickButton('绘制选中的关键帧');
-    await waitFor(async () => (await held()) === 1, { timeout: 30000, what: 'the first keyframe drawing held' });
-    const unblock = blockFolder(setFolder);
+    const { at, keyframes, drawings, hold, setFolder, before, price, unblock } = await keyframesHeldUnwritable(road, 'film-blocked-failed.png');
     assert.ok((await hold(false)).ok, 'hold switched off');
     await pendingUntilWritable(at.page, 3, unblock, { screenshot: () => screenshot('film-blocked-1-pending.png') });
 
-    await waitFor(() => keyframes().length === 3, { timeout: 60000, step: 300, what: 'three keyframes saved' });
-    const manifestName = readdirSync(setFolder).find((n) => n.startsWith('_video_set_'));
-    assert.ok(manifestName, 'the video set file is there');
-    await waitFor(() => JSON.parse(readFileSync(join(setFolder, manifestName), 'utf8')).shots.every((s) => s.statuses.storyboardImage === 'success'), { timeout: 30000, what: 'every keyframe recorded in the set' });
-    await new Promise((r) => setTimeout(r, 6000)); // a poll cycle's retry would write a second copy now
-    const manifest = JSON.parse(readFileSync(join(setFolder, manifestName), 'utf8'));
-    assert.deepEqual(keyframes().sort(), manifest.shots.map((s) => s.files.storyboardImage).sort(), 'each keyframe saved once, under its member name');
+    await keyframesSavedOnce(setFolder, keyframes);
     assert.equal((await drawings()).length, 3, 'three drawings, none submitted again');
     assert.equal(before - (await road.balance()), price, 'charged once, as the button showed');
   });

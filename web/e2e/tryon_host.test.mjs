@@ -280,10 +280,13 @@ describe('try-on road in the desktop host', () => {
     assert.equal(before - (await balance()), charged, 'nothing charged after the reload');
   }));
 
-  test('folder batch: the shop folder unwritable during the run, no restart: its notice with 重试, each picture saved once when it can be, charged once', () => shotOnFailure('tryon-blocked-failed.png', async () => {
-    const source = join(road.world.env.HOME, 'blocked-batch');
+  /**
+   * A folder batch of three photos (and a skipped file) held at the service, the shop's folder made
+   * unwritable once it is submitted.
+   */
+  async function heldBatchUnwritable(dirName, names) {
+    const source = join(road.world.env.HOME, dirName);
     mkdirSync(source, { recursive: true });
-    const names = ['长裤-1.png', '长裤-2.png', '长裤-3.png'];
     names.forEach((n, i) => photo(source, n, COLOURS[i], '64x64'));
     photo(source, '动图.gif', 'red', '64x64');
     await openFolderBatch(source, names, '已识别 3 张商品图，跳过 1 个非图片/超大文件');
@@ -294,7 +297,12 @@ describe('try-on road in the desktop host', () => {
     assert.ok((await road.control('hold', { on: true })).ok, 'hold switched on');
     const perPicture = await start(3);
     await page.waitRecorded('已批量提交 3 张绘图任务', { timeout: 120000 });
-    const unblock = blockFolder(folder);
+    return { folder, earlier, before, perPicture, unblock: blockFolder(folder) };
+  }
+
+  test('folder batch: the shop folder unwritable during the run, no restart: its notice with 重试, each picture saved once when it can be, charged once', () => shotOnFailure('tryon-blocked-failed.png', async () => {
+    const names = ['长裤-1.png', '长裤-2.png', '长裤-3.png'];
+    const { folder, earlier, before, perPicture, unblock } = await heldBatchUnwritable('blocked-batch', names);
     assert.ok((await road.control('hold', { on: false })).ok, 'hold switched off');
     await pendingUntilWritable(page, 3, unblock, { screenshot: () => screenshot('tryon-blocked-pending.png') });
 
@@ -304,20 +312,8 @@ describe('try-on road in the desktop host', () => {
   }));
 
   test('folder batch: host killed mid-run, the shop folder unwritable: each picture saved once when it can be, charged once', () => shotOnFailure('tryon-restart-failed.png', async () => {
-    const source = join(road.world.env.HOME, 'restart-batch');
-    mkdirSync(source, { recursive: true });
     const names = ['衬衫-1.png', '衬衫-2.png', '衬衫-3.png'];
-    names.forEach((n, i) => photo(source, n, COLOURS[i], '64x64'));
-    photo(source, '动图.gif', 'red', '64x64');
-    await openFolderBatch(source, names, '已识别 3 张商品图，跳过 1 个非图片/超大文件');
-
-    const folder = join(shopRoot, '功能图', '模特与展示');
-    const earlier = pngsIn(folder);
-    const before = await balance();
-    assert.ok((await road.control('hold', { on: true })).ok, 'hold switched on');
-    const perPicture = await start(3);
-    await page.waitRecorded('已批量提交 3 张绘图任务', { timeout: 120000 });
-    const unblock = blockFolder(folder);
+    const { folder, earlier, before, perPicture, unblock } = await heldBatchUnwritable('restart-batch', names);
     host = await road.restartHost(host);
     page = hostPage(host);
     assert.ok((await road.control('hold', { on: false })).ok, 'hold switched off');
