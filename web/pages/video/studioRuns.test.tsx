@@ -153,7 +153,8 @@ describe('studio runs that outlive the page', () => {
     // Back while the third is still drawing: the two saved meanwhile are there, the run is busy.
     mount();
     await waitFor(() => expect(shotStatuses()).toEqual(['storyboard_done', 'storyboard_done', 'storyboard_generating']), { timeout: 15000 });
-    expect(document.querySelectorAll('[data-testid="shot-keyframe"]')).toHaveLength(2);
+    // Their pictures show once the saved files have been read back.
+    await waitFor(() => expect(document.querySelectorAll('[data-testid="shot-keyframe"]')).toHaveLength(2), { timeout: 15000 });
     expect(keyframeButton().className).toMatch(/ant-btn-loading/);
     // A second mount starts no second waiter: the held task is followed once.
     expect(fakeApi.calls.filter((c) => c.path === '/tasks/502/poll')).toHaveLength(1);
