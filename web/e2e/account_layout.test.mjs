@@ -272,6 +272,19 @@ describe('shell at 1280 × 800', () => {
     assert.ok(submitted.ok, JSON.stringify(submitted.data));
     const taskId = submitted.data.task_id;
     const page = await stack.newPage(WINDOW);
+    // Every toast that ever shows is counted with its text, from the page's first moment: the task
+    // may end before the page has opened, and each toast leaves after a few seconds.
+    await page.addInitScript(() => {
+      const seen = new WeakSet();
+      window.__inpaintToasts = [];
+      new MutationObserver(() => {
+        for (const el of document.querySelectorAll('.ant-message-notice')) {
+          if (seen.has(el) || !el.textContent.includes('局部重绘完成')) continue;
+          seen.add(el);
+          window.__inpaintToasts.push(el.textContent);
+        }
+      }).observe(document, { subtree: true, childList: true, characterData: true });
+    });
     await openWithShop(page, user, '/home', (p) =>
       p.evaluate(
         ({ id, text }) =>
@@ -282,29 +295,18 @@ describe('shell at 1280 × 800', () => {
         { id: taskId, text: prompt },
       ),
     );
-    // Every toast that ever shows is counted (each one leaves after a few seconds).
-    await page.evaluate(() => {
-      const seen = new WeakSet();
-      window.__inpaintToasts = 0;
-      new MutationObserver(() => {
-        for (const el of document.querySelectorAll('.ant-message-notice')) {
-          if (seen.has(el) || !el.textContent.includes('局部重绘完成')) continue;
-          seen.add(el);
-          window.__inpaintToasts += 1;
-        }
-      }).observe(document.body, { subtree: true, childList: true, characterData: true });
-    });
     await page.getByTestId('chip-local-tasks').click();
     const monitor = page.locator('.ant-modal-content').filter({ hasText: '本地任务监控' });
     const row = monitor.getByTestId('local-task-row').filter({ hasText: '任务ID：' + taskId });
     await row.getByText('局部重绘').first().waitFor();
     await row.getByText('已完成').waitFor({ timeout: 20000 });
-    const toast = toasts(page, '局部重绘完成: ' + prompt.slice(0, 30));
-    await toast.first().waitFor();
+    await page.waitForFunction(() => window.__inpaintToasts.length >= 1, null, { timeout: 30000 });
     await page.screenshot({ path: join(SHOTS, 'shell-inpaint-toast.png') });
+    const [first] = await page.evaluate(() => window.__inpaintToasts);
+    assert.ok(first.includes('局部重绘完成: ' + prompt.slice(0, 30)), 'the toast names the task: ' + first);
     // The poller and the monitor's own poll see the same end afterwards: no second toast.
     await page.waitForTimeout(12000);
-    assert.equal(await page.evaluate(() => window.__inpaintToasts), 1);
+    assert.equal((await page.evaluate(() => window.__inpaintToasts)).length, 1);
   });
 });
 
