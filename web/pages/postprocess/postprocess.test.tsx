@@ -83,7 +83,7 @@ describe('post-processing page', () => {
 
     fireEvent.click(screen.getByRole('button', { name: /^开始处理/ }));
     await waitFor(() => expect(fakeApi.calls.filter((c) => c.path === '/platform-rules/validate')).toHaveLength(2));
-    fireEvent.click(screen.getByRole('button', { name: '仍要生成' }));
+    fireEvent.click(await screen.findByRole('button', { name: '仍要生成' }));
     await screen.findByText('后期结果 1');
     const posts = fakeApi.calls.filter((c) => c.path.startsWith('/tasks/submit'));
     expect(posts).toEqual([expect.objectContaining({ path: '/tasks/submit/remove-background', body: { image_url: 'http://img/shoe.png' } })]);
