@@ -123,7 +123,9 @@ export async function savedOnce(folder, earlier, count, { timeout = 90000, settl
 export async function pendingUntilWritable(page, count, unblock, { screenshot } = {}) {
   try {
     await page.waitText(`${count} 个已付费结果待保存：写入文件失败`, 120000);
-    assert.ok(await page.buttonState('重试'), 'the notice offers 重试');
+    // While a poll cycle's retry runs, its results are saving, not pending, and the notice is away
+    // for that moment: its 重试 is looked for until the notice is back.
+    await waitFor(async () => Boolean(await page.buttonState('重试')), { timeout: 20000, step: 300, what: 'the notice offering 重试' });
     await screenshot?.();
   } finally {
     unblock();
