@@ -10,7 +10,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, readdirSync, statSync } from 'node:fs';
-import { cpus } from 'node:os';
+import { availableParallelism } from 'node:os';
 import { basename, join, relative } from 'node:path';
 import { sleep, waitFor } from './host_harness.mjs';
 import { hostPage } from './host_page.mjs';
@@ -18,10 +18,24 @@ import { base64Of, desktopScreenshots, ffmpegPng, shownPrice, useHostRoad } from
 
 const screenshot = desktopScreenshots();
 
-/** Busy processes beside the host for at most `seconds`; stopped by stop() before that. */
-function cpuBurner(count, seconds) {
-  const burners = Array.from({ length: count }, () =>
-    spawn(process.execPath, ['-e', `const end = Date.now() + ${seconds * 1000}; while (Date.now() < end) {}`], { stdio: 'ignore' }),
+/**
+ * `cores` cores' worth of busy processes beside the host for at most `seconds`; stopped by stop()
+ * before that. A fraction of a core is a process busy that share of each 100 ms.
+ */
+function cpuBurner(cores, seconds) {
+  const shares = [];
+  for (let left = cores; left > 0; left -= 1) shares.push(Math.min(1, left));
+  const burners = shares.map((share) =>
+    spawn(
+      process.execPath,
+      [
+        '-e',
+        `const end = Date.now() + ${seconds * 1000}, busy = ${Math.round(share * 100)};
+         const slice = () => { const t = Date.now(); while (Date.now() - t < busy) {} if (Date.now() < end) setTimeout(slice, 100 - busy); };
+         slice();`,
+      ],
+      { stdio: 'ignore' },
+    ),
   );
   return {
     stop() {
@@ -80,10 +94,10 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
       await page.signIn(road.user);
       shopRoot = await page.createShop(road.shopsDir, '双击店', { until: 'opened' });
       startBalance = await road.balance();
-      // A quarter of the cores, at least one, for twelve minutes at most: with the other half of
-      // the road beside it (the test run starts the two together), at least half the machine is
-      // busy, enough to delay the second press.
-      burner = cpuBurner(Math.max(1, Math.floor(cpus().length / 4)), 720);
+      // A quarter of the cores this process may run on, for twelve minutes at most: with the other
+      // half of the road beside it (the test run starts the two together), half the machine is
+      // burnt besides what the two hosts need, enough to delay the second press.
+      burner = cpuBurner(availableParallelism() / 4, 720);
     });
     after(() => burner?.stop());
 
