@@ -13,6 +13,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { PATIENCE } from './patience.mjs';
 
 export const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const CLOUD_BINARY = process.env.PRAVEN_CLOUD_BIN || join(process.env.PRAVEN_BUILD_DIR || join(ROOT, 'build'), 'cloud', 'praven-cloud');
@@ -240,6 +241,8 @@ export async function startStack(options = {}) {
     async newPage({ viewport = { width: 1440, height: 900 } } = {}) {
       const context = await browser.newContext({ viewport, locale: 'zh-CN' });
       contexts.push(context);
+      context.setDefaultTimeout(30000 * PATIENCE);
+      context.setDefaultNavigationTimeout(30000 * PATIENCE);
       const page = await context.newPage();
       page.consoleLines = [];
       page.pageErrors = [];

@@ -16,6 +16,7 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { PATIENCE } from './patience.mjs';
 
 export const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const HOST_BINARY = process.env.PRAVEN_HOST_BIN || join(process.env.PRAVEN_BUILD_DIR || join(ROOT, 'build'), 'native', 'praven');
@@ -35,7 +36,7 @@ export async function freePort() {
 }
 
 export async function waitFor(fn, { timeout = 15000, step = 100, what = 'condition' } = {}) {
-  const end = Date.now() + timeout;
+  const end = Date.now() + timeout * PATIENCE;
   for (;;) {
     const v = await fn();
     if (v) return v;
