@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "bridge/paths.hpp"
 
@@ -62,11 +63,33 @@ void refresh_canonical() {
     g_handles_stale = false;
 }
 
-int openat2_beneath(int dir, const char* rest, std::uint64_t flags) {
+int openat2_resolving(int dir, const char* path, std::uint64_t resolve) {
     open_how how{};
-    how.flags = flags;
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_XDEV;
-    return static_cast<int>(::syscall(SYS_openat2, dir, rest, &how, sizeof how));
+    // Opened for reading at once: O_NONBLOCK keeps a pipe from holding the open; anything but a
+    // regular file is closed unread by the caller.
+    how.flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    how.resolve = resolve;
+    return static_cast<int>(::syscall(SYS_openat2, dir, path, &how, sizeof how));
+}
+
+// An absolute path without "." or ".." components, empty components or a trailing "/": when no
+// component is a link, such a text is its own canonical form.
+bool is_plain_absolute(std::string_view path) {
+    if (path.size() < 2 || path.front() != '/' || path.back() == '/') return false;
+    for (std::size_t at = 1; at <= path.size();) {
+        const std::size_t end = std::min(path.find('/', at), path.size());
+        const std::string_view part = path.substr(at, end - at);
+        if (part.empty() || part == "." || part == "..") return false;
+        at = end + 1;
+    }
+    return true;
+}
+
+// The opened file when it is a regular one; -1 (closed) otherwise.
+int regular_or_close(int fd, struct stat& st) {
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+    ::close(fd);
+    return -1;
 }
 
 bool under_a_root(const fs::path& canon) {
@@ -101,8 +124,21 @@ int open_beneath_served_root(const std::string& path, struct stat& st) {
     std::lock_guard lock(g_lock);
     if (g_no_openat2) return -1;
     if (g_handles_stale) refresh_canonical();
+    const bool plain = is_plain_absolute(path);
     for (const auto& h : g_handles) {
         if (path.size() <= h.prefix.size() || path.compare(0, h.prefix.size(), h.prefix) != 0) continue;
+        // A plain path opened with no link on the way is its own canonical form, and it begins with
+        // the root's: the canonical judgement serves it, whichever folder now stands at that name.
+        // One open, no look at the root.
+        if (plain) {
+            const int fd = openat2_resolving(AT_FDCWD, path.c_str(), RESOLVE_NO_SYMLINKS);
+            if (fd >= 0) return regular_or_close(fd, st);
+            if (errno == ENOSYS) {
+                g_no_openat2 = true;
+                return -1;
+            }
+            // A link on the way (or a missing file): the handle's road below tells.
+        }
         // The handle must still be the folder at that path: a root renamed away and made again
         // under its old name is the new folder, as the canonical judgement would find.
         struct stat now {};
@@ -110,11 +146,11 @@ int open_beneath_served_root(const std::string& path, struct stat& st) {
             g_handles_stale = true;
             return -1;
         }
-        // Opened for reading at once, without the reference step of the canonical road: held
-        // beneath the root and on its mount, no link can lead to a device (one inside a shop
-        // folder takes root to make), and O_NONBLOCK keeps a pipe from holding the open; anything
-        // but a regular file is closed unread and left to the canonical road, which refuses it.
-        const int fd = openat2_beneath(h.fd, path.c_str() + h.prefix.size(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        // Held beneath the root and on its mount, no link can lead to a device (one inside a shop
+        // folder takes root to make); what is not a regular file is left to the canonical road,
+        // which refuses it.
+        const int fd = openat2_resolving(h.fd, path.c_str() + h.prefix.size(),
+                                         RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_XDEV);
         if (fd < 0) {
             if (errno == ENOSYS) {
                 g_no_openat2 = true;
@@ -122,9 +158,7 @@ int open_beneath_served_root(const std::string& path, struct stat& st) {
             }
             continue;
         }
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
-        ::close(fd);
-        return -1;
+        return regular_or_close(fd, st);
     }
     return -1;
 }

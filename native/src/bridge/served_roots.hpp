@@ -21,9 +21,10 @@ bool is_served_canonical(const std::filesystem::path& canonical);
 
 // The quick road of the file server: the regular file `path` names, opened for reading (closed on
 // exec, without waiting on a pipe), when the path begins with a served root's canonical form and
-// the rest resolves beneath that folder without leaving it (no "..", link or mount out of it, and
-// no /proc link). -1 when this road cannot tell; the caller then judges by the canonical path, so
-// this road only ever answers files the canonical judgement serves too. `st` is the file's status.
+// either is a plain path with no link on the way (then it is its own canonical form) or resolves
+// beneath that folder without leaving it (no "..", link or mount out of it, and no /proc link).
+// -1 when this road cannot tell; the caller then judges by the canonical path, so this road only
+// ever answers files the canonical judgement serves too. `st` is the file's status.
 int open_beneath_served_root(const std::string& path, struct stat& st);
 
 // The port the file server is bound to; 0 until it is bound.

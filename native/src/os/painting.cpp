@@ -14,9 +14,11 @@ bool has_render_node(const std::filesystem::path& dri) {
 }
 
 bool prefer_cpu_painting_without_gpu(const std::filesystem::path& dri) {
-    constexpr const char* kVar = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
-    if (std::getenv(kVar) || has_render_node(dri)) return false;
-    return ::setenv(kVar, "1", 0) == 0;
+    if (has_render_node(dri)) return false;
+    // Each variable on its own: what the user set stays as set.
+    auto choose = [](const char* var) { return !std::getenv(var) && ::setenv(var, "1", 0) == 0; };
+    choose("WEBKIT_DISABLE_COMPOSITING_MODE");
+    return choose("WEBKIT_SKIA_ENABLE_CPU_RENDERING");
 }
 
 }  // namespace praven::os

@@ -116,6 +116,15 @@ TEST_F(FileServerTest, FolderHandlesAnswerAsTheCanonicalPath) {
     for (const auto& p : {shop / "relative-out.png", shop / "environ.png", shop / "功能图" / ".." / ".." / "secret.png"})
         EXPECT_EQ(client.request(url_path(p.string())).result(), http::status::not_found) << p;
 
+    // A folder that was plain when its file was served, replaced by a link out of every root: the
+    // same address is refused from then on.
+    write_file(shop / "sub" / "secret.png", "inside");
+    write_file(tmp.path() / "outside" / "secret.png", "outside");
+    EXPECT_EQ(client.request(url_path((shop / "sub" / "secret.png").string())).body(), "inside");
+    fs::remove_all(shop / "sub");
+    fs::create_directory_symlink(tmp.path() / "outside", shop / "sub");
+    EXPECT_EQ(client.request(url_path((shop / "sub" / "secret.png").string())).result(), http::status::not_found);
+
     // The shop folder renamed away and made again under its name: the new folder's file is
     // served, not the one of the folder the handle was opened on.
     fs::rename(shop, tmp.path() / "shop-old");
