@@ -94,6 +94,7 @@ export function useInspirationRuns({ page, advancedOptions }: InspirationRunInpu
     await submitRegeneration(page, start, {
       slot,
       prompt,
+      inputs: recordedRunInputs(s, rootPath),
       root: rootPath || DEFAULT_SAVE_ROOT,
       storeName,
       metadata: (ctx) => saveMetadata({ ctx, params: p, model: drawingModel, styleImageCount: s.styleImages.length }),

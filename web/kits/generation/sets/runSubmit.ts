@@ -17,7 +17,7 @@ import { bytesToBlobUrl } from './imageFormat';
 import { setMemberPlan } from './memberSave';
 import { initialSetEntries, submittedSlots, type AcceptedTaskIds } from './runSlots';
 import type { LayoutSlot } from './setState';
-import { layoutOf, type SetPageFolder, type SetTaskContext } from './setRun';
+import { layoutOf, type SetPageFolder, type SetRunInputs, type SetTaskContext } from './setRun';
 import type { ResultSlot, SlotVersion } from './types';
 
 /** What a run needs of its page: the run counter and dialogs, the session, the set folder. */
@@ -140,6 +140,8 @@ export async function startRegeneration<P extends { structurePresetId: string },
 export interface Regeneration {
   slot: Pick<ResultSlot, 'positionId' | 'positionLabel'>;
   prompt: string;
+  /** The page's inputs at the click, for showing the regeneration again after a reload. */
+  inputs?: SetRunInputs;
   root: string;
   storeName: string;
   /** The PNG text at the click. */
@@ -161,6 +163,7 @@ export async function submitRegeneration(page: SetRunHost, start: { target: Rege
     prompt: r.prompt,
     layout: start.layout,
     regenerate: true,
+    ...(r.inputs ? { inputs: r.inputs } : {}),
   };
   try {
     // The set file's own header stays; the one given serves only if the file has gone meanwhile.
