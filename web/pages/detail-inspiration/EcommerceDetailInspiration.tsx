@@ -129,7 +129,7 @@ export function EcommerceDetailInspiration() {
   // ---------------------------------------------------------------- runs, saving, loading
   const inspirationRuns = useInspirationRuns({ page, advancedOptions });
   const works = useInspirationWorks(page);
-  const loadSet = useSetLoader({ rootPath: page.rootPath, view, linkTitle: '灵感', show: (taskGroupId, tasks) => (patchSession({ taskGroupId, tasks }), state.persist()) });
+  const loadSet = useSetLoader({ rootPath: page.rootPath, view, linkTitle: '灵感', show: (taskGroupId, tasks, photos) => (patchSession({ taskGroupId, tasks, ...photos }), state.persist()) });
   // ---------------------------------------------------------------- resets
   const clearResults = () => {
     view.run.current++;

@@ -213,3 +213,43 @@ describe('a poster set reloaded (F5) while its only open task is a card of it dr
     expect(generateButton().disabled).toBe(false);
   }, 90000);
 });
+
+describe('a poster set reopened on a page without photos (a later sitting)', () => {
+  it.each([
+    ['its set file records the photos of the click', true],
+    ['its set file records none (an older set)', false],
+  ])('%s: a card drawn again with the photo, or refused with nothing charged', async (_case, recorded) => {
+    const service = fakeTaskService({ points: 15 });
+    await startRun(service);
+    for (const id of [500, 501, 502]) service.finish(id, picture(id - 490));
+    await waitFor(() => expect(manifest()?.images.every((e: { status: string }) => e.status === 'success')).toBe(true), { timeout: 30000 });
+    const set = manifest();
+    expect(set.productImages).toEqual(['https://cdn.test/cup.png']);
+    if (!recorded) {
+      const { productImages: _p, styleImages: _s, ...older } = set;
+      host.files.set(`${ROOT}/${DIR}/_set_${set.groupId}.json`, new TextEncoder().encode(JSON.stringify(older)));
+    }
+
+    f5(service);
+    useStore.setState({ runningTasks: [] } as never);
+    mount(`/ecommerce/main-poster?loadSet=${set.groupId}`);
+    await waitFor(() => expect(cardStatuses()).toEqual(['success', 'success', 'success']), { timeout: 20000 });
+    expect(!!document.querySelector('img[src="https://cdn.test/cup.png"]')).toBe(recorded);
+    fireEvent.contextMenu(document.querySelector('[data-testid="set-card"][data-position="use_case"]')!);
+    const item = await waitFor(() => {
+      const found = [...document.querySelectorAll('.ant-dropdown-menu-item')].find((i) => i.textContent?.startsWith('重新生成'));
+      expect(found).toBeTruthy();
+      return found!;
+    });
+    fireEvent.click(item);
+    if (recorded) {
+      await waitFor(() => expect(service.submitted).toHaveLength(4), { timeout: 20000 });
+      expect(service.submitted[3].body.image_url).toBe('https://cdn.test/cup.png');
+      return;
+    }
+    expect(await screen.findByText('请先上传商品图：重新生成需要商品图', undefined, { timeout: 10000 })).toBeTruthy();
+    await new Promise((r) => setTimeout(r, 300));
+    expect(service.submitted).toHaveLength(3);
+    expect(cardStatuses()).toEqual(['success', 'success', 'success']);
+  }, 90000);
+});

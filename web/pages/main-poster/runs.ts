@@ -65,7 +65,7 @@ export function usePosterRuns(page: PosterPage) {
       const inputs = recordedRunInputs(s, rootPath);
       const contexts: PosterTaskContext[] = planRun({ params: p, session: s, groupId, selected }).map((d) => ({ groupId, setTitle: title, ...d, inputs }));
       const images = drawingImages(s, p);
-      const base = () => manifestBase({ groupId, title, storeName, params: p, drawingModel, session: s, preset, selected });
+      const base = () => manifestBase({ groupId, title, storeName, params: p, drawingModel, session: s, preset, selected, rootPath });
       const metadata = (ctx: PosterTaskContext) => posterMetadata({ ctx, params: p, model: drawingModel, styleImageCount: s.styleImages.length });
       await submitSetRun(page, { groupId, title, contexts, isCurrent, root: rootPath, storeName, base, metadata, follow, submission: (ctx) => posterSubmission(ctx, p, drawingModel, images) });
       // submitting is over: the run ends and a new one may start while these results arrive
