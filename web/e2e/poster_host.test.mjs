@@ -3,14 +3,16 @@
 // three core directions saved as one set (files, metadata, manifest), a quick second run that
 // leaves the first alone, a reload mid-run that still finishes, the set loaded back, two
 // buyer-show photos, two chat answers kept as reports, and the balance falling by exactly the
-// estimates the buttons showed.
+// estimates the buttons showed. An F5 while a run draws, and one while a card of a set loaded
+// back is drawn again, show the set again with its cards, progress and prices; each result is
+// saved once in its set with the PNG text of the click, charged as shown.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { sleep, waitFor } from './host_harness.mjs';
 import { hostPage, pngTexts } from './host_page.mjs';
-import { base64Of, desktopScreenshots, ffmpegPng, shownPrice, useHostRoad } from './host_road.mjs';
+import { base64Of, desktopScreenshots, ffmpegPng, pngsIn, reloadMidRun, savedOnce, shownPrice, useHostRoad } from './host_road.mjs';
 
 const screenshot = desktopScreenshots();
 
@@ -162,5 +164,115 @@ describe('poster, buyer-show and analysis roads in the desktop host', () => {
     assert.match(report, /--- 对话 2 ---\n\[用户\] 看看/);
     await screenshot('poster-7-analysis.png');
     assert.equal(startBalance - (await balance()), charged, 'each chat turn charged what its button showed');
+  });
+
+  const hold = (on) => road.control('hold', { on }); // off also releases what it holds
+  const LABELS = ['完整海报图', '最强视觉氛围图', '经典使用氛围图'];
+  const folderOf = async (page) => join(JSON.parse(await page.storage('qz_current_project')).rootPath, '功能图', '主图海报');
+  const setFiles = (folder) => readdirSync(folder).filter((n) => /^_set_.+\.json$/.test(n)).map((n) => JSON.parse(readFileSync(join(folder, n), 'utf8')));
+  const finishedCards = (page) =>
+    waitFor(async () => {
+      const cards = await page.cards();
+      return cards.length === 3 && cards.every((c) => c.status === 'success' && c.loaded);
+    }, { timeout: 30000, what: 'three finished cards' });
+
+  test('F5 mid-run and mid-regeneration of a set loaded back: shown again, each result saved once in its set with its PNG text, charged as shown', async () => {
+    const page = hostPage(host, { onWaitFailure: () => screenshot('poster-f5-failed.png') });
+    const folder = await folderOf(page);
+    // The seller starts over with two photos and a new analysis.
+    await host.navigate('app://localhost/ecommerce/main-poster');
+    await page.waitText('主图海报方案');
+    await page.clickButton('清空所有');
+    await page.waitText('商品图（0/8）');
+    await page.pickFiles('[data-testid="poster-product-grid"] input[type=file]', [
+      ['a.png', photo(road.world.dir, 'a.png', 'blue')],
+      ['b.png', photo(road.world.dir, 'b.png', 'green')],
+    ]);
+    await page.waitText('商品图（2/8）');
+    await page.clickButton('创意分析');
+    await page.waitText('灵感分析完成', 60000);
+    await page.waitText('已选 3');
+
+    // ---- an F5 while the run's three directions draw
+    const run = { earlier: pngsIn(folder), price: shownPrice(await page.buttonText('生成主图海报')), before: await balance() };
+    assert.ok((await hold(true)).ok, 'hold switched on');
+    await page.clickButton('生成主图海报');
+    await page.waitText('已提交 3 个位置');
+    await waitFor(async () => (await road.held()) === 3, { timeout: 30000, what: 'the three directions drawing, held' });
+    let set;
+    await reloadMidRun(host, page, {
+      landmark: '主图海报方案',
+      screens: 3,
+      button: '生成主图海报',
+      price: run.price,
+      release: () => hold(false),
+      saved: async () => {
+        const saved = await savedOnce(folder, run.earlier, 3);
+        const names = saved.map((f) => f.name);
+        const cover = `-${LABELS[0]}-001.png`;
+        const title = (names.find((n) => n.endsWith(cover)) ?? '').slice(0, -cover.length);
+        const entries = () => setFiles(folder).find((m) => m.title === title)?.images ?? [];
+        // The saver writes each member's entry after its file: the set file completes behind them.
+        await waitFor(() => entries().length === 3 && entries().every((i) => i.status === 'success'), { timeout: 60000, step: 500, what: 'the set file ' + title + ' complete' }).catch(async (e) => {
+          const saves = await host.run(`return JSON.stringify(JSON.parse(localStorage.getItem('qz_running_tasks') || '[]').filter((t) => t.page === 'main-poster').map((t) => [t.id, t.status, t.pageContext?.positionId, t.save]))`).catch((err) => String(err));
+          const notice = ((await page.text()).match(/\d+ 个已付费结果待保存[^\n]*/) ?? [''])[0];
+          throw new Error(`${e.message}: ${JSON.stringify(entries().map((i) => [i.positionId, i.status, i.fileName]))}; notice: ${notice}; saves: ${String(saves).slice(0, 3000)}`);
+        });
+        set = setFiles(folder).find((m) => m.title === title);
+        assert.match(set.title, /^主图海报-我的店-通用-.+-电商-\d{3}$/);
+        assert.deepEqual(set.images.map((i) => [i.positionLabel, i.status, i.fileName]), LABELS.map((l, n) => [l, 'success', `${set.title}-${l}-00${n + 1}.png`]));
+        assert.equal(set.storeName, '我的店', 'the header of the click');
+        assert.equal(set.productImageCount, 2);
+        for (const { name, meta } of saved) {
+          assert.equal(meta.group_id, set.groupId, 'PNG text of ' + name);
+          assert.equal(meta.set_title, set.title);
+          assert.equal(meta.taskType, 'main_poster');
+        }
+        assert.equal(run.before - (await balance()), run.price, 'charged once, as the button showed');
+      },
+      screenshot,
+      shots: 'poster-f5',
+      pressable: true,
+    });
+
+    // ---- the first set loaded back, one card drawn again, an F5 while it draws
+    const first = setFiles(folder).find((m) => m.title.endsWith('-001'));
+    assert.ok(first, 'the first set is in the folder');
+    await page.clickButton('加载历史套图');
+    await waitFor(
+      () =>
+        host.run(
+          `const row = [...document.querySelectorAll('[data-testid="set-history"] .ant-list-item')].find((r) => r.innerText.includes(arguments[0]));
+           row?.querySelector('button')?.click(); return !!row;`,
+          [first.title],
+        ),
+      { timeout: 20000, what: 'the first set in the history list' },
+    );
+    await page.waitText(`已加载「${first.title}」(3 张)`);
+    await finishedCards(page);
+    const redraw = { earlier: pngsIn(folder), before: await balance() };
+    assert.ok((await hold(true)).ok, 'hold switched on');
+    redraw.price = shownPrice(await page.menu('[data-testid="set-card"][data-position="selling_detail"]', '重新生成', { prefix: true }));
+    await waitFor(async () => (await road.held()) === 1, { timeout: 30000, what: 'the card drawing again, held' });
+    await host.run('location.reload(); return true;');
+    await page.waitText('主图海报方案', 60000);
+    await waitFor(async () => (await page.cards()).length === 3, { timeout: 30000, step: 300, what: 'the set\'s three cards shown again' });
+    assert.ok((await page.cards()).every((c) => c.status !== 'failed'), 'no card shown failed');
+    await waitFor(async () => (await page.cards()).filter((c) => c.status === 'success' && c.loaded).length === 2, { timeout: 30000, what: 'the two other cards with their pictures' });
+    await screenshot('poster-f5-3-redrawing.png');
+    assert.ok((await hold(false)).ok, 'hold switched off');
+    const [{ name, meta }] = await savedOnce(folder, redraw.earlier, 1);
+    await finishedCards(page);
+    const after = setFiles(folder).find((m) => m.groupId === first.groupId);
+    assert.deepEqual(after.images.map((i) => i.positionId), first.images.map((i) => i.positionId), 'one entry per direction');
+    assert.equal(after.images.find((i) => i.positionId === 'selling_detail').fileName, name, 'the new picture in its slot');
+    assert.deepEqual(after.images.filter((i) => i.positionId !== 'selling_detail'), first.images.filter((i) => i.positionId !== 'selling_detail'), 'the other slots left alone');
+    const header = ({ images, ...rest }) => rest;
+    assert.deepEqual(header(after), header(first), 'the set file keeps its header');
+    assert.equal(meta.group_id, first.groupId, 'PNG text of ' + name);
+    assert.equal(meta.set_title, first.title);
+    assert.equal(meta.position_id, 'selling_detail');
+    assert.equal(redraw.before - (await balance()), redraw.price, 'charged once, as the menu item showed');
+    await screenshot('poster-f5-4-redrawn.png');
   });
 });

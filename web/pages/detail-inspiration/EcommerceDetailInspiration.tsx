@@ -10,7 +10,7 @@ import { getModels, getPublicTaskTypeConfigs } from '../../services/cloud/servic
 import { defaultAdvancedOptions, type AdvancedOptions } from '../../kits/generation/advancedOptions';
 import { toast } from '../../kits/generation/toast';
 import { CLEARED_ANALYSIS, SetPageView, failureText, reportAnalysisFailure, setColumnProps, supplementOf, switchFontForCategory } from '../../kits/generation/sets';
-import { loadSetFromManifest, slotsOfLoadedSet, useSetCosts, useSetLoader, useSetPage, withSetFileScreens, type SetPageLook, type SetPageSetup } from '../../kits/generation/sets';
+import { useSetCosts, useSetLoader, useSetPage, type SetPageLook, type SetPageSetup } from '../../kits/generation/sets';
 import { InputColumn } from './components/InputColumn';
 import { readInspirationAnswer, runInspirationAnalysis, analysisSubmission } from './analysis';
 import { applyBriefEdit, formatInspirationBrief, parseInspirationAnalysisText } from './analysis/analysisText';
@@ -22,7 +22,6 @@ import { useInspirationWorks } from './works';
 import { DEFAULT_TICKS, GALLERY_DIR, INSPIRATION_FOLDER, INSPIRATION_STORE, MAX_IMAGES, PAGE_SCOPE, PARAMS_KEY, POLL_PAGE, STAGING_PAGE_KEY } from './state';
 import { SUPER_GALLERY_DIR, TASK_TYPE, clearSessionKeys, presetOf, refreshParams, saveParams } from './state';
 import type { InspirationParams, InspirationPresetId, InspirationSession, InspirationSlot } from './state';
-import { onlyRegenerationsOf } from './runShownAgain';
 
 const LOCAL_CACHE_KEYS = ['taskTypeConfigs', 'modelConfigs', 'cache_taskTypeConfigs', 'cache_modelConfigs', 'qz_cache_taskTypeConfigs', 'qz_cache_modelConfigs'];
 
@@ -130,19 +129,7 @@ export function EcommerceDetailInspiration() {
   // ---------------------------------------------------------------- runs, saving, loading
   const inspirationRuns = useInspirationRuns({ page, advancedOptions });
   const works = useInspirationWorks(page);
-  const loadSet = useSetLoader({ rootPath: page.rootPath, view, linkTitle: '灵感', show: (taskGroupId, tasks) => (patchSession({ taskGroupId, tasks }), state.persist()) });
-  // A run shown again whose open tasks are regenerations of a set loaded earlier: the set's other
-  // screens come from its file.
-  useEffect(() => {
-    const gid = sessionRef.current.taskGroupId;
-    if (!page.rootPath || !gid || !onlyRegenerationsOf(gid)) return;
-    void loadSetFromManifest({ root: page.rootPath, folder: GALLERY_DIR, groupId: gid }).then((loaded) => {
-      if (!loaded || sessionRef.current.taskGroupId !== gid) return;
-      patchSession({ tasks: withSetFileScreens(sessionRef.current.tasks, slotsOfLoadedSet(loaded) as typeof sessionRef.current.tasks) });
-      state.persist();
-    });
-  }, [page.rootPath]); // eslint-disable-line react-hooks/exhaustive-deps
-
+  const loadSet = useSetLoader({ rootPath: page.rootPath, view, linkTitle: '灵感', show: (taskGroupId, tasks, photos) => (patchSession({ taskGroupId, tasks, ...photos }), state.persist()) });
   // ---------------------------------------------------------------- resets
   const clearResults = () => {
     view.run.current++;

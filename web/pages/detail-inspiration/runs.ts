@@ -72,7 +72,7 @@ export function useInspirationRuns({ page, advancedOptions }: InspirationRunInpu
       const contexts: InspirationTaskContext[] = planRun(p, s, advancedOptions, groupId).map((d) => ({ groupId, setTitle: title, ...d, inputs }));
       const images = drawingImages(s, p);
       const negative = textFidelity(s, advancedOptions).negative;
-      const base = () => manifestBase({ groupId, title, storeName, params: p, drawingModel, session: s, selected: ticked });
+      const base = () => manifestBase({ groupId, title, storeName, params: p, drawingModel, session: s, selected: ticked, rootPath });
       const submission = (ctx: InspirationTaskContext) => screenSubmission(ctx, p, drawingModel, images, negative);
       const metadata = (ctx: InspirationTaskContext) => saveMetadata({ ctx, params: p, model: drawingModel, styleImageCount: s.styleImages.length });
       const idOf = await submitSetRun(page, { groupId, title, contexts, isCurrent, root, storeName, base, metadata, follow, submission, onManifestWritten: () => announceSetFile(root, groupId) });
@@ -94,6 +94,7 @@ export function useInspirationRuns({ page, advancedOptions }: InspirationRunInpu
     await submitRegeneration(page, start, {
       slot,
       prompt,
+      inputs: recordedRunInputs(s, rootPath),
       root: rootPath || DEFAULT_SAVE_ROOT,
       storeName,
       metadata: (ctx) => saveMetadata({ ctx, params: p, model: drawingModel, styleImageCount: s.styleImages.length }),

@@ -3,13 +3,12 @@
 
 import { DETAIL_STRUCTURE_PRESETS, DEFAULT_STRUCTURE_PRESET_ID, type StructurePreset } from '../../presets/detailStructurePresets';
 import { makeSetGroupId, SET_GROUP_PREFIXES } from '../../services/gallery/setManifest';
-import { clearPagePersistence, consumeNavReload, writePageJson, type PageScope } from '../../shell/pageMemory';
+import { clearPagePersistence, consumeNavReload, type PageScope } from '../../shell/pageMemory';
 import { COMMON_PARAM_DEFAULTS, emptySetSession, loadSetSession, persistableSlot, readCommonParams, readPageJson } from '../../kits/generation/sets';
 import { restoreLayoutSlots, saveSetSession, setPageFolder, setPageKeys, setPageStore, slotsFromOtherInstance } from '../../kits/generation/sets';
 import { type LayoutSlot, type SetParams, type SetSession } from '../../kits/generation/sets';
 import { briefFillCount } from './analysis/analysisText';
 import { parseInspirationAnalysis, type InspirationBrief } from './analysis/inspirationAnalysis';
-import { paramsWithOpenRun, sessionWithOpenRun } from './runShownAgain';
 
 export const INSPIRATION_FOLDER = setPageFolder('xiangqingye-linggan', '/ecommerce/detail-inspiration', '灵感');
 export const { dir: GALLERY_DIR, category: GALLERY_CATEGORY } = INSPIRATION_FOLDER;
@@ -94,7 +93,7 @@ export function loadParams(): InspirationParams {
 /** The stored form of slots, for comparing with another mount's. */
 const storedShape = (tasks: unknown) => JSON.stringify(restoreSlots(tasks));
 
-/** Briefs lost while the answer survived are read again once; the run the task store holds is shown again. */
+/** Briefs lost while the answer survived are read again once. */
 function startSession(): InspirationSession {
   const s = loadSession(!consumeNavReload());
   if ((!s.directionData || Object.keys(s.directionData).length === 0) && s.analysisResult) {
@@ -107,21 +106,16 @@ function startSession(): InspirationSession {
       if (!s.styleDNA && parsed?.styleDNA) s.styleDNA = parsed.styleDNA;
     }
   }
-  return sessionWithOpenRun(s);
+  return s;
 }
 
 /** The page's state as the shown page holds it; other instances hear of the slots as they are stored. */
 export const INSPIRATION_STORE = setPageStore({
   keys: KEYS,
-  // The run the page shows again brings the choices it was submitted with, kept for the next mount.
-  readParams: (raw: unknown) => {
-    const read = readParams(raw);
-    const params = paramsWithOpenRun(read, loadSession(false));
-    if (params !== read) writePageJson(PARAMS_KEY, params);
-    return params;
-  },
+  readParams,
   loadSession,
   startSession,
+  runShownAgain: { pollPage: POLL_PAGE, readParams, labelOf: (key, header) => presetOf(String(header.structurePresetId ?? '')).items.find((i) => i.key === key)?.uiLabel ?? key },
   saveSession,
   emptySession,
   slotsFromOtherInstance: (detail: unknown, ownId: string, current: InspirationSlot[]) => slotsFromOtherInstance(detail, ownId, current, restoreSlots, storedShape),

@@ -7,7 +7,7 @@ import { saveImage } from '../../services/files/saveImage';
 import { requestGalleryReload } from '../../services/gallery/galleryEvents';
 import { lastSegment } from '../../services/gallery/shopFiles';
 import { toast } from '../../kits/generation/toast';
-import { checkInpaintFolder, currentVersionOf, deleteVersionFile, failureText, savedFolderOf, type ResultSlot } from '../../kits/generation/sets';
+import { NO_PRODUCT_PHOTO_TEXT, checkInpaintFolder, currentVersionOf, deleteVersionFile, failureText, savedFolderOf, type ResultSlot } from '../../kits/generation/sets';
 import { newGroupId, regenerateScreen, requestVideo, runAnalysis, runGeneration, runTracker } from './generation';
 import { appliedFieldNames, deriveParamsFromAnalysis, parseSuperAnalysis, screenPrompt, type ScreenContext } from './prompts';
 import { rebindScreenTasks, recordRestoredSlots, type ScreenEnd } from './screenTasks';
@@ -133,7 +133,7 @@ export async function regenerate(env: PageEnv, key: string, edited?: string): Pr
   }
   // A screen drawn without its product is paid for and useless.
   if (!productImages.some(Boolean)) {
-    toast('warning', '请先上传商品图：重新生成需要商品图');
+    toast('warning', NO_PRODUCT_PHOTO_TEXT);
     return;
   }
   updateSlot(port, key, (s) => ({ ...s, status: 'running', regenerating: true, error: undefined }));

@@ -92,7 +92,7 @@ export function EcommerceMainPoster() {
   // ---------------------------------------------------------------- runs, saving, loading
   const posterRuns = usePosterRuns(page);
   const works = usePosterWorks(page);
-  const loadSet = useSetLoader({ rootPath: page.rootPath, view, show: (taskGroupId, tasks) => patchSession({ taskGroupId, tasks }) });
+  const loadSet = useSetLoader({ rootPath: page.rootPath, view, show: (taskGroupId, tasks, photos) => patchSession({ taskGroupId, tasks, ...photos }) });
 
   // ---------------------------------------------------------------- resets
   const clearAll = () => {

@@ -8,7 +8,7 @@ import type { RunningTask } from '../../services/cloud/taskTypes';
 import { getStructurePreset } from '../../presets/poster';
 import { isInsufficientPointsMessage } from '../../kits/generation/InsufficientPointsDialog';
 import { toast } from '../../kits/generation/toast';
-import { drawingImages, editedRegenerationPrompt, failedSlotPatch, isShownSet, keepFinishedTask, reportRunFailure } from '../../kits/generation/sets';
+import { drawingImages, editedRegenerationPrompt, failedSlotPatch, isShownSet, keepFinishedTask, recordedRunInputs, reportRunFailure } from '../../kits/generation/sets';
 import { resultBlobUrl, startRegeneration, startSetRun } from '../../kits/generation/sets';
 import { submitRegeneration, submitSetRun, useSetTaskFollow, type SetPage, type TaskShop } from '../../kits/generation/sets';
 import { manifestBase, newSetTitle, planRun, posterCast, posterPromptOf, posterSubmission, resultBytes, resultImageOf } from './generation';
@@ -61,9 +61,11 @@ export function usePosterRuns(page: PosterPage) {
     const { groupId, isCurrent } = startSetRun(page, SET_GROUP_PREFIXES.poster);
     try {
       const title = await newSetTitle(rootPath, storeName, p, s.structuredData?.productName);
-      const contexts: PosterTaskContext[] = planRun({ params: p, session: s, groupId, selected }).map((d) => ({ groupId, setTitle: title, ...d }));
+      // Each direction's task records the photos and analysis of the click: an F5 shows the run again with them.
+      const inputs = recordedRunInputs(s, rootPath);
+      const contexts: PosterTaskContext[] = planRun({ params: p, session: s, groupId, selected }).map((d) => ({ groupId, setTitle: title, ...d, inputs }));
       const images = drawingImages(s, p);
-      const base = () => manifestBase({ groupId, title, storeName, params: p, drawingModel, session: s, preset, selected });
+      const base = () => manifestBase({ groupId, title, storeName, params: p, drawingModel, session: s, preset, selected, rootPath });
       const metadata = (ctx: PosterTaskContext) => posterMetadata({ ctx, params: p, model: drawingModel, styleImageCount: s.styleImages.length });
       await submitSetRun(page, { groupId, title, contexts, isCurrent, root: rootPath, storeName, base, metadata, follow, submission: (ctx) => posterSubmission(ctx, p, drawingModel, images) });
       // submitting is over: the run ends and a new one may start while these results arrive
@@ -81,6 +83,7 @@ export function usePosterRuns(page: PosterPage) {
     await submitRegeneration(page, start, {
       slot,
       prompt,
+      inputs: recordedRunInputs(s, rootPath),
       root: rootPath,
       storeName,
       metadata: (ctx) => posterMetadata({ ctx, params: p, model: drawingModel, styleImageCount: s.styleImages.length }),

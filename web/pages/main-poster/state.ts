@@ -13,7 +13,7 @@ import {
 import type { PageScope } from '../../shell/pageMemory';
 import { COMMON_PARAM_DEFAULTS, announceSetSlots, emptySetSession, loadSetSession, persistableSlot, readCommonParams } from '../../kits/generation/sets';
 import { restoreLayoutSlots, saveSetSession, setPageFolder, setPageKeys, setPageStore } from '../../kits/generation/sets';
-import { slotsFromOtherInstance as otherInstanceSlots, type LayoutSlot, type SetParams, type SetSession } from '../../kits/generation/sets';
+import { SET_RECORDED_PARAMS, slotsFromOtherInstance as otherInstanceSlots, type LayoutSlot, type SetParams, type SetSession } from '../../kits/generation/sets';
 
 export const POSTER_FOLDER = setPageFolder('zhutu-haibao', '/ecommerce/main-poster', '主图海报');
 export const GALLERY_DIR = POSTER_FOLDER.dir;
@@ -102,6 +102,12 @@ export const POSTER_STORE = setPageStore({
   emptySession,
   slotsFromOtherInstance,
   newInstanceId: () => newInstanceId(),
+  runShownAgain: {
+    pollPage: POLL_PAGE,
+    readParams,
+    labelOf: (key, header) => getStructurePreset(isStructurePresetId(header.structurePresetId) ? header.structurePresetId : 'classic').items.find((i) => i.key === key)?.label ?? key,
+    recordedParams: [...SET_RECORDED_PARAMS, 'creativeControls'],
+  },
 });
 
 /** Every stored key of this page, for its resets. */

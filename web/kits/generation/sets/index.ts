@@ -38,3 +38,5 @@ export { SetPageView, type SetPageActions, type SetPageLook, type SetPageViewPro
 export * from './worksSave';
 export * from './useSetPage';
 export * from './useSetCosts';
+export * from './runShownAgain';
+export * from './useSetFileScreens';

@@ -12,12 +12,12 @@ import { markShownByPage } from '../../../services/tasks/pageTasks';
 import type { RunningTask } from '../../../services/cloud/taskTypes';
 import { isInsufficientPointsMessage } from '../InsufficientPointsDialog';
 import { toast } from '../toast';
-import { failureText, OTHER_FOLDER_TEXT } from './failureText';
+import { failureText, NO_PRODUCT_PHOTO_TEXT, OTHER_FOLDER_TEXT } from './failureText';
 import { bytesToBlobUrl } from './imageFormat';
 import { setMemberPlan } from './memberSave';
 import { initialSetEntries, submittedSlots, type AcceptedTaskIds } from './runSlots';
 import type { LayoutSlot } from './setState';
-import { layoutOf, type SetPageFolder, type SetTaskContext } from './setRun';
+import { layoutOf, type SetPageFolder, type SetRunInputs, type SetTaskContext } from './setRun';
 import type { ResultSlot, SlotVersion } from './types';
 
 /** What a run needs of its page: the run counter and dialogs, the session, the set folder. */
@@ -118,7 +118,7 @@ export async function regenerationTarget(c: RegenerationCheck): Promise<Regenera
   return { manifest, entry };
 }
 
-export interface RegenerationHost<P extends { structurePresetId: string }, S extends { taskGroupId: string }> extends SetRunHost {
+export interface RegenerationHost<P extends { structurePresetId: string }, S extends { taskGroupId: string; productImages: string[] }> extends SetRunHost {
   rootPath: string;
   models: { drawingModel: string };
   state: SetRunHost['state'] & { sessionRef: { current: S } };
@@ -126,8 +126,10 @@ export interface RegenerationHost<P extends { structurePresetId: string }, S ext
 }
 
 /** Checks a position can be drawn again in place and marks it running; answers what the regeneration starts from, or null. */
-export async function startRegeneration<P extends { structurePresetId: string }, S extends { taskGroupId: string }>(page: RegenerationHost<P, S>, slot: LayoutSlot) {
+export async function startRegeneration<P extends { structurePresetId: string }, S extends { taskGroupId: string; productImages: string[] }>(page: RegenerationHost<P, S>, slot: LayoutSlot) {
   const session = page.state.sessionRef.current;
+  // Drawn without the product the picture would be paid for and wrong.
+  if (session.productImages.length === 0) return (toast('warning', NO_PRODUCT_PHOTO_TEXT), null);
   const groupId = session.taskGroupId;
   const check = { viewOnly: page.view.viewOnly, drawingModel: page.models.drawingModel, root: page.rootPath, folder: page.folder.dir, groupId, positionId: slot.positionId };
   const target = await regenerationTarget(check);
@@ -140,6 +142,8 @@ export async function startRegeneration<P extends { structurePresetId: string },
 export interface Regeneration {
   slot: Pick<ResultSlot, 'positionId' | 'positionLabel'>;
   prompt: string;
+  /** The page's inputs at the click, for showing the regeneration again after a reload. */
+  inputs?: SetRunInputs;
   root: string;
   storeName: string;
   /** The PNG text at the click. */
@@ -161,6 +165,7 @@ export async function submitRegeneration(page: SetRunHost, start: { target: Rege
     prompt: r.prompt,
     layout: start.layout,
     regenerate: true,
+    ...(r.inputs ? { inputs: r.inputs } : {}),
   };
   try {
     // The set file's own header stays; the one given serves only if the file has gone meanwhile.

@@ -159,6 +159,21 @@ export interface ManifestBaseInputs {
   createdAt?: string;
   /** Further parameters of the page, recorded beside the style mode. */
   extra?: Record<string, unknown>;
+  /** The open shop: with it the header records the photos, by their path below the shop, for a regeneration of the set reopened later. */
+  rootPath?: string;
+}
+
+/** The photos a set header records: addresses that outlive the page and the host, never inline bytes. */
+export function recordedSetPhotos(session: { productImages: string[]; styleImages: string[] }, rootPath: string) {
+  const recorded = (list: string[]) => list.map((u) => recordedAddress(u, rootPath)).filter((u) => u && !u.startsWith('data:'));
+  return { productImages: recorded(session.productImages), styleImages: recorded(session.styleImages) };
+}
+
+/** The photos a set header recorded, for the page a set is reopened on; none when the header records none. */
+export function photosOfSetHeader(header: { productImages?: unknown; styleImages?: unknown }): { productImages: string[]; styleImages: string[] } | null {
+  const list = (v: unknown) => (Array.isArray(v) ? v.filter((u): u is string => typeof u === 'string' && u !== '') : []);
+  const productImages = list(header.productImages);
+  return productImages.length ? { productImages, styleImages: list(header.styleImages) } : null;
 }
 
 export function setManifestBase(a: ManifestBaseInputs): SetManifestBase {
@@ -178,6 +193,7 @@ export function setManifestBase(a: ManifestBaseInputs): SetManifestBase {
     productImageCount: a.session.productImages.length,
     styleImageCount: a.session.styleImages.length,
     styleImageMode: params.styleImageMode,
+    ...(a.rootPath !== undefined ? recordedSetPhotos(a.session, a.rootPath) : {}),
     ...a.extra,
     enabledStructures: a.selected,
     structurePresetId: a.preset.id,

@@ -6,6 +6,7 @@ import type { StyleImageMode } from '../../prompts/poster/analysisPrompt';
 import { consumeNavReload, writePageJson } from '../../../shell/pageMemory';
 import { keptList, outlivesPage } from '../../../services/files/keptAddress';
 import { restoredSlot, type ResultSlot, type SlotVersion } from './types';
+import { paramsWithOpenRun, sessionWithOpenRun, type RunShownAgainRules } from './runShownAgain';
 
 /** A result slot of a set page: the shared slot plus its planned layout. */
 export interface LayoutSlot extends ResultSlot {
@@ -211,14 +212,25 @@ export interface SetPageStoreParts<P, S extends { tasks: T[] }, T extends Result
   loadSession: (restoreSlotsToo: boolean) => S;
   /** The session the page opens with; by default the stored one, without its slots after a navigation reload. */
   startSession?: () => S;
+  /** How the page's open run is shown again when the page opens anew (after an F5, say). */
+  runShownAgain?: RunShownAgainRules<P>;
 }
 
 export function setPageStore<P, S extends { tasks: T[] }, T extends ResultSlot>(parts: SetPageStoreParts<P, S, T>): SetPageStore<P, S, T> {
-  const { keys, loadSession } = parts;
+  const { keys, loadSession, runShownAgain: rules } = parts;
+  const start = parts.startSession ?? (() => loadSession(!consumeNavReload()));
+  const read = () => parts.readParams(readPageJson(keys.params));
   return {
-    loadParams: () => parts.readParams(readPageJson(keys.params)),
+    // The run shown again brings the choices it was submitted with, kept for the next mount.
+    loadParams: () => {
+      const stored = read();
+      if (!rules) return stored;
+      const params = paramsWithOpenRun(rules, stored, loadSession(false) as unknown as { taskGroupId: string });
+      if (params !== stored) writePageJson(keys.params, params);
+      return params;
+    },
     saveParams: (p) => writePageJson(keys.params, p),
-    startSession: parts.startSession ?? (() => loadSession(!consumeNavReload())),
+    startSession: rules ? () => sessionWithOpenRun(rules, start() as unknown as SetSession<unknown>) as unknown as S : start,
     emptySession: parts.emptySession,
     saveSession: parts.saveSession,
     storedSlots: () => loadSession(true).tasks,

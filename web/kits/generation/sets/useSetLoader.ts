@@ -5,14 +5,17 @@ import { useSearchParams } from 'react-router-dom';
 import { toast } from '../toast';
 import { acceptGroupId } from './groupId';
 import { loadSetFromManifest, slotsOfLoadedSet } from './loadSet';
+import { photosOfSetHeader } from './setRun';
 import type { LayoutSlot } from './setState';
+
+export type SetPhotos = { productImages: string[]; styleImages: string[] };
 import type { SetView } from './useSetView';
 
 export interface SetLoaderOptions<T extends LayoutSlot> {
   rootPath: string;
   view: SetView<T>;
-  /** Shows the loaded set's slots. */
-  show: (groupId: string, slots: LayoutSlot[]) => void;
+  /** Shows the loaded set's slots, and the photos its header recorded (null when it records none). */
+  show: (groupId: string, slots: LayoutSlot[], photos: SetPhotos | null) => void;
   /** The name a set loaded from the link is announced by when its manifest has no title. */
   linkTitle?: string;
 }
@@ -29,7 +32,7 @@ export function useSetLoader<T extends LayoutSlot>(o: SetLoaderOptions<T>) {
         if (!loaded) return toast('error', '该套图没有图片数据');
         view.setLoadedFolder(folder);
         view.resetUrls();
-        show(loaded.groupId, slotsOfLoadedSet(loaded));
+        show(loaded.groupId, slotsOfLoadedSet(loaded), photosOfSetHeader(loaded.manifest));
         view.history.close();
         toast('success', `已加载「${loaded.manifest.title || fallbackTitle || loaded.groupId}」(${loaded.slots.length} 张)`);
       } catch (e) {

@@ -12,6 +12,7 @@ import type { LayoutSlot, SetPageStore, SetParams, SetSession } from './setState
 import { useSetModels, type SetModelOptions } from './useSetModels';
 import { useSetPromptBox, type SetPromptBoxRules } from './useSetPromptBox';
 import { useSetSession } from './useSetSession';
+import { useSetFileScreens } from './useSetFileScreens';
 import { useSetView } from './useSetView';
 
 export interface SetPageSetup<B, P extends SetParams, S extends SetSession<B, T>, T extends LayoutSlot> {
@@ -36,6 +37,7 @@ export function useSetPage<B, P extends SetParams, S extends SetSession<B, T>, T
   const patchList = (key: keyof SetImageLists) => (update: (cur: string[]) => string[]) => state.patchSession((s) => ({ [key]: update(s[key]) }) as Partial<S>);
   useShownListAgain(state.session.productImages, rootPath, patchList('productImages'));
   useShownListAgain(state.session.styleImages, rootPath, patchList('styleImages'));
+  useSetFileScreens({ rootPath, folder: setup.folder.dir, pollPage: setup.pollPage, state: { ...state, patchSession: (patch) => state.patchSession(patch as Partial<S>) } });
   const view = useSetView<T>(rootPath, setup.folder.dir, setup.historyFolders, state.session.tasks);
   const models = useSetModels(setup.models);
   const box = useSetPromptBox<B, P, S>(state, setup.promptBox);
