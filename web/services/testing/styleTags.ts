@@ -1,0 +1,38 @@
+// The component kit writes each component's styles into a <style> tag of the page head, and every
+// component that mounts writes its styles again: the kit's writer finds the tag by scanning every
+// child of the head and compares the tag's text with the new styles. A browser does that in
+// microseconds; jsdom builds a live list for each scan and serialises the tag for each compare, and
+// with a few hundred tags in the head a page test spent a fifth of its time there. The writer
+// below keeps the tags it wrote by key, with the text it gave them, and goes to the kit's own
+// writer for everything else (a first write, a tag that was moved or removed, a nonce), so the
+// head ends up with the same tags, in the same order, with the same text.
+import dynamicCSS from 'rc-util/lib/Dom/dynamicCSS';
+
+type Options = Parameters<typeof dynamicCSS.updateCSS>[2];
+
+const kitUpdate = dynamicCSS.updateCSS;
+const written = new Map<string, { tag: HTMLElement; css: string; container: ParentNode }>();
+
+const markOf = (option: Options) => {
+  const mark = option?.mark;
+  if (!mark) return 'rc-util-key';
+  return mark.startsWith('data-') ? mark : `data-${mark}`;
+};
+const containerOf = (option: Options): ParentNode => option?.attachTo ?? document.querySelector('head') ?? document.body;
+
+dynamicCSS.updateCSS = (css: string, key: string, option: Options = {}) => {
+  const mark = markOf(option);
+  const container = containerOf(option);
+  const id = `${mark}\n${key}`;
+  const known = written.get(id);
+  if (known && !option.csp?.nonce && known.container === container && known.tag.parentNode === container && known.tag.getAttribute(mark) === key) {
+    if (known.css !== css) {
+      known.tag.innerHTML = css;
+      known.css = css;
+    }
+    return known.tag;
+  }
+  const tag = kitUpdate(css, key, option);
+  written.set(id, { tag, css: tag.innerHTML, container });
+  return tag;
+};
