@@ -9,7 +9,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { existsSync, readdirSync, statSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync, statSync } from 'node:fs';
 import { cpus } from 'node:os';
 import { basename, join, relative } from 'node:path';
 import { sleep, waitFor } from './host_harness.mjs';
@@ -816,6 +816,21 @@ export const PAGES = {
       postMode('扩展画布', { '←左': '128' }),
     ],
   },
+  // a batch of drawings written entry by entry: its results stay with the batch (its list, its
+  // ZIP), not in the shop folder
+  drawingBatch: {
+    name: 'the drawing batch',
+    path: '/batch-tasks',
+    shown: '批量任务列表',
+    saves: false,
+    ready: async ({ host, page }) => {
+      await host.run('[...document.querySelectorAll("[role=tab]")].find((t) => t.innerText.trim() === "提交批量任务").click(); return true;');
+      await page.clickButton('添加任务');
+      await waitFor(() => host.run('return !!document.querySelector(\'textarea[placeholder="描述要生成的画面"]\')'), { what: 'the entry of the batch' });
+      await page.setText('textarea[placeholder="描述要生成的画面"]', '白色陶瓷马克杯，浅木纹桌面，清晨侧光');
+    },
+    buttons: [{ button: '提交批量任务', tasks: 1 }],
+  },
   drawingEngine: {
     name: 'the drawing engine',
     path: '/drawing-engine',
@@ -840,3 +855,25 @@ export const PAGES = {
     ],
   },
 };
+
+// The road in its two files (oneclick_host, oneclick_more_host), each in one host: the image
+// pages, the gallery panel and the video studio; the detail and processing pages and the drawing
+// batch; the drawing engine, which only an administrator opens.
+const P = PAGES;
+export const HALVES = {
+  images: [P.modelLibrary, P.freeDrawing, P.galleryPanel, P.buyerShow, P.whiteBackground, P.mainImage, P.tryon, P.fusion, P.mainPoster, P.imageAnalysis, P.video, P.videoClone],
+  detail: [P.superDetail, P.inspiration, P.replica, P.replace, P.expand, P.inpaint, P.postProcess, P.drawingBatch],
+  engine: [P.drawingEngine],
+};
+
+/**
+ * Every paid page: the rows of the route table whose feature charges (a row with tasks), read
+ * from its source, and the pages that charge through a shared piece (the gallery panel's menu,
+ * the drawing batch).
+ */
+export function paidPaths() {
+  const text = readFileSync(new URL('../shell/routeTable.ts', import.meta.url), 'utf8');
+  const rows = text.split(/\br\('/).slice(1);
+  const charged = rows.filter((row) => /\btasks: \[/.test(row)).map((row) => row.slice(0, row.indexOf("'")));
+  return [...charged, '/gallery', '/batch-tasks'];
+}
