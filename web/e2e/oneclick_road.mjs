@@ -485,6 +485,21 @@ async function maskAndPrompt({ host, page }) {
 }
 /** The first picture tile of the gallery panel. */
 const GALLERY_TILE = '[data-testid="gallery-tile"]';
+/** Closes every open menu as a press of Escape and a click beside it would, and waits until none shows. */
+async function closeMenus(host) {
+  const open = () => host.run('return [...document.querySelectorAll(".ant-dropdown:not(.ant-dropdown-hidden)")].some((m) => m.offsetParent !== null)');
+  await waitFor(
+    async () => {
+      if (!(await open())) return true;
+      await host.run(`document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+        for (const type of ['mousedown', 'mouseup', 'click']) document.body.dispatchEvent(new MouseEvent(type, { bubbles: true, clientX: 2, clientY: 2 }));
+        return true;`);
+      await sleep(500);
+      return !(await open());
+    },
+    { timeout: 15000, what: 'the menus closed' },
+  );
+}
 /** Closes every open dialog with its close button, and waits until none shows. */
 async function closeDialogs(host) {
   await host.run('for (const x of document.querySelectorAll(".ant-modal-wrap .ant-modal-close")) if (x.offsetParent !== null) x.click(); return true;');
@@ -500,7 +515,8 @@ const SET_CARD_REGEN = { button: '重新生成', name: '重新生成（卡片）
  */
 const SET_CARD_RETRY = [
   { ...SET_CARD_REGEN, name: '重新生成（失败）', fails: true, before: ({ host }) => closeDialogs(host) },
-  { button: '重试', name: '重试（失败的卡片）', tasks: 1 },
+  // the card's menu, left open by the double click, would cover the card's button
+  { button: '重试', name: '重试（失败的卡片）', tasks: 1, before: ({ host }) => closeMenus(host) },
 ];
 /** A set card's 局部重绘: the item opens the editor, whose 重绘 runs at the price the item showed. */
 const SET_CARD_INPAINT = [
