@@ -162,6 +162,7 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
          // the place where the pointer would hit the button, once the layout has stopped moving
          const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
          let last = '';
+         let seen = null;
          for (let i = 0; i < 20; i++) {
            await frame();
            const r = b.getBoundingClientRect();
@@ -169,8 +170,10 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
            const hit = document.elementFromPoint(at.x, at.y);
            if (JSON.stringify(at) === last && hit && b.contains(hit)) return at;
            last = JSON.stringify(at);
+           seen = { at, hit: hit ? hit.tagName + (hit.dataset.testid ? '[' + hit.dataset.testid + ']' : '') + '.' + String(hit.className).slice(0, 80) + ' ' + (hit.innerText || '').slice(0, 40) : null };
          }
-         throw new Error('the button ' + arguments[0] + ' is covered or moving');`,
+         // what the pointer would hit instead, for the one who reads the failure
+         throw new Error('the button ' + arguments[0] + ' is covered or moving: ' + JSON.stringify(seen));`,
         [label, inMenu],
       );
     }
