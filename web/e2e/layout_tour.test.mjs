@@ -200,7 +200,7 @@ describe('states the tour does not open', () => {
     assert.deepEqual(page.pageErrors, []);
   });
 
-  it("a seller with a plan and a task: the header's user name ends in an ellipsis inside its place, the records' task numbers and times on one line", async () => {
+  it("a seller with a plan and a task: the header's user name ends in an ellipsis inside its place, the records' task numbers, names and times on one line", async () => {
     // a name longer than the header leaves room for once the plan's chips show
     const user = await stack.registerUser({ nickname: '一位名字特别特别长的琥珀宫测试卖家' });
     await stack.control('points', { username: user.username, balance: 100000, resource_pack: 12000, monthly_quota: 0, monthly_consumed: 0 });
@@ -234,17 +234,19 @@ describe('states the tour does not open', () => {
       const table = [...document.querySelectorAll('table')].find((t) => [...t.tHead.rows[0].cells].some((th) => th.innerText.trim() === '任务编号'));
       const heads = [...table.tHead.rows[0].cells].map((th) => th.innerText.trim());
       const cells = (title) => [...table.tBodies[0].rows].filter((tr) => tr.classList.contains('ant-table-row')).map((tr) => tr.cells[heads.indexOf(title)]);
-      const wrapped = ['任务编号', '创建时间'].flatMap((title) => cells(title).filter((td) => !td || lines(td) !== 1).map((td) => `${title}: ${td?.innerText ?? 'no cell'}`));
+      const wrapped = ['任务编号', '任务名称', '创建时间'].flatMap((title) => cells(title).filter((td) => !td || lines(td) !== 1).map((td) => `${title}: ${td?.innerText ?? 'no cell'}`));
       return {
         name: { longer: name.scrollWidth > name.clientWidth + 1, ellipsis: style.textOverflow === 'ellipsis' && style.overflowX === 'hidden', lines: lines(name), inside: box.left >= place.left - 1 && box.right <= place.right + 1, box: [box.left, box.right], place: [place.left, place.right] },
         records: cells('任务编号').length,
+        name: cells('任务名称')[0]?.innerText.trim(),
         wrapped,
       };
     });
     assert.ok(found.name.longer, 'the name is longer than its place: ' + JSON.stringify(found.name));
     assert.ok(found.name.ellipsis && found.name.inside && found.name.lines === 1, "the user name ends in its own ellipsis, inside its place, on one line: " + JSON.stringify(found.name));
     assert.equal(found.records, 1, 'the task is listed');
-    assert.deepEqual(found.wrapped, [], 'task numbers and times broken across lines');
+    assert.equal(found.name, '局部修复|重绘', "the task listed by its feature's name");
+    assert.deepEqual(found.wrapped, [], 'task numbers, names and times broken across lines');
     assert.deepEqual(page.pageErrors, []);
   });
 

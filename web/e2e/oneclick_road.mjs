@@ -9,7 +9,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { existsSync, readdirSync, statSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync, statSync } from 'node:fs';
 import { availableParallelism } from 'node:os';
 import { basename, join, relative } from 'node:path';
 import { sleep, waitFor } from './host_harness.mjs';
@@ -94,10 +94,10 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
       await page.signIn(road.user);
       shopRoot = await page.createShop(road.shopsDir, '双击店', { until: 'opened' });
       startBalance = await road.balance();
-      // A quarter of the cores this process may run on, for twelve minutes at most: with the other
+      // A quarter of the cores this process may run on, for half an hour at most: with the other
       // half of the road beside it (the test run starts the two together), half the machine is
       // burnt besides what the two hosts need, enough to delay the second press.
-      burner = cpuBurner(availableParallelism() / 4, 720);
+      burner = cpuBurner(availableParallelism() / 4, 1800);
     });
     after(() => burner?.stop());
 
@@ -176,6 +176,7 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
          // the place where the pointer would hit the button, once the layout has stopped moving
          const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
          let last = '';
+         let seen = null;
          for (let i = 0; i < 20; i++) {
            await frame();
            const r = b.getBoundingClientRect();
@@ -183,8 +184,10 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
            const hit = document.elementFromPoint(at.x, at.y);
            if (JSON.stringify(at) === last && hit && b.contains(hit)) return at;
            last = JSON.stringify(at);
+           seen = { at, hit: hit ? hit.tagName + (hit.dataset.testid ? '[' + hit.dataset.testid + ']' : '') + '.' + String(hit.className).slice(0, 80) + ' ' + (hit.innerText || '').slice(0, 40) : null };
          }
-         throw new Error('the button ' + arguments[0] + ' is covered or moving');`,
+         // what the pointer would hit instead, for the one who reads the failure
+         throw new Error('the button ' + arguments[0] + ' is covered or moving: ' + JSON.stringify(seen));`,
         [label, inMenu],
       );
     }
@@ -247,7 +250,12 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
       await page.pickFiles(selector, [photo(name, colour, size)]);
       await waitFor(() => host.run('return !!document.querySelector(arguments[0])', [shown]), { timeout: 30000, what: 'the photo shown at ' + shown });
     };
-    const ctx = () => ({ host, page, road, pickInto, pickShown, photo });
+    /** Opens the context menu of the first `card` and chooses its (free) item `label`. */
+    const chooseFromMenu = async (card, label) => {
+      await openMenu(card, label);
+      await host.run(`${PRESSABLE} pressable(arguments[0], true).click(); return true;`, [label]);
+    };
+    const ctx = () => ({ host, page, road, pickInto, pickShown, photo, chooseFromMenu });
 
     /** The seller's tasks the service holds (newest first). */
     const serviceTasks = async () => (await road.api('GET', '/tasks/list?page=1&page_size=200', { token: await road.token() })).data.tasks ?? [];
@@ -334,6 +342,7 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
     for (const p of pages) {
       test(`${p.name}: a double click on each paid button runs once and charges the price shown`, async () => {
         const started = Date.now();
+        promised = undefined; // a dialog a page before left open promises nothing here
         await host.navigate('app://localhost' + p.path);
         await page.waitText(p.shown, 60000);
         await p.ready?.(ctx());
@@ -367,6 +376,8 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
           const filesBefore = filesUnder(shopRoot);
           const logMark = Math.max(0, ...(await pointsLog()).map((r) => Number(r.id)));
           settled = undefined; // a run that breaks off leaves the next one to read the balance afresh
+          // the service fails the run's next task (and gives its points back)
+          if (b.fails) assert.ok((await road.control('faults', { mode: 'fail-task' })).ok, 'the stand-in set to fail the next task');
           await realDoubleClick(b.button, b.menu);
           await screenshot(`oneclick-${p.path.split('/').pop()}-${b.name ?? b.button}.png`);
           // seconds pass before the balance settles: a late second press, and the run it would
@@ -388,7 +399,24 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
             console.log(`[oneclick] ${p.name} ${b.name ?? b.button}: shown ${price}, one dialog, nothing charged`);
             continue;
           }
-          assert.equal(made.length, tasks, `${b.button}: ${made.length} tasks for one run of ${tasks}`);
+          if (made.length !== tasks) {
+            const told = await host.run('return [...document.querySelectorAll(".ant-message-notice, .ant-notification-notice")].map((e) => e.innerText.trim())').catch(() => []);
+            assert.fail(`${b.button}: ${made.length} tasks for one run of ${tasks}; the page says ${JSON.stringify(told)}`);
+          }
+          if (b.fails) {
+            // charged as shown when it was submitted, and all of it given back once it failed
+            await waitFor(async () => (await serviceTasks()).filter((t) => made.some((m) => m.id === t.id)).every((t) => t.status === 'failed' && t.refunded), {
+              timeout: 30000,
+              what: `the tasks of ${b.button} failed and refunded`,
+            });
+            const log = (await pointsLog()).filter((r) => Number(r.id) > logMark);
+            const cost = log.reduce((n, r) => n + Number(r.pointsCost ?? 0), 0);
+            const refunded = log.reduce((n, r) => n + Number(r.pointsRefunded ?? 0), 0);
+            assert.deepEqual({ cost, refunded, change: before - after }, { cost: price, refunded: price, change: 0 }, `${b.button}: charged the ${price} shown and refunded it`);
+            runs.push({ page: p.name, button: b.name ?? b.button, shown: price, charged: 0, refunded: price, tasks: made.map((t) => Number(t.id)), pictures: 0, files: 0 });
+            console.log(`[oneclick] ${p.name} ${b.name ?? b.button}: shown ${price}, failed, ${price} refunded, ${made.length} tasks`);
+            continue;
+          }
           assert.equal(before - after, price, `${b.button}: charged ${before - after} for the ${price} shown`);
           // what the service's points log charged for the run, refunds taken off, and what its
           // task records say the run's tasks cost (a prompt expansion is charged with no task)
@@ -417,15 +445,17 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
     test('over the whole road: the prices shown add up to what was charged and to the balance change, one file per paid picture', async () => {
       assert.equal(runs.length, pages.reduce((n, p) => n + p.buttons.length, 0), 'every paid button was run: ' + runs.map((r) => r.button).join(', '));
       const shown = runs.reduce((n, r) => n + r.shown, 0);
+      // what the service gave back for the runs it failed on purpose
+      const refunded = runs.reduce((n, r) => n + (r.refunded ?? 0), 0);
       const balanceChange = startBalance - (await road.balance());
       // the service's points log for this seller: every charge and every refund of the road
       const log = await pointsLog();
       const charged = log.reduce((n, r) => n + Number(r.pointsCost ?? 0) - Number(r.pointsRefunded ?? 0), 0);
       const logged = new Set(log.filter((r) => r.taskId !== null).map((r) => Number(r.taskId)));
       const ran = runs.flatMap((r) => r.tasks);
-      console.log(`[oneclick] ${runs.length} buttons, ${ran.length} tasks: shown ${shown}, charged ${charged}, balance down ${balanceChange}; ${runs.reduce((n, r) => n + r.pictures, 0)} pictures, ${runs.reduce((n, r) => n + r.files, 0)} files`);
-      assert.equal(charged, shown, 'the points log charges what the buttons showed');
-      assert.equal(balanceChange, shown, 'the balance fell by what the buttons showed');
+      console.log(`[oneclick] ${runs.length} buttons, ${ran.length} tasks: shown ${shown}, refunded ${refunded}, charged ${charged}, balance down ${balanceChange}; ${runs.reduce((n, r) => n + r.pictures, 0)} pictures, ${runs.reduce((n, r) => n + r.files, 0)} files`);
+      assert.equal(charged, shown - refunded, 'the points log charges what the buttons showed, less the failed runs given back');
+      assert.equal(balanceChange, shown - refunded, 'the balance fell by what the buttons showed, less the failed runs given back');
       assert.ok(ran.every((id) => logged.has(id)) && logged.size === new Set(ran).size, `the log's tasks are the road's: ${[...logged]} / ${ran}`);
     });
   });
@@ -450,29 +480,86 @@ const postMode = (mode, fields = {}) => ({
 });
 /**
  * Waits for the picture in the (first) inpaint editor, paints a stroke of the mask brush across
- * its middle and writes the prompt.
+ * the picture's middle (the mask also covers the ground beside a tall picture, where nothing
+ * paints), checks the mask holds it, and writes the prompt.
  */
 async function maskAndPrompt({ host, page }) {
   await waitFor(() => host.run('const i = document.querySelector(\'[data-testid="inpaint-image"]\'); return !!i && i.complete && i.naturalWidth > 0'), { timeout: 30000, what: 'the picture in the editor' });
   await host.run('document.querySelector(\'[data-testid="inpaint-mask"]\').scrollIntoView({ block: "center" }); return true;');
   await sleep(500);
-  const box = await host.run('const r = document.querySelector(\'[data-testid="inpaint-mask"]\').getBoundingClientRect(); return { x: r.x, y: r.y, w: r.width, h: r.height };');
+  const box = await host.run('const r = document.querySelector(\'[data-testid="inpaint-image"]\').getBoundingClientRect(); return { x: r.x, y: r.y, w: r.width, h: r.height };');
   const at = (f) => ({ type: 'pointerMove', duration: 50, x: Math.round(box.x + box.w * f), y: Math.round(box.y + box.h * f), origin: 'viewport' });
   await host.call('POST', `/session/${host.id}/actions`, {
     actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [at(0.35), { type: 'pointerDown', button: 0 }, at(0.5), at(0.65), { type: 'pointerUp', button: 0 }] }],
   });
   await host.call('DELETE', `/session/${host.id}/actions`);
+  const painted = await host.run(`const c = document.querySelector('[data-testid="inpaint-mask"]');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    for (let i = 3; i < d.length; i += 4) if (d[i] > 0) return true;
+    return false;`);
+  assert.ok(painted, 'the mask holds the stroke painted across the picture ' + JSON.stringify(box));
   await page.typeInto('textarea[placeholder="输入局部重绘的提示词..."]', '蓝色 花朵');
 }
 /** The first picture tile of the gallery panel. */
 const GALLERY_TILE = '[data-testid="gallery-tile"]';
+/** Closes every open menu as a press of Escape and a click beside it would, and waits until none shows. */
+async function closeMenus(host) {
+  const open = () => host.run('return [...document.querySelectorAll(".ant-dropdown:not(.ant-dropdown-hidden)")].some((m) => m.offsetParent !== null)');
+  await waitFor(
+    async () => {
+      if (!(await open())) return true;
+      await host.run(`document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+        for (const type of ['mousedown', 'mouseup', 'click']) document.body.dispatchEvent(new MouseEvent(type, { bubbles: true, clientX: 2, clientY: 2 }));
+        return true;`);
+      await sleep(500);
+      return !(await open());
+    },
+    { timeout: 15000, what: 'the menus closed' },
+  );
+}
 /** Closes every open dialog with its close button, and waits until none shows. */
 async function closeDialogs(host) {
   await host.run('for (const x of document.querySelectorAll(".ant-modal-wrap .ant-modal-close")) if (x.offsetParent !== null) x.click(); return true;');
   await waitFor(() => host.run('return ![...document.querySelectorAll(".ant-modal-wrap")].some((w) => getComputedStyle(w).display !== "none")'), { timeout: 30000, what: 'the dialogs closed' });
 }
+/** A finished card of a set page. */
+const SET_CARD = '[data-testid="set-card"][data-status="success"]';
 /** A finished card of a set page regenerated from its menu: a run of one. */
-const SET_CARD_REGEN = { button: '重新生成', name: '重新生成（卡片）', menu: '[data-testid="set-card"][data-status="success"]', tasks: 1 };
+const SET_CARD_REGEN = { button: '重新生成', name: '重新生成（卡片）', menu: SET_CARD, tasks: 1 };
+/**
+ * A set card's regeneration the service fails (and refunds), then the 重试 the failed card
+ * offers: each a run of one.
+ */
+const SET_CARD_RETRY = [
+  { ...SET_CARD_REGEN, name: '重新生成（失败）', fails: true, before: ({ host }) => closeDialogs(host) },
+  // the card's menu, left open by the double click, would cover the card's button
+  { button: '重试', name: '重试（失败的卡片）', tasks: 1, before: ({ host }) => closeMenus(host) },
+];
+/** A set card's 局部重绘: the item opens the editor, whose 重绘 runs at the price the item showed. */
+const SET_CARD_INPAINT = [
+  { button: '局部重绘', name: '局部重绘（卡片）', menu: SET_CARD, opens: '[data-testid="inpaint-editor"]' },
+  { button: '重绘', name: '重绘（卡片）', tasks: 1, before: maskAndPrompt },
+];
+/** The text box of the dialog that shows. */
+const OPEN_DIALOG_TEXT = '.ant-modal-wrap:not([style*="display: none"]) .ant-modal textarea';
+/**
+ * A card's prompt edited and regenerated: `open` shows the card's prompt dialog, a new prompt is
+ * written, and the dialog's `button` runs once, a run of one.
+ */
+const editedPrompt = (open, text, button = '确认重生成') => ({
+  button,
+  name: button + '（编辑提示词）',
+  tasks: 1,
+  before: async (c) => {
+    await open(c);
+    await waitFor(() => c.host.run('return !!document.querySelector(arguments[0])', [OPEN_DIALOG_TEXT]), { timeout: 30000, what: 'the prompt dialog' });
+    await c.page.setText(OPEN_DIALOG_TEXT, text);
+  },
+});
+/** The dialog a card's own 编辑 button opens. */
+const editButton = ({ page }) => page.clickButton('编辑', { exact: true });
+/** The dialog the menu item `item` of a finished set card opens. */
+const setCardDialog = (item) => ({ chooseFromMenu }) => chooseFromMenu(SET_CARD, item);
 /** A result card's regenerate is priced as one task. */
 const regen = (selector, label = '重生成') => ({ selector, label });
 /** The shots of the studio's storyboard. */
@@ -494,7 +581,7 @@ export const PAGES = {
     path: '/ecommerce/model-library',
     shown: '年龄段',
     // a card's own 重生成 is a run of one
-    buttons: [{ button: '生成模特', tasks: 2 }, { button: '重生成', tasks: 1 }],
+    buttons: [{ button: '生成模特', tasks: 2 }, { button: '重生成', tasks: 1 }, editedPrompt(editButton, '年轻女性模特，白色上衣，影棚灯光')],
     card: regen('[data-testid="model-card"]'),
   },
   freeDrawing: {
@@ -511,7 +598,12 @@ export const PAGES = {
     shown: '生成结果',
     ready: ({ pickInto }) => pickInto('buyer-product-grid', 'buyer.png', 'purple'),
     // a card's 重生成 lives in its context menu: a run of one
-    buttons: [{ button: '分析商品', tasks: 1 }, { button: '生成买家秀', tasks: 2 }, { button: '重生成', menu: '[data-testid="buyer-card"]', tasks: 1 }],
+    buttons: [
+      { button: '分析商品', tasks: 1 },
+      { button: '生成买家秀', tasks: 2 },
+      { button: '重生成', menu: '[data-testid="buyer-card"]', tasks: 1 },
+      editedPrompt(({ chooseFromMenu }) => chooseFromMenu('[data-testid="buyer-card"]', '编辑提示词'), '买家在窗边拍的紫色杯子，自然光'),
+    ],
   },
   whiteBackground: {
     name: 'the white background',
@@ -522,15 +614,7 @@ export const PAGES = {
     buttons: [
       { button: '生成白底图', tasks: 1 },
       { button: '重生成', tasks: 1 },
-      {
-        button: '确认重生成',
-        tasks: 1,
-        before: async ({ page, host }) => {
-          await page.clickButton('编辑');
-          await waitFor(() => host.run('return !!document.querySelector(".ant-modal-wrap:not([style*=\'display: none\']) .ant-modal textarea")'), { what: 'the prompt dialog' });
-          await page.setText('.ant-modal textarea', '保持红色');
-        },
-      },
+      editedPrompt(editButton, '保持红色'),
     ],
     card: regen('[data-testid="white-bg-result"]'),
   },
@@ -562,7 +646,12 @@ export const PAGES = {
       await pickInto('tryon-products', 'dress.png', 'red');
       await pickInto('tryon-models', 'model.png', 'blue');
     },
-    buttons: [{ button: '图片分析', tasks: 1 }, { button: '生成展示图', tasks: 1, price: /\/(\d+)珀币）/ }, { button: '重生成', tasks: 1 }],
+    buttons: [
+      { button: '图片分析', tasks: 1 },
+      { button: '生成展示图', tasks: 1, price: /\/(\d+)珀币）/ },
+      { button: '重生成', tasks: 1 },
+      editedPrompt(editButton, '模特穿红色连衣裙，站在白墙前'),
+    ],
   },
   fusion: {
     name: 'fusion',
@@ -572,14 +661,24 @@ export const PAGES = {
       await pickInto('fusion-products', 'f1.png', 'green');
       await pickInto('fusion-backgrounds', 'f2.png', 'orange');
     },
-    buttons: [{ button: '商品融合分析', tasks: 1 }, { button: '生成智能融图', tasks: 1 }, { button: '重新生成', menu: '[data-testid="fusion-slot"]', tasks: 1 }],
+    buttons: [
+      { button: '商品融合分析', tasks: 1 },
+      { button: '生成智能融图', tasks: 1 },
+      { button: '重新生成', menu: '[data-testid="fusion-slot"]', tasks: 1 },
+      editedPrompt(({ chooseFromMenu }) => chooseFromMenu('[data-testid="fusion-slot"]', '编辑提示词'), '绿色商品放在橙色背景的木桌上', '以新提示词重新生成'),
+    ],
   },
   mainPoster: {
     name: 'the main poster',
     path: '/ecommerce/main-poster',
     shown: '主图海报方案',
     ready: ({ pickInto }) => pickInto('poster-product-grid', 'poster.png', 'blue'),
-    buttons: [{ button: '创意分析', tasks: 1 }, { button: '生成主图海报', tasks: 3 }, SET_CARD_REGEN],
+    buttons: [
+      { button: '创意分析', tasks: 1 },
+      { button: '生成主图海报', tasks: 3 },
+      SET_CARD_REGEN,
+      editedPrompt(setCardDialog('编辑提示词'), '蓝色保温杯立在海报中央，金色标题', '以新提示词重新生成'),
+    ],
   },
   imageAnalysis: {
     name: 'image analysis',
@@ -598,6 +697,9 @@ export const PAGES = {
       // one task per ticked screen, as the page counts them
       { button: '生成详情页套图', tasks: async ({ host }) => Number(/勾选决定生成数量: (\d+)张/.exec(await host.run('return document.body.innerText'))[1]) },
       SET_CARD_REGEN,
+      editedPrompt(setCardDialog('编辑提示词'), '蓝色杯子的首屏，白色背景，大标题', '重新生成'),
+      ...SET_CARD_INPAINT,
+      ...SET_CARD_RETRY,
     ],
   },
   inspiration: {
@@ -626,7 +728,13 @@ export const PAGES = {
       await pickShown('[data-testid="reference-images-input"]', '[data-testid="reference-images-tile"] img', 'rr.png', 'gray', '600x800');
     },
     // the analysis reads in two passes; one page per reference
-    buttons: [{ button: '复刻分析', tasks: 2 }, { button: '生成复刻详情页', tasks: 1 }],
+    buttons: [
+      { button: '复刻分析', tasks: 2 },
+      { button: '生成复刻详情页', tasks: 1 },
+      // a page drawn again from its menu, and with an edited prompt
+      { button: '重绘', name: '重绘（页面）', menu: SET_CARD, tasks: 1 },
+      editedPrompt(setCardDialog('编辑提示词重绘'), '红色商品放在灰色背景的详情页上', '以新提示词重新生成'),
+    ],
   },
   replace: {
     name: 'the replace workbench',
@@ -704,6 +812,9 @@ export const PAGES = {
       { button: '生成选中视频', before: shotsWith('storyboard_done'), tasks: shotCount },
       { button: '生成语音', tasks: 1 },
       { button: '生成音乐', tasks: 1 },
+      // a shot's own keyframe and clip, from its row of the storyboard
+      { button: '绘制分镜', tasks: 1 },
+      { button: '生成视频', tasks: 1 },
     ],
   },
   // the studio's other mode: a reference video's shots copied onto the product
@@ -738,6 +849,21 @@ export const PAGES = {
       postMode('扩展画布', { '←左': '128' }),
     ],
   },
+  // a batch of drawings written entry by entry: its results stay with the batch (its list, its
+  // ZIP), not in the shop folder
+  drawingBatch: {
+    name: 'the drawing batch',
+    path: '/batch-tasks',
+    shown: '批量任务列表',
+    saves: false,
+    ready: async ({ host, page }) => {
+      await host.run('[...document.querySelectorAll("[role=tab]")].find((t) => t.innerText.trim() === "提交批量任务").click(); return true;');
+      await page.clickButton('添加任务');
+      await waitFor(() => host.run('return !!document.querySelector(\'textarea[placeholder="描述要生成的画面"]\')'), { what: 'the entry of the batch' });
+      await page.setText('textarea[placeholder="描述要生成的画面"]', '白色陶瓷马克杯，浅木纹桌面，清晨侧光');
+    },
+    buttons: [{ button: '提交批量任务', tasks: 1 }],
+  },
   drawingEngine: {
     name: 'the drawing engine',
     path: '/drawing-engine',
@@ -762,3 +888,25 @@ export const PAGES = {
     ],
   },
 };
+
+// The road in its two files (oneclick_host, oneclick_more_host), each in one host: the image
+// pages, the gallery panel and the video studio; the detail and processing pages and the drawing
+// batch; the drawing engine, which only an administrator opens.
+const P = PAGES;
+export const HALVES = {
+  images: [P.modelLibrary, P.freeDrawing, P.galleryPanel, P.buyerShow, P.whiteBackground, P.mainImage, P.tryon, P.fusion, P.mainPoster, P.imageAnalysis, P.video, P.videoClone],
+  detail: [P.superDetail, P.inspiration, P.replica, P.replace, P.expand, P.inpaint, P.postProcess, P.drawingBatch],
+  engine: [P.drawingEngine],
+};
+
+/**
+ * Every paid page: the rows of the route table whose feature charges (a row with tasks), read
+ * from its source, and the pages that charge through a shared piece (the gallery panel's menu,
+ * the drawing batch).
+ */
+export function paidPaths() {
+  const text = readFileSync(new URL('../shell/routeTable.ts', import.meta.url), 'utf8');
+  const rows = text.split(/\br\('/).slice(1);
+  const charged = rows.filter((row) => /\btasks: \[/.test(row)).map((row) => row.slice(0, row.indexOf("'")));
+  return [...charged, '/gallery', '/batch-tasks'];
+}

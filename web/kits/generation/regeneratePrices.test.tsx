@@ -17,6 +17,11 @@ import type { FusionSlot } from '../../pages/fusion/state';
 import { WhiteBgResultCard } from '../../pages/white-background/components/WhiteBgResultCard';
 import type { WhiteBgItem } from '../../pages/white-background/generation';
 import type { ResultSlot } from './sets';
+import { resultMenuItems } from '../../pages/detail-transform/workbench/resultMenu';
+import { ResultColumn as WorkbenchResults } from '../../pages/detail-transform/workbench/components/ResultColumn';
+import type { TransformSlot } from '../../pages/detail-transform/workbench/slots';
+import { EditPromptDialog } from './sets/EditPromptDialog';
+import { RegeneratePromptModal } from './resultModals';
 
 configure({ asyncUtilTimeout: 10000 });
 afterEach(() => {
@@ -129,6 +134,47 @@ const ROWS: Row[] = [
     },
     paid: () => ['重生成'],
   },
+  {
+    name: 'replica and replace workbench card menu',
+    status: 'success',
+    labels: (status, price) => labelsOf(resultMenuItems({ status }, { redraw: price, inpaint: price })),
+    paid: (status) => (status === 'success' ? ['局部重绘', '重绘'] : ['重试']),
+  },
+  {
+    name: 'replica and replace workbench card',
+    status: 'failed',
+    labels: (status, price) => {
+      const slot = { positionId: 'page-2', positionLabel: '第2页', status, versions: status === 'success' ? [{ url: PNG }] : [], currentVersion: 0 } as unknown as TransformSlot;
+      // the second page is priced as the second page, not as the first
+      const pageCosts = [{ total: 999 }, typeof price === 'number' ? { total: price } : price];
+      render(
+        <AntApp>
+          <WorkbenchResults title="复刻结果" slots={[slot]} counts={{ total: 1, active: 0, success: 0, failed: 1 }} aspectRatio="3:4" referenceSizes={[]} urlOf={() => PNG} pageCosts={pageCosts}
+            onMenu={noop} onOpen={noop} onRetry={noop} onHistory={noop} onSave={noop} onClear={noop} />
+        </AntApp>,
+      );
+      return [...screen.getByTestId('set-card').querySelectorAll('button')].map((b) => (b.textContent ?? '').trim());
+    },
+    paid: (status) => (status === 'failed' ? ['重试'] : []),
+  },
+  {
+    name: 'set page edited prompt dialog',
+    status: 'success',
+    labels: (_status, price) => {
+      render(<EditPromptDialog open label="首屏" initialPrompt="p" onConfirm={noop} onClose={noop} texts={{ ok: '以新提示词重新生成' }} price={price} />);
+      return [...document.querySelectorAll('.ant-modal-footer button')].map((b) => (b.textContent ?? '').trim());
+    },
+    paid: () => ['以新提示词重新生成'],
+  },
+  {
+    name: 'card edited prompt dialog',
+    status: 'success',
+    labels: (_status, price) => {
+      render(<RegeneratePromptModal open label="模特-1" text="p" onText={noop} onConfirm={noop} onClose={noop} price={price} />);
+      return [...document.querySelectorAll('.ant-modal-footer button')].map((b) => (b.textContent ?? '').trim());
+    },
+    paid: () => ['确认重生成'],
+  },
 ];
 
 describe('regenerations on result cards show their price', { timeout: 60000 }, () => {
@@ -141,7 +187,8 @@ describe('regenerations on result cards show their price', { timeout: 60000 }, (
   it.each(cases.map((c) => [c.row.name, c.status, c.shown, c] as const))('%s, %s card: %s', (_n, status, shown, { row, price }) => {
     const labels = row.labels(status, price);
     for (const label of row.paid(status)) expect(labels).toContain(`${label}（${shown} 珀币）`);
-    // no paid regeneration is offered without its price
-    expect(labels.filter((l) => /重新生成|重生成|重绘|重试/.test(l) && !/珀币）$/.test(l))).toEqual([]);
+    // no paid regeneration is offered without its price (an 编辑… item only opens the prompt
+    // dialog, whose button carries the price)
+    expect(labels.filter((l) => /重新生成|重生成|重绘|重试/.test(l) && !/^编辑/.test(l) && !/珀币）$/.test(l))).toEqual([]);
   });
 });

@@ -280,6 +280,7 @@ export function EcommerceDetailPage() {
         onClose={() => setDialog(null)}
         onSelectVersion={(id, i) => updateSlot(port, id, (s) => ({ ...s, currentVersion: i }))}
         onRegenerate={(id, text) => void regenerate(id, text)}
+        regeneratePrice={regenerateCost}
         onInpaintSaved={(id, r) => void onInpaintSaved(id, r)}
         inpaintSet={(id) => actions.inpaintSetOf(env, id)}
       />

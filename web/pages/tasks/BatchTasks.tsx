@@ -1,6 +1,6 @@
 // "批量出图任务": the batches of drawing tasks (list, progress) and the submission of a new one,
 // entered by hand or imported from a JSON file.
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useMemo, useState } from 'react';
 import { App as AntApp, Button, Card, Empty, Input, Progress, Select, Space, Tabs, Tag, Typography, Upload } from 'antd';
 import { DeleteOutlined, PlusOutlined, UploadOutlined } from '@ant-design/icons';
 import { getBatchList } from '../../services/tasks/taskApi';
@@ -14,6 +14,7 @@ import {
   STEP_CHOICES,
   batchItems,
   batchStatusLook,
+  itemPricing,
   newEntry,
   parseBatchJson,
   progressOf,
@@ -21,6 +22,9 @@ import {
   type BatchEntry,
 } from './batchForm';
 import { rejectionText } from '../../services/rejectionText';
+import { useSubmissionCost } from '../../services/tasks/pricing';
+import { priceLabel } from '../../kits/generation/priceLabel';
+import { useOneRun } from '../../kits/generation/useOneRun';
 
 export const BATCH_LIST_REFRESH_MS = 10000;
 
@@ -138,8 +142,11 @@ function BatchSubmit({ onSubmitted }: { onSubmitted: () => void }) {
   const { message } = AntApp.useApp();
   const [entries, setEntries] = useState<BatchEntry[]>([]);
   const [name, setName] = useState('');
-  const [busy, setBusy] = useState(false);
   const valid = validEntries(entries);
+  const items = useMemo(() => batchItems(entries), [entries]);
+  // each item is one drawing task, charged on its own
+  const cost = useSubmissionCost(items.length ? items.map(itemPricing) : null);
+  const submitRun = useOneRun('batch-tasks', 'submit');
 
   const importJson = useCallback(
     async (file: File) => {
@@ -156,12 +163,10 @@ function BatchSubmit({ onSubmitted }: { onSubmitted: () => void }) {
   );
 
   const submit = async () => {
-    const items = batchItems(entries);
     if (!items.length) {
       message.error('请至少添加一个有效的绘图任务');
       return;
     }
-    setBusy(true);
     try {
       const result = await submitBatchItems({ taskType: 'drawing', items, batchName: name.trim() || undefined });
       const id = result.batchId ?? `batch-${Date.now()}`;
@@ -173,8 +178,6 @@ function BatchSubmit({ onSubmitted }: { onSubmitted: () => void }) {
       onSubmitted();
     } catch (e) {
       message.error(e instanceof Error && e.message ? e.message : '提交失败');
-    } finally {
-      setBusy(false);
     }
   };
 
@@ -199,8 +202,8 @@ function BatchSubmit({ onSubmitted }: { onSubmitted: () => void }) {
             onDelete={() => setEntries((prev) => prev.filter((e) => e.key !== entry.key))}
           />
         ))}
-        <Button type="primary" disabled={valid.length === 0} loading={busy} onClick={() => void submit()}>
-          提交批量任务
+        <Button type="primary" disabled={valid.length === 0} loading={submitRun.busy} onClick={() => void submitRun.run(submit)}>
+          {priceLabel('提交批量任务', cost)}
         </Button>
       </Space>
       <Space direction="vertical" style={{ width: 380 }}>

@@ -21,7 +21,7 @@ export const RECORDS_REFRESH_MS = 15000;
 const recordColumns = [
   { title: '任务编号', dataIndex: 'taskNo', key: 'taskNo', render: (v: string, r: TaskRecord) => <Typography.Text copyable style={{ whiteSpace: 'nowrap' }}>{v || String(r.id)}</Typography.Text> },
   { title: '用户', key: 'user', render: (_: unknown, r: TaskRecord) => r.userName || `#${r.userId ?? '-'}` },
-  { title: '任务名称', dataIndex: 'taskName', key: 'taskName', render: (v: string) => taskNameLabel(v) },
+  { title: '任务名称', dataIndex: 'taskName', key: 'taskName', render: (v: string) => <span style={{ whiteSpace: 'nowrap' }}>{taskNameLabel(v)}</span> },
   { title: '模型', dataIndex: 'model', key: 'model', render: (v: string) => v || '-' },
   {
     title: '状态',

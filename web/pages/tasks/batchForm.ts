@@ -1,6 +1,7 @@
 // Entries of a drawing batch: defaults, the JSON import, the items sent, and the detail's
 // polling rhythm.
 import type { BatchItemInput } from '../../services/tasks/submitBatch';
+import type { TaskSubmission } from '../../services/tasks/submitTask';
 
 export interface BatchEntry {
   key: string;
@@ -82,6 +83,17 @@ export function parseBatchJson(text: string): JsonImport {
 }
 
 export const validEntries = (entries: BatchEntry[]) => entries.filter((e) => e.prompt.trim().length > 0);
+
+/** An item as the price estimate reads it: one drawing task with the item's model, size and options. */
+export const itemPricing = (item: BatchItemInput): TaskSubmission => ({
+  taskType: 'drawing',
+  model: item.model,
+  width: item.width,
+  height: item.height,
+  count: 1,
+  ...(typeof item.size === 'string' ? { size: item.size } : {}),
+  extra: { ...(item.options ?? {}), count: 1 },
+});
 
 /** One item per entry, each carrying its own prompt, size, model and options. */
 export function batchItems(entries: BatchEntry[]): BatchItemInput[] {

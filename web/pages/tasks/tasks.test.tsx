@@ -55,21 +55,35 @@ afterEach(() => {
 });
 
 describe('batch submission page', () => {
-  it('sends one item per entry and keeps one batch record', async () => {
+  it('shows the price of its entries, sends one item per entry once per double click and keeps one batch record', async () => {
     fakeApi.handler = (m, path) => {
       if (path.startsWith('/tasks/batch/list')) return { batches: [] };
       if (path === '/tasks/submit/batch') return { batch_id: 'batch-7', task_ids: [70, 71], points_consumed: 8 };
       return {};
     };
+    // the drawing model of the entries and the drawing task type, as the service configures them
+    useStore.setState({
+      modelConfigs: [{ id: 1, model_name: 'nano-banana-2', model_type: 'drawing', is_default: true, base_cost: 40, per_k_cost: 5 }],
+      taskTypeConfigs: [{ id: 5, task_id: 'drawing', task_name: '绘图', primary_model_type: 'drawing', level_multiplier: 1 }],
+    } as never);
     page(<BatchTasks />);
     fireEvent.click(screen.getByRole('tab', { name: '提交批量任务' }));
     fireEvent.click(screen.getByRole('button', { name: /添加任务/ }));
     fireEvent.click(screen.getByRole('button', { name: /添加任务/ }));
     const prompts = screen.getAllByPlaceholderText('描述要生成的画面');
+    const price = () => Number(/^提交批量任务（(\d+) 珀币）$/.exec(screen.getByRole('button', { name: /^提交批量任务/ }).textContent ?? '')?.[1]);
     fireEvent.change(prompts[0], { target: { value: 'a' } });
+    const one = price();
     fireEvent.change(prompts[1], { target: { value: 'b' } });
-    fireEvent.click(screen.getByRole('button', { name: '提交批量任务' }));
+    // every entry is a task charged on its own, and the button says so before the click
+    expect(one).toBeGreaterThan(0);
+    expect(price()).toBe(2 * one);
+    // a double click: the second press starts nothing
+    const button = screen.getByRole('button', { name: /^提交批量任务/ });
+    fireEvent.click(button, { detail: 1 });
+    fireEvent.click(button, { detail: 2 });
     await screen.findByText('批量任务已提交！共 2 个子任务');
+    expect(fakeApi.calls.filter((c) => c.path === '/tasks/submit/batch')).toHaveLength(1);
     const body = fakeApi.calls.find((c) => c.path === '/tasks/submit/batch')!.body as { items: Record<string, unknown>[] };
     expect(body.items.map((i) => [i.prompt, i.width, i.height, i.steps, i.model])).toEqual([
       ['a', 800, 800, 20, 'nano-banana-2'],
@@ -89,7 +103,7 @@ describe('batch submission page', () => {
     fireEvent.click(screen.getByRole('tab', { name: '提交批量任务' }));
     fireEvent.click(screen.getByRole('button', { name: /添加任务/ }));
     fireEvent.change(screen.getByPlaceholderText('描述要生成的画面'), { target: { value: 'a' } });
-    fireEvent.click(screen.getByRole('button', { name: '提交批量任务' }));
+    fireEvent.click(screen.getByRole('button', { name: /^提交批量任务/ }));
     await screen.findByText('珀币余额不足');
   });
 

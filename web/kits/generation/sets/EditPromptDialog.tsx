@@ -1,6 +1,7 @@
 // "Edit the prompt and regenerate": opens with the version's prompt, else one read from the file.
 import { Input, Modal, Spin, Typography } from 'antd';
 import { useEffect, useState } from 'react';
+import { priceLabel, type ShownPrice } from '../priceLabel';
 
 export interface EditPromptDialogTexts {
   title: string;
@@ -28,9 +29,11 @@ export interface EditPromptDialogProps {
   onClose: () => void;
   texts?: Partial<EditPromptDialogTexts>;
   width?: number;
+  /** What the regeneration charges: shown on its button. */
+  price?: number | ShownPrice;
 }
 
-export function EditPromptDialog({ open, label, initialPrompt, loadPrompt, onConfirm, onClose, texts, width = 600 }: EditPromptDialogProps) {
+export function EditPromptDialog({ open, label, initialPrompt, loadPrompt, onConfirm, onClose, texts, width = 600, price }: EditPromptDialogProps) {
   const t = { ...DEFAULT_EDIT_PROMPT_TEXTS, ...texts };
   const [text, setText] = useState(initialPrompt);
   const [loading, setLoading] = useState(false);
@@ -54,7 +57,7 @@ export function EditPromptDialog({ open, label, initialPrompt, loadPrompt, onCon
       open={open}
       title={t.title}
       width={width}
-      okText={t.ok}
+      okText={price === undefined ? t.ok : priceLabel(t.ok, price)}
       cancelText={t.cancel}
       onCancel={onClose}
       okButtonProps={{ disabled: !text.trim() }}

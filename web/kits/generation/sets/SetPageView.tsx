@@ -153,7 +153,7 @@ function SetResultsPane<T extends ResultSlot>({ page, look, actions, summary, re
 /** A set page's card names its place whole (a poster's "卖点展示图", an inspiration screen's title). */
 const SET_LABEL_CHARS = 24;
 
-function SetSlotDialogs<T extends ResultSlot>({ page, look, actions }: ViewParts<T>) {
+function SetSlotDialogs<T extends ResultSlot>({ page, look, actions, regenerateCost }: ViewParts<T> & Pick<SetPageViewProps<T>, 'regenerateCost'>) {
   const { view, state } = page;
   const { preview, metaSlot, inpaintSlot, history } = view;
   const loadMetadata = async () => (metaSlot && look.fileMetadata ? readVersionMetadata(currentVersionOf(metaSlot), view.fileCtx) : null);
@@ -167,7 +167,7 @@ function SetSlotDialogs<T extends ResultSlot>({ page, look, actions }: ViewParts
       <HelpDialog open={view.helpOpen} onClose={() => view.setHelpOpen(false)} text={look.helpText} {...(look.helpWidth ? { width: look.helpWidth } : {})} />
       <InsufficientPointsDialog open={view.pointsDialog} onClose={() => view.setPointsDialog(false)} />
       <SetPreviewDialog slot={preview} urlOf={(s, i) => view.urlOf(s as T, i)} onSelectVersion={selectVersion} onClose={() => view.setPreview(null)} />
-      <SlotPromptDialog slot={view.editing} fileCtx={view.fileCtx} onRegenerate={actions.regenerate} onClose={() => view.setEditing(null)} />
+      <SlotPromptDialog slot={view.editing} fileCtx={view.fileCtx} onRegenerate={actions.regenerate} onClose={() => view.setEditing(null)} price={regenerateCost} />
       <MetadataDialog
         open={!!metaSlot}
         {...(look.metadataWidth ? { width: look.metadataWidth } : {})}

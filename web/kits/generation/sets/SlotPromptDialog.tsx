@@ -10,9 +10,11 @@ export interface SlotPromptDialogProps<S extends ResultSlot> {
   fileCtx: SlotFileContext;
   onRegenerate: (slot: S, prompt: string) => void;
   onClose: () => void;
+  /** What the regeneration charges, when the page knows it. */
+  price?: number;
 }
 
-export function SlotPromptDialog<S extends ResultSlot>({ slot, fileCtx, onRegenerate, onClose }: SlotPromptDialogProps<S>) {
+export function SlotPromptDialog<S extends ResultSlot>({ slot, fileCtx, onRegenerate, onClose, price }: SlotPromptDialogProps<S>) {
   return (
     <EditPromptDialog
       open={!!slot}
@@ -21,6 +23,7 @@ export function SlotPromptDialog<S extends ResultSlot>({ slot, fileCtx, onRegene
       loadPrompt={slot ? () => readVersionPrompt(currentVersionOf(slot), fileCtx) : undefined}
       texts={{ title: '编辑提示词', ok: '以新提示词重新生成', placeholder: '修改提示词后点击确认重新生成...' }}
       width={700}
+      price={price}
       onConfirm={(text) => {
         onClose();
         if (slot && text.trim()) onRegenerate(slot, text.trim());

@@ -4,6 +4,7 @@ import { useCallback } from 'react';
 import { InpaintModal } from '../../../kits/gallery/inpaint/InpaintModal';
 import { EditPromptDialog, MetadataDialog, SetPreviewDialog, currentVersionOf, readVersionMetadata, readVersionPrompt, type ResultSlot } from '../../../kits/generation/sets';
 import type { InpaintResult } from '../actions';
+import type { ShownPrice } from '../../../kits/generation/priceLabel';
 import type { SetTarget } from '../../../services/saving';
 import { GALLERY_FOLDER } from '../state';
 
@@ -21,6 +22,8 @@ export interface SlotDialogsProps {
   onClose: () => void;
   onSelectVersion: (positionId: string, index: number) => void;
   onRegenerate: (positionId: string, prompt: string) => void;
+  /** What one screen's regeneration charges: shown on the edited prompt's button. */
+  regeneratePrice: number | ShownPrice;
   onInpaintSaved: (positionId: string, result: InpaintResult) => void;
   /** The screen's slot in the set file, where the saver enters its inpainted picture. */
   inpaintSet?: (positionId: string) => Omit<SetTarget, 'keepHeader'> | undefined;
@@ -43,6 +46,7 @@ export function SlotDialogs(p: SlotDialogsProps) {
         label={editing?.positionLabel ?? ''}
         initialPrompt={(editing && (currentVersionOf(editing)?.prompt || editing.prompt)) || ''}
         loadPrompt={editing && currentVersionOf(editing)?.localPath ? loadEditPrompt : undefined}
+        price={p.regeneratePrice}
         onConfirm={(text) => {
           p.onClose();
           if (editing) p.onRegenerate(editing.positionId, text);

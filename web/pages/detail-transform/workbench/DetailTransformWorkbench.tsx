@@ -6,7 +6,7 @@ import { GalleryBrowser } from '../../../kits/generation/gallerySlot';
 import { toast } from '../../../kits/generation/toast';
 import type { TransformModeConfig } from '../modes';
 import { InputColumn } from './components/InputColumn';
-import { ResultColumn } from './components/ResultColumn';
+import { ResultColumn, pagePrice } from './components/ResultColumn';
 import { WorkbenchDialogs, type OpenDialogs } from './components/WorkbenchDialogs';
 import { useWorkbenchCosts } from './costs';
 import { RUN_TRACKERS } from './generationRun';
@@ -149,6 +149,7 @@ export function DetailTransformWorkbench({ config }: DetailTransformWorkbenchPro
             aspectRatio={s.aspectRatio}
             referenceSizes={s.referenceSizes}
             urlOf={urlOf}
+            pageCosts={costs.pageCosts}
             onMenu={onMenu}
             onOpen={(slot) => slot.status === 'success' && setPreview(slot.positionId)}
             onRetry={(slot) => void run.regenerate(slot.positionId)}
@@ -178,6 +179,7 @@ export function DetailTransformWorkbench({ config }: DetailTransformWorkbenchPro
         urlOf={urlOf}
         onSelectVersion={(slot, i) => io.updateSlot(slot.positionId, (x) => ({ ...x, currentVersion: i }))}
         onRegenerate={(slot, text) => void run.regenerate(slot.positionId, text)}
+        pagePrice={(slot) => pagePrice(costs.pageCosts, slot)}
         onInpaintSaved={(slot, r) => acceptInpaintResult(s, { io, close: () => setInpaintOf(null) }, slot.positionId, r)}
         inpaintSet={(slot) => inpaintSetOf(s, context, slot.positionId)}
         onClose={(which) => closers[which]()}

@@ -4,6 +4,7 @@ import { InpaintModal } from '../../../../kits/gallery/inpaint/InpaintModal';
 import { HelpDialog } from '../../../../kits/generation/HelpDialog';
 import { EditPromptDialog, SetHistoryDialog, SetPreviewDialog, currentVersionOf } from '../../../../kits/generation/sets';
 import type { TransformModeConfig } from '../../modes';
+import type { ShownPrice } from '../../../../kits/generation/priceLabel';
 import type { InpaintSaved } from '../inpaintResult';
 import type { SetTarget } from '../../../../services/saving';
 import type { SavedSets } from '../savedSets';
@@ -30,6 +31,8 @@ export interface WorkbenchDialogsProps {
   urlOf: (slot: TransformSlot, index?: number) => string;
   onSelectVersion: (slot: TransformSlot, index: number) => void;
   onRegenerate: (slot: TransformSlot, prompt: string) => void;
+  /** What drawing a page again charges. */
+  pagePrice: (slot: TransformSlot) => ShownPrice;
   onInpaintSaved: (slot: TransformSlot, r: InpaintSaved) => Promise<void>;
   /** The page's slot in the set file, where the saver enters its inpainted picture. */
   inpaintSet?: (slot: TransformSlot) => Omit<SetTarget, 'keepHeader'> | undefined;
@@ -37,7 +40,7 @@ export interface WorkbenchDialogsProps {
   onClose: (which: keyof OpenDialogs) => void;
 }
 
-export function WorkbenchDialogs({ config, root, help, open, history, urlOf, onSelectVersion, onRegenerate, onInpaintSaved, inpaintSet, onClose }: WorkbenchDialogsProps) {
+export function WorkbenchDialogs({ config, root, help, open, history, urlOf, onSelectVersion, onRegenerate, pagePrice, onInpaintSaved, inpaintSet, onClose }: WorkbenchDialogsProps) {
   const { editing, inpaint, preview } = open;
   return (
     <>
@@ -49,6 +52,7 @@ export function WorkbenchDialogs({ config, root, help, open, history, urlOf, onS
         initialPrompt={(editing && (currentVersionOf(editing)?.prompt || editing.prompt)) || ''}
         width={700}
         texts={EDIT_TEXTS}
+        price={editing ? pagePrice(editing) : undefined}
         onConfirm={(text) => {
           onClose('editing');
           if (editing) onRegenerate(editing, text);
