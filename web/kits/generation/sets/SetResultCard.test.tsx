@@ -46,3 +46,16 @@ describe('a drawn set card whose file is not written yet', () => {
     expect(onRetry).not.toHaveBeenCalled();
   });
 });
+
+describe('opening a finished set card', () => {
+  it.each([
+    ['a click opens it', 1, 1],
+    ["the second press of a double click (one that ran a menu item above it) does not", 2, 0],
+  ])('%s', (_name, detail, opened) => {
+    const onOpen = vi.fn();
+    const slot = { ...failed('x'), status: 'success' } as ResultSlot;
+    render(<SetResultCard slot={slot} imageUrl="" menuItems={[]} onMenuClick={vi.fn()} onOpen={onOpen} onRetry={vi.fn()} />);
+    fireEvent.click(screen.getByTestId('set-card'), { detail });
+    expect(onOpen).toHaveBeenCalledTimes(opened);
+  });
+});

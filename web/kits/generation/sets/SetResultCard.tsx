@@ -85,7 +85,8 @@ export function SetResultCard({ slot, imageUrl, menuItems, onMenuClick, onOpen, 
         data-status={slot.status}
         role="button"
         tabIndex={0}
-        onClick={onOpen}
+        // The second press of a double click (on a menu item above the card, say) opens nothing.
+        onClick={(e) => e.detail <= 1 && onOpen()}
         onKeyDown={(e) => e.key === 'Enter' && onOpen()}
         style={{ position: 'relative', aspectRatio, borderRadius: 8, overflow: 'hidden', background: '#f5f5f5', border: '1px solid #eee', cursor: 'pointer' }}
       >
