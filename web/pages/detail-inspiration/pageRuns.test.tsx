@@ -1,104 +1,40 @@
 // The inspiration page on the fake host and service, with the shell's result saver: a run
 // reloaded (F5) while its screens draw is shown again, every screen with its saved picture as
 // the saver wrote it, the button at the run's price, nothing saved twice or charged again.
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { App as AntApp } from 'antd';
-import { MemoryRouter } from 'react-router-dom';
-import { fakeApi, apiClientModule } from '../../services/testing/fakeApi';
-import { answerReadsHere, createFakeHost, type FakeHost } from '../../services/testing/fakeHost';
-import { fakeTaskService, type FakeTaskService } from '../../services/testing/fakeTaskService';
-import { fakeHostKitModule, installFakeHost } from '../../services/testing/fakeHostKit';
-import { encodePng, solidImage } from '../../services/testing/pngFixture';
+import { describe, expect, it, vi } from 'vitest';
+import { cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
+import { apiClientModule } from '../../services/testing/fakeApi';
+import { fakeTaskService } from '../../services/testing/fakeTaskService';
+import { fakeHostKitModule } from '../../services/testing/fakeHostKit';
 import '../../services/testing/domShims';
-import { installObjectUrls } from '../../services/testing/objectUrl';
 
 vi.mock('../../shell/apiClient', () => apiClientModule);
 vi.mock('../../kits/generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
 vi.mock('../../services/hostKit', () => fakeHostKitModule);
 
 import { useStore } from '../../shell/store';
-import { pageReset } from '../../shell/pageMemory';
-import { __resetProjectFolderStateForTests } from '../../services/files/ProjectFolderService';
 import { tasksToRebind } from '../../services/tasks/pageTasks';
-import { runPollCycle } from '../../services/tasks/TaskPoller';
-import { startResultSaver } from '../../services/saving';
-import { __resetResultSaverForTests } from '../../services/saving/resultSaver';
+import { setPageStage } from '../../services/testing/setPageRuns';
 import { EcommerceDetailInspiration } from './EcommerceDetailInspiration';
 import { PARAMS_KEY } from './state';
 
 const ROOT = '/shops/s1';
 const DIR = '功能图/详情页-灵感';
-const CATEGORY = 'gallery/xiangqingye-linggan';
 const SCREENS = ['hero', 'overview', 'scene1', 'core'];
-let host: FakeHost;
-let poller: ReturnType<typeof setInterval>;
-
-const picture = (shade: number) => Buffer.from(encodePng(solidImage(2, 2, [shade, 40, 40, 255]))).toString('base64');
-const pngs = () => host.names(ROOT, CATEGORY).filter((n) => n.endsWith('.png'));
-const pngSaves = () => host.calls.filter((c) => c.command === 'save_file' && String((c.args as { req: { file_name: string } }).req.file_name).endsWith('.png'));
-const manifest = () => {
-  const name = host.names(ROOT, CATEGORY).find((n) => n.startsWith('_set_'));
-  return name ? JSON.parse(new TextDecoder().decode(host.files.get(`${ROOT}/${DIR}/${name}`)!)) : null;
-};
-const cards = () => [...document.querySelectorAll('[data-testid="set-card"]')];
-const cardStatuses = () => cards().map((c) => c.getAttribute('data-status'));
-const shownPictures = () => cards().filter((c) => c.getAttribute('data-status') === 'success' && c.querySelector('img')).length;
+const stage = setPageStage({
+  Page: EcommerceDetailInspiration,
+  route: '/ecommerce/detail-inspiration',
+  root: ROOT,
+  shopName: '小店',
+  dir: DIR,
+  category: 'gallery/xiangqingye-linggan',
+  params: { key: PARAMS_KEY, value: { enabledStructures: SCREENS, structurePresetId: 'classic', aspectRatio: '3:4', resolution: '1k', platform: '淘宝' } },
+  inputs: { key: 'inspiration:tasks', value: { productImages: ['https://cdn.test/sofa.png'], analysisResult: '沙发的灵感分析', structuredData: { productName: '沙发' } } },
+  baseCost: 20,
+  taskType: { task_id: 'detail_page_inspiration', task_name: '灵感' },
+});
+const { picture, pngs, pngSaves, manifest, cardStatuses, shownPictures, mount, f5 } = stage;
 const generateLabel = () => screen.getByTestId('insp-generate').textContent?.replace(/\s/g, '');
-
-function mount(at = '/ecommerce/detail-inspiration') {
-  return render(
-    <MemoryRouter initialEntries={[at]}>
-      <AntApp>
-        <EcommerceDetailInspiration />
-      </AntApp>
-    </MemoryRouter>,
-  );
-}
-
-/** What an F5 leaves: the task store and the shop; the shell's start clears every page's memory. */
-function f5(service: FakeTaskService) {
-  service.reload();
-  cleanup();
-  __resetResultSaverForTests();
-  startResultSaver();
-  pageReset();
-}
-
-beforeEach(() => {
-  installObjectUrls();
-  host = createFakeHost();
-  installFakeHost(host);
-  answerReadsHere(host);
-  __resetProjectFolderStateForTests();
-  sessionStorage.clear();
-  localStorage.clear();
-  fakeApi.calls.length = 0;
-  const models = [{ id: 11, model_name: 'draw-a', model_type: 'image', is_active: true, is_default: true, billing_mode: 'per_call', base_cost: 20 }];
-  localStorage.setItem('modelConfigs', JSON.stringify(models));
-  sessionStorage.setItem(PARAMS_KEY, JSON.stringify({ enabledStructures: SCREENS, structurePresetId: 'classic', aspectRatio: '3:4', resolution: '1k', platform: '淘宝' }));
-  sessionStorage.setItem('inspiration:tasks', JSON.stringify({ productImages: ['https://cdn.test/sofa.png'], analysisResult: '沙发的灵感分析', structuredData: { productName: '沙发' } }));
-  useStore.setState({
-    runningTasks: [],
-    currentProject: { rootPath: ROOT, name: '小店' },
-    modelConfigs: models,
-    selectedDrawingModel: '11',
-    pointsBalance: 10000,
-    taskTypeConfigs: [{ id: 4, task_id: 'detail_page_inspiration', task_name: '灵感', primary_model_type: 'drawing', level_multiplier: 1 }],
-  } as never);
-  vi.spyOn(console, 'warn').mockImplementation(() => {});
-  vi.spyOn(console, 'log').mockImplementation(() => {});
-  __resetResultSaverForTests();
-  startResultSaver();
-  // The shell's poller, faster: it brings finished tasks into the store for the saver and the page.
-  poller = setInterval(() => void runPollCycle(), 50);
-});
-afterEach(() => {
-  clearInterval(poller);
-  __resetResultSaverForTests();
-  cleanup();
-  vi.restoreAllMocks();
-});
 
 describe('an inspiration run after an F5 (the window reloaded, the page memory reset)', () => {
   it.each([

@@ -2,71 +2,43 @@
 // (F5) while its directions draw, and a loaded set reloaded while one card is drawn again, are
 // shown again, every card with its saved picture as the saver wrote it, the button at the run's
 // price, nothing saved twice or charged again, and the seller can go on.
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { App as AntApp } from 'antd';
-import { MemoryRouter } from 'react-router-dom';
-import { fakeApi, apiClientModule } from '../../services/testing/fakeApi';
-import { answerReadsHere, createFakeHost, type FakeHost } from '../../services/testing/fakeHost';
+import { describe, expect, it, vi } from 'vitest';
+import { cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
+import { apiClientModule } from '../../services/testing/fakeApi';
 import { fakeTaskService, type FakeTaskService } from '../../services/testing/fakeTaskService';
-import { fakeHostKitModule, installFakeHost } from '../../services/testing/fakeHostKit';
-import { encodePng, solidImage } from '../../services/testing/pngFixture';
+import { fakeHostKitModule } from '../../services/testing/fakeHostKit';
 import { readPngMetadata } from '../../services/files/pngMetadata';
 import '../../services/testing/domShims';
-import { installObjectUrls } from '../../services/testing/objectUrl';
 
 vi.mock('../../shell/apiClient', () => apiClientModule);
 vi.mock('../../kits/generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
 vi.mock('../../services/hostKit', () => fakeHostKitModule);
 
 import { useStore } from '../../shell/store';
-import { pageReset } from '../../shell/pageMemory';
-import { __resetProjectFolderStateForTests } from '../../services/files/ProjectFolderService';
 import { tasksToRebind } from '../../services/tasks/pageTasks';
-import { runPollCycle } from '../../services/tasks/TaskPoller';
-import { startResultSaver } from '../../services/saving';
-import { __resetResultSaverForTests } from '../../services/saving/resultSaver';
+import { setPageStage } from '../../services/testing/setPageRuns';
 import { EcommerceMainPoster } from './EcommerceMainPoster';
 import { PARAMS_KEY, TASKS_KEY } from './state';
 
 const ROOT = '/shops/s1';
 const DIR = '功能图/主图海报';
-const CATEGORY = 'gallery/zhutu-haibao';
 const DIRECTIONS = ['hero_scene', 'selling_detail', 'use_case'];
-let host: FakeHost;
-let poller: ReturnType<typeof setInterval>;
-
-const picture = (shade: number) => Buffer.from(encodePng(solidImage(2, 2, [shade, 40, 40, 255]))).toString('base64');
-const pngs = () => host.names(ROOT, CATEGORY).filter((n) => n.endsWith('.png'));
-const pngSaves = () => host.calls.filter((c) => c.command === 'save_file' && String((c.args as { req: { file_name: string } }).req.file_name).endsWith('.png'));
-const manifest = () => {
-  const name = host.names(ROOT, CATEGORY).find((n) => n.startsWith('_set_'));
-  return name ? JSON.parse(new TextDecoder().decode(host.files.get(`${ROOT}/${DIR}/${name}`)!)) : null;
-};
-const cards = () => [...document.querySelectorAll('[data-testid="set-card"]')];
-const cardStatuses = () => cards().map((c) => c.getAttribute('data-status'));
-const shownPictures = () => cards().filter((c) => c.getAttribute('data-status') === 'success' && c.querySelector('img')).length;
+const stage = setPageStage({
+  Page: EcommerceMainPoster,
+  route: '/ecommerce/main-poster',
+  root: ROOT,
+  shopName: '我的店',
+  dir: DIR,
+  category: 'gallery/zhutu-haibao',
+  params: { key: PARAMS_KEY, value: { enabledStructures: DIRECTIONS, structurePresetId: 'classic', aspectRatio: '3:4', resolution: '1k', platform: '淘宝' } },
+  inputs: { key: TASKS_KEY, value: { productImages: ['https://cdn.test/cup.png'], analysisResult: '保温杯的创意分析', structuredData: { productName: '保温杯' } } },
+  baseCost: 15,
+  taskType: { task_id: 'main_poster', task_name: '主图海报' },
+});
+const { picture, pngs, pngSaves, manifest, cards, cardStatuses, shownPictures, mount, f5 } = stage;
+const host = () => stage.host();
 const generateButton = () => screen.getByTestId('poster-generate') as HTMLButtonElement;
 const generateLabel = () => generateButton().textContent?.replace(/\s/g, '');
-
-function mount(at = '/ecommerce/main-poster') {
-  return render(
-    <MemoryRouter initialEntries={[at]}>
-      <AntApp>
-        <EcommerceMainPoster />
-      </AntApp>
-    </MemoryRouter>,
-  );
-}
-
-/** What an F5 leaves: the task store and the shop; the shell's start clears every page's memory. */
-function f5(service: FakeTaskService) {
-  service.reload();
-  cleanup();
-  __resetResultSaverForTests();
-  startResultSaver();
-  pageReset();
-}
 
 /** Opens the page with its stored inputs and presses the button; answers the price it showed. */
 async function startRun(service: FakeTaskService) {
@@ -79,41 +51,6 @@ async function startRun(service: FakeTaskService) {
   await waitFor(() => expect(service.submitted).toHaveLength(3), { timeout: 20000 });
   return price;
 }
-
-beforeEach(() => {
-  installObjectUrls();
-  host = createFakeHost();
-  installFakeHost(host);
-  answerReadsHere(host);
-  __resetProjectFolderStateForTests();
-  sessionStorage.clear();
-  localStorage.clear();
-  fakeApi.calls.length = 0;
-  const models = [{ id: 11, model_name: 'draw-a', model_type: 'image', is_active: true, is_default: true, billing_mode: 'per_call', base_cost: 15 }];
-  localStorage.setItem('modelConfigs', JSON.stringify(models));
-  sessionStorage.setItem(PARAMS_KEY, JSON.stringify({ enabledStructures: DIRECTIONS, structurePresetId: 'classic', aspectRatio: '3:4', resolution: '1k', platform: '淘宝' }));
-  sessionStorage.setItem(TASKS_KEY, JSON.stringify({ productImages: ['https://cdn.test/cup.png'], analysisResult: '保温杯的创意分析', structuredData: { productName: '保温杯' } }));
-  useStore.setState({
-    runningTasks: [],
-    currentProject: { rootPath: ROOT, name: '我的店' },
-    modelConfigs: models,
-    selectedDrawingModel: '11',
-    pointsBalance: 10000,
-    taskTypeConfigs: [{ id: 4, task_id: 'main_poster', task_name: '主图海报', primary_model_type: 'drawing', level_multiplier: 1 }],
-  } as never);
-  vi.spyOn(console, 'warn').mockImplementation(() => {});
-  vi.spyOn(console, 'log').mockImplementation(() => {});
-  __resetResultSaverForTests();
-  startResultSaver();
-  // The shell's poller, faster: it brings finished tasks into the store for the saver and the page.
-  poller = setInterval(() => void runPollCycle(), 50);
-});
-afterEach(() => {
-  clearInterval(poller);
-  __resetResultSaverForTests();
-  cleanup();
-  vi.restoreAllMocks();
-});
 
 describe('a poster run after an F5 (the window reloaded, the page memory reset)', () => {
   it.each([
@@ -148,7 +85,7 @@ describe('a poster run after an F5 (the window reloaded, the page memory reset)'
     expect(set).toMatchObject({ taskType: 'main_poster', platform: '淘宝', aspectRatio: '3:4', storeName: '我的店', productImageCount: 1 });
     expect(set.title).toMatch(/^主图海报-我的店-淘宝-保温杯-电商-\d{3}$/);
     for (const [i, entry] of set.images.entries()) {
-      const meta = readPngMetadata(host.files.get(`${ROOT}/${DIR}/${entry.fileName}`)!);
+      const meta = readPngMetadata(host().files.get(`${ROOT}/${DIR}/${entry.fileName}`)!);
       expect(meta).toMatchObject({ group_id: set.groupId, set_title: set.title, image_seq: String(i + 1), position_id: DIRECTIONS[i], taskType: 'main_poster', platform: '淘宝', ratio: '3:4', model: 'draw-a' });
     }
     expect(pngs()).toHaveLength(3);
@@ -227,7 +164,7 @@ describe('a poster set reopened on a page without photos (a later sitting)', () 
     expect(set.productImages).toEqual(['https://cdn.test/cup.png']);
     if (!recorded) {
       const { productImages: _p, styleImages: _s, ...older } = set;
-      host.files.set(`${ROOT}/${DIR}/_set_${set.groupId}.json`, new TextEncoder().encode(JSON.stringify(older)));
+      host().files.set(`${ROOT}/${DIR}/_set_${set.groupId}.json`, new TextEncoder().encode(JSON.stringify(older)));
     }
 
     f5(service);
