@@ -238,14 +238,14 @@ describe('states the tour does not open', () => {
       return {
         name: { longer: name.scrollWidth > name.clientWidth + 1, ellipsis: style.textOverflow === 'ellipsis' && style.overflowX === 'hidden', lines: lines(name), inside: box.left >= place.left - 1 && box.right <= place.right + 1, box: [box.left, box.right], place: [place.left, place.right] },
         records: cells('任务编号').length,
-        name: cells('任务名称')[0]?.innerText.trim(),
+        taskName: cells('任务名称')[0]?.innerText.trim(),
         wrapped,
       };
     });
     assert.ok(found.name.longer, 'the name is longer than its place: ' + JSON.stringify(found.name));
     assert.ok(found.name.ellipsis && found.name.inside && found.name.lines === 1, "the user name ends in its own ellipsis, inside its place, on one line: " + JSON.stringify(found.name));
     assert.equal(found.records, 1, 'the task is listed');
-    assert.equal(found.name, '局部修复|重绘', "the task listed by its feature's name");
+    assert.equal(found.taskName, '局部修复|重绘', "the task listed by its feature's name");
     assert.deepEqual(found.wrapped, [], 'task numbers, names and times broken across lines');
     assert.deepEqual(page.pageErrors, []);
   });
