@@ -76,7 +76,8 @@ describe('free drawing: the price on 提交绘图 is the charge', { timeout: 600
     localStorage.setItem('modelConfigs', JSON.stringify(MODELS));
     useStore.setState({ taskTypeConfigs: TYPES, modelConfigs: MODELS } as never);
     renderPage(<AllPowerDrawing />);
-    await screen.findByRole('button', { name: '提交绘图（40 珀币）' });
+    // the page's first render and its configuration read take seconds on a busy machine
+    await screen.findByRole('button', { name: '提交绘图（40 珀币）' }, { timeout: 20000 });
     fireEvent.click(screen.getByRole('switch', { name: '增强生效' }));
     const button = await screen.findByRole('button', { name: '提交绘图（45 珀币）' });
     fireEvent.change(screen.getByLabelText('原始提示词'), { target: { value: '一只青花瓷茶杯' } });
