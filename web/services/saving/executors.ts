@@ -171,10 +171,13 @@ async function setEntry(job: SaveJob, set: SetTarget, saved: string): Promise<vo
   job.recordEntry();
 }
 
+// The entry follows its picture at once: a works copy that is slow or fails does not keep the
+// set file showing a drawn member as queued. A save cut off between the two finds its picture
+// recorded (or written under the plan's name) and writes only the entry.
 const setMember: Executor<SetMemberPlan> = async (job) => {
   const saved = await galleryPictures(job);
-  await worksCopies(job, saved.length);
   await setEntry(job, job.plan.set, saved[0]);
+  await worksCopies(job, saved.length);
 };
 
 /** The file a gallery reload should show: the tab and category of a shop category path. */
