@@ -139,8 +139,9 @@ describe('a saved replica set opened from its link', () => {
     mount();
     await waitFor(() => expect([...document.querySelectorAll('[data-testid="set-card"]')].map((c) => c.getAttribute('data-position'))).toEqual(['page-1', 'page-2', 'page-3', 'page-4']));
     expect(['page-1', 'page-2', 'page-3', 'page-4'].map((p) => card(p).getAttribute('data-status'))).toEqual(['success', 'failed', 'failed', 'success']);
-    // Never drawn is not a missing picture; a deleted file is.
+    // Never drawn is empty, not a missing picture; a deleted file is missing.
     expect(card('page-2').querySelector('[data-testid="set-card-missing"]')).toBeNull();
+    expect(card('page-2').querySelector('[data-testid="set-card-empty"]')?.textContent).toBe(EMPTY_SLOT_TEXT);
     expect(card('page-3').querySelector('[data-testid="set-card-missing"]')?.textContent).toBe(MISSING_FILE_TEXT);
     expect(card('page-1').querySelector('img')).toBeTruthy();
     expect(!!document.querySelector('img[src="https://cdn.test/p3.png"]')).toBe(photos);
