@@ -54,6 +54,8 @@ function putSet(photos: boolean, staged = true) {
             ...(staged ? [{ role: 'product', index: 1, type: 'url', url: `${STAGED}/p1.png` }] : []),
             { role: 'product', index: 2, type: 'data-url-upload', url: '', embedded: true, note: '用户本地上传图片，未在元数据中写入base64内容' },
             { role: 'product', index: 3, type: 'url', url: 'https://cdn.test/p3.png' },
+            // A copied set file cannot send the page outside the shop.
+            { role: 'product', index: 4, type: 'url', url: '../other-shop/p4.png' },
           ],
           referenceImages: [{ role: 'reference', index: 1, type: 'url', url: 'https://cdn.test/r1.png' }],
         }
@@ -100,7 +102,8 @@ describe('reading a saved replica set', () => {
   it('brings back the photos of the click as they serve now, leaving out what the set could not record', async () => {
     putSet(true);
     const set = await readSavedSet(ROOT, CONFIG, GROUP);
-    // The staged shop file at the file server's address of today; the inline upload was never recorded.
+    // The staged shop file at the file server's address of today; the inline upload was never recorded,
+    // and a path out of the shop is not followed.
     expect(set.productImages).toEqual([expect.stringMatching(/^http:\/\/127\.0\.0\.1:47531\/.*p1\.png$/), 'https://cdn.test/p3.png']);
     expect(set.referenceImages).toEqual(['https://cdn.test/r1.png']);
 

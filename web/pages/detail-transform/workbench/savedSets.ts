@@ -3,9 +3,9 @@
 // a page never drawn shown empty and one whose file is gone shown as missing.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useSearchParams } from 'react-router-dom';
-import { liveAddress } from '../../../services/files/keptAddress';
+import { liveAddress, needsReading } from '../../../services/files/keptAddress';
 import { listSetHistory, loadSetManifest, setFolderCategory, type SetSlot } from '../../../services/gallery/setManifest';
-import { getShopFiles, isSafeNamePart, lastSegment } from '../../../services/gallery/shopFiles';
+import { getShopFiles, isSafeNamePart, isSafeRelativeFolder, lastSegment } from '../../../services/gallery/shopFiles';
 import { toast } from '../../../kits/generation/toast';
 import { acceptGroupId, bytesToBlobUrl, detectImageFormat, failureText, unreadEntrySlot, type SetHistoryRow } from '../../../kits/generation/sets';
 import type { TransformModeConfig } from '../modes';
@@ -21,9 +21,14 @@ export interface SavedSet {
   referenceImages: string[];
 }
 
-/** The addresses a set header records of one photo list, made showable now; a photo it cannot show is left out. */
+/**
+ * The addresses a set header records of one photo list, made showable now; a photo it cannot
+ * show is left out, and so is a shop path that would leave the shop (a copied set file).
+ */
 async function recordedPhotos(list: unknown, root: string): Promise<string[]> {
-  const kept = (Array.isArray(list) ? list : []).map((r) => (typeof r === 'string' ? r : typeof r?.url === 'string' ? r.url : '')).filter(Boolean);
+  const kept = (Array.isArray(list) ? list : [])
+    .map((r) => (typeof r === 'string' ? r : typeof r?.url === 'string' ? r.url : ''))
+    .filter((u) => u && (!needsReading(u) || isSafeRelativeFolder(u)));
   return (await Promise.all(kept.map((u) => liveAddress(u, root)))).filter(Boolean);
 }
 
