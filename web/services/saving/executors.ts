@@ -10,7 +10,7 @@ import { addImageMetadata, isPng, metadataEntries, readPngMetadata } from '../fi
 import { isDesktopShell } from '../hostKit';
 import { saveImage, saveToWork, withExtension } from '../files/saveImage';
 import { requestGalleryReload } from '../gallery/galleryEvents';
-import { updateSetManifest } from '../gallery/setManifest';
+import { setFolderCategory, setManifestFileName, updateSetManifest } from '../gallery/setManifest';
 import { getShopFiles, lastSegment } from '../gallery/shopFiles';
 import { VIDEO_SET_CATEGORY, updateVideoSetStatus } from '../gallery/videoSetManifest';
 import type { RunningTask } from '../cloud/taskTypes';
@@ -169,6 +169,8 @@ async function setEntry(job: SaveJob, set: SetTarget, saved: string): Promise<vo
     ),
   );
   job.recordEntry();
+  // The picture's own announcement may have been read before its entry was there.
+  announce(job.root, setFolderCategory(set.folder), setManifestFileName(set.groupId));
 }
 
 // The entry follows its picture at once: a works copy that is slow or fails does not keep the

@@ -6,6 +6,7 @@ import { fakeHostKitModule, installFakeHost } from '../testing/fakeHostKit';
 import { encodePng, solidImage } from '../testing/pngFixture';
 import { addImageMetadata as addImageMetadataTo, readPngMetadata } from '../files/pngMetadata';
 import { toPhysicalPath } from '../files/functionRegistry';
+import { GALLERY_UPDATED_EVENT } from '../gallery/galleryEvents';
 import type { SavePlan, SetMemberPlan } from './savePlan';
 
 vi.mock('../../shell/apiClient', () => apiClientModule);
@@ -439,6 +440,27 @@ describe('a set member between its picture and its entry', () => {
     expect(galleryNames(SET_FOLDER)).toEqual(['套图-首屏-001.png']);
     expect(worksNames()).toHaveLength(1);
     expect(setFile().images).toHaveLength(1);
+  });
+
+  it('tells the gallery of the set file once the entry is in it, after the picture it announced', async () => {
+    const heard: Array<{ path: string; entry: unknown }> = [];
+    const listen = (ev: Event) => {
+      const path = String((ev as CustomEvent<{ path: string }>).detail.path);
+      heard.push({ path: path.split('/').pop()!, entry: setFile()?.images?.[0]?.status });
+    };
+    window.addEventListener(GALLERY_UPDATED_EVENT, listen);
+    try {
+      const life = await boot();
+      life.startResultSaver();
+      finish(await submitOne(life, plan(), '首屏的提示词，足够长的一句话'));
+      await cycle(life);
+    } finally {
+      window.removeEventListener(GALLERY_UPDATED_EVENT, listen);
+    }
+    expect(heard).toEqual([
+      { path: '套图-首屏-001.png', entry: undefined },
+      { path: '_set_dt-2.json', entry: 'success' },
+    ]);
   });
 
   it('a set file that cannot be written keeps the save pending until the next poll cycle, which writes the entry and not the picture again', async () => {
