@@ -3,17 +3,14 @@
 // after a reload the screens still drawing are taken back and each is saved once with the set
 // header of the click, a file the reload caught before its record included, and nothing is
 // submitted (charged) again; a save that fails keeps the picture and its retry charges nothing.
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { App as AntApp } from 'antd';
-import { MemoryRouter } from 'react-router-dom';
-import { fakeApi, apiClientModule } from '../../services/testing/fakeApi';
-import { answerReadsHere, createFakeHost, type FakeHost } from '../../services/testing/fakeHost';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
+import { apiClientModule } from '../../services/testing/fakeApi';
+import type { FakeHost } from '../../services/testing/fakeHost';
 import { fakeTaskService, type FakeTaskService } from '../../services/testing/fakeTaskService';
-import { fakeHostKitModule, installFakeHost } from '../../services/testing/fakeHostKit';
+import { fakeHostKitModule } from '../../services/testing/fakeHostKit';
 import { encodePng, solidImage } from '../../services/testing/pngFixture';
 import '../../services/testing/domShims';
-import { installObjectUrls } from '../../services/testing/objectUrl';
 
 vi.mock('../../shell/apiClient', () => apiClientModule);
 vi.mock('../../kits/generation/gallerySlot', () => ({ GalleryBrowser: () => null }));
@@ -25,13 +22,13 @@ vi.mock('../../services/files/imageExif', async (original) => ({
 }));
 
 import { useStore } from '../../shell/store';
-import { __resetProjectFolderStateForTests } from '../../services/files/ProjectFolderService';
 import { __resetDisplayUrlStateForTests } from '../../services/files/displayUrl';
 import { addImageMetadata } from '../../services/files/pngMetadata';
 import { tasksToRebind } from '../../services/tasks/pageTasks';
 import { startResultSaver } from '../../services/saving';
 import { pageReset } from '../../shell/pageMemory';
 import { __resetResultSaverForTests } from '../../services/saving/resultSaver';
+import { setPageStage } from '../../services/testing/setPageRuns';
 import type { RunningTask } from '../../services/cloud/taskTypes';
 import { EcommerceDetailPage } from './EcommerceDetailPage';
 import { runTracker } from './generation';
@@ -42,9 +39,27 @@ import { FULL_STATE_KEY, PARAMS_KEY } from './state';
 const ROOT = '/shops/s1';
 const DIR = '功能图/超能详情';
 const CATEGORY = 'gallery/xiangqingye-chaoneng';
+const stage = setPageStage({
+  Page: EcommerceDetailPage,
+  route: '/ecommerce/detail-page',
+  root: ROOT,
+  shopName: '我的店',
+  dir: DIR,
+  category: CATEGORY,
+  params: { key: PARAMS_KEY, value: { structure: ['kv', 'scene', 'params'], drawingModel: '11', ratio: '3:4', resolution: '2K' } },
+  inputs: {
+    key: FULL_STATE_KEY,
+    value: { productImages: ['https://cdn.test/sofa.png'], analysisText: '{"product":{"productName":"沙发"}}', superStructuredData: { product: { productName: '沙发' }, directions: {} }, tasks: [] },
+  },
+  baseCost: 20,
+  reset: () => {
+    __resetDisplayUrlStateForTests();
+    __resetDetailStateForTests();
+    __resetScreenTasksForTests();
+  },
+});
+const { picture, pngs, pngSaves, manifest, cardStatuses, mount } = stage;
 let host: FakeHost;
-
-const picture = (shade: number) => Buffer.from(encodePng(solidImage(2, 2, [shade, 40, 40, 255]))).toString('base64');
 
 /** What a reload leaves: the running-task store, the session and the shop, nothing of the page's live state. */
 function reload(service: { reload(): void }) {
@@ -57,24 +72,7 @@ function reload(service: { reload(): void }) {
   startResultSaver();
 }
 
-const pngs = () => host.names(ROOT, CATEGORY).filter((n) => n.endsWith('.png'));
-const pngSaves = () => host.calls.filter((c) => c.command === 'save_file' && String((c.args as { req: { file_name: string } }).req.file_name).endsWith('.png'));
-const manifest = () => {
-  const name = host.names(ROOT, CATEGORY).find((n) => n.startsWith('_set_'));
-  return name ? JSON.parse(new TextDecoder().decode(host.files.get(`${ROOT}/${DIR}/${name}`)!)) : null;
-};
-const cardStatuses = () => [...document.querySelectorAll('[data-testid="set-card"]')].map((c) => c.getAttribute('data-status'));
 const records = () => useStore.getState().runningTasks.filter((t) => t.page === 'detail-page') as RunningTask[];
-
-function mount(at = '/ecommerce/detail-page') {
-  return render(
-    <MemoryRouter initialEntries={[at]}>
-      <AntApp>
-        <EcommerceDetailPage />
-      </AntApp>
-    </MemoryRouter>,
-  );
-}
 
 /** Presses 生成详情页套图 for the three screens; answers the label the button showed before. */
 async function startRun(service: FakeTaskService): Promise<string> {
@@ -119,35 +117,7 @@ async function menuOf(position: string, label: string) {
 }
 
 beforeEach(() => {
-  installObjectUrls();
-  host = createFakeHost();
-  installFakeHost(host);
-  answerReadsHere(host);
-  __resetProjectFolderStateForTests();
-  __resetDisplayUrlStateForTests();
-  __resetDetailStateForTests();
-  __resetScreenTasksForTests();
-  sessionStorage.clear();
-  localStorage.clear();
-  fakeApi.calls.length = 0;
-  const models = [{ id: 11, model_name: 'draw-a', model_type: 'image', is_active: true, is_default: true, billing_mode: 'per_call', base_cost: 20 }];
-  localStorage.setItem('modelConfigs', JSON.stringify(models));
-  sessionStorage.setItem(PARAMS_KEY, JSON.stringify({ structure: ['kv', 'scene', 'params'], drawingModel: '11', ratio: '3:4', resolution: '2K' }));
-  sessionStorage.setItem(
-    FULL_STATE_KEY,
-    JSON.stringify({ productImages: ['https://cdn.test/sofa.png'], analysisText: '{"product":{"productName":"沙发"}}', superStructuredData: { product: { productName: '沙发' }, directions: {} }, tasks: [] }),
-  );
-  useStore.setState({ runningTasks: [], currentProject: { rootPath: ROOT, name: '我的店' }, modelConfigs: models, taskTypeConfigs: [] } as never);
-  vi.spyOn(console, 'warn').mockImplementation(() => {});
-  vi.spyOn(console, 'log').mockImplementation(() => {});
-  __resetResultSaverForTests();
-  startResultSaver();
-});
-afterEach(() => {
-  __resetResultSaverForTests();
-  cleanup();
-  vi.restoreAllMocks();
-  vi.unstubAllGlobals();
+  host = stage.host();
 });
 
 describe('super detail runs that outlive the page', () => {

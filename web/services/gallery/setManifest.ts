@@ -188,13 +188,17 @@ export function slotOrderForTaskType(taskType: unknown): SetSlotOrder {
 
 export const EMBEDDED_UPLOAD_NOTE = '用户本地上传图片，未在元数据中写入base64内容';
 
-/** Uploaded bytes never go into a manifest: a data URL is recorded as embedded, without its content. */
-export function toSourceImageRecord(role: 'product' | 'reference', index: number, url: string): SourceImageRecord {
+/**
+ * Uploaded bytes never go into a manifest: a data URL is recorded as embedded, without its content.
+ * `kept` is the address the picture is found by later (a shop file by its path below the shop);
+ * the given address by default.
+ */
+export function toSourceImageRecord(role: 'product' | 'reference', index: number, url: string, kept: string = url): SourceImageRecord {
   const text = typeof url === 'string' ? url : '';
   if (text.startsWith('data:')) {
     return { role, index, type: 'data-url-upload', url: '', embedded: true, note: EMBEDDED_UPLOAD_NOTE };
   }
-  return { role, index, type: text.startsWith('blob:') ? 'blob-upload' : 'url', url: text };
+  return { role, index, type: text.startsWith('blob:') ? 'blob-upload' : 'url', url: kept };
 }
 
 // ---------------------------------------------------------------------------------------

@@ -10,7 +10,7 @@ import { addImageMetadata, isPng, metadataEntries, readPngMetadata } from '../fi
 import { isDesktopShell } from '../hostKit';
 import { saveImage, saveToWork, withExtension } from '../files/saveImage';
 import { requestGalleryReload } from '../gallery/galleryEvents';
-import { updateSetManifest } from '../gallery/setManifest';
+import { setFolderCategory, setManifestFileName, updateSetManifest } from '../gallery/setManifest';
 import { getShopFiles, lastSegment } from '../gallery/shopFiles';
 import { VIDEO_SET_CATEGORY, updateVideoSetStatus } from '../gallery/videoSetManifest';
 import type { RunningTask } from '../cloud/taskTypes';
@@ -169,12 +169,17 @@ async function setEntry(job: SaveJob, set: SetTarget, saved: string): Promise<vo
     ),
   );
   job.recordEntry();
+  // The picture's own announcement may have been read before its entry was there.
+  announce(job.root, setFolderCategory(set.folder), setManifestFileName(set.groupId));
 }
 
+// The entry follows its picture at once: a works copy that is slow or fails does not keep the
+// set file showing a drawn member as queued. A save cut off between the two finds its picture
+// recorded (or written under the plan's name) and writes only the entry.
 const setMember: Executor<SetMemberPlan> = async (job) => {
   const saved = await galleryPictures(job);
-  await worksCopies(job, saved.length);
   await setEntry(job, job.plan.set, saved[0]);
+  await worksCopies(job, saved.length);
 };
 
 /** The file a gallery reload should show: the tab and category of a shop category path. */

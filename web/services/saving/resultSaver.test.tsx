@@ -4,8 +4,9 @@ import { fakeApi, apiClientModule } from '../testing/fakeApi';
 import { answerReadsHere, createFakeHost, type FakeHost } from '../testing/fakeHost';
 import { fakeHostKitModule, installFakeHost } from '../testing/fakeHostKit';
 import { encodePng, solidImage } from '../testing/pngFixture';
-import { readPngMetadata } from '../files/pngMetadata';
+import { addImageMetadata as addImageMetadataTo, readPngMetadata } from '../files/pngMetadata';
 import { toPhysicalPath } from '../files/functionRegistry';
+import { GALLERY_UPDATED_EVENT } from '../gallery/galleryEvents';
 import type { SavePlan, SetMemberPlan } from './savePlan';
 
 vi.mock('../../shell/apiClient', () => apiClientModule);
@@ -381,6 +382,143 @@ describe('set members', () => {
     expect(set).toMatchObject({ title: '保温杯详情', platform: '淘宝', aspectRatio: '3:4' });
     expect(set.images).toHaveLength(1);
     expect(set.images[0]).toMatchObject({ positionId: 'p1', inpaintFrom: 'x.png', status: 'success' });
+  });
+});
+
+describe('a set member between its picture and its entry', () => {
+  const plan = (over: Partial<SetMemberPlan> = {}): SavePlan => ({
+    kind: 'setMember',
+    root: ROOT,
+    name: { subDir: SET_FOLDER, uniqueGroupPrefix: 'dt-2', pageIndex: 1, pageLabel: '首屏', fileName: '套图-首屏-001.png' },
+    metadata: { prompt: '首屏', model: 'painter-v2', group_id: 'dt-2', position_id: 'p1' },
+    set: { folder: SET_FOLDER, groupId: 'dt-2', slot: { positionId: 'p1', positionLabel: '首屏', imageSeq: 1 }, header: { title: '保温杯详情', taskType: 'super_detail' } },
+    ...over,
+  });
+  const setFile = () => {
+    const bytes = host.files.get(`${ROOT}/${toPhysicalPath(`gallery/${SET_FOLDER}`)}/_set_dt-2.json`);
+    return bytes ? JSON.parse(new TextDecoder().decode(bytes)) : null;
+  };
+  const worksNames = () => [...host.files.keys()].filter((k) => /\/detail_\d+_1\.png$/.test(k));
+
+  it('writes the entry right after the picture: a slow works copy does not hold it, and one that fails leaves it written', async () => {
+    // The works copy's write waits until the test lets it go, then fails once.
+    let release: () => void = () => {};
+    const held = new Promise<void>((r) => (release = r));
+    let worksTries = 0;
+    installFakeHost({
+      invoke: async (command, args, bytes) => {
+        const category = String((args as { req?: { category?: string } } | undefined)?.req?.category ?? '');
+        if (command === 'save_file' && category.startsWith('works/')) {
+          worksTries += 1;
+          if (worksTries === 1) {
+            await held;
+            throw '保存文件失败: Permission denied (os error 13)';
+          }
+        }
+        return host.invoke(command, args, bytes);
+      },
+    });
+    const life = await boot();
+    life.startResultSaver();
+    const id = await submitOne(life, plan({ works: { category: '详情页', namePrefix: 'detail' } }), '首屏的提示词，足够长的一句话');
+    finish(id);
+    await life.runPollCycle();
+    await vi.waitFor(() => expect(worksTries).toBe(1));
+
+    // The picture is on disk and the works copy still writing: the entry is there already, the save not done.
+    expect(galleryNames(SET_FOLDER)).toEqual(['套图-首屏-001.png']);
+    await vi.waitFor(() => expect(setFile()?.images).toEqual([expect.objectContaining({ positionId: 'p1', status: 'success', fileName: '套图-首屏-001.png' })]));
+    expect(life.resultSaveOf(id).state).toBe('saving');
+
+    release();
+    await life.savesSettled();
+    expect(life.resultSaveOf(id)).toMatchObject({ state: 'pending', reason: expect.stringMatching(/^写入文件失败/) });
+    expect(setFile().images[0]).toMatchObject({ status: 'success', fileName: '套图-首屏-001.png' });
+
+    await cycle(life);
+    expect(life.resultSaveOf(id).state).toBe('saved');
+    expect(galleryNames(SET_FOLDER)).toEqual(['套图-首屏-001.png']);
+    expect(worksNames()).toHaveLength(1);
+    expect(setFile().images).toHaveLength(1);
+  });
+
+  it('tells the gallery of the set file once the entry is in it, after the picture it announced', async () => {
+    const heard: Array<{ path: string; entry: unknown }> = [];
+    const listen = (ev: Event) => {
+      const path = String((ev as CustomEvent<{ path: string }>).detail.path);
+      heard.push({ path: path.split('/').pop()!, entry: setFile()?.images?.[0]?.status });
+    };
+    window.addEventListener(GALLERY_UPDATED_EVENT, listen);
+    try {
+      const life = await boot();
+      life.startResultSaver();
+      finish(await submitOne(life, plan(), '首屏的提示词，足够长的一句话'));
+      await cycle(life);
+    } finally {
+      window.removeEventListener(GALLERY_UPDATED_EVENT, listen);
+    }
+    expect(heard).toEqual([
+      { path: '套图-首屏-001.png', entry: undefined },
+      { path: '_set_dt-2.json', entry: 'success' },
+    ]);
+  });
+
+  it('a set file that cannot be written keeps the save pending until the next poll cycle, which writes the entry and not the picture again', async () => {
+    let refuse = true;
+    installFakeHost({
+      invoke: async (command, args, bytes) => {
+        const name = String((args as { req?: { file_name?: string } } | undefined)?.req?.file_name ?? '');
+        if (command === 'save_file' && refuse && name.startsWith('_set_')) throw '保存文件失败: Permission denied (os error 13)';
+        return host.invoke(command, args, bytes);
+      },
+    });
+    const life = await boot();
+    life.startResultSaver();
+    const id = await submitOne(life, plan(), '首屏的提示词，足够长的一句话');
+    finish(id);
+    await cycle(life);
+    expect(galleryNames(SET_FOLDER)).toEqual(['套图-首屏-001.png']);
+    expect(setFile()).toBeNull();
+    expect(life.resultSaveOf(id)).toMatchObject({ state: 'pending', reason: expect.stringMatching(/^写入文件失败/) });
+
+    // Other records changing do not retry it; the next cycle does.
+    refuse = false;
+    life.useStore.getState().updateRunningTask(id, { shownByPage: true });
+    await life.savesSettled();
+    expect(life.resultSaveOf(id).state).toBe('pending');
+    await cycle(life);
+    expect(life.resultSaveOf(id).state).toBe('saved');
+    expect(galleryNames(SET_FOLDER)).toEqual(['套图-首屏-001.png']);
+    expect(setFile().images).toEqual([expect.objectContaining({ positionId: 'p1', status: 'success', fileName: '套图-首屏-001.png' })]);
+  });
+
+  it.each([
+    ['its path recorded', true],
+    ['its path not recorded yet', false],
+  ])('a host that died after the picture (%s) and before the entry: the next start writes the entry, never the picture again', async (_case, recorded) => {
+    const life = await boot();
+    const picturePath = `${ROOT}/${toPhysicalPath(`gallery/${SET_FOLDER}`)}/套图-首屏-001.png`;
+    const saved = addImageMetadataTo(Buffer.from(PNG_B64, 'base64'), { prompt: '首屏', model: 'painter-v2', group_id: 'dt-2', position_id: 'p1' });
+    host.put(ROOT, toPhysicalPath(`gallery/${SET_FOLDER}`), '套图-首屏-001.png', saved);
+    host.put(ROOT, toPhysicalPath(`gallery/${SET_FOLDER}`), '_set_dt-2.json', new TextEncoder().encode(JSON.stringify({ groupId: 'dt-2', title: '保温杯详情', images: [{ positionId: 'p1', positionLabel: '首屏', fileName: '', status: 'queued' }] })));
+    life.useStore.getState().addRunningTask({
+      id: 920,
+      taskNo: 'D-920',
+      taskType: 'detail_page_generate',
+      status: 'success',
+      prompt: '首屏的提示词',
+      submittedAt: Date.now(),
+      resultData: { base64Data: [PNG_B64] },
+      savePlan: plan(),
+      save: { state: 'saving', owner: 'an-earlier-life', paths: recorded ? [picturePath] : [], attempts: 1, at: Date.now() },
+    });
+
+    const after = await boot();
+    after.startResultSaver();
+    await after.savesSettled();
+    expect(after.resultSaveOf(920).state).toBe('saved');
+    expect(galleryNames(SET_FOLDER)).toEqual(['套图-首屏-001.png']);
+    expect(setFile()).toMatchObject({ title: '保温杯详情', images: [{ positionId: 'p1', status: 'success', fileName: '套图-首屏-001.png', taskId: '920' }] });
   });
 });
 

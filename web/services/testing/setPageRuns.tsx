@@ -1,4 +1,4 @@
-// A set page (poster, inspiration, ...) on the fake host and service with the shell's result saver
+// A set page (poster, inspiration, super detail, ...) on the fake host and service with the shell's result saver
 // and a fast poller: the page tests of set runs shown again after an F5 share this stage. A test
 // file keeps its own vi.mock lines (api client, gallery slot, host kit) above its imports.
 import type { ComponentType } from 'react';
@@ -30,9 +30,11 @@ export interface SetPageStage {
   /** The page's stored parameters and inputs (photos, analysis), as the session holds them. */
   params: { key: string; value: unknown };
   inputs: { key: string; value: unknown };
-  /** The one drawing model's price per picture, and the task type the page submits. */
+  /** The one drawing model's price per picture, and the task type the page submits (none configured when absent). */
   baseCost: number;
-  taskType: { task_id: string; task_name: string };
+  taskType?: { task_id: string; task_name: string };
+  /** Empties the page's own module state (its store, its followed tasks) before each test. */
+  reset?: () => void;
 }
 
 /** Registers the stage's beforeEach and afterEach; answers what the tests read from it. */
@@ -47,6 +49,7 @@ export function setPageStage(stage: SetPageStage) {
     installFakeHost(host);
     answerReadsHere(host);
     __resetProjectFolderStateForTests();
+    stage.reset?.();
     sessionStorage.clear();
     localStorage.clear();
     fakeApi.calls.length = 0;
@@ -60,7 +63,7 @@ export function setPageStage(stage: SetPageStage) {
       modelConfigs: models,
       selectedDrawingModel: '11',
       pointsBalance: 10000,
-      taskTypeConfigs: [{ id: 4, ...stage.taskType, primary_model_type: 'drawing', level_multiplier: 1 }],
+      taskTypeConfigs: stage.taskType ? [{ id: 4, ...stage.taskType, primary_model_type: 'drawing', level_multiplier: 1 }] : [],
     } as never);
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     vi.spyOn(console, 'log').mockImplementation(() => {});
@@ -74,6 +77,7 @@ export function setPageStage(stage: SetPageStage) {
     __resetResultSaverForTests();
     cleanup();
     vi.restoreAllMocks();
+    vi.unstubAllGlobals();
   });
 
   const cards = () => [...document.querySelectorAll('[data-testid="set-card"]')];

@@ -15,6 +15,7 @@ describe('a failed set card', () => {
   it.each([
     ['a member whose file is gone says so and offers no retry', '图片缺失', ['图片缺失'], ['生成失败', '重试']],
     ['a failed run says it failed and offers a retry', '余额不足', ['生成失败', '重 试'], ['图片缺失']],
+    ['a member never drawn says it is empty, not failed nor missing, and offers its drawing', '该位置为空', ['该位置为空', '重 试'], ['生成失败', '图片缺失']],
   ])('%s', (_name, error, shown, absent) => {
     render(<SetResultCard slot={failed(error)} imageUrl="" menuItems={[]} onMenuClick={vi.fn()} onOpen={vi.fn()} onRetry={vi.fn()} />);
     const text = screen.getByTestId('set-card').textContent ?? '';

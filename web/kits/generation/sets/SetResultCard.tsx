@@ -5,7 +5,7 @@ import { CheckCircleFilled, LoadingOutlined, PlayCircleOutlined, PictureOutlined
 import { Button, Dropdown, Tooltip, type MenuProps } from 'antd';
 import { useEffect, useState } from 'react';
 import { retryPendingSaves } from '../../../services/saving';
-import { MISSING_FILE_TEXT, type ResultSlot } from './types';
+import { EMPTY_SLOT_TEXT, MISSING_FILE_TEXT, type ResultSlot } from './types';
 
 export interface SetResultCardTexts {
   running: string;
@@ -21,6 +21,8 @@ export interface SetResultCardTexts {
   loadFailed: string;
   /** A set member whose file is gone: neither a failed run nor something to retry. */
   missing: string;
+  /** A set member never drawn: not a failed run, though it can be drawn (the paid retry). */
+  empty: string;
   /** Waiting to be submitted; the running text when a page does not tell the two apart. */
   queued?: string;
   /** A submit whose receipt was lost, while the service is asked about it. */
@@ -39,6 +41,7 @@ export const DEFAULT_CARD_TEXTS: SetResultCardTexts = {
   success: '生成成功',
   loadFailed: '✖ 加载失败',
   missing: MISSING_FILE_TEXT,
+  empty: EMPTY_SLOT_TEXT,
 };
 
 export interface SetResultCardProps {
@@ -119,9 +122,13 @@ export function SetResultCard({ slot, imageUrl, menuItems, onMenuClick, onOpen, 
         )}
         {slot.status === 'failed' && slot.error !== MISSING_FILE_TEXT && (
           <div style={{ ...overlay, background: 'rgba(0,0,0,0.55)' }}>
-            <Tooltip title={slot.error || t.unknownError}>
-              <span data-testid="set-card-failed">{t.failed}</span>
-            </Tooltip>
+            {slot.error === EMPTY_SLOT_TEXT ? (
+              <span data-testid="set-card-empty">{t.empty}</span>
+            ) : (
+              <Tooltip title={slot.error || t.unknownError}>
+                <span data-testid="set-card-failed">{t.failed}</span>
+              </Tooltip>
+            )}
             <Button
               size="small"
               onClick={(e) => {

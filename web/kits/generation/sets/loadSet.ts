@@ -4,11 +4,11 @@ import { toPhysicalPath } from '../../../services/files/functionRegistry';
 import { saveImageMetadata } from '../../../services/files/metadataStore';
 import { readPngMetadata } from '../../../services/files/pngMetadata';
 import { getShopFiles, isSafeNamePart, lastSegment, type ShopFiles } from '../../../services/gallery/shopFiles';
-import { loadSetManifest, setFolderCategory, type SetManifest } from '../../../services/gallery/setManifest';
+import { loadSetManifest, setFolderCategory, type SetManifest, type SetSlot } from '../../../services/gallery/setManifest';
 import { planLayouts, type LayoutPlan } from './setLayoutPlan';
 import { acceptGroupId } from './groupId';
 import { bytesToBlobUrl, detectImageFormat } from './imageFormat';
-import { MISSING_FILE_TEXT, type ResultSlot } from './types';
+import { EMPTY_SLOT_TEXT, MISSING_FILE_TEXT, type ResultSlot } from './types';
 
 export interface LoadedSet {
   groupId: string;
@@ -82,6 +82,23 @@ export async function loadSetFromManifest(opts: LoadSetOptions): Promise<LoadedS
 }
 
 /**
+ * A set entry with no picture to show, as a failed slot that says why: its own error, else a
+ * file it names that is gone, else empty (never drawn).
+ */
+export function unreadEntrySlot(entry: Partial<SetSlot>, positionId: string, positionLabel: string): ResultSlot {
+  return {
+    positionId,
+    positionLabel,
+    taskId: entry.taskId ?? '',
+    status: 'failed',
+    versions: [],
+    currentVersion: 0,
+    prompt: entry.prompt,
+    error: entry.error || (entry.fileName ? MISSING_FILE_TEXT : EMPTY_SLOT_TEXT),
+  };
+}
+
+/**
  * Every manifest entry of a loaded set as a slot, in manifest order: the read ones as they are,
  * the others failed (or still queued) with why, each with its stored or re-planned layout.
  */
@@ -92,17 +109,8 @@ export function slotsOfLoadedSet(loaded: LoadedSet): (ResultSlot & { layout?: La
     const found = loaded.slots.find((s) => s.positionId === positionId);
     const layout = (entry.layout as unknown as LayoutPlan | undefined) ?? planLayouts([positionId], presetId, loaded.groupId)[positionId];
     if (found) return { ...found, taskId: entry.taskId ?? '', layout };
-    return {
-      positionId,
-      positionLabel: entry.positionLabel || `位置 ${index + 1}`,
-      taskId: entry.taskId ?? '',
-      status: entry.status === 'queued' || entry.status === 'running' ? 'queued' : 'failed',
-      versions: [],
-      currentVersion: 0,
-      prompt: entry.prompt,
-      layout,
-      error: entry.error || (entry.fileName ? MISSING_FILE_TEXT : '该位置为空'),
-    };
+    const unread = unreadEntrySlot(entry, positionId, entry.positionLabel || `位置 ${index + 1}`);
+    return { ...unread, status: entry.status === 'queued' || entry.status === 'running' ? 'queued' : 'failed', layout };
   });
 }
 

@@ -18,6 +18,9 @@ export interface SlotVersion {
 /** The error of a slot whose set names a file that cannot be read. */
 export const MISSING_FILE_TEXT = '图片缺失';
 
+/** The error of a slot whose set entry names no file: the member was never drawn. */
+export const EMPTY_SLOT_TEXT = '该位置为空';
+
 export interface ResultSlot {
   positionId: string;
   positionLabel: string;

@@ -4,6 +4,7 @@
 // list's reconciliation. No React here.
 import type { JsonObject } from '../../../services/analysis/jsonScan';
 import { dataUrlToBytes, downloadForDisplay } from '../../../services/files/downloadFile';
+import { recordedAddress } from '../../../services/files/keptAddress';
 import { getCanonicalModelName } from '../../../services/models/modelsConfig';
 import { requestGalleryReload } from '../../../services/gallery/galleryEvents';
 import { buildSetBaseName, buildSetFileName, formatSerial, nextSetSerial } from '../../../services/gallery/galleryNaming';
@@ -122,8 +123,10 @@ export interface ManifestFields {
 /** The set fields of the manifest; a fast replace records no language, font or analysis. */
 export function manifestBase(ctx: SetContext, f: ManifestFields): SetManifestBase {
   const fast = f.promptMode === 'fast_replace';
-  const productImages = ctx.productImages.map((u, i) => toSourceImageRecord('product', i + 1, u));
-  const referenceImages = ctx.referenceImages.map((u, i) => toSourceImageRecord('reference', i + 1, u));
+  // Recorded by what outlives the page and the host's start, for a regeneration of the set reopened later.
+  const record = (role: 'product' | 'reference') => (u: string, i: number) => toSourceImageRecord(role, i + 1, u, recordedAddress(u, ctx.root));
+  const productImages = ctx.productImages.map(record('product'));
+  const referenceImages = ctx.referenceImages.map(record('reference'));
   const pageCount = ctx.analysisJson && Array.isArray(ctx.analysisJson.pages) ? ctx.analysisJson.pages.length : 0;
   return {
     groupId: f.groupId,

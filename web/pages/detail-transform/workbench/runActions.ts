@@ -3,7 +3,7 @@
 import { TRANSFORM_FONT_STRATEGY_CATEGORY_RULES, getFontStrategy, matchFontStrategyForCategory } from '../../../presets/promptVocabulary';
 import { toast } from '../../../kits/generation/toast';
 import { useOneRun } from '../../../kits/generation/useOneRun';
-import { currentVersionOf, failureText } from '../../../kits/generation/sets';
+import { NO_PRODUCT_PHOTO_TEXT, currentVersionOf, failureText } from '../../../kits/generation/sets';
 import { transformPageTitle } from '../analysis/pageTitle';
 import { isFastReplace, promptModeFor } from '../modes';
 import { runTransformAnalysis } from './analysisRun';
@@ -89,6 +89,8 @@ export function useRunActions(s: WorkbenchState, w: RunWiring) {
 
   const regenerateNow = async (positionId: string, edited?: string) => {
     if (!s.drawingModel) return toast('warning', '请选择绘图模型');
+    // Drawn without the product the page would be paid for and wrong.
+    if (productImages.length === 0) return toast('warning', NO_PRODUCT_PHOTO_TEXT);
     const slot = slotsRef.current.find((x) => x.positionId === positionId);
     if (!slot) return;
     w.io.updateSlot(positionId, (x) => ({ ...x, status: 'running', regenerating: true, error: undefined }));

@@ -1,33 +1,61 @@
 // Earlier sets of the mode's folder: the newest 30 listed for the history dialog, one loaded
-// back onto the grid (also once per id from the "loadSet" query), a missing file shown as such.
+// back onto the grid with the photos of its click (also once per id from the "loadSet" query),
+// a page never drawn shown empty and one whose file is gone shown as missing.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useSearchParams } from 'react-router-dom';
-import { listSetHistory, loadSetManifest, setFolderCategory } from '../../../services/gallery/setManifest';
-import { getShopFiles, isSafeNamePart, lastSegment } from '../../../services/gallery/shopFiles';
+import { liveAddress, needsReading } from '../../../services/files/keptAddress';
+import { listSetHistory, loadSetManifest, setFolderCategory, type SetSlot } from '../../../services/gallery/setManifest';
+import { getShopFiles, isSafeNamePart, isSafeRelativeFolder, lastSegment } from '../../../services/gallery/shopFiles';
 import { toast } from '../../../kits/generation/toast';
-import { MISSING_FILE_TEXT, acceptGroupId, bytesToBlobUrl, detectImageFormat, failureText, type SetHistoryRow } from '../../../kits/generation/sets';
+import { acceptGroupId, bytesToBlobUrl, detectImageFormat, failureText, unreadEntrySlot, type SetHistoryRow } from '../../../kits/generation/sets';
 import type { TransformModeConfig } from '../modes';
 import { RUN_TRACKERS } from './generationRun';
-import { blankSlot, pageKey, type TransformSlot, type TransformVersion } from './slots';
+import { pageKey, pageNumberOf, type TransformSlot, type TransformVersion } from './slots';
 import type { WorkbenchState } from './workbenchState';
 
 export interface SavedSet {
   title: string;
   slots: TransformSlot[];
+  /** The photos of the set's click, shown as they serve now; empty when the set records none. */
+  productImages: string[];
+  referenceImages: string[];
 }
 
-/** The set's pages in manifest order; throws "加载失败" when the manifest is missing. */
+/**
+ * The addresses a set header records of one photo list, made showable now; a photo it cannot
+ * show is left out, and so is a shop path that would leave the shop (a copied set file).
+ */
+async function recordedPhotos(list: unknown, root: string): Promise<string[]> {
+  const kept = (Array.isArray(list) ? list : [])
+    .map((r) => (typeof r === 'string' ? r : typeof r?.url === 'string' ? r.url : ''))
+    .filter((u) => u && (!needsReading(u) || isSafeRelativeFolder(u)));
+  return (await Promise.all(kept.map((u) => liveAddress(u, root)))).filter(Boolean);
+}
+
+/** One entry per page, in page order; of two entries of one page the one naming a file counts. */
+function pageEntries(images: unknown): Array<{ entry: Partial<SetSlot>; positionId: string; n: number }> {
+  const byPage = new Map<string, { entry: Partial<SetSlot>; positionId: string; n: number }>();
+  (Array.isArray(images) ? images : []).forEach((raw, i) => {
+    const entry: Partial<SetSlot> = raw && typeof raw === 'object' ? raw : {};
+    const positionId = typeof entry.positionId === 'string' && entry.positionId ? entry.positionId : pageKey(i + 1);
+    const had = byPage.get(positionId);
+    if (had && (had.entry.fileName || !entry.fileName)) return;
+    byPage.set(positionId, { entry, positionId, n: had?.n ?? i + 1 });
+  });
+  return [...byPage.values()].sort((a, b) => pageNumberOf(a.positionId) - pageNumberOf(b.positionId) || a.n - b.n);
+}
+
+/** The set's pages in screen order with the photos of its click; throws "加载失败" when the manifest is missing. */
 export async function readSavedSet(root: string, config: TransformModeConfig, groupId: string, givenTitle?: string): Promise<SavedSet> {
   const manifest = await loadSetManifest(root, config.galleryDir, groupId);
   if (!manifest) throw new Error('加载失败');
   const title = manifest.title || givenTitle || config.setTitle;
   const slots: TransformSlot[] = [];
-  for (const [i, entry] of (manifest.images ?? []).entries()) {
-    const n = i + 1;
-    const positionId = typeof entry?.positionId === 'string' && entry.positionId ? entry.positionId : pageKey(n);
-    const positionLabel = typeof entry?.positionLabel === 'string' && entry.positionLabel ? entry.positionLabel : `第${n}页`;
-    const name = lastSegment(String(entry?.fileName ?? ''));
-    let slot: TransformSlot = { ...blankSlot(n, positionLabel, 'failed'), positionId, error: MISSING_FILE_TEXT };
+  for (const [i, { entry, positionId }] of pageEntries(manifest.images).entries()) {
+    const positionLabel = typeof entry.positionLabel === 'string' && entry.positionLabel ? entry.positionLabel : `第${pageNumberOf(positionId)}页`;
+    const name = lastSegment(String(entry.fileName ?? ''));
+    // Never drawn, or its file gone: shown as the set kit shows such an entry.
+    let slot: TransformSlot = unreadEntrySlot(entry, positionId, positionLabel);
     if (name && isSafeNamePart(name)) {
       try {
         const bytes = await getShopFiles().readFile(root, setFolderCategory(config.galleryDir), name);
@@ -46,9 +74,10 @@ export async function readSavedSet(root: string, config: TransformModeConfig, gr
     }
     slots.push(slot);
     // Let the page paint between reads of a long set.
-    if (n % 3 === 0) await new Promise((r) => setTimeout(r, 0));
+    if ((i + 1) % 3 === 0) await new Promise((r) => setTimeout(r, 0));
   }
-  return { title, slots };
+  const [productImages, referenceImages] = await Promise.all([recordedPhotos(manifest.productImages, root), recordedPhotos(manifest.referenceImages, root)]);
+  return { title, slots, productImages, referenceImages };
 }
 
 async function historyRows(root: string, config: TransformModeConfig): Promise<SetHistoryRow[]> {
@@ -63,7 +92,7 @@ async function historyRows(root: string, config: TransformModeConfig): Promise<S
 }
 
 export function useSavedSets(s: WorkbenchState) {
-  const { config, root, setSlots, setGroupId, setSetTitle } = s;
+  const { config, root, setSlots, setGroupId, setSetTitle, setProductImages, setReferenceImages } = s;
   const [search, setSearch] = useSearchParams();
   const [open, setOpen] = useState(false);
   const [loading, setLoading] = useState(false);
@@ -92,13 +121,16 @@ export function useSavedSets(s: WorkbenchState) {
         setSlots(loaded.slots);
         setGroupId(gid);
         setSetTitle(loaded.title);
+        // The photos of the set's click, which a regeneration of one of its pages draws with.
+        if (loaded.productImages.length) setProductImages(loaded.productImages);
+        if (loaded.referenceImages.length) setReferenceImages(loaded.referenceImages);
         setOpen(false);
         toast('success', `已加载「${loaded.title}」(${loaded.slots.length} 张)`);
       } catch (e) {
         toast('error', failureText(e, '加载失败'));
       }
     },
-    [root, config, setSlots, setGroupId, setSetTitle],
+    [root, config, setSlots, setGroupId, setSetTitle, setProductImages, setReferenceImages],
   );
 
   const loadOnce = useRef(new Set<string>());

@@ -125,6 +125,16 @@ describe('manifest fields', () => {
     const analysed = manifestBase(ctx('长'.repeat(120)), { groupId: 'g', title: 't', createdAt: 'now', promptMode: 'analyzed_replace' });
     expect(analysed).toMatchObject({ outputLanguage: 'en-US', fontStrategy: 'modern-business', analysisSummary: { pageCount: 0 } });
   });
+
+  it('records a shop photo by its path below the shop, which outlives the file server of the day; a dead object address by nothing', () => {
+    // The file server's address of a staged upload, as the host serves it today.
+    const staged = `http://127.0.0.1:47531/${encodeURIComponent('/shops/s1/用户数据/staging/detail-set-transform/p1.png')}`;
+    const base = manifestBase({ ...ctx(''), root: '/shops/s1', productImages: [staged, 'blob:http://x/gone'] }, { groupId: 'g', title: 't', createdAt: 'now', promptMode: 'fast_replace' });
+    expect(base.productImages).toEqual([
+      { role: 'product', index: 1, type: 'url', url: '用户数据/staging/detail-set-transform/p1.png' },
+      { role: 'product', index: 2, type: 'blob-upload', url: '' },
+    ]);
+  });
 });
 
 describe('stored slots', () => {
