@@ -172,10 +172,20 @@ describe('inspiration road in the desktop host', () => {
     const expected = SCREENS.map(([, label], i) => `${run.title}-${label}-00${i + 1}.png`);
     const saved = await savedOnce(run.folder, run.earlier, 4);
     assert.deepEqual(saved.map((f) => f.name).sort(), [...expected].sort());
-    const manifest = readdirSync(run.folder)
-      .filter((n) => n.startsWith('_set_insp-'))
-      .map((n) => JSON.parse(readFileSync(join(run.folder, n), 'utf8')))
-      .find((m) => m.title === run.title);
+    // Each entry is written after its picture, through the set file's queue: on a busy machine it
+    // can follow the picture by seconds.
+    const setFile = () =>
+      readdirSync(run.folder)
+        .filter((n) => n.startsWith('_set_insp-'))
+        .map((n) => JSON.parse(readFileSync(join(run.folder, n), 'utf8')))
+        .find((m) => m.title === run.title);
+    const manifest = await waitFor(
+      () => {
+        const m = setFile();
+        return m && m.images.length === SCREENS.length && m.images.every((e) => e.status !== 'queued' && e.status !== 'running') && m;
+      },
+      { timeout: 60000, step: 300, what: 'the set file of ' + run.title + ' with every entry written' },
+    ).catch(() => setFile());
     assert.ok(manifest, 'a manifest titled ' + run.title);
     assert.deepEqual(manifest.images.map((e) => [e.positionId, e.status, e.fileName]), SCREENS.map(([k], i) => [k, 'success', expected[i]]));
     for (const { name, meta } of saved) {
