@@ -18,7 +18,7 @@ import { useStore } from '../../../shell/store';
 import { openExternal } from '../../../shell/openExternal';
 import { taskStream } from '../../../services/tasks/TaskStream';
 import { mapPollStatus } from '../../../services/tasks/TaskPoller';
-import { cancelAllPendingTasks, cancelTask, pollTaskStatus, retryTask } from '../../../services/tasks/taskApi';
+import { cancelAllPendingTasks, cancelTask, pollTaskStatus } from '../../../services/tasks/taskApi';
 import { emitTaskCancelled } from '../../../services/tasks/taskCancelled';
 import { isFinalStatus, sameTaskId, type RunningTask } from '../../../services/cloud/taskTypes';
 import { refusalText } from '../../admin/adminApi';
@@ -33,10 +33,12 @@ import {
   taskDuration,
   typeLabel,
 } from '../monitorText';
+import { retryLabel, useRetryPrices, useTaskRetry } from '../taskRetry';
 
 export const MONITOR_POLL_MS = 10000;
 
 const hasId = (t: RunningTask) => t.id !== undefined && t.id !== null && t.id !== '';
+const RETRYABLE = ['failed', 'cancelled', 'success'];
 
 function StatusIcon({ status }: { status: string }) {
   const color = statusLook(status).icon;
@@ -177,15 +179,15 @@ export function TaskMonitor({ open, onClose }: { open: boolean; onClose: () => v
     }
   };
 
+  const retries = useTaskRetry(message, '任务已重新提交');
+  const [priceRound, setPriceRound] = useState(0);
+  const prices = useRetryPrices(open ? tasks.filter((t) => RETRYABLE.includes(t.status) && hasId(t)).map((t) => t.id) : [], priceRound);
   const retry = async (t: RunningTask) => {
     if (!hasId(t)) return void message.warning('任务 ID 无效，无法重试');
-    try {
-      await retryTask(t.id);
-      message.success('任务已重新提交');
+    await retries.retry(t.id, async () => {
       await refreshAll();
-    } catch (error) {
-      message.error(refusalText(error, '重试失败'));
-    }
+      setPriceRound((n) => n + 1);
+    });
   };
 
   const remove = (t: RunningTask) => {
@@ -234,15 +236,24 @@ export function TaskMonitor({ open, onClose }: { open: boolean; onClose: () => v
             return (
               <List.Item
                 data-testid="local-task-row"
+                data-status={t.status}
                 actions={[
                   isOpenTask(t) && (
                     <Tooltip title="取消" key="cancel">
                       <Button size="small" icon={<StopOutlined />} aria-label="取消" onClick={() => void cancel(t)} />
                     </Tooltip>
                   ),
-                  ['failed', 'cancelled', 'success'].includes(t.status) && (
-                    <Tooltip title="重试" key="retry">
-                      <Button size="small" icon={<RedoOutlined />} aria-label="重试" onClick={() => void retry(t)} />
+                  RETRYABLE.includes(t.status) && (
+                    <Tooltip title={prices.get(String(t.id))?.error ?? '再次运行该任务，按任务提交时的价格扣费'} key="retry">
+                      <Button
+                        size="small"
+                        icon={<RedoOutlined />}
+                        loading={retries.busyOf(t.id)}
+                        disabled={hasId(t) && prices.get(String(t.id))?.cost === undefined}
+                        onClick={() => void retry(t)}
+                      >
+                        {retryLabel(prices.get(String(t.id))?.cost)}
+                      </Button>
                     </Tooltip>
                   ),
                   t.status === 'success' && (t.taskType === 'inpaint' || t.taskType === 'outpaint') && t.resultUrl && (

@@ -1,0 +1,106 @@
+// The 重试 of a finished task in both task monitors. The service runs the task again under its own
+// id and charges what the task cost when it was submitted: that recorded cost is the price on the
+// button. One press, one retry (the shared one-run hold, keyed by task); an accepted retry opens
+// this client's record of the task again, so that the poller follows it and the result saver
+// saves the new result.
+import { useCallback, useEffect, useState } from 'react';
+import { useStore } from '../../shell/store';
+import { useOneRun } from '../../kits/generation/useOneRun';
+import { priceLabel, sumPriceLabel } from '../../kits/generation/priceLabel';
+import { getTaskStatus, retryTask } from '../../services/tasks/taskApi';
+import { sameTaskId, type RunningTaskId } from '../../services/cloud/taskTypes';
+import { refusalText } from '../admin/adminApi';
+
+/** "重试（N 珀币）" at the cost the service recorded; "重试（? 珀币）" while it is not known. */
+export const retryLabel = (cost: number | undefined) => (cost === undefined ? priceLabel('重试', 0) : sumPriceLabel('重试', { total: cost }));
+
+/** The cost the service recorded for a task (its list and record answers carry it). */
+export function recordedCost(task: { costPoints?: unknown; pointsConsumed?: unknown } | null | undefined): number | undefined {
+  const n = Number(task?.costPoints ?? task?.pointsConsumed);
+  return task && (task.costPoints ?? task.pointsConsumed) !== undefined && Number.isFinite(n) && n >= 0 ? n : undefined;
+}
+
+/**
+ * The local record of a retried task made open again: the old end, error and result taken off,
+ * and a save record that wrote no picture (a failed slot marked) dropped, so that the new
+ * result is saved once it comes.
+ */
+export function reopenRetriedTask(id: RunningTaskId): void {
+  const store = useStore.getState();
+  const record = store.runningTasks.find((t) => sameTaskId(t.id, id));
+  if (!record) return;
+  const wrotePictures = (record.save?.paths ?? []).some(Boolean);
+  store.updateRunningTask(record.id, {
+    status: 'queued',
+    errorMessage: undefined,
+    completedAt: undefined,
+    processingStartedAt: undefined,
+    timedout: undefined,
+    resultUrl: undefined,
+    resultData: undefined,
+    ...(wrotePictures ? {} : { save: undefined }),
+  });
+}
+
+export interface TaskRetry {
+  /** A retry of this task is in flight. */
+  busyOf: (id: RunningTaskId) => boolean;
+  /** Asks the service to run the task again; `done` follows an accepted retry. */
+  retry: (id: RunningTaskId, done: () => Promise<void> | void) => Promise<void>;
+}
+
+export function useTaskRetry(toast: { success: (text: string) => void; error: (text: string) => void }, acceptedText: string): TaskRetry {
+  const { run, busyOf } = useOneRun('task-monitor', 'retry');
+  const retry = useCallback(
+    (id: RunningTaskId, done: () => Promise<void> | void) =>
+      run(async () => {
+        try {
+          await retryTask(id);
+        } catch (error) {
+          toast.error(refusalText(error, '重试失败'));
+          return;
+        }
+        reopenRetriedTask(id);
+        toast.success(acceptedText);
+        await done();
+      }, String(id)).then(() => undefined),
+    [run, toast, acceptedText],
+  );
+  return { busyOf: (id) => busyOf(String(id)), retry };
+}
+
+export interface RetryPrice {
+  cost?: number;
+  /** Why the price could not be read. */
+  error?: string;
+}
+
+/**
+ * The recorded cost of each task in `ids`, read from the service's record of it (a local record
+ * does not always hold what the service charged). `round` asks again (after a refresh or retry).
+ */
+export function useRetryPrices(ids: RunningTaskId[], round: number): Map<string, RetryPrice> {
+  const [prices, setPrices] = useState<Map<string, RetryPrice>>(new Map());
+  const key = ids.map(String).join(',');
+  useEffect(() => {
+    let alive = true;
+    const wanted = key ? key.split(',') : [];
+    void Promise.all(
+      wanted.map(async (id): Promise<[string, RetryPrice]> => {
+        try {
+          const { task } = await getTaskStatus(id);
+          const cost = recordedCost(task);
+          return [id, cost === undefined ? { error: '服务未返回该任务的价格' } : { cost }];
+        } catch (error) {
+          return [id, { error: refusalText(error, '读取任务价格失败') }];
+        }
+      }),
+    ).then((entries) => {
+      if (alive) setPrices(new Map(entries));
+    });
+    return () => {
+      alive = false;
+    };
+  }, [key, round]);
+  return prices;
+}
