@@ -116,7 +116,7 @@ describe('TaskMonitor', () => {
     expect(screen.getByText('运行: 2')).toBeTruthy();
   });
 
-  it('polls the open records every 10 s, never a batch, and writes the result address on success', async () => {
+  it('polls the open records every 10 s, never a batch, and writes the results on success', async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     fakeApi.handler = (_m, path) =>
       path === '/tasks/5/poll' ? { status: 'success', resultLocalPaths: ['http://media/a.png', 'http://media/b.png'] } : { status: 'running' };
@@ -137,6 +137,8 @@ describe('TaskMonitor', () => {
     const rec = useStore.getState().runningTasks.find((t) => t.id === 5)!;
     expect(rec.status).toBe('success');
     expect(rec.resultUrl).toBe('http://media/a.png');
+    // the results come with the status, for the result saver (a record finished here is polled no more)
+    expect(rec.resultData?.imageUrls).toEqual(['http://media/a.png', 'http://media/b.png']);
     expect(await screen.findByText('局部重绘完成: ' + '把背景换成海边的日落景色，保留人物和衣服的全部细节不变'.slice(0, 30))).toBeTruthy();
   });
 

@@ -17,7 +17,7 @@ import {
 import { useStore } from '../../../shell/store';
 import { openExternal } from '../../../shell/openExternal';
 import { taskStream } from '../../../services/tasks/TaskStream';
-import { mapPollStatus } from '../../../services/tasks/TaskPoller';
+import { applyPollResult, mapPollStatus } from '../../../services/tasks/TaskPoller';
 import { cancelAllPendingTasks, cancelTask, pollTaskStatus } from '../../../services/tasks/taskApi';
 import { emitTaskCancelled } from '../../../services/tasks/taskCancelled';
 import { isFinalStatus, sameTaskId, type RunningTask } from '../../../services/cloud/taskTypes';
@@ -72,21 +72,16 @@ export function watchInpaintCompletions(toast: (text: string) => void): () => vo
   });
 }
 
-/** One poll of a record; the record is written only when its status changed. */
+/**
+ * One poll of a record; the record is written only when its status changed, as the task poller
+ * writes it (a success brings its results, which the result saver saves).
+ */
 async function pollOne(task: RunningTask): Promise<void> {
   try {
     const answer = await pollTaskStatus(task.id);
     const current = useStore.getState().runningTasks.find((t) => sameTaskId(t.id, task.id));
-    if (!current) return;
-    const status = answer.status;
-    if (status === current.status) return;
-    const fields: Partial<RunningTask> = { status };
-    if (answer.errorMessage) fields.errorMessage = answer.errorMessage;
-    if (status === 'success') {
-      const first = answer.resultLocalPaths[0];
-      if (first) fields.resultUrl = first;
-    }
-    useStore.getState().updateRunningTask(current.id, fields);
+    if (!current || answer.status === current.status) return;
+    applyPollResult({ ...answer, task_id: current.id });
   } catch (error) {
     console.warn('[TaskMonitor] Poll task ' + String(task.id) + ' failed:', error);
   }
