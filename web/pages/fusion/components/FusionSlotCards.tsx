@@ -93,7 +93,9 @@ function SlotCard({ slot, rootPath, onPreview, onRegenerate, regeneratePrice, on
         {slot.versions.length > 1 && <div style={{ fontSize: 12, color: '#888' }}>版本 {slot.currentVersion + 1}/{slot.versions.length}</div>}
         <div style={{ aspectRatio: '1 / 1', background: '#fafafa', display: 'flex', alignItems: 'center', justifyContent: 'center', marginTop: 4 }}>
           {url ? (
-            <img src={url} alt={slot.positionLabel} onClick={onPreview} onError={(e) => ((e.target as HTMLImageElement).src = GREY)} style={{ maxWidth: '100%', maxHeight: '100%', objectFit: 'contain', cursor: 'zoom-in' }} />
+            // The second press of a double click on a menu item or a dialog's button above the
+            // picture, which the closing menu or dialog lets through, opens no preview.
+            <img src={url} alt={slot.positionLabel} onClick={(e) => e.detail <= 1 && onPreview()} onError={(e) => ((e.target as HTMLImageElement).src = GREY)} style={{ maxWidth: '100%', maxHeight: '100%', objectFit: 'contain', cursor: 'zoom-in' }} />
           ) : busy ? (
             <span style={{ color: '#999' }}>生成中...</span>
           ) : slot.status === 'failed' ? (
