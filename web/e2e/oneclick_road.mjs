@@ -390,6 +390,8 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
           // start, are in by then
           if (b.opens) await waitFor(() => shownCount(b.opens), { timeout: 30000, what: `the dialog ${b.opens} of ${b.button}` });
           const after = await settledBalance();
+          // the first press closed the card's menu, and the second one opened nothing again
+          if (b.menu) assert.equal(await shownCount('.ant-dropdown:not(.ant-dropdown-hidden) .ant-dropdown-menu'), 0, `${b.button}: the card's menu closed after the first press`);
           const heard = await presses();
           // A double click: the first press counts 1, a second one that got through counts 2.
           assert.ok(heard[0] === 1 && heard.slice(1).every((d, i) => d === i + 2), 'the presses of one double click: ' + JSON.stringify(heard));
@@ -519,21 +521,6 @@ async function maskAndPrompt({ host, page }) {
 }
 /** The first picture tile of the gallery panel. */
 const GALLERY_TILE = '[data-testid="gallery-tile"]';
-/** Closes every open menu as a press of Escape and a click beside it would, and waits until none shows. */
-async function closeMenus(host) {
-  const open = () => host.run('return [...document.querySelectorAll(".ant-dropdown:not(.ant-dropdown-hidden)")].some((m) => m.offsetParent !== null)');
-  await waitFor(
-    async () => {
-      if (!(await open())) return true;
-      await host.run(`document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
-        for (const type of ['mousedown', 'mouseup', 'click']) document.body.dispatchEvent(new MouseEvent(type, { bubbles: true, clientX: 2, clientY: 2 }));
-        return true;`);
-      await sleep(500);
-      return !(await open());
-    },
-    { timeout: 15000, what: 'the menus closed' },
-  );
-}
 /** Closes every open dialog with its close button, and waits until none shows. */
 async function closeDialogs(host) {
   await host.run('for (const x of document.querySelectorAll(".ant-modal-wrap .ant-modal-close")) if (x.offsetParent !== null) x.click(); return true;');
@@ -551,8 +538,7 @@ const SET_CARD_REGEN = { button: '重新生成', name: '重新生成（卡片）
  */
 const SET_CARD_RETRY = [
   { ...SET_CARD_REGEN, name: '重新生成（失败）', fails: true, before: ({ host }) => closeDialogs(host) },
-  // the card's menu, left open by the double click, would cover the card's button
-  { button: '重试', name: '重试（失败的卡片）', tasks: 1, before: ({ host }) => closeMenus(host) },
+  { button: '重试', name: '重试（失败的卡片）', tasks: 1 },
   // the failed task itself run again from the header's task monitor, at the price the service
   // recorded for it; its new picture is saved
   {
