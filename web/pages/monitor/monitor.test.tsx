@@ -13,6 +13,7 @@ vi.mock('../../shell/settings', async (orig) => ({
 import { serverStatusLabel, taskDuration, typeLabel } from './monitorText';
 import { TaskMonitor, MONITOR_POLL_MS } from './panels/TaskMonitor';
 import { ServerTaskMonitor } from './panels/ServerTaskMonitor';
+import { __forgetRetryPricesForTests } from './taskRetry';
 import { announcedByPage } from '../../services/tasks/pageAnnouncements';
 import { useStore } from '../../shell/store';
 import { TASK_CANCELLED_EVENT } from '../../services/tasks/taskCancelled';
@@ -205,6 +206,7 @@ describe('the 重试 of a finished task', () => {
     vi.stubGlobal('WebSocket', FakeSocket);
     fakeApi.calls = [];
     useStore.setState({ runningTasks: [] });
+    __forgetRetryPricesForTests();
   });
   afterEach(() => {
     cleanup();
@@ -261,6 +263,17 @@ describe('the 重试 of a finished task', () => {
     fireEvent.click(button, { detail: 1 });
     expect(await screen.findByText('积分不足：本次需要 30 珀币，当前可用 0 珀币')).toBeTruthy();
     expect(useStore.getState().runningTasks[0].status).toBe('failed');
+  });
+
+  it('a cost once read is not asked again when the monitor opens again', async () => {
+    service(44, 25);
+    useStore.setState({ runningTasks: [task({ id: 44, status: 'cancelled' })] });
+    openLocal();
+    await screen.findByRole('button', { name: /重试（25 珀币）/ });
+    cleanup();
+    openLocal();
+    await screen.findByRole('button', { name: /重试（25 珀币）/ });
+    expect(fakeApi.calls.filter((c) => c.path === '/tasks/44')).toHaveLength(1);
   });
 
   it('without a price from the service the button cannot be pressed', async () => {

@@ -75,32 +75,51 @@ export interface RetryPrice {
   error?: string;
 }
 
+// A task's recorded cost never changes (a retry charges it again): once read it is not asked again.
+const knownCosts = new Map<string, number>();
+
 /**
  * The recorded cost of each task in `ids`, read from the service's record of it (a local record
- * does not always hold what the service charged). `round` asks again (after a refresh or retry).
+ * does not always hold what the service charged). `round` asks again for those not known yet.
  */
 export function useRetryPrices(ids: RunningTaskId[], round: number): Map<string, RetryPrice> {
-  const [prices, setPrices] = useState<Map<string, RetryPrice>>(new Map());
+  const [failures, setFailures] = useState<Map<string, string>>(new Map());
+  const [, setRead] = useState(0);
   const key = ids.map(String).join(',');
   useEffect(() => {
     let alive = true;
-    const wanted = key ? key.split(',') : [];
+    const wanted = (key ? key.split(',') : []).filter((id) => !knownCosts.has(id));
+    if (!wanted.length) return;
     void Promise.all(
-      wanted.map(async (id): Promise<[string, RetryPrice]> => {
+      wanted.map(async (id): Promise<[string, string] | null> => {
         try {
-          const { task } = await getTaskStatus(id);
-          const cost = recordedCost(task);
-          return [id, cost === undefined ? { error: '服务未返回该任务的价格' } : { cost }];
+          const cost = recordedCost((await getTaskStatus(id)).task);
+          if (cost === undefined) return [id, '服务未返回该任务的价格'];
+          knownCosts.set(id, cost);
+          return null;
         } catch (error) {
-          return [id, { error: refusalText(error, '读取任务价格失败') }];
+          return [id, refusalText(error, '读取任务价格失败')];
         }
       }),
-    ).then((entries) => {
-      if (alive) setPrices(new Map(entries));
+    ).then((answers) => {
+      if (!alive) return;
+      setFailures(new Map(answers.filter((a): a is [string, string] => a !== null)));
+      setRead((n) => n + 1);
     });
     return () => {
       alive = false;
     };
   }, [key, round]);
+  const prices = new Map<string, RetryPrice>();
+  for (const id of ids.map(String)) {
+    const cost = knownCosts.get(id);
+    const error = failures.get(id);
+    prices.set(id, cost !== undefined ? { cost } : error ? { error } : {});
+  }
   return prices;
+}
+
+/** Forgets the costs read so far (tests start from a service of their own). */
+export function __forgetRetryPricesForTests(): void {
+  knownCosts.clear();
 }
