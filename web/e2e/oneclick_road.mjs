@@ -392,6 +392,8 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
           const after = await settledBalance();
           // the first press closed the card's menu, and the second one opened nothing again
           if (b.menu) assert.equal(await shownCount('.ant-dropdown:not(.ant-dropdown-hidden) .ant-dropdown-menu'), 0, `${b.button}: the card's menu closed after the first press`);
+          // the second press, let through by the closing menu or dialog, opened no preview behind it
+          if (b.opensNothing) assert.equal(await shownCount('.ant-modal-wrap .ant-modal'), 0, `${b.button}: no dialog open after the run`);
           const heard = await presses();
           // A double click: the first press counts 1, a second one that got through counts 2.
           assert.ok(heard[0] === 1 && heard.slice(1).every((d, i) => d === i + 2), 'the presses of one double click: ' + JSON.stringify(heard));
@@ -683,8 +685,8 @@ export const PAGES = {
     buttons: [
       { button: '商品融合分析', tasks: 1 },
       { button: '生成智能融图', tasks: 1 },
-      { button: '重新生成', menu: '[data-testid="fusion-slot"]', tasks: 1 },
-      editedPrompt(({ chooseFromMenu }) => chooseFromMenu('[data-testid="fusion-slot"]', '编辑提示词'), '绿色商品放在橙色背景的木桌上', '以新提示词重新生成'),
+      { button: '重新生成', menu: '[data-testid="fusion-slot"]', tasks: 1, opensNothing: true },
+      { ...editedPrompt(({ chooseFromMenu }) => chooseFromMenu('[data-testid="fusion-slot"]', '编辑提示词'), '绿色商品放在橙色背景的木桌上', '以新提示词重新生成'), opensNothing: true },
     ],
   },
   mainPoster: {
