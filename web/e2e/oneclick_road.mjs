@@ -65,10 +65,10 @@ const picturesOf = (task) =>
 
 export const BY_PRICE = /（(\d+(?:\.\d+)?)珀币）/;
 
-// In the page: the shown, enabled button (or item of an open menu; only those with `inMenu`)
-// whose label, blanks taken out, starts with the text given.
-const PRESSABLE = `const pressable = (label, inMenu) =>
-  [...document.querySelectorAll(inMenu ? '.ant-dropdown:not(.ant-dropdown-hidden) .ant-dropdown-menu-item' : 'button, .ant-dropdown:not(.ant-dropdown-hidden) .ant-dropdown-menu-item')].find(
+// In the page: the shown, enabled button (or item of an open menu; only those with `inMenu`; or
+// only the buttons inside `within`, a selector) whose label, blanks taken out, starts with the text given.
+const PRESSABLE = `const pressable = (label, inMenu, within) =>
+  [...document.querySelectorAll(within ? within + ' button' : inMenu ? '.ant-dropdown:not(.ant-dropdown-hidden) .ant-dropdown-menu-item' : 'button, .ant-dropdown:not(.ant-dropdown-hidden) .ant-dropdown-menu-item')].find(
     (x) => x.offsetParent !== null && !x.disabled && !x.classList.contains('ant-dropdown-menu-item-disabled') && x.innerText.replace(/\\s/g, '').startsWith(label),
   );`;
 
@@ -127,13 +127,13 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
      * Double-clicks with the real pointer at the middle of the shown button whose label starts
      * with `label`; presses() answers the clicks the button has heard since (their `detail`).
      */
-    async function realDoubleClick(label, menu) {
+    async function realDoubleClick(label, menu, within) {
       // A click the layout moved away from the button reaches nothing (no press is heard, so
       // nothing ran): it is given again, at most twice.
       for (let attempt = 1; ; attempt++) {
         if (menu) await openMenu(menu, label);
         // a re-render of the page may close the menu before it is aimed at: it is opened again
-        const box = await aim(label, !!menu).catch((e) => {
+        const box = await aim(label, !!menu, within).catch((e) => {
           if (!menu || attempt === 3) throw e;
           return null;
         });
@@ -155,10 +155,10 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
      * Scrolls the shown, enabled button whose label starts with `label` into view (an item of the
      * open menu stays where the menu put it) and answers its middle; its presses are heard from now on.
      */
-    async function aim(label, inMenu = false) {
+    async function aim(label, inMenu = false, within = null) {
       return host.run(
         `${PRESSABLE}
-         const b = pressable(arguments[0]);
+         const b = pressable(arguments[0], false, arguments[2]);
          if (!b) throw new Error('no enabled button ' + arguments[0]);
          if (!arguments[1]) b.scrollIntoView({ block: 'center' });
          await new Promise((r) => setTimeout(r, 300));
@@ -188,7 +188,7 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
          }
          // what the pointer would hit instead, for the one who reads the failure
          throw new Error('the button ' + arguments[0] + ' is covered or moving: ' + JSON.stringify(seen));`,
-        [label, inMenu],
+        [label, inMenu, within],
       );
     }
 
@@ -209,8 +209,12 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
       await waitFor(() => host.run(`${PRESSABLE} return !!pressable(arguments[0], true)`, [label]), { timeout: 10000, what: `the item ${label} of the menu of ${card}` });
     }
 
-    /** Text and state of the button (or, with `menu`, the item of that card's menu) whose label starts with `label`. */
-    async function pressState(label, menu) {
+    /**
+     * Text and state of the button (or, with `menu`, the item of that card's menu; with `within`,
+     * the button inside that place) whose label starts with `label`.
+     */
+    async function pressState(label, menu, within) {
+      if (within) return host.run(`${PRESSABLE} const b = pressable(arguments[0], false, arguments[1]); return b ? { text: b.innerText.replace(/\\s/g, ''), disabled: b.disabled } : null;`, [label, within]);
       if (!menu) return page.buttonState(label);
       await openMenu(menu, label);
       return host.run(`${PRESSABLE} const b = pressable(arguments[0], true); return b ? { text: b.innerText.replace(/\\s/g, ''), disabled: false } : null;`, [label]);
@@ -336,6 +340,8 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
 
     /** The run a menu item's dialog is to start, and the price the item showed for it. */
     let promised;
+    /** The tasks of the last run the service failed on purpose (a retry runs them again). */
+    let lastFailed = [];
     /** How many of `selector` show. */
     const shownCount = (selector) => host.run('return [...document.querySelectorAll(arguments[0])].filter((e) => e.offsetParent !== null).length', [selector]);
 
@@ -355,14 +361,14 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
           let ready;
           await waitFor(
             async () => {
-              const state = await pressState(b.button, b.menu);
+              const state = await pressState(b.button, b.menu, b.within);
               if (state && !state.disabled && re.test(state.text)) ready = state;
               return !!ready;
             },
             { timeout: 60000, what: 'a priced, enabled ' + b.button },
           ).catch(async (e) => {
             await screenshot(`oneclick-${b.button}-not-ready.png`);
-            throw new Error(`${e.message}: ${JSON.stringify(await pressState(b.button, b.menu).catch((x) => x.message))}`);
+            throw new Error(`${e.message}: ${JSON.stringify(await pressState(b.button, b.menu, b.within).catch((x) => x.message))}`);
           });
           const price = shownPrice(ready.text, re);
           assert.ok(price > 0, 'a known price on ' + b.button);
@@ -378,17 +384,30 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
           settled = undefined; // a run that breaks off leaves the next one to read the balance afresh
           // the service fails the run's next task (and gives its points back)
           if (b.fails) assert.ok((await road.control('faults', { mode: 'fail-task' })).ok, 'the stand-in set to fail the next task');
-          await realDoubleClick(b.button, b.menu);
+          await realDoubleClick(b.button, b.menu, b.within);
           await screenshot(`oneclick-${p.path.split('/').pop()}-${b.name ?? b.button}.png`);
           // seconds pass before the balance settles: a late second press, and the run it would
           // start, are in by then
           if (b.opens) await waitFor(() => shownCount(b.opens), { timeout: 30000, what: `the dialog ${b.opens} of ${b.button}` });
           const after = await settledBalance();
+          // the first press closed the card's menu, and the second one opened nothing again
+          if (b.menu) assert.equal(await shownCount('.ant-dropdown:not(.ant-dropdown-hidden) .ant-dropdown-menu'), 0, `${b.button}: the card's menu closed after the first press`);
+          // the second press, let through by the closing menu or dialog, opened no preview behind it
+          if (b.opensNothing) assert.equal(await shownCount('.ant-modal-wrap .ant-modal'), 0, `${b.button}: no dialog open after the run`);
           const heard = await presses();
           // A double click: the first press counts 1, a second one that got through counts 2.
           assert.ok(heard[0] === 1 && heard.slice(1).every((d, i) => d === i + 2), 'the presses of one double click: ' + JSON.stringify(heard));
           settled = after;
-          const made = (await serviceTasks()).filter((t) => !known.has(Number(t.id)));
+          // a retry runs the failed tasks again under their own ids: those are the run's tasks
+          const made = b.retries
+            ? await waitFor(
+                async () => {
+                  const again = (await serviceTasks()).filter((t) => lastFailed.includes(Number(t.id)));
+                  return again.every((t) => t.status === 'success') && again;
+                },
+                { timeout: 60000, what: `the tasks ${lastFailed} run again by ${b.button}` },
+              )
+            : (await serviceTasks()).filter((t) => !known.has(Number(t.id)));
           if (b.opens) {
             // the item opens its dialog, once, and charges nothing; the dialog's button runs
             assert.equal(await shownCount(b.opens), 1, `${b.button}: one dialog ${b.opens}`);
@@ -414,6 +433,7 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
             const refunded = log.reduce((n, r) => n + Number(r.pointsRefunded ?? 0), 0);
             assert.deepEqual({ cost, refunded, change: before - after }, { cost: price, refunded: price, change: 0 }, `${b.button}: charged the ${price} shown and refunded it`);
             runs.push({ page: p.name, button: b.name ?? b.button, shown: price, charged: 0, refunded: price, tasks: made.map((t) => Number(t.id)), pictures: 0, files: 0 });
+            lastFailed = made.map((t) => Number(t.id));
             console.log(`[oneclick] ${p.name} ${b.name ?? b.button}: shown ${price}, failed, ${price} refunded, ${made.length} tasks`);
             continue;
           }
@@ -431,6 +451,7 @@ export function oneClickRoad(title, pages, { seller, points = 50000 }) {
           runs.push({ page: p.name, button: b.name ?? b.button, shown: price, charged: before - after, tasks: ids, ...saved });
           console.log(`[oneclick] ${p.name} ${b.name ?? b.button}: shown ${price}, charged ${before - after}, ${ids.length} tasks, ${saved.pictures} pictures, ${saved.files} files`);
           if (tasks) perTask = price / tasks;
+          await b.after?.(ctx());
         }
         if (p.card) {
           // a card's regeneration is one task of the run: its price is what one task was charged
@@ -502,26 +523,13 @@ async function maskAndPrompt({ host, page }) {
 }
 /** The first picture tile of the gallery panel. */
 const GALLERY_TILE = '[data-testid="gallery-tile"]';
-/** Closes every open menu as a press of Escape and a click beside it would, and waits until none shows. */
-async function closeMenus(host) {
-  const open = () => host.run('return [...document.querySelectorAll(".ant-dropdown:not(.ant-dropdown-hidden)")].some((m) => m.offsetParent !== null)');
-  await waitFor(
-    async () => {
-      if (!(await open())) return true;
-      await host.run(`document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
-        for (const type of ['mousedown', 'mouseup', 'click']) document.body.dispatchEvent(new MouseEvent(type, { bubbles: true, clientX: 2, clientY: 2 }));
-        return true;`);
-      await sleep(500);
-      return !(await open());
-    },
-    { timeout: 15000, what: 'the menus closed' },
-  );
-}
 /** Closes every open dialog with its close button, and waits until none shows. */
 async function closeDialogs(host) {
   await host.run('for (const x of document.querySelectorAll(".ant-modal-wrap .ant-modal-close")) if (x.offsetParent !== null) x.click(); return true;');
   await waitFor(() => host.run('return ![...document.querySelectorAll(".ant-modal-wrap")].some((w) => getComputedStyle(w).display !== "none")'), { timeout: 30000, what: 'the dialogs closed' });
 }
+/** The task monitor's row of a failed task. */
+const FAILED_MONITOR_ROW = '[data-testid="local-task-row"][data-status="failed"]';
 /** A finished card of a set page. */
 const SET_CARD = '[data-testid="set-card"][data-status="success"]';
 /** A finished card of a set page regenerated from its menu: a run of one. */
@@ -532,8 +540,21 @@ const SET_CARD_REGEN = { button: '重新生成', name: '重新生成（卡片）
  */
 const SET_CARD_RETRY = [
   { ...SET_CARD_REGEN, name: '重新生成（失败）', fails: true, before: ({ host }) => closeDialogs(host) },
-  // the card's menu, left open by the double click, would cover the card's button
-  { button: '重试', name: '重试（失败的卡片）', tasks: 1, before: ({ host }) => closeMenus(host) },
+  { button: '重试', name: '重试（失败的卡片）', tasks: 1 },
+  // the failed task itself run again from the header's task monitor, at the price the service
+  // recorded for it; its new picture is saved
+  {
+    button: '重试',
+    name: '重试（本地任务监控）',
+    tasks: 1,
+    retries: true,
+    within: FAILED_MONITOR_ROW,
+    before: async ({ host }) => {
+      await host.run('document.querySelector(\'[data-testid="chip-local-tasks"]\').click(); return true;');
+      await waitFor(() => host.run('return !!document.querySelector(arguments[0])', [FAILED_MONITOR_ROW]), { timeout: 30000, what: 'the failed task in the task monitor' });
+    },
+    after: ({ host }) => closeDialogs(host),
+  },
 ];
 /** A set card's 局部重绘: the item opens the editor, whose 重绘 runs at the price the item showed. */
 const SET_CARD_INPAINT = [
@@ -664,8 +685,8 @@ export const PAGES = {
     buttons: [
       { button: '商品融合分析', tasks: 1 },
       { button: '生成智能融图', tasks: 1 },
-      { button: '重新生成', menu: '[data-testid="fusion-slot"]', tasks: 1 },
-      editedPrompt(({ chooseFromMenu }) => chooseFromMenu('[data-testid="fusion-slot"]', '编辑提示词'), '绿色商品放在橙色背景的木桌上', '以新提示词重新生成'),
+      { button: '重新生成', menu: '[data-testid="fusion-slot"]', tasks: 1, opensNothing: true },
+      { ...editedPrompt(({ chooseFromMenu }) => chooseFromMenu('[data-testid="fusion-slot"]', '编辑提示词'), '绿色商品放在橙色背景的木桌上', '以新提示词重新生成'), opensNothing: true },
     ],
   },
   mainPoster: {

@@ -107,3 +107,22 @@ describe('fusion result card menu', { timeout: 60000 }, () => {
     expect(await screen.findByText('已从显示区移除')).toBeTruthy();
   });
 });
+
+describe('the picture of a fusion card', { timeout: 60000 }, () => {
+  const previewShown = () => [...document.querySelectorAll('.ant-modal-wrap')].some((w) => (w as HTMLElement).style.display !== 'none' && !!w.querySelector('.ant-modal-title')?.textContent?.includes('复用背景 1'));
+
+  it.each([
+    ['a click on it opens its preview', 1, true],
+    ['the second press of a double click (that closed the prompt dialog above it) does not', 2, false],
+  ])('%s', async (_name, detail, opened) => {
+    const actions = mount([slot()]);
+    // the prompt dialog's paid button, pressed: the dialog closes and lets the next press through
+    openMenu();
+    fireEvent.click(await screen.findByText('编辑提示词', { selector: '.ant-dropdown-menu-title-content' }), { detail: 1 });
+    fireEvent.click(await screen.findByRole('button', { name: /以新提示词重新生成（40 珀币）/ }), { detail: 1 });
+    expect(actions.onEditPrompt).toHaveBeenCalledTimes(1);
+    fireEvent.click(screen.getByAltText('复用背景 1'), { detail });
+    await act(async () => new Promise((r) => setTimeout(r, 50)));
+    expect(previewShown()).toBe(opened);
+  });
+});

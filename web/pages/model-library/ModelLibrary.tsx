@@ -1,6 +1,7 @@
 // 模特系统: original commercial models from attribute tables, for later use on other pages.
 import { QuestionCircleOutlined, ReloadOutlined } from '@ant-design/icons';
-import { Button, Dropdown, Empty, Input, Select, Space, Spin, Tag, Tooltip } from 'antd';
+import { Button, Empty, Input, Select, Space, Spin, Tag, Tooltip } from 'antd';
+import { CardMenu } from '../../kits/generation/CardMenu';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useStore } from '../../shell/store';
 import { pageWriteAllowed, resetPage, usePageMemory, type FieldPair } from '../../shell/pageMemory';
@@ -379,7 +380,7 @@ export function ModelLibrary() {
               },
             );
             return (
-              <Dropdown key={item.id} trigger={['contextMenu']} menu={{ items: menu }}>
+              <CardMenu key={item.id} menu={{ items: menu }}>
                 <div className={styles.resultCard} data-testid="model-card" data-status={item.status} style={{ display: 'flex', flexDirection: 'column' }}>
                   <div style={{ fontSize: 12, padding: '2px 4px' }}>{item.ageLabel}</div>
                   <div style={{ aspectRatio: s.aspectRatio.replace(':', ' / '), background: '#fafafa', display: 'flex', alignItems: 'center', justifyContent: 'center' }}>
@@ -400,7 +401,7 @@ export function ModelLibrary() {
                     <Button size="small" onClick={() => void navigator.clipboard?.writeText(item.prompt).then(() => toast('success', '已复制提示词'))}>复制</Button>
                   </Space>
                 </div>
-              </Dropdown>
+              </CardMenu>
             );
           })}
         </div>

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { App as AntApp } from 'antd';
-import { fakeApi, apiClientModule } from '../../services/testing/fakeApi';
+import { fakeApi, apiClientModule, refusal } from '../../services/testing/fakeApi';
 import '../../services/testing/domShims';
 
 vi.mock('../../shell/apiClient', () => apiClientModule);
@@ -12,6 +12,8 @@ vi.mock('../../shell/settings', async (orig) => ({
 
 import { serverStatusLabel, taskDuration, typeLabel } from './monitorText';
 import { TaskMonitor, MONITOR_POLL_MS } from './panels/TaskMonitor';
+import { ServerTaskMonitor } from './panels/ServerTaskMonitor';
+import { __forgetRetryPricesForTests } from './taskRetry';
 import { announcedByPage } from '../../services/tasks/pageAnnouncements';
 import { useStore } from '../../shell/store';
 import { TASK_CANCELLED_EVENT } from '../../services/tasks/taskCancelled';
@@ -115,7 +117,7 @@ describe('TaskMonitor', () => {
     expect(screen.getByText('运行: 2')).toBeTruthy();
   });
 
-  it('polls the open records every 10 s, never a batch, and writes the result address on success', async () => {
+  it('polls the open records every 10 s, never a batch, and writes the results on success', async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     fakeApi.handler = (_m, path) =>
       path === '/tasks/5/poll' ? { status: 'success', resultLocalPaths: ['http://media/a.png', 'http://media/b.png'] } : { status: 'running' };
@@ -131,10 +133,13 @@ describe('TaskMonitor', () => {
     await act(async () => {
       vi.advanceTimersByTime(MONITOR_POLL_MS);
     });
-    expect(fakeApi.calls.map((c) => c.path)).toEqual(['/tasks/5/poll']);
+    // (the finished record's retry price is read from its service record, not polled)
+    expect(fakeApi.calls.map((c) => c.path).filter((p) => p.endsWith('/poll'))).toEqual(['/tasks/5/poll']);
     const rec = useStore.getState().runningTasks.find((t) => t.id === 5)!;
     expect(rec.status).toBe('success');
     expect(rec.resultUrl).toBe('http://media/a.png');
+    // the results come with the status, for the result saver (a record finished here is polled no more)
+    expect(rec.resultData?.imageUrls).toEqual(['http://media/a.png', 'http://media/b.png']);
     expect(await screen.findByText('局部重绘完成: ' + '把背景换成海边的日落景色，保留人物和衣服的全部细节不变'.slice(0, 30))).toBeTruthy();
   });
 
@@ -192,5 +197,95 @@ describe('TaskMonitor', () => {
     expect(fired).toHaveBeenCalledWith(31);
     expect(screen.getByText('暂无运行中的任务')).toBeTruthy();
     window.removeEventListener(TASK_CANCELLED_EVENT, listener);
+  });
+});
+
+describe('the 重试 of a finished task', () => {
+  const retried = (id: number) => fakeApi.calls.filter((c) => c.method === 'POST' && c.path === `/tasks/${id}/retry`).length;
+  beforeEach(() => {
+    vi.stubGlobal('WebSocket', FakeSocket);
+    fakeApi.calls = [];
+    useStore.setState({ runningTasks: [] });
+    __forgetRetryPricesForTests();
+  });
+  afterEach(() => {
+    cleanup();
+    vi.unstubAllGlobals();
+  });
+
+  /** The service: task `id` recorded at `cost`; its retry answers `retryAnswer` (or throws it). */
+  const service = (id: number, cost: number | undefined, retryAnswer: unknown = { success: true }) => {
+    fakeApi.handler = (method, path) => {
+      if (method === 'GET' && path === `/tasks/${id}`) return { task: { id, status: 'failed', ...(cost === undefined ? {} : { costPoints: cost }) } };
+      if (path === `/tasks/${id}/retry`) {
+        if (retryAnswer instanceof Error) throw retryAnswer;
+        return retryAnswer;
+      }
+      if (path === `/tasks/${id}/poll`) return { status: 'queued' };
+      if (path.startsWith('/tasks/list')) return { tasks: [{ id, taskType: 'drawing', status: 'failed', ...(cost === undefined ? {} : { costPoints: cost }) }] };
+      return {};
+    };
+  };
+  const openLocal = () => render(<AntApp><TaskMonitor open onClose={() => {}} /></AntApp>);
+  const openServer = () => render(<AntApp><ServerTaskMonitor open onClose={() => {}} /></AntApp>);
+
+  // The local row turns 排队中 at once (no 重试 left to press); the panel's row shows 重试 until the
+  // service's list says otherwise, and there a late second press meets the button again.
+  it.each([
+    ['the local monitor', openLocal, '任务已重新提交', false],
+    ['the service task panel', openServer, '任务已重试', true],
+  ])('%s shows the recorded price before the click, and a double click retries once', async (_name, show, accepted, buttonStays) => {
+    service(41, 30);
+    useStore.setState({ runningTasks: [task({ id: 41, status: 'failed', errorMessage: '生成失败', completedAt: 1, save: { state: 'saved', paths: [], entryWritten: true, attempts: 1, at: 1 } })] });
+    show();
+    const button = await screen.findByRole('button', { name: /重试（30 珀币）/ });
+    await vi.waitFor(() => expect((button as HTMLButtonElement).disabled).toBe(false));
+    fireEvent.click(button, { detail: 1 });
+    fireEvent.click(button, { detail: 2 });
+    expect(await screen.findByText(accepted)).toBeTruthy();
+    // a late second press of the same double click, once the first run is over
+    const again = screen.queryByRole('button', { name: /重试（30 珀币）/ });
+    expect(!!again).toBe(buttonStays);
+    if (again) fireEvent.click(again, { detail: 2 });
+    await act(async () => new Promise((r) => setTimeout(r, 30)));
+    expect(retried(41)).toBe(1);
+    // the record is open again and its new result will be saved
+    const record = useStore.getState().runningTasks[0];
+    expect(record).toMatchObject({ status: 'queued', errorMessage: undefined, completedAt: undefined, save: undefined });
+  });
+
+  it('the service refusing the retry shows its reason and leaves the record as it was', async () => {
+    service(42, 30, refusal(400, { detail: '积分不足：本次需要 30 珀币，当前可用 0 珀币' }));
+    useStore.setState({ runningTasks: [task({ id: 42, status: 'failed' })] });
+    openLocal();
+    const button = await screen.findByRole('button', { name: /重试（30 珀币）/ });
+    await vi.waitFor(() => expect((button as HTMLButtonElement).disabled).toBe(false));
+    fireEvent.click(button, { detail: 1 });
+    expect(await screen.findByText('积分不足：本次需要 30 珀币，当前可用 0 珀币')).toBeTruthy();
+    expect(useStore.getState().runningTasks[0].status).toBe('failed');
+  });
+
+  it('a cost once read is not asked again when the monitor opens again', async () => {
+    service(44, 25);
+    useStore.setState({ runningTasks: [task({ id: 44, status: 'cancelled' })] });
+    openLocal();
+    await screen.findByRole('button', { name: /重试（25 珀币）/ });
+    cleanup();
+    openLocal();
+    await screen.findByRole('button', { name: /重试（25 珀币）/ });
+    expect(fakeApi.calls.filter((c) => c.path === '/tasks/44')).toHaveLength(1);
+  });
+
+  it('without a price from the service the button cannot be pressed', async () => {
+    service(43, undefined);
+    useStore.setState({ runningTasks: [task({ id: 43, status: 'failed' })] });
+    openServer();
+    const button = await screen.findByRole('button', { name: /重试（\? 珀币）/ });
+    expect((button as HTMLButtonElement).disabled).toBe(true);
+    cleanup();
+    openLocal();
+    await vi.waitFor(() => expect(fakeApi.calls.some((c) => c.path === '/tasks/43')).toBe(true));
+    expect((screen.getByRole('button', { name: /重试（\? 珀币）/ }) as HTMLButtonElement).disabled).toBe(true);
+    expect(retried(43)).toBe(0);
   });
 });

@@ -121,7 +121,8 @@ export function applyAccount(account: {
 
 // ---------- one cycle ----------
 
-function applyResult(result: Record<string, unknown>) {
+/** One task's poll answer into its record: status, times, and on success its results for the saver. */
+export function applyPollResult(result: Record<string, unknown>) {
   const id = result.task_id as RunningTaskId;
   const task = findTask(id);
   if (!task) return;
@@ -187,7 +188,7 @@ export async function runPollCycle(): Promise<void> {
     }
     applyAccount(answer.account);
     const polled = new Set<unknown>(numeric.map((t) => t.id));
-    for (const r of answer.results) if (polled.has(r.task_id)) applyResult(r);
+    for (const r of answer.results) if (polled.has(r.task_id)) applyPollResult(r);
   } finally {
     cycleInFlight = false;
     for (const l of cycleListeners) {

@@ -2,7 +2,8 @@
 // and not-saved overlays, the label, version dots and a right-click menu. Texts and menu come from
 // the page.
 import { CheckCircleFilled, LoadingOutlined, PlayCircleOutlined, PictureOutlined } from '@ant-design/icons';
-import { Button, Dropdown, Tooltip, type MenuProps } from 'antd';
+import { Button, Tooltip, type MenuProps } from 'antd';
+import { CardMenu } from '../CardMenu';
 import { useEffect, useState } from 'react';
 import { retryPendingSaves } from '../../../services/saving';
 import { EMPTY_SLOT_TEXT, MISSING_FILE_TEXT, type ResultSlot } from './types';
@@ -81,7 +82,7 @@ export function SetResultCard({ slot, imageUrl, menuItems, onMenuClick, onOpen, 
   const running = slot.status === 'queued' || slot.status === 'running';
   const showVideo = !!slot.isVideoMode && !!slot.videoUrl;
   return (
-    <Dropdown trigger={['contextMenu']} menu={{ items: menuItems, onClick: ({ key }) => onMenuClick(String(key)) }}>
+    <CardMenu menu={{ items: menuItems, onClick: ({ key }) => onMenuClick(String(key)) }}>
       <div
         data-testid="set-card"
         data-position={slot.positionId}
@@ -195,7 +196,7 @@ export function SetResultCard({ slot, imageUrl, menuItems, onMenuClick, onOpen, 
           />
         )}
       </div>
-    </Dropdown>
+    </CardMenu>
   );
 }
 

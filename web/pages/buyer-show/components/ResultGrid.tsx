@@ -1,6 +1,7 @@
 // The result column: one card per image of the run, in the run's ratio, with the card's right-click
 // menu; a finished card opens its large view on a click.
-import { Dropdown, Empty, Spin } from 'antd';
+import { Empty, Spin } from 'antd';
+import { CardMenu } from '../../../kits/generation/CardMenu';
 import styles from '../../../kits/generation/ModelLibrary.module.css';
 import { toast } from '../../../kits/generation/toast';
 import { buyerCardMenu } from '../cardMenu';
@@ -60,7 +61,7 @@ export function ResultGrid({ cards, ratio, root, shownUrl, onView, onEditPrompt,
       ) : (
         <div className={styles.resultGrid}>
           {cards.map((card) => (
-            <Dropdown key={card.id} trigger={['contextMenu']} menu={menuFor(card)}>
+            <CardMenu key={card.id} menu={menuFor(card)}>
               <div className={styles.resultCard} style={{ aspectRatio: ratio.replace(':', ' / ') }} data-testid="buyer-card" data-status={card.status}>
                 {card.status === 'success' && shownUrl(card) ? (
                   <img className={styles.resultImage} src={shownUrl(card)} alt={card.title} onClick={() => onView(card)} />
@@ -76,7 +77,7 @@ export function ResultGrid({ cards, ratio, root, shownUrl, onView, onEditPrompt,
                   </div>
                 )}
               </div>
-            </Dropdown>
+            </CardMenu>
           ))}
         </div>
       )}

@@ -1,7 +1,8 @@
 // The drawing engine's result pictures: a grid ("#<i>") or one picture large, with the
 // hand-offs on a right click, the library and link buttons, and the full-size dialog.
 
-import { Button, Dropdown, Modal, Select, Space, Typography } from 'antd';
+import { Button, Modal, Select, Space, Typography } from 'antd';
+import { CardMenu } from '../../../kits/generation/CardMenu';
 import { useState, type ReactNode } from 'react';
 
 export type PreviewMode = 'grid' | 'single';
@@ -31,9 +32,9 @@ function Picture({ url, actions, children }: { url: string; actions: ResultActio
     { key: 'post', label: '发送到后期处理', onClick: () => actions.postProcess(url) },
   ];
   return (
-    <Dropdown trigger={['contextMenu']} menu={{ items }}>
+    <CardMenu menu={{ items }}>
       <div>{children}</div>
-    </Dropdown>
+    </CardMenu>
   );
 }
 

@@ -1,7 +1,8 @@
 // The result column: one card per slot (label, status, versions), its right-click menu with
 // preview, regenerate, edit prompt and metadata followed by the gallery's item menu, and the
 // dialogs they open.
-import { Button, Dropdown, Image, Input, Modal, Space, Tag, Typography } from 'antd';
+import { Button, Image, Input, Modal, Space, Tag, Typography } from 'antd';
+import { CardMenu } from '../../../kits/generation/CardMenu';
 import { useEffect, useState } from 'react';
 import { savedFileUrl } from '../../../services/files/displayUrl';
 import { UnsavedMark } from '../../../services/saving';
@@ -81,7 +82,7 @@ function SlotCard({ slot, rootPath, onPreview, onRegenerate, regeneratePrice, on
     ...resultItemMenu(slotMenuItem(slot, sendUrl), { rootPath, logTag: '[融合]', onRemove }),
   ];
   return (
-    <Dropdown menu={{ items }} trigger={['contextMenu']}>
+    <CardMenu menu={{ items }}>
       <div data-testid="fusion-slot" data-status={slot.status} style={{ border: '1px solid #eee', borderRadius: 8, padding: 6, background: '#fff' }}>
         <Space style={{ justifyContent: 'space-between', width: '100%' }}>
           <Typography.Text strong ellipsis>
@@ -92,7 +93,9 @@ function SlotCard({ slot, rootPath, onPreview, onRegenerate, regeneratePrice, on
         {slot.versions.length > 1 && <div style={{ fontSize: 12, color: '#888' }}>版本 {slot.currentVersion + 1}/{slot.versions.length}</div>}
         <div style={{ aspectRatio: '1 / 1', background: '#fafafa', display: 'flex', alignItems: 'center', justifyContent: 'center', marginTop: 4 }}>
           {url ? (
-            <img src={url} alt={slot.positionLabel} onClick={onPreview} onError={(e) => ((e.target as HTMLImageElement).src = GREY)} style={{ maxWidth: '100%', maxHeight: '100%', objectFit: 'contain', cursor: 'zoom-in' }} />
+            // The second press of a double click on a menu item or a dialog's button above the
+            // picture, which the closing menu or dialog lets through, opens no preview.
+            <img src={url} alt={slot.positionLabel} onClick={(e) => e.detail <= 1 && onPreview()} onError={(e) => ((e.target as HTMLImageElement).src = GREY)} style={{ maxWidth: '100%', maxHeight: '100%', objectFit: 'contain', cursor: 'zoom-in' }} />
           ) : busy ? (
             <span style={{ color: '#999' }}>生成中...</span>
           ) : slot.status === 'failed' ? (
@@ -103,7 +106,7 @@ function SlotCard({ slot, rootPath, onPreview, onRegenerate, regeneratePrice, on
         </div>
         {slot.status === 'success' && slot.error && <UnsavedMark text={slot.error} testId="fusion-unsaved" />}
       </div>
-    </Dropdown>
+    </CardMenu>
   );
 }
 

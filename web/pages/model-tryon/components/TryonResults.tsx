@@ -1,6 +1,7 @@
 // The try-on results: a card grid, or in folder batch mode a list of rows with switches.
 import { CheckCircleFilled, CloseCircleFilled, LoadingOutlined, RedoOutlined } from '@ant-design/icons';
-import { Button, Dropdown, Empty, Space, Spin, Switch, Tag, Tooltip } from 'antd';
+import { Button, Empty, Space, Spin, Switch, Tag, Tooltip } from 'antd';
+import { CardMenu } from '../../../kits/generation/CardMenu';
 import styles from '../../../kits/generation/ModelLibrary.module.css';
 import { resultItemMenu } from '../../../kits/generation/resultItemMenu';
 import { TRYON_DIR, type TryonTask } from '../state';
@@ -48,7 +49,7 @@ function BatchRow({ t, p }: { t: TryonTask; p: TryonResultsProps }) {
   const inFlight = t.status === 'queued' || t.status === 'running';
   const [color, label] = skipped ? ['warning', '已跳过'] : t.status === 'draft' ? ['default', '待提交'] : STATUS_TAG[t.status];
   return (
-    <Dropdown trigger={['contextMenu']} menu={{ items: menuFor(t, url, p) }}>
+    <CardMenu menu={{ items: menuFor(t, url, p) }}>
       <div data-testid="tryon-batch-row" data-status={t.status} style={{ display: 'flex', alignItems: 'center', gap: 8, padding: 4, borderBottom: '1px solid #f0f0f0', opacity: t.batchEnabled === false ? 0.5 : 1 }}>
         <img src={url || t.productUrl} alt={t.title} style={{ width: 48, height: 48, objectFit: 'cover', borderRadius: 4, cursor: t.savedPath ? 'zoom-in' : 'default' }} onClick={() => t.savedPath && p.onPreview(t)} />
         <span style={{ flex: 1, overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>{t.title}</span>
@@ -74,14 +75,14 @@ function BatchRow({ t, p }: { t: TryonTask; p: TryonResultsProps }) {
           <Switch size="small" checked={t.batchEnabled !== false} disabled={p.batchRunning || t.status === 'success' || skipped || inFlight} onChange={(v) => p.onSwitch(t, v)} />
         </Tooltip>
       </div>
-    </Dropdown>
+    </CardMenu>
   );
 }
 
 function Card({ t, p }: { t: TryonTask; p: TryonResultsProps }) {
   const url = p.urlOf(t);
   return (
-    <Dropdown trigger={['contextMenu']} menu={{ items: menuFor(t, url, p) }}>
+    <CardMenu menu={{ items: menuFor(t, url, p) }}>
       <div className={styles.resultCard} data-testid="tryon-card" data-status={t.status} style={{ display: 'flex', flexDirection: 'column' }}>
         <div style={{ display: 'flex', justifyContent: 'space-between', fontSize: 12, padding: '2px 4px' }}>
           <span>{t.title}</span>
@@ -109,7 +110,7 @@ function Card({ t, p }: { t: TryonTask; p: TryonResultsProps }) {
           <Button size="small" onClick={() => p.onCopy(t)}>复制</Button>
         </Space>
       </div>
-    </Dropdown>
+    </CardMenu>
   );
 }
 

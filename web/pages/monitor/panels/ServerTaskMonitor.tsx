@@ -6,11 +6,12 @@ import { ClockCircleOutlined, CloseOutlined, SyncOutlined } from '@ant-design/ic
 import { useStore } from '../../../shell/store';
 import { apiClient } from '../../../shell/apiClient';
 import { getServiceAddress } from '../../../shell/settings';
-import { getAdminRecentTasks, getTasks, retryTask } from '../../../services/tasks/taskApi';
+import { getAdminRecentTasks, getTasks } from '../../../services/tasks/taskApi';
 import type { AITask } from '../../../services/cloud/taskTypes';
 import { refusalText } from '../../admin/adminApi';
 import { chineseMonthToSecond, toDate } from '../../../shell/layout/dates';
 import { serverStatusLabel, typeLabel } from '../monitorText';
+import { recordedCost, retryLabel, useTaskRetry } from '../taskRetry';
 
 const MIN_W = 400;
 const MIN_H = 200;
@@ -103,15 +104,7 @@ function ServerTaskPanel({ onClose }: { onClose: () => void }) {
     });
   };
 
-  const retry = async (id: number) => {
-    try {
-      await retryTask(id);
-      message.success('任务已重试');
-      await load();
-    } catch (e) {
-      message.error(refusalText(e, '重试失败'));
-    }
-  };
+  const retries = useTaskRetry(message, '任务已重试');
 
   // Header drag and corner resize with pointer capture.
   const startDrag = (kind: 'move' | 'resize') => (e: ReactPointerEvent<HTMLDivElement>) => {
@@ -208,8 +201,14 @@ function ServerTaskPanel({ onClose }: { onClose: () => void }) {
                 key: 'actions',
                 render: (_: unknown, t) =>
                   t.status === 'failed' || t.status === 'cancelled' ? (
-                    <Button size="small" onClick={() => void retry(t.id)}>
-                      重试
+                    <Button
+                      size="small"
+                      loading={retries.busyOf(t.id)}
+                      disabled={recordedCost(t) === undefined}
+                      title={recordedCost(t) === undefined ? '服务未返回该任务的价格' : undefined}
+                      onClick={() => void retries.retry(t.id, load)}
+                    >
+                      {retryLabel(recordedCost(t))}
                     </Button>
                   ) : null,
               },

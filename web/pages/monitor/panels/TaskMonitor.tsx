@@ -17,8 +17,8 @@ import {
 import { useStore } from '../../../shell/store';
 import { openExternal } from '../../../shell/openExternal';
 import { taskStream } from '../../../services/tasks/TaskStream';
-import { mapPollStatus } from '../../../services/tasks/TaskPoller';
-import { cancelAllPendingTasks, cancelTask, pollTaskStatus, retryTask } from '../../../services/tasks/taskApi';
+import { applyPollResult, mapPollStatus } from '../../../services/tasks/TaskPoller';
+import { cancelAllPendingTasks, cancelTask, pollTaskStatus } from '../../../services/tasks/taskApi';
 import { emitTaskCancelled } from '../../../services/tasks/taskCancelled';
 import { isFinalStatus, sameTaskId, type RunningTask } from '../../../services/cloud/taskTypes';
 import { refusalText } from '../../admin/adminApi';
@@ -33,10 +33,12 @@ import {
   taskDuration,
   typeLabel,
 } from '../monitorText';
+import { retryLabel, useRetryPrices, useTaskRetry } from '../taskRetry';
 
 export const MONITOR_POLL_MS = 10000;
 
 const hasId = (t: RunningTask) => t.id !== undefined && t.id !== null && t.id !== '';
+const RETRYABLE = ['failed', 'cancelled', 'success'];
 
 function StatusIcon({ status }: { status: string }) {
   const color = statusLook(status).icon;
@@ -70,21 +72,16 @@ export function watchInpaintCompletions(toast: (text: string) => void): () => vo
   });
 }
 
-/** One poll of a record; the record is written only when its status changed. */
+/**
+ * One poll of a record; the record is written only when its status changed, as the task poller
+ * writes it (a success brings its results, which the result saver saves).
+ */
 async function pollOne(task: RunningTask): Promise<void> {
   try {
     const answer = await pollTaskStatus(task.id);
     const current = useStore.getState().runningTasks.find((t) => sameTaskId(t.id, task.id));
-    if (!current) return;
-    const status = answer.status;
-    if (status === current.status) return;
-    const fields: Partial<RunningTask> = { status };
-    if (answer.errorMessage) fields.errorMessage = answer.errorMessage;
-    if (status === 'success') {
-      const first = answer.resultLocalPaths[0];
-      if (first) fields.resultUrl = first;
-    }
-    useStore.getState().updateRunningTask(current.id, fields);
+    if (!current || answer.status === current.status) return;
+    applyPollResult({ ...answer, task_id: current.id });
   } catch (error) {
     console.warn('[TaskMonitor] Poll task ' + String(task.id) + ' failed:', error);
   }
@@ -177,15 +174,15 @@ export function TaskMonitor({ open, onClose }: { open: boolean; onClose: () => v
     }
   };
 
+  const retries = useTaskRetry(message, '任务已重新提交');
+  const [priceRound, setPriceRound] = useState(0);
+  const prices = useRetryPrices(open ? tasks.filter((t) => RETRYABLE.includes(t.status) && hasId(t)).map((t) => t.id) : [], priceRound);
   const retry = async (t: RunningTask) => {
     if (!hasId(t)) return void message.warning('任务 ID 无效，无法重试');
-    try {
-      await retryTask(t.id);
-      message.success('任务已重新提交');
+    await retries.retry(t.id, async () => {
       await refreshAll();
-    } catch (error) {
-      message.error(refusalText(error, '重试失败'));
-    }
+      setPriceRound((n) => n + 1);
+    });
   };
 
   const remove = (t: RunningTask) => {
@@ -234,15 +231,24 @@ export function TaskMonitor({ open, onClose }: { open: boolean; onClose: () => v
             return (
               <List.Item
                 data-testid="local-task-row"
+                data-status={t.status}
                 actions={[
                   isOpenTask(t) && (
                     <Tooltip title="取消" key="cancel">
                       <Button size="small" icon={<StopOutlined />} aria-label="取消" onClick={() => void cancel(t)} />
                     </Tooltip>
                   ),
-                  ['failed', 'cancelled', 'success'].includes(t.status) && (
-                    <Tooltip title="重试" key="retry">
-                      <Button size="small" icon={<RedoOutlined />} aria-label="重试" onClick={() => void retry(t)} />
+                  RETRYABLE.includes(t.status) && (
+                    <Tooltip title={prices.get(String(t.id))?.error ?? '再次运行该任务，按任务提交时的价格扣费'} key="retry">
+                      <Button
+                        size="small"
+                        icon={<RedoOutlined />}
+                        loading={retries.busyOf(t.id)}
+                        disabled={hasId(t) && prices.get(String(t.id))?.cost === undefined}
+                        onClick={() => void retry(t)}
+                      >
+                        {retryLabel(prices.get(String(t.id))?.cost)}
+                      </Button>
                     </Tooltip>
                   ),
                   t.status === 'success' && (t.taskType === 'inpaint' || t.taskType === 'outpaint') && t.resultUrl && (

@@ -1,7 +1,8 @@
 // One result card: source name, status, the picture (saved files resolved to a display address),
 // the regenerate, edit and copy actions, and the gallery's item menu on right-click.
 import { CheckCircleFilled, CloseCircleFilled, LoadingOutlined } from '@ant-design/icons';
-import { Button, Card, Dropdown, Image, Space, Tag, Typography } from 'antd';
+import { Button, Card, Image, Space, Tag, Typography } from 'antd';
+import { CardMenu } from '../../../kits/generation/CardMenu';
 import { useEffect, useState } from 'react';
 import { savedFileUrl } from '../../../services/files/displayUrl';
 import { retryPendingSaves } from '../../../services/saving';
@@ -64,7 +65,7 @@ export function WhiteBgResultCard({ item, rootPath, onRegenerate, regeneratePric
     onRemove,
   });
   return (
-    <Dropdown trigger={['contextMenu']} menu={{ items: menu }}>
+    <CardMenu menu={{ items: menu }}>
       <div>
         <Card
           size="small"
@@ -114,6 +115,6 @@ export function WhiteBgResultCard({ item, rootPath, onRegenerate, regeneratePric
           </Space>
         </Card>
       </div>
-    </Dropdown>
+    </CardMenu>
   );
 }
