@@ -13,6 +13,7 @@ import { ACCOUNT_REFRESH_MS, refreshAccount } from './layout/accountRefresh';
 import { loadTaskPollerModule } from './serviceModules';
 import { useEffectAfterFirstPaint, useFirstPaintDone } from './afterFirstPaint';
 import { deferredComponent, useOpenedOnce } from './deferred';
+import { useInpaintCompletionToasts } from '../pages/monitor/inpaintCompletions';
 
 // The panels, banners and dialogs of the frame are not part of its first frame: they mount after
 // it (or, for a dialog, when it is first opened), so their code loads after it too.
@@ -152,6 +153,9 @@ export function AppLayout({ children }: { children: ReactNode }) {
     else if (lastNotice.type === 'charge') message.info({ content: '已扣款 ' + amountText + ' — ' + (lastNotice.reason ?? ''), duration: 3 });
     useStore.getState().clearNotice();
   }, [lastNotice, message]);
+
+  // A finished inpaint is announced whether or not the task monitor has loaded or is open.
+  useInpaintCompletionToasts();
 
   useEffect(() => {
     setMessageApi(toMessageApi(message));

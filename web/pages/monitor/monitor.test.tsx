@@ -12,6 +12,7 @@ vi.mock('../../shell/settings', async (orig) => ({
 
 import { serverStatusLabel, taskDuration, typeLabel } from './monitorText';
 import { TaskMonitor, MONITOR_POLL_MS } from './panels/TaskMonitor';
+import { useInpaintCompletionToasts } from './inpaintCompletions';
 import { ServerTaskMonitor } from './panels/ServerTaskMonitor';
 import { __forgetRetryPricesForTests } from './taskRetry';
 import { announcedByPage } from '../../services/tasks/pageAnnouncements';
@@ -96,7 +97,12 @@ describe('TaskMonitor', () => {
     vi.useRealTimers();
   });
 
-  const open = () => render(<AntApp><TaskMonitor open onClose={() => {}} /></AntApp>);
+  /** The frame's inpaint notices, which run whether or not the monitor has loaded. */
+  function Frame() {
+    useInpaintCompletionToasts();
+    return null;
+  }
+  const open = () => render(<AntApp><Frame /><TaskMonitor open onClose={() => {}} /></AntApp>);
   const rowOf = (id: string | number) => screen.getAllByTestId('local-task-row').find((r) => r.textContent!.includes('任务ID：' + id))!;
 
   it('a task queued for 95 s shows the queue warning but no time-out alarm; a timed-out one shows both marks', () => {
@@ -162,10 +168,10 @@ describe('TaskMonitor', () => {
     expect(useStore.getState().runningTasks[1].status).toBe('running');
   });
 
-  it('an inpaint task finished by the channel, then seen again by a poll, is announced once; the monitor need not be open', async () => {
+  it('an inpaint task finished by the channel, then seen again by a poll, is announced once; the monitor need not be loaded', async () => {
     const prompt = '去掉左上角的水印并补全木纹桌面的纹理细节';
     useStore.setState({ runningTasks: [task({ id: 40, taskType: 'inpaint', prompt }), task({ id: 41, taskType: 'inpaint', status: 'success' })] });
-    render(<AntApp><TaskMonitor open={false} onClose={() => {}} /></AntApp>);
+    render(<AntApp><Frame /></AntApp>);
     const store = useStore.getState();
     // The channel (or the global poller) writes first, the monitor's own poll writes the same again.
     act(() => store.updateRunningTask(40, { status: 'running' }));
@@ -179,7 +185,7 @@ describe('TaskMonitor', () => {
   it('an inpaint whose editor tells its own end is not announced a second time', async () => {
     useStore.setState({ runningTasks: [task({ id: 44, taskType: 'inpaint', prompt: '换成大理石台面' }), task({ id: 45, taskType: 'inpaint', prompt: '去掉水印' })] });
     announcedByPage(44);
-    render(<AntApp><TaskMonitor open={false} onClose={() => {}} /></AntApp>);
+    render(<AntApp><Frame /><TaskMonitor open={false} onClose={() => {}} /></AntApp>);
     act(() => useStore.getState().updateRunningTask(44, { status: 'success' }));
     act(() => useStore.getState().updateRunningTask(45, { status: 'success' }));
     expect(await screen.findByText('局部重绘完成: 去掉水印')).toBeTruthy();

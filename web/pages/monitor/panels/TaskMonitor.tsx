@@ -1,7 +1,6 @@
 // "本地任务监控": the running-task records of this client. While open it follows the first open task
 // over the task channel and polls the open ones every 10 s.
-import { isAnnouncedByPage } from '../../../services/tasks/pageAnnouncements';
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import { App as AntApp, Badge, Button, Empty, List, Modal, Progress, Space, Tag, Tooltip, Typography } from 'antd';
 import {
   CheckCircleOutlined,
@@ -50,28 +49,6 @@ function StatusIcon({ status }: { status: string }) {
   return <QuestionCircleOutlined />;
 }
 
-/** Toasts "局部重绘完成: …" once for each inpaint record that turns `success`, whichever writer
- *  (the channel, the global poller or this monitor's poll) got there first. Records already
- *  finished when the watch starts are not announced, nor those whose page announces them itself. Returns the unsubscribe function. */
-export function watchInpaintCompletions(toast: (text: string) => void): () => void {
-  const seen = new Map<string, string>();
-  const announced = new Set<string>();
-  const look = (list: RunningTask[]) => {
-    for (const t of list) {
-      const id = String(t.id);
-      const before = seen.get(id);
-      seen.set(id, t.status);
-      if (t.taskType !== 'inpaint' || t.status !== 'success' || before === undefined || before === 'success' || announced.has(id) || isAnnouncedByPage(t.id)) continue;
-      announced.add(id);
-      toast('局部重绘完成: ' + (t.prompt ?? '').slice(0, 30));
-    }
-  };
-  look(useStore.getState().runningTasks);
-  return useStore.subscribe((state, previous) => {
-    if (state.runningTasks !== previous.runningTasks) look(state.runningTasks);
-  });
-}
-
 /**
  * One poll of a record; the record is written only when its status changed, as the task poller
  * writes it (a success brings its results, which the result saver saves).
@@ -93,12 +70,6 @@ export function TaskMonitor({ open, onClose }: { open: boolean; onClose: () => v
   const removeRunningTask = useStore((s) => s.removeRunningTask);
   const clearRunningTasks = useStore((s) => s.clearRunningTasks);
   const [now, setNow] = useState(Date.now());
-  const toastRef = useRef((text: string) => void message.success(text));
-  toastRef.current = (text: string) => void message.success(text);
-
-  // The inpaint announcement holds whether or not the dialog is open.
-  useEffect(() => watchInpaintCompletions((text) => toastRef.current(text)), []);
-
   const openTasks = tasks.filter(isOpenTask);
   const firstOpenId = openTasks[0]?.id;
 
