@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { App as AntApp } from 'antd';
 import { fakeApi, apiClientModule, refusal } from '../../services/testing/fakeApi';
 import '../../services/testing/domShims';
@@ -149,7 +149,8 @@ describe('TaskMonitor', () => {
     expect(await screen.findByText('局部重绘完成: ' + '把背景换成海边的日落景色，保留人物和衣服的全部细节不变'.slice(0, 30))).toBeTruthy();
   });
 
-  it('follows the first open task over the channel and maps its status words', () => {
+  it('follows the first open task over the channel and maps its status words; an end is written with its results', async () => {
+    fakeApi.handler = (_m, path) => (path === '/tasks/7/poll' ? { status: 'success', resultLocalPaths: ['http://media/seven.png'] } : { status: 'running' });
     useStore.setState({ runningTasks: [task({ id: 7 }), task({ id: '7', status: 'running' })] });
     open();
     const socket = FakeSocket.all[0];
@@ -158,9 +159,11 @@ describe('TaskMonitor', () => {
     let rec = useStore.getState().runningTasks[0];
     expect(rec.status).toBe('running');
     expect(typeof rec.processingStartedAt).toBe('number');
+    // The channel's word of the end brings no pictures: the record is written by a poll, with them.
     act(() => socket.push({ type: 'task_status', task_id: 7, status: 'completed' }));
+    await waitFor(() => expect(useStore.getState().runningTasks[0].status).toBe('success'));
     rec = useStore.getState().runningTasks[0];
-    expect(rec.status).toBe('success');
+    expect(rec.resultData?.imageUrls).toEqual(['http://media/seven.png']);
     expect(typeof rec.completedAt).toBe('number');
     act(() => socket.push({ type: 'task_status', task_id: 7, status: 'DISCONNECTED' }));
     expect(useStore.getState().runningTasks[0].status).toBe('success');

@@ -81,6 +81,9 @@ export function TaskMonitor({ open, onClose }: { open: boolean; onClose: () => v
       const record = useStore.getState().runningTasks.find((t) => sameTaskId(t.id, msg.task_id));
       if (!record) return;
       const status = mapPollStatus(msg.status);
+      // An end is written by a poll, which brings the results with it (the result saver saves
+      // them from the record); the channel's word alone would mark a success with no pictures.
+      if (isFinalStatus(status) && status !== record.status) return void pollOne(record);
       const fields: Partial<RunningTask> = {};
       let changed = false;
       if (status !== record.status) {
